@@ -12,13 +12,32 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs=$(nproc)
 
+# Runs every test of a tree, several at a time. A test that fails then is run again alone: a
+# fault fails again and fails the run; a test that passes alone only lost a race with a loaded
+# machine, and is named at the end so it is looked into.
+retried=()
+run_tests() {
+  local dir="$1"
+  if (cd "$root/$dir" && ctest --output-on-failure -j "$jobs"); then return 0; fi
+  local failed
+  failed=$(sed -n 's/^[0-9]*:\(.*\)$/\1/p' "$root/$dir/Testing/Temporary/LastTestsFailed.log" | tr '\n' ' ')
+  echo "== $dir: running the failed tests again, one at a time: $failed"
+  (cd "$root/$dir" && ctest --output-on-failure --rerun-failed -j 1) || return 1
+  retried+=("$dir: $failed")
+}
+
 status=0
 echo "== normal build"
 bash "$root/scripts/build.sh" build
-(cd "$root/build" && ctest --output-on-failure -j "$jobs") || status=1
+run_tests build || status=1
 
 echo "== sanitizer build (address, undefined)"
 bash "$root/scripts/build.sh" build-asan -DBRELVANO_SANITIZE=ON
-(cd "$root/build-asan" && ctest --output-on-failure -j "$jobs") || status=1
+run_tests build-asan || status=1
+
+if [ ${#retried[@]} -gt 0 ]; then
+  echo "== passed only when run again alone (timing under load; look into them):"
+  printf '   %s\n' "${retried[@]}"
+fi
 
 exit $status

@@ -7,6 +7,9 @@
 // "$PVR;GDID;Total;<N>" or "$PVR;GDID;NoData"); "$PVRRDID" removes them all ("$PVR;RDID;OK");
 // "<S>HGD;;02;ALL" answers the older form, lines of "<S>HGD;Res;02;ALL;" and up to kOldIdsPerLine
 // identifiers, each line but the last ending in ";Continued".
+// The lists are written back as a profile writes them: "<S>HRD;ALL" removes the identifiers (the
+// older form of "$PVRRDID"), "<S>HAD;<id>;<id>..." adds identifiers, "<S>APS;<n>;<values>" sets
+// access point n; each is answered "<S><H>;Res;OK".
 // Every command is recognised with or without its "AT^" prefix.
 #pragma once
 
@@ -21,6 +24,7 @@ namespace devsim {
 class RecordStore {
  public:
   static constexpr int kOldIdsPerLine = 30;
+  static constexpr int kMaxAccessPoints = 100;
 
   explicit RecordStore(DeviceSimulator& sim);
   RecordStore(const RecordStore&) = delete;
@@ -28,6 +32,7 @@ class RecordStore {
 
   // Access-point entries: the values after the entry number ("home;WPA").
   void SetAccessPoints(const std::vector<std::string>& entries);
+  std::vector<std::string> AccessPoints() const;
   void SetDriverIds(const std::vector<std::string>& ids);
   std::vector<std::string> DriverIds() const;
   // The model token S of the older driver-identifier command.
@@ -35,6 +40,8 @@ class RecordStore {
 
  private:
   bool Handle(const std::string& line, Responder& out);
+  // A write of a list ("HRD", "HAD", "APS"); false for any other line. Called with the lock held.
+  bool HandleWrite(const std::string& line, std::vector<std::string>& replies);
 
   mutable std::mutex m_mutex;
   std::vector<std::string> m_accessPoints;
