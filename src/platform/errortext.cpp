@@ -16,6 +16,7 @@ CString SystemErrorText(DWORD code) {
       {ERROR_INVALID_HANDLE, L"The handle is invalid."},
       {ERROR_INVALID_DATA, L"The data is invalid."},
       {ERROR_GEN_FAILURE, L"A device attached to the system is not functioning."},
+      {ERROR_SHARING_VIOLATION, L"The process cannot access the file because it is being used by another process."},
       {ERROR_NOT_SUPPORTED, L"The request is not supported."},
       {ERROR_INVALID_PARAMETER, L"The parameter is incorrect."},
       {ERROR_INVALID_NAME, L"The filename, directory name, or volume label syntax is incorrect."},

@@ -3,6 +3,7 @@
 #include "platform/serialport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -73,9 +74,10 @@ DWORD OpenErrorOf(int e) {
     case ENXIO:
     case ENODEV:
       return ERROR_FILE_NOT_FOUND;
+    case EBUSY:
+      return ERROR_SHARING_VIOLATION;
     case EACCES:
     case EPERM:
-    case EBUSY:
     case EISDIR:
     case EROFS:
     case ETXTBSY:
@@ -217,7 +219,7 @@ bool SerialPort::Open(const CString& portName) {
   // The lock keeps out every other opener that locks, the super-user included; the terminal's
   // exclusive mode keeps out other plain openers.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    return refuse(errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : ERROR_GEN_FAILURE);
+    return refuse(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_GEN_FAILURE);
 
   struct termios tio;
   if (::tcgetattr(fd, &tio) != 0) return refuse(errno == ENOTTY ? ERROR_NOT_SUPPORTED : OpenErrorOf(errno));
@@ -253,6 +255,19 @@ bool SerialPort::Close() {
   if (m_fd < 0) return Fail(ERROR_INVALID_HANDLE);
   CloseLocked();
   return Succeed();
+}
+
+CString SerialPort::NodeGroup(const CString& portName) {
+  const std::string name = portName.ToUtf8();
+  if (name.empty() || name.find('\0') != std::string::npos) return CString();
+  const std::string path = name[0] == '/' ? name : "/dev/" + name;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return CString();
+  struct group entry;
+  struct group* found = nullptr;
+  std::string buffer(16384, '\0');
+  if (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return CString();
+  return CString::FromUtf8(found->gr_name);
 }
 
 bool SerialPort::IsOpen() const {

@@ -88,9 +88,13 @@ class SerialPort {
   // against every other opener, in raw mode with 8 data bits, no parity, 1 stop bit, the receiver
   // on and modem lines ignored; the rate stays as it was until SetCommState. A port already open
   // in this object is closed first. Errors: ERROR_FILE_NOT_FOUND (no such device),
-  // ERROR_ACCESS_DENIED (in use by anyone, or no permission), ERROR_INVALID_NAME (empty name or a
-  // name with a zero character), ERROR_NOT_SUPPORTED (not a terminal device), ERROR_GEN_FAILURE.
+  // ERROR_SHARING_VIOLATION (held by another opener), ERROR_ACCESS_DENIED (no permission),
+  // ERROR_INVALID_NAME (empty name or a name with a zero character), ERROR_NOT_SUPPORTED (not a
+  // terminal device), ERROR_GEN_FAILURE.
   bool Open(const CString& portName);
+  // The name of the group that owns the port's device node (named as for Open); empty when the
+  // node or its group cannot be found.
+  static CString NodeGroup(const CString& portName);
   // Unlocks and closes the port; false with ERROR_INVALID_HANDLE when none is open.
   bool Close();
   bool IsOpen() const;

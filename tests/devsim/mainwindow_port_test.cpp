@@ -1,6 +1,9 @@
 // The main window against the simulated device on the real clock: the port selector lists it,
 // Connect opens it and starts the handshake, a typed command reaches it and its answer shows in the
 // log, Disconnect closes it, and an unplug ends the session without harm.
+#include <functional>
+
+#include "platform/serialport.h"
 #include "session_fixture.h"
 
 namespace {
@@ -33,10 +36,11 @@ TEST_F(MainWindowPortTest, ConnectSendsCommandsShowsAnswersAndDisconnects) {
 
   Click(IDC_BTN_DISCONNECT);
   EXPECT_FALSE(m_dlg->m_bPortOpen);
-  // Commands sent while closed are kept in the slot and not written.
+  // Commands sent while closed are kept in the slot and not written; the log says so.
   sim.ClearReceived();
   m_dlg->QueueCommand(L"AT^VER", 1);
-  EXPECT_TRUE(PumpUntil([&] { return LogHas(L"] AT^VER"); }));
+  EXPECT_TRUE(PumpUntil([&] { return LogHas(L"] Error: AT^VER not sent"); }));
+  EXPECT_FALSE(LogHas(L"] AT^VER")) << "never logged as sent";
   EXPECT_EQ(m_dlg->m_strPendingCommand, CString(L"AT^VER\r"));
   EXPECT_TRUE(sim.ReceivedBytes().empty());
 
@@ -85,9 +89,10 @@ TEST_F(MainWindowPortTest, UnplugEndsTheSession) {
   EXPECT_TRUE(PumpUntil([&] { return !m_dlg->m_bPortOpen; }));
   EXPECT_EQ(m_dlg->m_nSessionGeneration, generation + 1) << "the session was ended once";
   EXPECT_TRUE(m_dlg->m_comboPort.IsWindowEnabled());
-  // Writing after the loss is harmless.
+  // Writing after the loss is harmless, and the log says that nothing was sent.
   m_dlg->QueueCommand(L"AT^VER", 1);
-  EXPECT_TRUE(PumpUntil([&] { return LogHas(L"] AT^VER"); }));
+  EXPECT_TRUE(PumpUntil([&] { return LogHas(L"] Error: AT^VER not sent"); }));
+  EXPECT_FALSE(LogHas(L"] AT^VER"));
 }
 
 TEST_F(MainWindowPortTest, ConnectWithoutADeviceWaitsAndAGonePortIsReported) {
@@ -112,6 +117,44 @@ TEST_F(MainWindowPortTest, ConnectWithoutADeviceWaitsAndAGonePortIsReported) {
   Click(IDC_BTN_CONNECT);
   EXPECT_FALSE(m_dlg->m_bPortOpen);
   EXPECT_FALSE(m_dlg->m_bDirectVersion);
+}
+
+// Every open failure keeps the program's own text and adds what the user can do about it.
+TEST_F(MainWindowPortTest, AnOpenFailureSaysWhatTheUserCanDo) {
+  ASSERT_TRUE(platform::reg::SetString(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", L"\\Device\\Gone",
+                                       L"pts/gone"));
+  platform::SerialPort otherProgram;
+  struct Case {
+    const char* what;
+    std::function<CString()> port;  // prepares the port and names it
+    const wchar_t* cause;
+  };
+  const Case cases[] = {
+      {"held by another program",
+       [&] {
+         EXPECT_TRUE(otherProgram.Open(CString::FromUtf8(sim.PortName())));
+         return CString::FromUtf8(sim.PortName());
+       },
+       L"/dev/%s is in use by another program"},
+      {"the node gone", [] { return CString(L"pts/gone"); }, L"/dev/%s is not there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CString port = c.port();
+    m_dlg->InitPortList();
+    ASSERT_TRUE(SelectPort(port));
+    platform::ModalService& modal = platform::ModalService::Instance();
+    modal.ClearRecords();
+    modal.ExpectMessageBox(IDOK);
+    Click(IDC_BTN_CONNECT);
+    EXPECT_FALSE(m_dlg->m_bPortOpen);
+    ASSERT_EQ(modal.Records().size(), 1u);
+    const CString text = modal.Records()[0].text;
+    EXPECT_EQ(text.Left(21), CString(L"Can not Open COM port")) << text.ToUtf8();
+    CString cause;
+    cause.Format(c.cause, port);
+    EXPECT_GE(text.Find(cause), 0) << text.ToUtf8();
+  }
 }
 
 }  // namespace

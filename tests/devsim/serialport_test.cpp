@@ -255,7 +255,8 @@ TEST_F(SerialPortTest, SecondOpenOfAnOpenPortIsRefusedUntilItIsClosed) {
   for (const std::string& name : {m_sim.PortName(), m_sim.PortPath()}) {
     SerialPort second;
     EXPECT_FALSE(second.Open(Text(name))) << name;
-    EXPECT_EQ(second.LastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << name;
+    // Held by another opener, not a missing permission: the user can act on the difference.
+    EXPECT_EQ(second.LastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << name;
     EXPECT_FALSE(second.IsOpen());
   }
   // The first holder is not disturbed by the refused opens.
@@ -293,6 +294,24 @@ TEST_F(SerialPortTest, OpenOfWhatIsNoSerialPortFailsWithItsReason) {
     EXPECT_FALSE(port.Open(Text(c.name)));
     EXPECT_EQ(port.LastError(), c.error);
     EXPECT_FALSE(port.IsOpen());
+  }
+}
+
+TEST_F(SerialPortTest, NodeGroupNamesTheGroupThatOwnsTheDeviceNode) {
+  struct Case {
+    std::string name;
+    const char* group;
+  };
+  const Case cases[] = {
+      {"/dev/null", "root"},
+      {"null", "root"},
+      {"ttyNoSuchPort99", ""},
+      {"/nonexistent/dir/tty", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SerialPort::NodeGroup(Text(c.name)), CString::FromUtf8(c.group));
   }
 }
 

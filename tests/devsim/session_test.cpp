@@ -3,6 +3,7 @@
 // deliveries and the quiet rule for an unterminated rest, Disconnect and unplug in the middle of a
 // reply wait, and the transmitter's size limit and modem tunnel.
 #include <atomic>
+#include <functional>
 
 #include "platform/codepage.h"
 
@@ -219,6 +220,42 @@ TEST_F(SessionTest, ReplyWaitEndsWhenTheSessionEnds) {
     EXPECT_FALSE(m_dlg->m_bBusy);
     Elapse(70000);
     EXPECT_FALSE(m_dlg->m_bPortOpen);
+  }
+}
+
+// A write the port does not take is never logged as sent: the log says that it failed, in red.
+TEST_F(SessionTest, AFailedWriteIsLoggedAsNotSent) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // what happens to the port before the command
+    const wchar_t* command;
+  };
+  const Case cases[] = {
+      {"no port open", [] {}, L"$PVRMARK1\r"},
+      {"the device gone under the open port", [&] {
+         Connect();
+         sim.Unplug();
+       },
+       L"$PVRMARK2\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    m_dlg->m_listLog.ResetContent();
+    m_dlg->TransmitCommand(c.command);
+    CString bare = c.command;
+    bare.Remove(L'\r');
+    ASSERT_GE(m_dlg->m_listLog.GetCount(), 1);
+    bool failed = false;
+    for (int i = 0; i < m_dlg->m_listLog.GetCount(); ++i) {
+      const CString line = m_dlg->m_listLog.GetText(i);
+      EXPECT_LT(line.Find(L"] " + bare), 0) << "logged as sent: " << line.ToUtf8();
+      if (line.Find(L"Error: " + bare + L" not sent") >= 0) {
+        failed = true;
+        EXPECT_EQ(m_dlg->m_listLog.GetItemData(i), DWORD_PTR(RGB(255, 0, 0))) << "in red";
+      }
+    }
+    EXPECT_TRUE(failed) << "the log says the command was not sent";
   }
 }
 

@@ -81,6 +81,29 @@ TEST_F(SessionTimersTest, NoTimerOfTheOldSessionFiresInTheNewOne) {
   EXPECT_EQ(CountFrom(before, "PVRDIAG"), 0) << "the old session's poll ended with it";
 }
 
+// The Diagnosis tab of a session asks the device about 100 ms after it is shown, then every 3 s,
+// until the page leaves the view.
+TEST_F(SessionTimersTest, DiagnosisPollsEveryThreeSecondsWhileItsPageIsShown) {
+  server.ServeXmlFile(Definition(Tab("General", "GEN")));
+  ConnectAs("VR600", "150");
+  ASSERT_TRUE(Drive([&] { return Loaded(3); }, 10));
+  ASSERT_EQ(CountFrom(0, "PVRDIAG"), 0);
+  // The polls the device has after the clock moved on by ms (each is awaited in real time).
+  auto after = [&](uint64_t ms, int expected) {
+    Run(ms);
+    PumpUntil([&] { return CountFrom(0, "PVRDIAG") >= expected; }, expected > 0 ? sessiontest::kRealTimeoutMs : 200);
+    return CountFrom(0, "PVRDIAG");
+  };
+  SelectTab(TabTitled(L"Diagnosis"));
+  EXPECT_EQ(after(80, 0), 0);
+  EXPECT_EQ(after(50, 1), 1) << "the first poll about 100 ms later";
+  EXPECT_EQ(after(2900, 1), 1);
+  EXPECT_EQ(after(100, 2), 2) << "then every 3000 ms";
+  EXPECT_EQ(after(3000, 3), 3);
+  m_dlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 0, 0);
+  EXPECT_EQ(after(9000, 3), 3) << "leaving the view stops the poll";
+}
+
 // The user leaves Diagnosis for a zone tab whose read waits for the device: the poll stops with its
 // page, and the read's wait hears nothing of it.
 TEST_F(SessionTimersTest, ThePollStopsWhenItsPageIsLeft) {

@@ -4,7 +4,7 @@
 // reply waits use and the child pages). Its sources are split by subsystem: brelvanodlg.cpp (life
 // cycle), brelvanodlg_input.cpp (keyboard, mouse, log menu, console), brelvanodlg_devicelist.cpp
 // (device information list), brelvanodlg_layout.cpp (button faces, control layout), brelvanodlg_usb.cpp
-// (port selector, USB port search and plug events), brelvanodlg_numbered_read.cpp (read requests
+// (port selector, USB port search, plug events and the causes of a failed open), brelvanodlg_numbered_read.cpp (read requests
 // and the read-all walk of the numbered-parameter set), brelvanodlg_numbered_replies.cpp (its reply
 // parser), brelvanodlg_numbered_write.cpp (its tab, list and record writes), brelvanodlg_setreply.cpp
 // (the ;Res reply parser and value appliers), brelvanodlg_geofence.cpp (the geofence list read of
@@ -127,6 +127,10 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void UnregisterDeviceNotifications();
   // Searches the device's USB port: sets g_bModemTunnel and, when found, m_openPort's device path.
   BOOL FindDevicePort();
+  // What a user can do about a port that did not open, from the open's error code: held by another
+  // program, no permission (with the group that may open the port when its node names one), the
+  // node gone, the line settings refused; empty for no error.
+  static CString OpenFailureCause(DWORD dwError, const CString& strPort, const CString& strGroup);
   // An unplug of a supported device while the port is open: the session ends a second later.
   void CheckRemovedDevice(const DEV_BROADCAST_HDR* pHeader);
   // The expiry of a USB plug timer; FALSE for other timers.
@@ -280,7 +284,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
 
   // ==== Session: connection, transmitter, receive path, timers, tab activation, replies ====
   // Sends one command at once (modem tunnel wrapping, echo of the command in the log). A command of
-  // more than kMaxCommandBytes bytes is refused with an error line in the log; nothing is sent.
+  // more than kMaxCommandBytes bytes is refused with an error line in the log; nothing is sent. A
+  // write the port does not take whole (no port, a device gone, the write time-out) is logged as an
+  // error line, never as sent.
   void TransmitCommand(CString strCommand);
   // Adds a text to the communication log (time stamp, error lines in red).
   void AddLogLine(const CString& strText, BOOL bShowAll);

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/gdi.h"
 #include "platform/modal.h"
+#include "platform/serialport.h"
 #include "platform/trace.h"
 
 namespace {
@@ -91,12 +92,19 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         StartSession();
       }
       break;
-    case SERIAL_ST_OPEN_FAILED:
+    case SERIAL_ST_OPEN_FAILED: {
       m_bPortOpen = FALSE;
       m_bDirectVersion = FALSE;
       KillTimer(TIMER_OPEN_TIMEOUT);
-      AfxMessageBox(m_language.LoadString(kTextOpenFailed), MB_OK);
+      // The text of the language library, then what the user can do about it.
+      CString text = m_language.LoadString(kTextOpenFailed);
+      const DWORD error = static_cast<DWORD>(status->nExtra1);
+      const CString group = error == ERROR_ACCESS_DENIED ? platform::SerialPort::NodeGroup(m_openPort.strPort) : CString();
+      const CString cause = OpenFailureCause(error, m_openPort.strPort, group);
+      if (!cause.IsEmpty()) text += L"\n\n" + cause;
+      AfxMessageBox(text, MB_OK);
       break;
+    }
     case SERIAL_ST_CLOSED:
       m_nPortGeneration = static_cast<unsigned>(status->nExtra0);
       // The session of the port that closed has no timer left.

@@ -103,7 +103,16 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
   if (bJsonOrUp == 0) {
     m_bUpProtocol = FALSE;
     if (m_strComPort.IsEmpty() || m_strComPort == PORT_ITEM_SEARCH || m_strComPort == PORT_ITEM_USB) {
-      if (!FindDevicePort()) return;
+      if (!FindDevicePort()) {
+        // Open ends a search for the device that Connect left running: with no port to open there
+        // is no file session, and a device plugged in later starts nothing by itself.
+        KillTimer(TIMER_USB_RECONNECT);
+        m_bUsbReconnect = FALSE;
+        m_bOpenMode = FALSE;
+        LockUI(FALSE);
+        AddLogLine(L"Open: no USB device found. Plug the device in, then press Open again.", TRUE);
+        return;
+      }
     } else {
       m_openPort.strPort = DevicePathOf(m_strComPort);
     }

@@ -134,7 +134,8 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
     DIAG_INFO diag;
     if (HasWindow(m_pSettingDlg))
       m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 1, reinterpret_cast<LPARAM>(&diag));
-    SetTimer(TIMER_DIAG_POLL, kDiagFirstPollMs);
+    // The poll asks the device: a definition opened from a file without a port polls nothing.
+    if (m_bPortOpen) SetTimer(TIMER_DIAG_POLL, kDiagFirstPollMs);
     LayoutPages(FALSE, FALSE, FALSE);
     return 0;
   }

@@ -61,6 +61,8 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       break;
     case TIMER_DIAG_POLL:
       KillTimer(TIMER_DIAG_POLL);
+      // The port closed under the page: the poll ends with it.
+      if (!m_bPortOpen) break;
       QueueCommand(m_bAtPrefix ? L"AT^$PVRDIAG\r" : L"$PVRDIAG\r", 0);
       SetTimer(TIMER_DIAG_POLL, kDiagPollMs);
       break;

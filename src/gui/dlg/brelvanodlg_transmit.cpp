@@ -54,10 +54,22 @@ void CBrelvanoDlg::TransmitCommand(CString strCommand) {
     AddLogLine(line, TRUE);
     return;
   }
-  // The command as sent, in the log (a password never shows).
+  SetSerialRequest(SERIAL_REQ_WRITE, text.GetLength(), &text, 0, 0);
+  const LRESULT written =
+      m_bridge.SendToObject(WM_SERIAL_REQUEST, 0, reinterpret_cast<LPARAM>(&m_serialRequest), SEND_MODE_SEND);
+  SetTimer(TIMER_AFTER_SEND, kAfterSendMs);
+  // The command in the log (a password never shows): as sent only when the port took all of it.
   CString echo = HideSecrets(strCommand);
   echo.Remove(L'\r');
   echo.Remove(L'\n');
+  if (bytes > 0 && written != static_cast<LRESULT>(bytes)) {
+    CString line;
+    const BOOL named = !echo.IsEmpty() && echo.Find(L"VR845PWD") < 0;
+    line.Format(L"Error: %s not sent (%s)", named ? echo : CString(L"command"),
+                m_bPortOpen ? L"the port did not take it in time, or the device is gone" : L"no port is open");
+    AddLogLine(line, TRUE);
+    return;
+  }
   if (!echo.IsEmpty() && echo.Find(L"VR845PWD") < 0 && m_listLog.GetSafeHwnd() != nullptr) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -71,9 +83,6 @@ void CBrelvanoDlg::TransmitCommand(CString strCommand) {
     ++m_nLogLines;
     ShowNewestLogLine();
   }
-  SetSerialRequest(SERIAL_REQ_WRITE, text.GetLength(), &text, 0, 0);
-  m_bridge.SendToObject(WM_SERIAL_REQUEST, 0, reinterpret_cast<LPARAM>(&m_serialRequest), SEND_MODE_SEND);
-  SetTimer(TIMER_AFTER_SEND, kAfterSendMs);
 }
 
 void CBrelvanoDlg::TransmitRaw(wchar_t* pBuffer, int nCount) {

@@ -1,9 +1,11 @@
-// CBrelvanoDlg: the port selector, the search for the device's USB port and the handling of USB
-// plug events (reconnect after a plug-in, session end after an unplug).
+// CBrelvanoDlg: the port selector, the search for the device's USB port, the handling of USB
+// plug events (reconnect after a plug-in, session end after an unplug) and what a user is told
+// about a port that did not open.
 #include <optional>
 
 #include "gui/dlg/brelvanodlg.h"
 #include "object/rs232/usbports.h"
+#include "platform/errortext.h"
 #include "platform/trace.h"
 
 BOOL g_bModemTunnel = FALSE;
@@ -53,6 +55,48 @@ BOOL CBrelvanoDlg::FindDevicePort() {
   // Without a port the path is emptied, so that no earlier port is opened by mistake.
   m_openPort.strPort = choice ? choice->port.devicePath : CString();
   return choice ? TRUE : FALSE;
+}
+
+CString CBrelvanoDlg::OpenFailureCause(DWORD dwError, const CString& strPort, const CString& strGroup) {
+  CString port = strPort;
+  // "\\.\ttyUSB0" and "ttyUSB0" are the node /dev/ttyUSB0.
+  if (port.Left(4) == L"\\\\.\\") port = port.Mid(4);
+  if (!port.IsEmpty() && port[0] != L'/') port = L"/dev/" + port;
+  CString cause;
+  switch (dwError) {
+    case ERROR_SUCCESS:
+      break;
+    case ERROR_SHARING_VIOLATION:
+      cause.Format(L"%s is in use by another program (a terminal or modem program, or a second Brelvano). "
+                   L"Close that program, then connect again.",
+                   port);
+      break;
+    case ERROR_ACCESS_DENIED:
+      if (strGroup.IsEmpty() || strGroup == L"root") {
+        cause.Format(L"Permission denied: your user may not open %s.", port);
+      } else {
+        cause.Format(L"Permission denied: %s may be opened by the members of the group \"%s\". Add your user "
+                     L"to it (sudo usermod -aG %s $USER), log out and in again, then connect again.",
+                     port, strGroup, strGroup);
+      }
+      break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_DEVICE_NOT_CONNECTED:
+      cause.Format(L"%s is not there: the device is unplugged or has another port now. Plug it in, choose its "
+                   L"port (or USB) and connect again.",
+                   port);
+      break;
+    case ERROR_INVALID_PARAMETER:
+      cause.Format(L"%s refused the line settings (baud rate, 8 data bits, no parity, 1 stop bit).", port);
+      break;
+    default: {
+      CString text = platform::SystemErrorText(dwError);
+      text.TrimRight();
+      cause.Format(L"%s: %s", port, text);
+      break;
+    }
+  }
+  return cause;
 }
 
 BOOL CBrelvanoDlg::OnDeviceChange(UINT nEventType, DWORD_PTR dwData) {

@@ -34,8 +34,9 @@ DWORD CSerialCom::WriteMultiplier(int baud) { return baud > 0 ? static_cast<DWOR
 int CSerialCom::Open(const CString& path, int baud) {
   m_bConnected = FALSE;
   if (!m_port.Open(PortNameFromPath(path))) {
-    TRACE(L"CSerialCom: cannot open %s (error %u)\n", path, static_cast<unsigned>(m_port.LastError()));
-    SetStatus(SERIAL_ST_OPEN_FAILED, 0, nullptr);
+    const DWORD error = m_port.LastError();
+    TRACE(L"CSerialCom: cannot open %s (error %u)\n", path, static_cast<unsigned>(error));
+    SetStatus(SERIAL_ST_OPEN_FAILED, 0, nullptr, 0, static_cast<int>(error));
     SendStatus();
     return 0;
   }
@@ -63,7 +64,7 @@ int CSerialCom::Open(const CString& path, int baud) {
     TRACE(L"CSerialCom: %s refused %d baud 8N1\n", path, baud);
     m_port.Close();
     SetEvent(m_hPortChange);
-    SetStatus(SERIAL_ST_OPEN_FAILED, 0, nullptr);
+    SetStatus(SERIAL_ST_OPEN_FAILED, 0, nullptr, 0, static_cast<int>(ERROR_INVALID_PARAMETER));
     SendStatus();
     return 0;
   }

@@ -25,7 +25,8 @@ class CSerialCom {
   // Opens the port (a Linux port name, a device path, or either behind a "\\.\" prefix) and sets
   // baud 8N1 without CTS flow control, a 60 ms character gap for reads and the write time-out
   // multiplier 19200 / baud. Sends SERIAL_ST_OPENED and returns 1 when all of that worked; else
-  // sends SERIAL_ST_OPEN_FAILED and returns 0 (a port that refused the settings is closed again).
+  // sends SERIAL_ST_OPEN_FAILED with the error code in nExtra1 and returns 0 (a port that refused
+  // the settings is closed again).
   int Open(const CString& path, int baud);
   // Closes the port and sends SERIAL_ST_CLOSED, or SERIAL_ST_NOT_OPEN when none was open; with
   // notify FALSE nothing is sent. Returns the send result (0 without notify).

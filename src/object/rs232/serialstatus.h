@@ -24,7 +24,8 @@
 #define SERIAL_ST_PORT_LIST 2     // pData: const CArray<tagRS232_PortDef>*
 #define SERIAL_ST_OPENED 6        // the port is open and configured
 #define SERIAL_ST_READY 7         // reading is enabled (follows every successful open)
-#define SERIAL_ST_OPEN_FAILED 8   // the port cannot be opened or refused the line settings
+#define SERIAL_ST_OPEN_FAILED 8   // the port cannot be opened or refused the line settings; nExtra1:
+                                  // the error code (ERROR_INVALID_PARAMETER: the settings refused)
 #define SERIAL_ST_CLOSED 9        // the port was closed
 #define SERIAL_ST_NOT_OPEN 10     // a close found no open port
 #define SERIAL_ST_DATA 11         // nCount bytes at pData, followed by a zero byte; valid only

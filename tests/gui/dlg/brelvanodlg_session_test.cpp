@@ -217,13 +217,13 @@ TEST_F(SessionCoreTest, QueueKeepsOneCommandAndSendsItAtTheNextPass) {
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$PVRTHIRD"));
   // Timers run at ten milliseconds at the shortest.
   Elapse(10);
-  // Without a port the command only shows in the log as it leaves.
+  // Without a port the command only shows in the log as it leaves, as not sent.
   int shown = 0;
   for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) {
     const CString line = dlg->m_listLog.GetText(i);
     EXPECT_LT(line.Find(L"FIRST"), 0);
     EXPECT_LT(line.Find(L"SECOND"), 0);
-    if (line.Find(L"] $PVRTHIRD") >= 0) ++shown;
+    if (line.Find(L"] Error: $PVRTHIRD not sent") >= 0) ++shown;
   }
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$PVRTHIRD")) << "the slot keeps its text";
@@ -233,7 +233,7 @@ TEST_F(SessionCoreTest, QueueKeepsOneCommandAndSendsItAtTheNextPass) {
   auto count = [&](const wchar_t* command) {
     int n = 0;
     for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
-      if (dlg->m_listLog.GetText(i).Find(CString(L"] ") + command) >= 0) ++n;
+      if (dlg->m_listLog.GetText(i).Find(CString(L"] Error: ") + command + L" not sent") >= 0) ++n;
     return n;
   };
   dlg->SendQueuedCommandNow();
@@ -342,35 +342,61 @@ class TabActivationTest : public SessionCoreTest {
   LRESULT Activate(int nTab, const CString& title) {
     return m_dlg->SendMessage(WM_TAB_ACTIVATED, static_cast<WPARAM>(nTab), reinterpret_cast<LPARAM>(&title));
   }
+  // Commands that went to the port (without one, the log shows each as not sent).
   int Sent(const wchar_t* command) const {
     int n = 0;
-    for (int i = 0; i < m_dlg->m_listLog.GetCount(); ++i)
-      if (m_dlg->m_listLog.GetText(i).Find(CString(L"] ") + command) >= 0) ++n;
+    for (int i = 0; i < m_dlg->m_listLog.GetCount(); ++i) {
+      const CString line = m_dlg->m_listLog.GetText(i);
+      if (line.Find(CString(L"] ") + command) >= 0 ||
+          (line.Find(CString(L"] Error: ") + command) >= 0 && line.Find(L" not sent") >= 0))
+        ++n;
+    }
     return n;
   }
 };
 
-TEST_F(TabActivationTest, DiagnosisPollsUntilThePageLeavesTheView) {
+// Without a port there is no device to ask: the Diagnosis tab polls nothing, and no send is
+// logged (the cadence with a device: SessionTimersTest).
+TEST_F(TabActivationTest, DiagnosisWithoutAPortPollsNothing) {
   CBrelvanoDlg* dlg = OpenWithSettingsPage();
   Activate(0, dlg->m_language.LoadString(1027));
   EXPECT_EQ(dlg->m_nCmdTab, 0);
-  Elapse(100);
-  Elapse(10);
-  EXPECT_EQ(Sent(L"$PVRDIAG"), 1) << "the first poll about 100 ms later";
-  Elapse(2980);
-  EXPECT_EQ(Sent(L"$PVRDIAG"), 1);
-  Elapse(30);
-  Elapse(10);
-  EXPECT_EQ(Sent(L"$PVRDIAG"), 2) << "then every 3000 ms";
-  dlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 0, 0);
-  Elapse(9000);
-  EXPECT_EQ(Sent(L"$PVRDIAG"), 2) << "leaving the view stops the poll";
+  for (int i = 0; i < 100; ++i) Elapse(100);
+  for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+    EXPECT_LT(dlg->m_listLog.GetText(i).Find(L"PVRDIAG"), 0) << dlg->m_listLog.GetText(i).ToUtf8();
 
   // The Profile tab shows the page's profile view and polls nothing.
   Activate(1, dlg->m_language.LoadString(1028));
   EXPECT_TRUE(dlg->m_bProfilePage);
   Elapse(4000);
-  EXPECT_EQ(Sent(L"$PVRDIAG"), 2);
+  EXPECT_EQ(Sent(L"$PVRDIAG"), 0);
+}
+
+// A numbered-parameter definition opened from a file with no device: its Diagnosis tab, picked in
+// the tab strip, asks nothing and logs no send.
+TEST_F(TabActivationTest, DiagnosisOfADefinitionOpenedFromAFilePollsNothing) {
+  TolerateMissingAssignCsv();
+  CBrelvanoDlg* dlg = Open();
+  m_folder.Write("Car_UP_Param.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" "
+                 "res=\"$PVR;%s\">\n"
+                 "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
+                 "    <item fid=\"APN\" type=\"edit\" ID=\"0\"/>\n"
+                 "  </grp>\n"
+                 "</BRELVANO>\n");
+  platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Car_UP_Param.xml"));
+  ClickButton(dlg, IDC_BTN_OPEN);
+  ASSERT_TRUE(g_bFileMode);
+  int diagnosis = -1;
+  for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i)
+    if (dlg->m_tabInfo[i].strTitle == dlg->m_language.LoadString(1027)) diagnosis = i;
+  ASSERT_GE(diagnosis, 0) << "the loader appends the Diagnosis tab";
+  dlg->m_tabPages.SetCurSel(diagnosis);
+  dlg->OnTabSelChange(nullptr, nullptr);
+  for (int i = 0; i < 100; ++i) Elapse(100);
+  for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+    EXPECT_LT(dlg->m_listLog.GetText(i).Find(L"PVRDIAG"), 0) << dlg->m_listLog.GetText(i).ToUtf8();
 }
 
 TEST_F(TabActivationTest, ReadsOfTheDollarSet) {

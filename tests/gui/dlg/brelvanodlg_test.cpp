@@ -266,9 +266,9 @@ TEST_F(MainWindowTest, EnterInTheCommandLineQueuesItsTextAndKeepsItSelected) {
   dlg->m_editCommand.GetSel(start, end);
   EXPECT_EQ(start, 0);
   EXPECT_EQ(end, 12);
-  // The command shows in the log as it leaves, at the transmitter's next pass.
+  // The command leaves at the transmitter's next pass; without a port the log says it was not sent.
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_listLog.GetCount() == 1; }, 5000));
-  EXPECT_GE(dlg->m_listLog.GetText(0).Find(L"] $PVRVer;1416"), 0);
+  EXPECT_GE(dlg->m_listLog.GetText(0).Find(L"] Error: $PVRVer;1416 not sent"), 0);
 
   // Enter aimed at another control is taken too, and queues nothing.
   dlg->m_strPendingCommand.Empty();

@@ -272,6 +272,79 @@ TEST_F(UsbPlugTest, ArrivalDecisions) {
   }
 }
 
+// "USB" and Connect with no device start the search; Open with a definition file then finds no
+// device either: the search ends there, with a line in the log, and a device plugged in later
+// opens nothing and asks for no file by itself (an unexpected file dialog fails the test).
+TEST_F(UsbPlugTest, OpenWithAFileAndNoDeviceEndsTheSearch) {
+  CBrelvanoDlg* dlg = Open();
+  auto click = [&](int id) {
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(dlg->GetDlgItem(id)->GetSafeHwnd()));
+  };
+  dlg->m_comboPort.SetCurSel(1);
+  dlg->m_strComPort = L"USB";
+  click(IDC_BTN_CONNECT);
+  ASSERT_TRUE(dlg->m_bUsbReconnect);
+  ASSERT_TRUE(dlg->m_bBusy);
+
+  const CString file = m_folder.CPath("Car_Param.xml");
+  m_folder.Write("Car_Param.xml", "<brelvano S=\"$T\" D=\";\"><grp id=\"1\" title=\"General\" hdr=\"GEN\"></grp></brelvano>");
+  platform::ModalService::Instance().ExpectFileDialog(file);
+  click(IDC_BTN_OPEN);
+  EXPECT_FALSE(dlg->m_bOpenMode);
+  EXPECT_FALSE(dlg->m_bUsbReconnect);
+  EXPECT_FALSE(dlg->m_bBusy) << "the wait cursor is gone";
+  bool told = false;
+  for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) told = told || dlg->m_listLog.GetText(i).Find(L"no USB device") >= 0;
+  EXPECT_TRUE(told) << "the log says why nothing opened";
+
+  UseDevices(CdcDevice());
+  const DEV_BROADCAST_DEVICEINTERFACE cdc = Interface(kCdcName);
+  for (int i = 0; i < 4; ++i) Send(DBT_DEVICEARRIVAL, &cdc);
+  m_trace.Clear();
+  Elapse(USB_RECONNECT_MS * 3);
+  EXPECT_TRUE(m_trace.Steps().empty()) << "nothing opens by itself";
+  EXPECT_FALSE(dlg->m_bBusy);
+}
+
+// What the open failure box adds to the program's text, by the open's error: a cause a Linux user
+// can act on, naming the port's node (and for a refused permission the group that may open it).
+TEST(OpenFailureCause, NamesTheNodeAndWhatToDo) {
+  struct Case {
+    const char* what;
+    DWORD error;
+    const wchar_t* port;
+    const wchar_t* group;
+    std::vector<const wchar_t*> says;  // empty: nothing is added
+  };
+  const Case cases[] = {
+      {"no error", ERROR_SUCCESS, L"/dev/ttyUSB0", L"", {}},
+      {"held by another program", ERROR_SHARING_VIOLATION, L"/dev/ttyUSB0", L"",
+       {L"/dev/ttyUSB0 is in use by another program", L"Close that program"}},
+      {"permission denied, the node's group", ERROR_ACCESS_DENIED, L"/dev/ttyACM0", L"dialout",
+       {L"Permission denied", L"/dev/ttyACM0", L"group \"dialout\"", L"usermod -aG dialout"}},
+      {"permission denied, another group", ERROR_ACCESS_DENIED, L"/dev/ttyS4", L"uucp",
+       {L"group \"uucp\"", L"usermod -aG uucp"}},
+      {"permission denied, no group to name", ERROR_ACCESS_DENIED, L"/dev/ttyUSB1", L"",
+       {L"Permission denied: your user may not open /dev/ttyUSB1."}},
+      {"permission denied, only the super-user's group", ERROR_ACCESS_DENIED, L"/dev/ttyUSB1", L"root",
+       {L"Permission denied: your user may not open /dev/ttyUSB1."}},
+      {"the node gone", ERROR_FILE_NOT_FOUND, L"/dev/ttyUSB2", L"", {L"/dev/ttyUSB2 is not there", L"Plug it in"}},
+      {"a port name, not a path", ERROR_FILE_NOT_FOUND, L"ttyUSB3", L"", {L"/dev/ttyUSB3 is not there"}},
+      {"the settings refused", ERROR_INVALID_PARAMETER, L"/dev/ttyUSB0", L"", {L"refused the line settings"}},
+      {"anything else: the system's text", ERROR_GEN_FAILURE, L"/dev/ttyUSB0", L"",
+       {L"/dev/ttyUSB0: A device attached to the system is not functioning."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CString cause = CBrelvanoDlg::OpenFailureCause(c.error, c.port, c.group);
+    EXPECT_EQ(cause.IsEmpty(), c.says.empty()) << cause.ToUtf8();
+    for (const wchar_t* part : c.says) EXPECT_GE(cause.Find(part), 0) << cause.ToUtf8();
+    if (CString(c.group) == L"root") {
+      EXPECT_LT(cause.Find(L"usermod"), 0);
+    }
+  }
+}
+
 TEST_F(UsbPlugTest, RemovalDecisions) {
   const DEV_BROADCAST_DEVICEINTERFACE quectel = Interface(kQuectelName);
   const DEV_BROADCAST_DEVICEINTERFACE quectelLower = Interface(kQuectelLower);
