@@ -74,7 +74,9 @@ TEST_F(StatusChainTest, AnAnsweringDeviceRunsTheWholeChainWithoutATimeOut) {
   modal.ClearRecords();
   modal.ExpectMessageBox(IDOK);
   ASSERT_TRUE(StepUntil([&] { return !modal.Records().empty(); }));
-  EXPECT_EQ(modal.Records()[0].text, CString(L"Cannot Find XML File"));
+  // The box names the file Connect looked for beside the program.
+  EXPECT_EQ(modal.Records()[0].text,
+            L"Cannot Find XML File\n\n" + m_dlg->m_strModuleDir + L"Language XML/BrelvanoParam_VR835_AB_32_Voice_Eng.xml");
   Elapse(20000);
   EXPECT_EQ(modal.Records().size(), 1u) << "no time-out message after the chain ended";
 }

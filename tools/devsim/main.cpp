@@ -4,10 +4,10 @@
 //
 // Prints "port: /dev/pts/N" once the port is ready. The script answers request lines
 // ("REQUEST => REPLY1 | REPLY2" a line). --tracker makes the device a tracker of the $-command set
-// (ready, version, status sections, login, diagnosis, definition requests; its access points and
-// driver identifiers, empty at start) with the identity given by the other flags (each of them
-// implies --tracker); the tracker answers first, the script answers
-// what the tracker does not know. SIGINT, SIGTERM or SIGHUP stop it and remove the port from the
+// (ready, version, status sections, login, diagnosis, definition requests; its access points,
+// driver identifiers, circular geofences and polygon zones, a few of each at start, and the
+// settings written to it) with the identity given by the other flags (each of them implies
+// --tracker); the tracker answers first, the script answers what the tracker does not know. SIGINT, SIGTERM or SIGHUP stop it and remove the port from the
 // registry.
 #include <signal.h>
 
@@ -21,7 +21,10 @@
 #include <string>
 
 #include "devsim/devsim.h"
+#include "devsim/geofencedevice.h"
+#include "devsim/polygondevice.h"
 #include "devsim/recordstore.h"
+#include "devsim/setcommanddevice.h"
 #include "devsim/trackerdevice.h"
 
 namespace {
@@ -61,6 +64,39 @@ bool ValidIdentityPart(const std::string& value) {
     if (c < 0x20 || c == 0x7F || c == '_' || c == ';' || c == '"') return false;
   }
   return true;
+}
+
+// What the tracker holds when it starts: something to see on every page of the try-it road.
+void FillSampleContent(devsim::RecordStore& records, devsim::GeofenceDevice& geofences,
+                       devsim::PolygonDevice& polygons) {
+  records.SetAccessPoints({"Depot;WPA2", "Office;WPA2"});
+  records.SetDriverIds({"1A2B3C4D5E", "0F1E2D3C4B"});
+  const struct {
+    int id;
+    const char* latitude;
+    const char* longitude;
+    const char* radius;
+    int in;
+    int out;
+  } circles[] = {{1, "37.566500", "126.978000", "300", 1, 1}, {2, "37.551200", "126.988200", "150", 1, 0}};
+  for (const auto& c : circles) {
+    devsim::SimGeofence g;
+    g.id = c.id;
+    g.used = 1;
+    g.latitude = c.latitude;
+    g.longitude = c.longitude;
+    g.radius = c.radius;
+    g.in = c.in;
+    g.out = c.out;
+    g.extra = ";60";
+    geofences.Put(g);
+  }
+  devsim::SimPolygonZone zone;
+  zone.index = 1;
+  zone.active = 1;
+  zone.role11 = "Yard";
+  zone.points = {{"126.9770", "37.5660"}, {"126.9790", "37.5660"}, {"126.9790", "37.5675"}, {"126.9770", "37.5675"}};
+  polygons.Put(zone);
 }
 
 }  // namespace
@@ -160,10 +196,18 @@ int main(int argc, char** argv) {
   // The persona is made after the simulator and so outlives its run (the simulator stops below).
   std::unique_ptr<devsim::TrackerDevice> persona;
   std::unique_ptr<devsim::RecordStore> records;
+  std::unique_ptr<devsim::GeofenceDevice> geofences;
+  std::unique_ptr<devsim::PolygonDevice> polygons;
+  std::unique_ptr<devsim::SetCommandDevice> settings;
   if (tracker) {
     persona = std::make_unique<devsim::TrackerDevice>(sim);
     persona->SetIdentity(identity);
     records = std::make_unique<devsim::RecordStore>(sim);
+    geofences = std::make_unique<devsim::GeofenceDevice>(sim);
+    polygons = std::make_unique<devsim::PolygonDevice>(sim);
+    // Last: it takes every framed setting the ones before did not answer.
+    settings = std::make_unique<devsim::SetCommandDevice>(sim, "$T", "Res");
+    FillSampleContent(*records, *geofences, *polygons);
   }
   sim.LoadScript(script);
   if (!sim.Start()) {

@@ -135,7 +135,9 @@ void CBrelvanoDlg::LoadLocalDefinition() {
     LoadXmlDefinition(path);
     return;
   }
-  if (AfxMessageBox(L"Cannot Find XML File", MB_OK | MB_ICONEXCLAMATION) == IDOK) EndSession();
+  // The box names the file looked for, so that a user can put it there.
+  const CString where = !path.IsEmpty() && path[0] == L'/' ? path : platform::GetCurrentFolder() + L"/" + path;
+  if (AfxMessageBox(L"Cannot Find XML File\n\n" + where, MB_OK | MB_ICONEXCLAMATION) == IDOK) EndSession();
 }
 
 // Ends a definition download that announced more sub-files than the program takes.

@@ -258,7 +258,11 @@ TEST_F(LegacyReplyTest, LocalDefinitionByLanguage) {
     EXPECT_EQ(!dlg->m_defHeader.strS.IsEmpty(), c.loaded);
     const auto boxes = Records(platform::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), c.missingBox ? 1u : 0u);
-    if (c.missingBox) { EXPECT_EQ(boxes[0].text, CString(L"Cannot Find XML File")); }
+    // The box names the file it looked for, in full.
+    if (c.missingBox) {
+      EXPECT_EQ(boxes[0].text, L"Cannot Find XML File\n\n" + platform::GetCurrentFolder() + L"/" + base +
+                                   (c.language == 22 ? L"_Portu.xml" : L"_Eng.xml"));
+    }
   }
 }
 

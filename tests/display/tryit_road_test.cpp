@@ -1,0 +1,185 @@
+// On a real X display, the README's "Try it without a device" road as a new user takes it: the
+// built simulator program is started with --tracker (it registers its port in the settings store
+// under $XDG_CONFIG_HOME), the main window runs with the program's own folder (where the build put
+// the sample definition), the user's pointer clicks Connect and then every tab of the strip, and
+// each tab shows its own page with the device's values, without a message box or an error line.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "../gui/dlg/mainwindow_fixture.h"
+#include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/settingdlg.h"
+#include "platform/files.h"
+#include "platform/pumpwait.h"
+#include "platform/registry.h"
+#include "geofence_page.h"
+#include "screen_util.h"
+#include "xtest_input.h"
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 30000;
+
+class TryItRoad : public testsupport::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
+    ASSERT_TRUE(input.Ok()) << "the X server offers the XTest extension";
+    // The settings store where the README says the simulator registers its port.
+    const CString config = m_folder.CPath("config");
+    platform::SetRegistryPath(config + L"/winreg/registry.txt");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("PLATFORM_REGISTRY_FILE");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.ToUtf8()));
+    devsim.setProcessEnvironment(env);
+    devsim.setProgram(QStringLiteral(BRELVANO_DEVSIM_PROGRAM));
+    devsim.setArguments({QStringLiteral("--tracker")});
+    devsim.start();
+    ASSERT_TRUE(devsim.waitForStarted(10000)) << "the simulator starts";
+    // "port: /dev/pts/N" once the port is ready and registered.
+    ASSERT_TRUE(testutil::WaitUntil(
+        [&] {
+          devsim.waitForReadyRead(50);
+          output += devsim.readAllStandardOutput().toStdString();
+          return output.find('\n') != std::string::npos;
+        },
+        kTimeoutMs))
+        << "the simulator prints its port";
+    const size_t at = output.find("port: /dev/");
+    ASSERT_NE(at, std::string::npos) << output;
+    port = output.substr(at + 11, output.find('\n', at) - at - 11);
+  }
+  void TearDown() override {
+    if (devsim.state() != QProcess::NotRunning) {
+      devsim.terminate();
+      if (!devsim.waitForFinished(10000)) devsim.kill();
+      devsim.waitForFinished(10000);
+    }
+    MainWindowFixture::TearDown();
+  }
+
+  // The main window runs as the program runs it, modal, from the program's own folder.
+  void RunMainWindow(const std::function<void()>& steps) {
+    platform::ModalService::Instance().ExpectDialog(
+        [&](CDialog& main) {
+          dlg = static_cast<CBrelvanoDlg*>(&main);
+          dlg->m_strModuleDir = CString::FromUtf8(BRELVANO_PROGRAM_DIR) + L"/";
+          steps();
+          if (dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
+          return static_cast<INT_PTR>(IDCANCEL);
+        },
+        IDD_BRELVANO_DIALOG);
+    auto main = std::make_unique<CBrelvanoDlg>();
+    main->DoModal();
+    dlg = nullptr;
+  }
+  static bool Pump(const std::function<bool()>& cond, DWORD ms = kTimeoutMs) { return platform::PumpUntil(cond, ms); }
+  void ClickAt(QPoint global) {
+    input.MoveTo(global);
+    platform::PumpPendingEvents();
+    input.Click(1);
+    platform::PumpPendingEvents();
+  }
+  // A parameter's value control on the settings page shows the text.
+  bool ShowsValue(const wchar_t* name, const wchar_t* value) const {
+    CSettingDialog* page = dlg->m_pSettingDlg;
+    if (page == nullptr) return false;
+    PARAM_INFO* p = displaytest::ParamNamed(page->m_pParamList, name);
+    return p != nullptr && p->pValueWnd != nullptr && p->pValueWnd->GetSafeHwnd() != nullptr &&
+           p->pValueWnd->IsWindowVisible() && p->pValueWnd->GetWindowText() == CString(value);
+  }
+  bool SettingPageShown() const { return dlg->m_pSettingDlg != nullptr && dlg->m_pSettingDlg->IsWindowVisible(); }
+  bool GeofencePageShown() const { return dlg->m_pGeofenceDlg != nullptr && dlg->m_pGeofenceDlg->IsWindowVisible(); }
+  void Road();
+  std::string LogText() const {
+    std::string text;
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) text += dlg->m_listLog.GetText(i).ToUtf8() + "\n";
+    return text;
+  }
+
+  displaytest::XInput input;
+  QProcess devsim;
+  std::string output;
+  std::string port;
+  CBrelvanoDlg* dlg = nullptr;
+};
+
+TEST_F(TryItRoad, EveryPageOfTheSimulatedTrackerShowsItsValues) {
+  RunMainWindow([&] { Road(); });
+}
+
+void TryItRoad::Road() {
+  const auto pump = [] { platform::PumpPendingEvents(); };
+  ASSERT_TRUE(displaytest::ScreenShows(dlg->GetWidget(), pump));
+  // The simulator's port is in the selector; the user picks it and clicks Connect.
+  bool listed = false;
+  for (int i = 0; i < dlg->m_comboPort.GetCount() && !listed; ++i) {
+    if (dlg->m_comboPort.GetLBText(i) != CString::FromUtf8(port)) continue;
+    dlg->m_comboPort.SetCurSel(i);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COMBO_PORT, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(dlg->m_comboPort.GetSafeHwnd()));
+    listed = true;
+  }
+  ASSERT_TRUE(listed) << "the simulator's port " << port << " is listed";
+  ClickAt(displaytest::CentreOf(dlg->m_btnConnect.GetWidget()));
+
+  // The sample definition loads: five tabs of the device, then Diagnosis and Profile.
+  ASSERT_TRUE(Pump([&] {
+    return dlg->m_pSettingDlg != nullptr && dlg->m_tabPages.GetItemCount() == 7 && !dlg->m_bDefinitionPending &&
+           dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy;
+  })) << "Connect loads the sample definition";
+  EXPECT_TRUE(Pump([&] { return ShowsValue(L"Unit Name", L"Sample car"); })) << "the first page with its values";
+
+  struct Step {
+    const wchar_t* title;
+    std::function<bool()> shows;  // the page's content is there
+  };
+  const Step steps[] = {
+      {L"Report", [&] { return ShowsValue(L"Interval on", L"30"); }},
+      {L"Polygon",
+       [&] {
+         CListCtrl& zones = dlg->m_pSettingDlg->m_listPolygon;
+         for (int r = 0; r < zones.GetItemCount(); ++r)
+           for (int c = 0; c < 4; ++c)
+             if (zones.IsWindowVisible() && zones.GetItemText(r, c) == CString(L"Yard")) return true;
+         return false;
+       }},
+      {L"Access Points", [&] { return ShowsValue(L"SSID", L"Depot"); }},
+      {L"Drivers", [&] { return displaytest::ParamNamed(dlg->m_pSettingDlg->m_pParamList, L"Driver") != nullptr; }},
+      {L"Diagnosis",
+       [&] { return dlg->m_pSettingDlg->m_stGps.GetWindowText() == CString(L"GPS: Fixed") && dlg->m_pSettingDlg->m_stGprs.GetWindowText() == CString(L"GPRS: OK"); }},
+      {L"Profile", [&] { return dlg->m_bProfilePage == TRUE; }},
+      {L"General", [&] { return ShowsValue(L"APN", L"internet"); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(CString(s.title).ToUtf8());
+    int tab = -1;
+    for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i)
+      if (dlg->m_tabInfo[i].strTitle == s.title) tab = i;
+    ASSERT_GE(tab, 0) << "the strip has the tab";
+    CRect rect;
+    ASSERT_TRUE(dlg->m_tabPages.GetItemRect(tab, &rect));
+    ClickAt(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(rect.CenterPoint().x, rect.CenterPoint().y)));
+    EXPECT_TRUE(Pump([&] {
+      return dlg->m_tabPages.GetCurSel() == tab && SettingPageShown() && !GeofencePageShown() &&
+             dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy && s.shows();
+    })) << "the tab shows its own page with the device's values: selected " << dlg->m_tabPages.GetCurSel()
+        << ", settings page shown " << SettingPageShown() << ", busy " << dlg->m_bBusy << "\n" << LogText();
+    ASSERT_NE(dlg->m_pSettingDlg, nullptr);
+    EXPECT_TRUE(displaytest::ScreenShows(dlg->m_pSettingDlg->GetWidget(), pump)) << "the screen shows the page";
+  }
+
+  // No message box on the whole road, and no error line in the log.
+  EXPECT_TRUE(Records(platform::ModalKind::MessageBox).empty());
+  for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+    EXPECT_NE(dlg->m_listLog.GetItemData(i), DWORD_PTR(RGB(255, 0, 0))) << dlg->m_listLog.GetText(i).ToUtf8();
+}
+
+}  // namespace
