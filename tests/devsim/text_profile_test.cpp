@@ -12,6 +12,7 @@
 #include "devsim/devsim.h"
 #include "devsim/numbereddevice.h"
 #include "devsim/trackerdevice.h"
+#include "session_end.h"
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
@@ -330,6 +331,35 @@ TEST_F(TextProfileTest, APasswordTheProfileDoesNotHoldIsLeftAsItIsAndTextsArrive
     ASSERT_FALSE(second.numbered.Requests().empty());
     EXPECT_EQ(second.numbered.Requests()[0], c.sent);
     EXPECT_EQ(second.numbered.Value(5, 5), c.password);
+  }
+}
+
+// The session ends while the refusal of a cut profile is shown: nothing is sent, and the next
+// session reads the device.
+TEST_F(TextProfileTest, TheSessionEndsInsideTheRefusalOfACutProfile) {
+  using testsupport::SessionEnd;
+  m_folder.Write("saved.profile", "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#30;04#apn.ne");
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    if (!second.sim.IsRunning()) {
+      ASSERT_TRUE(second.sim.Start()) << second.sim.LastError();
+    }
+    ASSERT_TRUE(testsupport::WaitForPortListed(dlg, second.sim));
+    ConnectTo(second);
+    ASSERT_NE(dlg->m_pSettingDlg, nullptr);
+    const HWND pageWnd = dlg->m_pSettingDlg->GetSafeHwnd();
+    second.numbered.ClearRequests();
+    bool shown = false;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK, [&] {
+      shown = true;
+      testsupport::EndSessionUnderPage(how, dlg, second.sim, pageWnd);
+    });
+    Change();
+    EXPECT_TRUE(shown);
+    for (const std::string& l : second.numbered.Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l;
+    if (how == SessionEnd::SystemStart) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
+    }
   }
 }
 

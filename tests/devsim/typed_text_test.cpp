@@ -147,4 +147,38 @@ TEST_F(TypedTextTest, ATextTheDeviceCarriesComesBackWholeAndOneItCannotIsRefused
   EXPECT_TRUE(LogHas(L"05;02#서울"));
 }
 
+// The session ends while the refusal of a text is shown: SEND returns with the page gone, nothing
+// is sent, and the device is connected and read again.
+TEST_F(TypedTextTest, TheSessionEndsInsideTheRefusalOfATextTheDeviceCannotCarry) {
+  using testsupport::SessionEnd;
+  bool first = true;
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart, SessionEnd::CloseWindow}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    if (!first) {
+      ConnectAgain();
+      if (HasFatalFailure()) return;
+      page = dlg->m_pSettingDlg;
+      ASSERT_NE(page, nullptr);
+      ASSERT_TRUE(platform::PumpUntil([&] { return Param(0, 2)->pValueWnd != nullptr; }, kTimeoutMs));
+    }
+    first = false;
+    Control(2)->SetWindowText(L"São Paulo");
+    device.ClearRequests();
+    const HWND pageWnd = page->GetSafeHwnd();
+    bool shown = false;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK, [&] {
+      shown = true;
+      testsupport::EndSessionUnderPage(how, dlg, sim, pageWnd);
+    });
+    ClickButton(page, IDC_SETTING_SEND);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CWnd::FromHandle(pageWnd), nullptr) << "the session ended inside the box";
+    for (const std::string& l : device.Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l;
+    EXPECT_EQ(device.Value(5, 2), kSeoulBytes);
+    if (how == SessionEnd::SystemStart) {
+      ASSERT_TRUE(WalkEnded()) << "the device starts again and is read";
+    }
+  }
+}
+
 }  // namespace
