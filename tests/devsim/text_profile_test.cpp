@@ -12,6 +12,7 @@
 #include "devsim/devsim.h"
 #include "devsim/numbereddevice.h"
 #include "devsim/trackerdevice.h"
+#include "session_end.h"
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
@@ -194,23 +195,20 @@ TEST_F(TextProfileTest, AConfigurationSavedFromOneDeviceIsWrittenIntoAnotherAndB
 
 TEST_F(TextProfileTest, ARefusedLineStopsTheChangeAndMalformedItemsAreLeftOut) {
   ConnectTo(second);
-  // A zone index of 99, short geofence values and items without an element number: each is left
-  // out on its own, the rest is applied.
+  // A zone index of 99 and an item without an element number: each is left out on its own, the
+  // rest is applied.
   m_folder.Write("saved.profile",
                  "MODEL=VR600\r\nVERSION=7\r\n"
-                 "GEO,PRG;;50;25#8166;26#000F4240001E848000640100;x#1\r\n"
+                 "GEO,PRG;;50;26#000F4240001E848000640100;x#1\r\n"
                  "PLG,PRG;;53;99#030000\r\n"
-                 "PLG,PRG;;53;01#0301\r\n"
                  "PLG,PRG;;53;02#030102\r\n"
                  "GEN,PRG;;05;01#45;04#\r\n"
                  "GEN,PRG;;05;03#0\r\n");
   Change();
   EXPECT_TRUE(LogHas(L"Success To Change Profile"));
-  EXPECT_EQ(dlg->m_pGeofenceDlg->m_pRecords[0].strLatitude, CString()) << "the short item is left out";
   EXPECT_EQ(dlg->m_pGeofenceDlg->m_pRecords[1].strRadius, CString(L"100"));
   EXPECT_EQ(Param(0, 0)->strValue, CString(L"45"));
   ASSERT_NE(dlg->m_pPolygonTable, nullptr);
-  EXPECT_EQ(dlg->m_pPolygonTable[1].nPointCount, 0) << "a zone value without its three fields is left out";
   EXPECT_EQ(dlg->m_pPolygonTable[2].nPointCount, 3);
   EXPECT_EQ(dlg->m_pPolygonTable[2].bUpRole2, 2);
   EXPECT_EQ(Param(0, 2)->strValue, CString(L"0")) << "the combo's item on a later line is found";
@@ -249,6 +247,18 @@ TEST_F(TextProfileTest, AProfileOfAnotherModelWithoutItsHeaderOrNotTextIsRefused
       {"NUL bytes inside", "MODEL=VR600\r\nVERSION=7\r\n" + std::string(3, '\0') + body, L"Invalid Profile!"},
       {"not UTF-8", "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;04#\xE7\xE3o\r\n", L"Invalid Profile!"},
       {"no lines after the header", "MODEL=VR600\r\nVERSION=7\r\n", L"Profile Empty Data"},
+      {"cut inside its last value", "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#77;04#apn.ne", L"Invalid Profile!"},
+      {"cut inside its last line end", "MODEL=VR600\r\nVERSION=7\r\n" + body + "GEN,PRG;;05;04#apn.net\r",
+       L"Invalid Profile!"},
+      {"a geofence item of 12 of its 24 characters",
+       "MODEL=VR600\r\nVERSION=7\r\n" + body + "GEO,PRG;;50;25#816694E002C1\r\n", L"Invalid Profile!"},
+      {"a zone value without its three fields", "MODEL=VR600\r\nVERSION=7\r\n" + body + "PLG,PRG;;53;01#0301\r\n",
+       L"Invalid Profile!"},
+      {"a point of half its characters",
+       "MODEL=VR600\r\nVERSION=7\r\n" + body + "PLG,PRG;;60;00#816694E0\r\nPLG,PRG;;53;00#010000\r\n",
+       L"Invalid Profile!"},
+      {"a letter the device cannot carry", "MODEL=VR600\r\nVERSION=7\r\n" + body + "GEN,PRG;;05;04#São Paulo\r\n",
+       L"The value of \"Apn\" holds \"ã\", which the device's character set cannot carry: nothing was sent."},
   };
   const CString before = Param(0, 0)->strValue;
   for (const Case& c : cases) {
@@ -265,6 +275,91 @@ TEST_F(TextProfileTest, AProfileOfAnotherModelWithoutItsHeaderOrNotTextIsRefused
     EXPECT_TRUE(second.numbered.Requests().empty());
     EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
     EXPECT_EQ(Param(0, 0)->strValue, before) << "no value of the file is applied";
+  }
+}
+
+// The same with a password (element 05) after the APN.
+std::string WithPassword() {
+  std::string xml = kDefinition;
+  const std::string apn = "    <item fid=\"Apn\" type=\"edit\" ID=\"4\"/>\n";
+  xml.insert(xml.find(apn) + apn.size(), "    <item fid=\"Pin\" type=\"passwd\" ID=\"5\"/>\n");
+  return xml;
+}
+
+// "서울" (Seoul) in the device's character set.
+constexpr const char kSeoulBytes[] = "\xBC\xAD\xBF\xEF";
+
+TEST_F(TextProfileTest, APasswordTheProfileDoesNotHoldIsLeftAsItIsAndTextsArriveAsTheFirstDeviceHeldThem) {
+  m_folder.Write("Document/A_Param_7.xml", WithPassword());
+  first.numbered.SetValue(5, 4, kSeoulBytes);
+  first.numbered.SetValue(5, 5, "4321");
+  second.numbered.SetValue(5, 5, "1111");
+  ConnectTo(first);
+  dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  EXPECT_NE(FileText().find("GEN,PRG;;05;01#30;03#1;04#\xEC\x84\x9C\xEC\x9A\xB8\r\n"), std::string::npos)
+      << "the file holds the name in UTF-8 and no item for the password it never read";
+
+  // Device -> profile -> device: the second device gets the same bytes and keeps its password.
+  ConnectTo(second);
+  second.numbered.ClearRequests();
+  Change();
+  EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+  ASSERT_FALSE(second.numbered.Requests().empty());
+  EXPECT_EQ(second.numbered.Requests()[0], std::string("AT^PRG;;05;01#30;03#1;04#") + kSeoulBytes);
+  EXPECT_EQ(second.numbered.Value(5, 4), kSeoulBytes);
+  EXPECT_EQ(second.numbered.Value(5, 5), "1111");
+
+  // A profile of an earlier save holds the password empty: it is left out of the line; a password
+  // the profile holds is written.
+  struct Case {
+    const char* name;
+    const char* line;
+    const char* sent;
+    const char* password;
+  } cases[] = {
+      {"an empty password", "GEN,PRG;;05;01#45;05#;04#apn.net\r\n", "AT^PRG;;05;01#45;04#apn.net", "1111"},
+      {"only an empty password", "GEN,PRG;;05;05#\r\n", "AT^PRG;;05", "1111"},
+      {"a password", "GEN,PRG;;05;01#45;05#7777\r\n", "AT^PRG;;05;01#45;05#7777", "7777"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_folder.Write("saved.profile", std::string("MODEL=VR600\r\nVERSION=7\r\n") + c.line);
+    second.numbered.ClearRequests();
+    dlg->m_listLog.ResetContent();
+    Change();
+    EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+    ASSERT_FALSE(second.numbered.Requests().empty());
+    EXPECT_EQ(second.numbered.Requests()[0], c.sent);
+    EXPECT_EQ(second.numbered.Value(5, 5), c.password);
+  }
+}
+
+// The session ends while the refusal of a cut profile is shown: nothing is sent, and the next
+// session reads the device.
+TEST_F(TextProfileTest, TheSessionEndsInsideTheRefusalOfACutProfile) {
+  using testsupport::SessionEnd;
+  m_folder.Write("saved.profile", "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#30;04#apn.ne");
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    if (!second.sim.IsRunning()) {
+      ASSERT_TRUE(second.sim.Start()) << second.sim.LastError();
+    }
+    ASSERT_TRUE(testsupport::WaitForPortListed(dlg, second.sim));
+    ConnectTo(second);
+    ASSERT_NE(dlg->m_pSettingDlg, nullptr);
+    const HWND pageWnd = dlg->m_pSettingDlg->GetSafeHwnd();
+    second.numbered.ClearRequests();
+    bool shown = false;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK, [&] {
+      shown = true;
+      testsupport::EndSessionUnderPage(how, dlg, second.sim, pageWnd);
+    });
+    Change();
+    EXPECT_TRUE(shown);
+    for (const std::string& l : second.numbered.Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l;
+    if (how == SessionEnd::SystemStart) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
+    }
   }
 }
 

@@ -66,6 +66,27 @@ bool BreaksLine(const CString& value) {
   return value.Find(L';') >= 0 || value.Find(L'\r') >= 0 || value.Find(L'\n') >= 0;
 }
 
+// The message that refuses the typed values of a page (outcome ends it: "nothing was sent."), or an
+// empty text when every value may go into a device line: no value may split the line, carry a
+// character the device's character set lacks, or hold an alert id that is not a number.
+template <typename NameOf>
+CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf, const wchar_t* outcome) {
+  for (const PARAM_INFO* p : params) {
+    if (p == nullptr) continue;
+    CString value;
+    if (p->nCtrlType == CTRL_EDIT || p->nCtrlType == CTRL_PASSWD || p->nCtrlType == CTRL_IP ||
+        p->nCtrlType == CTRL_EDIT_NUMBER || (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr))
+      value = ControlText(p);
+    if (BreaksLine(value)) return L"The value of \"" + nameOf(p) + L"\" holds ';' or a line break: " + outcome;
+    CString lost;
+    if (!brelvano::DeviceCanCarry(value, &lost))
+      return brelvano::UncarriedTextMessage(nameOf(p), p->nCtrlType == CTRL_PASSWD ? CString() : lost, outcome);
+    if (p->nCtrlType == CTRL_ALERT_ID && LiveWnd(p->pExtraWnd) != nullptr && !IsNumber(p->pExtraWnd->GetWindowText()))
+      return L"The alert id of \"" + nameOf(p) + L"\" is not a number: " + outcome;
+  }
+  return CString();
+}
+
 std::vector<PARAM_INFO*> ListParams(CPtrList* pList) {
   std::vector<PARAM_INFO*> out;
   if (pList == nullptr) return out;
@@ -119,20 +140,11 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
 
   if (!m_bMoreLines) {
     // Every value is checked before the first line goes out.
-    for (const PARAM_INFO* p : params) {
-      if (p == nullptr) continue;
-      CString value;
-      if (p->nCtrlType == CTRL_EDIT || p->nCtrlType == CTRL_PASSWD || p->nCtrlType == CTRL_IP ||
-          p->nCtrlType == CTRL_EDIT_NUMBER || (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr))
-        value = ControlText(p);
-      if (BreaksLine(value)) {
-        AfxMessageBox(L"The value of \"" + Translate(p->strName) + L"\" holds ';' or a line break: nothing was sent.", MB_OK);
-        return 0;
-      }
-      if (p->nCtrlType == CTRL_ALERT_ID && LiveWnd(p->pExtraWnd) != nullptr && !IsNumber(p->pExtraWnd->GetWindowText())) {
-        AfxMessageBox(L"The alert id of \"" + Translate(p->strName) + L"\" is not a number: nothing was sent.", MB_OK);
-        return 0;
-      }
+    const CString refused =
+        RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, L"nothing was sent.");
+    if (!refused.IsEmpty()) {
+      AfxMessageBox(refused, MB_OK);
+      return 0;
     }
   }
 
@@ -196,6 +208,11 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
           AfxMessageBox(L"The command option holds ';' or a line break: nothing was sent.", MB_OK);
           return 0;
         }
+        CString lost;
+        if (!brelvano::DeviceCanCarry(argument, &lost)) {
+          AfxMessageBox(brelvano::UncarriedTextMessage(L"command option", lost, L"nothing was sent."), MB_OK);
+          return 0;
+        }
         line += L";" + argument;
       }
       break;
@@ -225,8 +242,18 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
         }
         break;
       }
-      case CTRL_EDIT:
       case CTRL_PASSWD:
+        // A password is never read from the device: an empty one is not the device's, and the
+        // device keeps its own when nothing is typed.
+        value = ControlText(p);
+        if (value.IsEmpty()) {
+          written = false;
+          entry.nKind = 5;
+          break;
+        }
+        entry.strValue = value;
+        break;
+      case CTRL_EDIT:
       case CTRL_IP:
         value = ControlText(p);
         entry.strValue = value;
@@ -295,13 +322,13 @@ LRESULT CBrelvanoDlg::OnWriteGroup(WPARAM wParam, LPARAM lParam) {
   auto* pTab = reinterpret_cast<TAB_INFO*>(lParam);
   if (pList == nullptr || pTab == nullptr) return 0;
   const std::vector<PARAM_INFO*> params = ListParams(pList);
-  // Nothing is stored when an alert id is not a number.
-  for (const PARAM_INFO* p : params) {
-    if (p != nullptr && p->nCtrlType == CTRL_ALERT_ID && LiveWnd(p->pExtraWnd) != nullptr &&
-        !IsNumber(p->pExtraWnd->GetWindowText())) {
-      AddLogLine(L"The alert id of \"" + Translate(p->strName) + L"\" is not a number: nothing was saved.", TRUE);
-      return 0;
-    }
+  // The checks of a write to the device: a value saved here goes into a device line later (a text
+  // profile), so nothing is stored that a SEND would refuse.
+  const CString refused =
+      RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, L"nothing was saved.");
+  if (!refused.IsEmpty()) {
+    AddLogLine(refused, TRUE);
+    return 0;
   }
   for (PARAM_INFO* p : params) {
     if (p == nullptr) continue;
@@ -329,6 +356,12 @@ LRESULT CBrelvanoDlg::OnWriteGroup(WPARAM wParam, LPARAM lParam) {
         break;
       case CTRL_EDIT_BUTTON:
         if (p->pExtraWnd != nullptr) p->strValue = ControlText(p);
+        break;
+      case CTRL_S_ASSIGN:
+      case CTRL_M_ASSIGN:
+      case CTRL_L_ASSIGN:
+        // The tick, as the device's acknowledgement stores it after a SEND.
+        if (LiveWnd(p->pValueWnd) != nullptr) p->strValue = IsChecked(p->pValueWnd) ? L"1" : L"0";
         break;
       default:
         break;

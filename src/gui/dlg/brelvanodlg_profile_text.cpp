@@ -300,8 +300,13 @@ BOOL CBrelvanoDlg::TextProfileValue(const PARAM_INFO& p, CString& value) {
         value = brelvano::ComboChoiceToDevice(p, option, brelvano::ComboForm::kLabel);
         return TRUE;
       }
-    case CTRL_EDIT:
     case CTRL_PASSWD:
+      // A read never stores a password: an empty one is not the device's and is not written, so
+      // that the profile leaves the device's own password as it is.
+      if (p.strValue.IsEmpty()) return FALSE;
+      value = p.strValue;
+      return TRUE;
+    case CTRL_EDIT:
     case CTRL_IP:
     case CTRL_EDIT_BUTTON:
     case CTRL_EDIT_NUMBER:
@@ -423,6 +428,120 @@ CString CBrelvanoDlg::ZoneProfileLine(const CString& strHdr, int nZone) {
 
 // ---- Change ----
 
+namespace {
+// The parameter of a generic tab that a profile item (header word, code, element number) names.
+const PARAM_INFO* ProfileItemParam(const CBrelvanoDlg* d, const CString& hdr, int code, int nn) {
+  for (int t = 0; d->m_pParamLists != nullptr && t < d->m_nTabCount - 2 && t < kMaxTabs; ++t) {
+    const TAB_INFO& tab = d->m_tabInfo[t];
+    for (POSITION pos = d->m_pParamLists[t].GetHeadPosition(); pos != nullptr;) {
+      const auto* p = static_cast<const PARAM_INFO*>(d->m_pParamLists[t].GetNext(pos));
+      if (p != nullptr && (p->strHdr == hdr || tab.strHdr == hdr) && p->nTabId == code && p->nId == nn) return p;
+    }
+  }
+  return nullptr;
+}
+
+// The shortest value of an item of a record line, by the page its header word names (0: any).
+int WholeItemChars(const CBrelvanoDlg* d, const CString& hdr, int code, bool* pExact) {
+  *pExact = false;
+  for (int t = 0; t < d->m_nTabCount - 2 && t < kMaxTabs; ++t) {
+    const TAB_INFO& tab = d->m_tabInfo[t];
+    if (tab.strHdr != hdr) continue;
+    switch (tab.nType) {
+      case TAB_TYPE_GEOFENCE:
+        return kGeofenceValueChars;
+      case TAB_TYPE_BLE:
+        return 2;
+      case TAB_TYPE_POLYGON:
+        if (code == kZoneCode) return kZoneValueChars;
+        *pExact = true;
+        return 16;  // a point: latitude and longitude, eight characters each
+      default:
+        return 0;
+    }
+  }
+  return 0;
+}
+
+// Why the page lines of a profile are not whole (empty when they are): a file cut short ends
+// inside its last line, without its CR LF, and a record item cut inside its value would reach the
+// device as another record.
+CString ProfileNotWhole(const CBrelvanoDlg* d, const std::string& bytes, const std::vector<CString>& lines) {
+  if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)
+    return L"its last line does not end with CR LF (the file is cut short)";
+  for (size_t n = 2; n < lines.size(); ++n) {
+    const CString& line = lines[n];
+    if (line.IsEmpty()) continue;
+    const CString hdr = HeaderWord(line);
+    const int code = TextToInt(GUI_Base::GetField(line, 3, L';'));
+    bool exact = false;
+    const int chars = WholeItemChars(d, hdr, code, &exact);
+    if (chars == 0) continue;
+    for (const ProfileItem& item : LineItems(line)) {
+      if (!IsNumber(item.nn)) continue;  // no record item: left out on its own
+      const int length = item.value.GetLength();
+      if (length < chars || (exact && length != chars)) {
+        CString why;
+        why.Format(L"line %d holds the item \"%s#%s\", which is not whole", static_cast<int>(n) + 1, item.nn.GetString(),
+                   item.value.GetString());
+        return why;
+      }
+    }
+  }
+  return CString();
+}
+
+// The message for a profile line holding a text the device's character set cannot carry, naming
+// the parameter (empty when every line can be sent).
+CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines) {
+  for (size_t n = 2; n < lines.size(); ++n) {
+    if (brelvano::DeviceCanCarry(lines[n])) continue;
+    const CString hdr = HeaderWord(lines[n]);
+    const int code = TextToInt(GUI_Base::GetField(lines[n], 3, L';'));
+    for (const ProfileItem& item : LineItems(lines[n])) {
+      CString lost;
+      if (brelvano::DeviceCanCarry(item.nn + item.value, &lost)) continue;
+      const PARAM_INFO* p = IsNumber(item.nn) ? ProfileItemParam(d, hdr, code, TextToInt(item.nn)) : nullptr;
+      CString name;
+      if (p != nullptr && p->nCtrlType == CTRL_PASSWD) lost.Empty();  // a password's letters are not shown
+      if (p != nullptr) name = d->Translate(p->strName);
+      else name.Format(L"%s %02d/%s", hdr.GetString(), code, item.nn.GetString());
+      return brelvano::UncarriedTextMessage(name, lost, L"nothing was sent.");
+    }
+    CString lost;
+    brelvano::DeviceCanCarry(lines[n], &lost);
+    return brelvano::UncarriedTextMessage(hdr, lost, L"nothing was sent.");
+  }
+  return CString();
+}
+
+// The line a profile line sends: the items of passwords the profile holds empty are left out (a
+// read never stores a password, so an empty one is not the device's; the device keeps its own).
+CString ProfileLineToSend(const CBrelvanoDlg* d, const CString& line) {
+  const CString hdr = HeaderWord(line);
+  const int fields = GUI_Base::CountFields(line, L';');
+  const int code = TextToInt(GUI_Base::GetField(line, 3, L';'));
+  CString out = GUI_Base::GetField(line, 1, L';') + L";" + GUI_Base::GetField(line, 2, L';') + L";" +
+                GUI_Base::GetField(line, 3, L';');
+  bool dropped = false;
+  for (int i = 4; i <= fields; ++i) {
+    const CString field = GUI_Base::GetField(line, i, L';');
+    const int hash = field.Find(L'#');
+    if (hash > 0 && hash == field.GetLength() - 1 && IsNumber(field.Left(hash))) {
+      const PARAM_INFO* p = ProfileItemParam(d, hdr, code, TextToInt(field.Left(hash)));
+      if (p != nullptr && p->nCtrlType == CTRL_PASSWD) {
+        dropped = true;
+        continue;
+      }
+    }
+    out += L";" + field;
+  }
+  const CString sent = dropped ? out : line;
+  const int prg = sent.Find(L"PRG;");
+  return L"AT^" + (prg >= 0 ? sent.Mid(prg) : sent);
+}
+}  // namespace
+
 BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
   d->m_textProfileLines.clear();
   std::string bytes;
@@ -458,6 +577,18 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
     AfxMessageBox(L"Profile Not Match Version", MB_OK);
     return FALSE;
   }
+  // A profile that is not whole, or holds a text the device cannot carry, changes nothing.
+  const CString notWhole = lines.size() > 2 ? ProfileNotWhole(d, bytes, lines) : CString();
+  if (!notWhole.IsEmpty()) {
+    d->AddLogLine(path + L": " + notWhole + L"; nothing was sent", TRUE);
+    AfxMessageBox(d->m_language.LoadString(kTextInvalidProfile), MB_OK);
+    return FALSE;
+  }
+  const CString uncarried = ProfileUncarried(d, lines);
+  if (!uncarried.IsEmpty()) {
+    AfxMessageBox(uncarried, MB_OK);
+    return FALSE;
+  }
   d->ApplyProfileToTables(lines);
   if (lines.size() <= 2) {
     AfxMessageBox(L"Profile Empty Data", MB_OK);
@@ -480,8 +611,7 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
     m_bTextProfileApplying = TRUE;
     m_nWatchdogTicks = 0;
     m_bReplyTimeout = FALSE;
-    const int prg = line.Find(L"PRG;");
-    QueueCommand(L"AT^" + (prg >= 0 ? line.Mid(prg) : line), TRUE);
+    QueueCommand(ProfileLineToSend(this, line), TRUE);
     SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
     ResetEvent(m_hReadDoneEvent);
     const BOOL bWaited = WaitForReply(m_hReadDoneEvent);
@@ -657,9 +787,7 @@ void CBrelvanoDlg::ApplyProfileZoneLine(const CString& strLine) {
     TRACE(L"profile zone item '%s' skipped\n", item.nn);
     return;
   }
-  POLYGON_INFO& zone = m_pPolygonTable[z];
-  zone.nIndex = z + 1;
-  zone.nPointCount = HexTextToLong(item.value.Mid(0, 2));
-  zone.bUpRole1 = HexTextToLong(item.value.Mid(2, 2));
-  zone.bUpRole2 = HexTextToLong(item.value.Mid(4, 2));
+  // The whole zone value, its further settings too, as the device's own answer is read: the
+  // zone's page then shows what the line writes into the device.
+  DecodeZoneItem(NumberedDefinition(), z, item.value, m_pPolygonTable[z]);
 }

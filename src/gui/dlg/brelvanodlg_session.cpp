@@ -98,7 +98,10 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
   if (!ChooseDefinitionFile(&bJsonOrUp)) return;
   m_bOpenMode = TRUE;
   m_bAtPrefix = TRUE;
-  // A new file session starts with an empty model (the log stays).
+  // A new file session starts with an empty model (the log stays). The pages of an earlier
+  // definition go first: a page is made for the definition it shows (its point and zone limits,
+  // its assignment tables), and none keeps pointers into the lists freed here.
+  CreateChildPages(FALSE);
   ResetSessionDefinition();
   if (bJsonOrUp == 0) {
     m_bUpProtocol = FALSE;

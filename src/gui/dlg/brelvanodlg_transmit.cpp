@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/valuecodec.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/trace.h"
@@ -47,7 +48,18 @@ CString CBrelvanoDlg::WrapForModem(const CString& strCommand) {
 
 void CBrelvanoDlg::TransmitCommand(CString strCommand) {
   CString text = g_bModemTunnel ? WrapForModem(strCommand) : strCommand;
-  const size_t bytes = platform::TextToBytes(CP_ACP, text).size();
+  bool lost = false;
+  const size_t bytes = platform::TextToBytes(CP_ACP, text, &lost).size();
+  if (lost) {
+    // The link would write '?' for what the device's character set lacks: the device would store
+    // another text than the one shown as sent.
+    CString missing;
+    brelvano::DeviceCanCarry(text, &missing);
+    // A line with a secret in it names no character of it.
+    const CString what = HideSecrets(strCommand) == strCommand ? L"\"" + missing + L"\", which" : CString(L"a character that");
+    AddLogLine(L"Error: the command holds " + what + L" the device's character set cannot carry: not sent", TRUE);
+    return;
+  }
   if (bytes > static_cast<size_t>(kMaxCommandBytes)) {
     CString line;
     line.Format(L"Error: command of %d bytes not sent (at most %d)", static_cast<int>(bytes), kMaxCommandBytes);

@@ -68,6 +68,16 @@ BOOL LoadPortugueseDictionary(CMapStringToString& map, DWORD language, const CSt
     AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
+  // UTF-16 (or UTF-32) text holds zero bytes that neither UTF-8 nor code page 1252 text has: read
+  // as either it would translate nothing, in silence.
+  if (bytes.find('\0') != std::string::npos) {
+    CString message;
+    message.Format(L"%s\n%s", path.GetString(),
+                   L"The dictionary is not UTF-8 or Windows-1252 text (it holds zero bytes, as UTF-16 text does): "
+                   L"no text is translated.");
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
   const CString text = DecodeDictionary(bytes);
   int start = 0;
   while (start <= text.GetLength()) {

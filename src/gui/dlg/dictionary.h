@@ -21,7 +21,8 @@ constexpr DWORD kLanguagePortuguese = 22;
 // with the same key wins.
 // TRUE when the language is not Portuguese, when there is no such file, or when it was read;
 // FALSE, after a message box naming the file and the system's error, when it exists but cannot
-// be read (a folder of that name, no permission).
+// be read (a folder of that name, no permission), or when it is text of another encoding (UTF-16,
+// seen by its zero bytes); the map then stays empty.
 BOOL LoadPortugueseDictionary(CMapStringToString& map, DWORD language, const CString& documentDir);
 
 // The dictionary's text for text (looked up upper-cased and trimmed), or text itself when the map

@@ -201,8 +201,11 @@ void CPolygonDialog::OnFileOpen() {
   if (dialog.DoModal() != IDOK || !self.Alive()) return;
   const CString path = dialog.GetPathName();
   std::vector<CString> lines;
-  if (!brelvano::ReadPolygonPointFile(path, lines)) {
-    AfxMessageBox(L"The point file cannot be read: " + path, MB_OK);
+  CString reason;
+  if (!brelvano::ReadPolygonPointFile(path, lines, reason)) {
+    AfxMessageBox(reason.IsEmpty() ? L"The point file cannot be read: " + path
+                                   : L"The point file " + path + L" is not loaded: " + reason + L". The zone is unchanged.",
+                  MB_OK);
     return;
   }
   CString text;

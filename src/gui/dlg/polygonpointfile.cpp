@@ -1,5 +1,8 @@
 #include "gui/dlg/polygonpointfile.h"
 
+#include <cwchar>
+
+#include "platform/codepage.h"
 #include "platform/files.h"
 
 namespace brelvano {
@@ -35,6 +38,62 @@ bool ReadPolygonPointFile(const CString& path, std::vector<CString>& lines) {
     }
   }
   if (!line.empty()) lines.push_back(CString::FromUtf16(line));
+  return true;
+}
+
+namespace {
+// A decimal number ("-12", "37.566079") within [-limit, limit].
+bool DegreesWithin(const CString& text, double limit) {
+  int i = text.GetLength() > 0 && text[0] == L'-' ? 1 : 0;
+  int digits = 0;
+  int dots = 0;
+  for (; i < text.GetLength(); ++i) {
+    if (text[i] >= L'0' && text[i] <= L'9') ++digits;
+    else if (text[i] == L'.' && dots == 0 && digits > 0) ++dots;
+    else return false;
+  }
+  if (digits == 0 || text[text.GetLength() - 1] == L'.') return false;
+  const double value = std::wcstod(text.GetString(), nullptr);
+  return value >= -limit && value <= limit;
+}
+
+// A point line: longitude "@" latitude "@".
+bool IsPointLine(const CString& line) {
+  const int first = line.Find(L'@');
+  if (first < 0 || line.Right(1) != L"@") return false;
+  const int second = line.Find(L'@', first + 1);
+  if (second != line.GetLength() - 1) return false;
+  return DegreesWithin(line.Left(first), 180.0) && DegreesWithin(line.Mid(first + 1, second - first - 1), 90.0);
+}
+}  // namespace
+
+bool ReadPolygonPointFile(const CString& path, std::vector<CString>& lines, CString& reason) {
+  lines.clear();
+  std::string bytes;
+  reason.Empty();
+  if (!platform::ReadWholeFile(path, bytes)) return false;
+  // A point file holds only ASCII characters, two bytes each: every second byte is 0.
+  for (size_t i = 1; i < bytes.size(); i += 2) {
+    if (bytes[i] == '\0' && static_cast<unsigned char>(bytes[i - 1]) < 0x80) continue;
+    reason = platform::IsValidUtf8(bytes) && bytes.find('\0') == std::string::npos
+                 ? L"it is UTF-8 text; a point file is UTF-16 text (two bytes a character)"
+                 : L"it is not the UTF-16 text of a point file";
+    return false;
+  }
+  std::vector<CString> read;
+  if (!ReadPolygonPointFile(path, read)) return false;
+  for (size_t n = 0; n < read.size(); ++n) {
+    CString line = read[n];
+    while (!line.IsEmpty() && (line.Right(1) == L" " || line.Right(1) == L"\r" || line.Right(1) == L"\t"))
+      line = line.Left(line.GetLength() - 1);
+    if (!line.IsEmpty() && !IsPointLine(line)) {
+      reason.Format(L"line %d (\"%s\") is not a point \"longitude@latitude@\"", static_cast<int>(n) + 1,
+                    line.Left(40).GetString());
+      return false;
+    }
+    read[n] = line;
+  }
+  lines = read;
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "gui/dlg/blerecordcodec.h"
 #include "gui/dlg/numberedvalues.h"
+#include "platform/codepage.h"
 
 namespace brelvano {
 
@@ -120,8 +121,42 @@ bool EncodeHexField(const CString& text, int width, CString& out, CString& error
 
 int HexFieldWidth(int nSize) { return nSize > 0 ? nSize : 2; }
 
+bool DeviceCanCarry(const CString& text, CString* pLost) {
+  bool lost = false;
+  platform::TextToBytes(CP_ACP, text, &lost);
+  if (!lost) return true;
+  if (pLost != nullptr) {
+    // The first character (a surrogate pair is one) the code page lacks.
+    pLost->Empty();
+    for (int i = 0; i < text.GetLength(); ++i) {
+      const int n = i + 1 < text.GetLength() && text[i] >= 0xD800 && text[i] <= 0xDBFF ? 2 : 1;
+      const CString one = text.Mid(i, n);
+      bool oneLost = false;
+      platform::TextToBytes(CP_ACP, one, &oneLost);
+      if (oneLost) {
+        *pLost = one;
+        break;
+      }
+      i += n - 1;
+    }
+  }
+  return false;
+}
+
+CString UncarriedTextMessage(const CString& name, const CString& lost, const wchar_t* outcome) {
+  if (lost.IsEmpty())
+    return L"The value of \"" + name + L"\" holds a character that the device's character set cannot carry: " + outcome;
+  return L"The value of \"" + name + L"\" holds \"" + lost +
+         L"\", which the device's character set cannot carry: " + outcome;
+}
+
 bool CheckTextField(const CString& text, wchar_t delimiter, const CString& extra, const CString& name,
                     CString& error) {
+  CString lost;
+  if (!DeviceCanCarry(text, &lost)) {
+    error = UncarriedTextMessage(name, lost, L"nothing was sent.");
+    return false;
+  }
   bool bad = text.Find(L'\r') >= 0 || text.Find(L'\n') >= 0 || (delimiter != 0 && text.Find(delimiter) >= 0);
   for (int i = 0; !bad && i < extra.GetLength(); ++i) bad = text.Find(extra[i]) >= 0;
   if (!bad) return true;

@@ -49,9 +49,16 @@ bool EncodeHexField(const CString& text, int width, CString& out, CString& error
 int HexFieldWidth(int nSize);
 
 // ---- Text field ----
+// The device lines are written in the device's character set (Korean code page 949). TRUE when
+// every character of text is carried by it; otherwise FALSE with the first character it lacks.
+bool DeviceCanCarry(const CString& text, CString* pLost = nullptr);
+// The message for a text of the parameter name holding a character the device cannot carry (lost
+// empty: the character is not shown, as for a password).
+CString UncarriedTextMessage(const CString& name, const CString& lost, const wchar_t* outcome);
 // A typed text that travels inside a device line: FALSE with a message naming the parameter when
 // it holds the line's delimiter, a character of extra (e.g. "#") or a line break, which would
-// split the line and shift every later field.
+// split the line and shift every later field, or a character the device's character set cannot
+// carry (it would reach the device as '?').
 bool CheckTextField(const CString& text, wchar_t delimiter, const CString& extra, const CString& name,
                     CString& error);
 

@@ -1,5 +1,6 @@
-// The Portuguese dictionary file: keys upper-cased, trimmed and never blank, no entry holding a
-// line end or a second '=', every entry found again by the lookup, never more entries than lines.
+// The Portuguese dictionary file: refused, keeping no entry, when it holds zero bytes (UTF-16);
+// otherwise keys upper-cased, trimmed and never blank, no entry holding a line end or a second
+// '=', every entry found again by the lookup, never more entries than lines.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -12,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CString folder = fuzzsupport::ScratchFolder() + L"Document/";
   fuzzsupport::WriteScratchFile("Document/POR_LANG.txt", bytes);
   CMapStringToString map;
-  FUZZ_CHECK(brelvano::LoadPortugueseDictionary(map, brelvano::kLanguagePortuguese, folder));
+  // Text of another encoding (zero bytes, as UTF-16 has) is refused and keeps no entry.
+  const bool otherEncoding = bytes.find('\0') != std::string::npos;
+  FUZZ_CHECK(brelvano::LoadPortugueseDictionary(map, brelvano::kLanguagePortuguese, folder) == (otherEncoding ? FALSE : TRUE));
+  FUZZ_CHECK(!otherEncoding || map.IsEmpty());
   const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
   FUZZ_CHECK(static_cast<size_t>(map.GetCount()) <= lines);
   for (POSITION pos = map.GetStartPosition(); pos != nullptr;) {

@@ -111,6 +111,46 @@ TEST_F(Dictionary, UnreadableFileIsReported) {
   EXPECT_GE(records[0].text.Find(CString::FromUtf8(std::strerror(EISDIR))), 0) << records[0].text;
 }
 
+// A dictionary in another encoding would translate nothing in silence: it is refused, naming the
+// file and why, and no entry is kept.
+TEST_F(Dictionary, ADictionaryInAnotherEncodingIsRefusedByName) {
+  testsupport::EnsureApp();
+  const std::string text = "Speed=Velocidade\r\nGPS=Posi\xC3\xA7\xC3\xA3o\r\n";
+  auto utf16 = [&](bool bigEndian) {
+    std::string out;
+    const std::u16string units = CString::FromUtf8(text).ToUtf16();
+    for (char16_t u : units) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"UTF-16 with its mark", "\xFF\xFE" + utf16(false)},
+      {"UTF-16 without its mark", utf16(false)},
+      {"UTF-16 big-endian", "\xFE\xFF" + utf16(true)},
+  };
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.InstallScript();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("POR_LANG.txt", c.file);
+    map_.SetAt(L"OLD", L"Velho");
+    modal.ClearRecords();
+    modal.ExpectMessageBox(IDOK);
+    EXPECT_FALSE(LoadPortugueseDictionary(map_, kPortuguese, folder_));
+    EXPECT_TRUE(map_.IsEmpty());
+    const std::vector<platform::ModalRecord> records = modal.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_GE(records[0].text.Find(L"POR_LANG.txt"), 0) << records[0].text;
+    EXPECT_GE(records[0].text.Find(L"not UTF-8 or Windows-1252 text"), 0) << records[0].text;
+  }
+  modal.UninstallScript();
+}
+
 TEST_F(Dictionary, SpecialFileOfThatNameIsReportedWithoutWaiting) {
   testsupport::EnsureApp();
   platform::ModalService& modal = platform::ModalService::Instance();

@@ -70,8 +70,8 @@ TEST_F(ModelLifetimeTest, OpenWithoutAPortThenATabClickTouchesNoFreedList) {
   m_folder.Write("Unit_Param.xml", "<brelvano S=\"$T\"></brelvano>");
   ClickOpen(m_folder.CPath("Unit_Param.xml"));
   EXPECT_EQ(m_dlgPtr->m_pParamLists, nullptr);
-  ASSERT_NE(m_dlgPtr->m_pSettingDlg, nullptr) << "the pages stay until something replaces them";
-  EXPECT_EQ(m_dlgPtr->m_pSettingDlg->m_pParamList, nullptr);
+  // The pages of the earlier definition went with its model at Open: no page points into it.
+  EXPECT_EQ(m_dlgPtr->m_pSettingDlg, nullptr) << "the pages go with the definition they show";
   EXPECT_EQ(m_dlgPtr->m_pGeofenceDlg == nullptr ? nullptr : m_dlgPtr->m_pGeofenceDlg->m_pParams, nullptr);
   EXPECT_EQ(m_dlgPtr->m_pBleDlg == nullptr ? nullptr : m_dlgPtr->m_pBleDlg->m_pParamList, nullptr);
   // The user clicks another tab of the strip that still shows.
@@ -79,7 +79,8 @@ TEST_F(ModelLifetimeTest, OpenWithoutAPortThenATabClickTouchesNoFreedList) {
   NMHDR notify{m_dlgPtr->m_tabPages.GetSafeHwnd(), IDC_TAB_PAGES, TCN_SELCHANGE};
   m_dlgPtr->SendMessage(WM_NOTIFY, IDC_TAB_PAGES, reinterpret_cast<LPARAM>(&notify));
   m_dlgPtr->ShowFirstTab();
-  EXPECT_EQ(m_dlgPtr->m_pSettingDlg->m_pParamList, nullptr) << "no list to show";
+  EXPECT_EQ(m_dlgPtr->m_pSettingDlg == nullptr ? nullptr : m_dlgPtr->m_pSettingDlg->m_pParamList, nullptr)
+      << "no list to show";
 }
 
 }  // namespace

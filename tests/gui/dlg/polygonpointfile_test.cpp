@@ -76,4 +76,45 @@ TEST(PolygonPointFile, UnwritableAndUnreadableFiles) {
   EXPECT_EQ(lines[0], CString(L"1@2@"));
 }
 
+// A file that is not a point file is refused with the reason, and no line of it is taken; a sound
+// one gives its lines.
+TEST(PolygonPointFile, FilesThatAreNotPointFilesAreRefusedWithTheReason) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // nullptr: read
+    size_t lines;
+  } cases[] = {
+      {"a zone of three points", Utf16Le(std::string("126.980495@37.566079@\n8.5@5.25@\n-70.654321@-33.456789@")), nullptr, 3},
+      {"an empty line between points", Utf16Le(std::string("1@2@\n\n3@4@\n")), nullptr, 3},
+      {"CR LF line ends", Utf16Le(std::string("1@2@\r\n3@4@\r\n")), nullptr, 2},
+      {"an empty file", std::string(), nullptr, 0},
+      {"UTF-8 text", "126.980495@37.566079@\n8.5@5.25@\n", "it is UTF-8 text", 0},
+      {"UTF-8 text with a byte-order mark", "\xEF\xBB\xBF" "1@2@\n", "it is UTF-8 text", 0},
+      {"a line that is a name", Utf16Le(std::string("1@2@\nZone A\n3@4@")), "line 2 (\"Zone A\") is not a point", 0},
+      {"latitude first", Utf16Le(std::string("37.5@126.9@\n")), "line 1 (\"37.5@126.9@\") is not a point", 0},
+      {"a latitude beyond 90", Utf16Le(std::string("126.9@97.5@\n")), "line 1 (\"126.9@97.5@\") is not a point", 0},
+      {"a missing latitude", Utf16Le(std::string("126.9@@\n")), "line 1", 0},
+      {"a third field", Utf16Le(std::string("1@2@3@\n")), "line 1", 0},
+      {"a number with a comma", Utf16Le(std::string("1,5@2@\n")), "line 1", 0},
+      {"binary bytes", std::string("\x01\x02\x03\xFF\xFE\x00\x80\x01", 8), "not the UTF-16 text of a point file", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CString path = CString(dir.path()) + L"/case.stp";
+    ASSERT_TRUE(platform::WriteWholeFile(path, c.bytes));
+    std::vector<CString> lines = {L"kept"};
+    CString reason;
+    EXPECT_EQ(ReadPolygonPointFile(path, lines, reason), c.reason == nullptr) << reason.ToUtf8();
+    if (c.reason == nullptr) {
+      EXPECT_EQ(lines.size(), c.lines);
+      EXPECT_TRUE(reason.IsEmpty());
+    } else {
+      EXPECT_TRUE(lines.empty());
+      EXPECT_GE(reason.Find(CString::FromUtf8(c.reason)), 0) << reason.ToUtf8();
+    }
+  }
+}
+
 }  // namespace

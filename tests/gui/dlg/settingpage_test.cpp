@@ -932,6 +932,16 @@ TEST_F(SettingBuildTest, DollarSetSendRefusesAValueThatSplitsTheCommand) {
   Send();
   ASSERT_EQ(m_journal.commands.size(), 1u);
   EXPECT_EQ(m_journal.commands.back(), CString(L"GEN;abcd;12.5"));
+
+  // A letter the device's character set lacks would reach it as '?': refused the same way.
+  name->pValueWnd->SetWindowText(L"São Paulo");
+  platform::ModalService::Instance().ExpectMessageBox(IDOK);
+  Send();
+  EXPECT_EQ(m_journal.commands.size(), 1u) << "nothing more is sent";
+  const auto more = Records(platform::ModalKind::MessageBox);
+  ASSERT_EQ(more.size(), 2u);
+  EXPECT_EQ(more[1].text,
+            CString(L"The value of \"Name\" holds \"ã\", which the device's character set cannot carry: nothing was sent."));
 }
 
 TEST_F(SettingBuildTest, OlderNumberedComposerBuildsOneLine) {

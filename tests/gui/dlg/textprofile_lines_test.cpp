@@ -170,4 +170,44 @@ TEST_F(TextProfileLinesTest, AZoneLineCarriesOnlyTheExtraKindsItKnows) {
   EXPECT_EQ(dlg->ZoneProfileLine(L"PLG", 0), CString(L"PLG,PRG;;53;00#030000" L"0C" L"0016E360" L"801E8480" L"05\r\n"));
 }
 
+// A zone line loaded from a profile puts the zone's further values back as the device's own answer
+// does: the line written again from the zone is the line loaded.
+TEST_F(TextProfileLinesTest, AZoneLineLoadedFromAProfileIsWrittenAgainWhole) {
+  testsupport::FillTabs(dlg, {{1, L"Zones", L"ZON"}, {1, L"Switches", L"SWI"}});
+  dlg->m_tabInfo[0].nTabId = 53;
+  dlg->m_tabInfo[1].nTabId = 90;
+  const int kinds[] = {CTRL_COMBO, CTRL_EDIT, CTRL_EDIT_NUMBER};
+  int id = 1;
+  for (int kind : kinds) {
+    PARAM_INFO* row = Add(0, id++, CTRL_COMBO, L"");
+    row->subGroups[1].strConfig = L"0007";
+    row->subGroups[1].nCtrlType = kind;
+  }
+  Add(1, 7, CTRL_COMBO, L"Enable");
+  brelvano::ReplacePolygonTables(dlg->m_pPolygonTable, dlg->m_pZonePointBlocks, 2);
+  dlg->m_nPolygonMax = 2;
+  POLYGON_INFO& zone = dlg->m_pPolygonTable[1];
+  zone.nPointCount = 4;
+  zone.bUpRole1 = 1;
+  const struct {
+    int kind;
+    const wchar_t* value;
+  } extras[] = {{CTRL_COMBO, L"12"}, {CTRL_EDIT, L"-23.5"}, {CTRL_EDIT_NUMBER, L"0.000001"}};
+  int k = 0;
+  for (const auto& e : extras) {
+    zone.nExtraType[k] = e.kind;
+    zone.strExtra[k++] = e.value;
+  }
+  const CString written = dlg->ZoneProfileLine(L"PLG", 1);
+  ASSERT_EQ(written, CString(L"PLG,PRG;;53;01#040100" L"0C" L"816694E0" L"00000001\r\n"));
+
+  // The zone as a fresh definition holds it, then the profile's line.
+  zone = POLYGON_INFO();
+  dlg->ApplyProfileZoneLine(written.Left(written.GetLength() - 2));
+  EXPECT_EQ(zone.nIndex, 2);
+  EXPECT_EQ(zone.nPointCount, 4);
+  EXPECT_EQ(zone.bUpRole1, 1);
+  EXPECT_EQ(dlg->ZoneProfileLine(L"PLG", 1), written) << "the further values came back";
+}
+
 }  // namespace

@@ -157,7 +157,8 @@ TEST(ValueCodec, TextsThatWouldSplitALineAreRefusedByName) {
     bool ok;
   } cases[] = {{L"abcd", L';', L"#", true}, {L"ab;cd", L';', L"", false}, {L"ab#cd", L';', L"#", false},
                {L"ab#cd", L';', L"", true},  {L"ab,cd", L',', L"", false}, {L"ab\rcd", L';', L"", false},
-               {L"ab\ncd", L';', L"", false}};
+               {L"ab\ncd", L';', L"", false}, {L"São Paulo", L';', L"", false}, {L"서울", L';', L"#", true},
+               {L"Zürich", L';', L"", false}};
   for (const auto& c : cases) {
     CString error;
     EXPECT_EQ(brelvano::CheckTextField(c.text, c.delimiter, c.extra, L"Zone name", error), c.ok) << S(c.text);
@@ -165,6 +166,34 @@ TEST(ValueCodec, TextsThatWouldSplitALineAreRefusedByName) {
       EXPECT_NE(S(error).find("Zone name"), std::string::npos);
     }
   }
+}
+
+// The device lines are written in the device's character set: what it lacks is named, the first
+// such character, a character outside the basic plane whole.
+TEST(ValueCodec, TheDeviceCarriesItsOwnCharacterSetAndNamesTheFirstCharacterItLacks) {
+  const struct {
+    const char* name;
+    const wchar_t* text;
+    const wchar_t* lost;  // nullptr: carried
+  } cases[] = {
+      {"plain", L"apn.net;01#30", nullptr},
+      {"Korean", L"서울 강남구", nullptr},
+      {"empty", L"", nullptr},
+      {"an accented letter", L"São Paulo", L"ã"},
+      {"the first of two", L"Zürich Genève", L"ü"},
+      {"a letter outside the basic plane", L"a\U0001F600b", L"\U0001F600"},
+      {"Thai", L"กรุงเทพ", L"ก"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CString lost = L"kept";
+    EXPECT_EQ(brelvano::DeviceCanCarry(c.text, &lost), c.lost == nullptr);
+    if (c.lost != nullptr) {
+      EXPECT_EQ(lost, CString(c.lost));
+    }
+  }
+  EXPECT_EQ(brelvano::UncarriedTextMessage(L"City", L"ã", L"nothing was sent."),
+            CString(L"The value of \"City\" holds \"ã\", which the device's character set cannot carry: nothing was sent."));
 }
 
 // Geofence further values of every kind through the device line and back.

@@ -1,0 +1,153 @@
+// SAVE of a definition opened from a file (no device): it stores what the user typed with the
+// checks a SEND to a device makes, keeps the ticks of an assignment page, and the text profile
+// saved afterwards holds the values as typed. A second definition file opened over the first gets
+// a settings page of its own (its point and zone limits).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/settingdlg.h"
+#include "mainwindow_fixture.h"
+#include "platform/files.h"
+#include "platform/modal.h"
+#include "resources/programresources.h"
+#include "resources/settingresource.h"
+
+namespace {
+
+// A generic tab (code 05), an assignment tab (code 30, map 30/01) and a zone tab whose limits are
+// the arguments.
+std::string Definition(int zones, int points) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+         "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
+         "    <item fid=\"Apn\" type=\"edit\" ID=\"1\"/>\n"
+         "    <item fid=\"City\" type=\"edit\" ID=\"2\"/>\n"
+         "  </grp>\n"
+         "  <grp id=\"1\" tab_id=\"30\" title=\"Inputs\" hdr=\"ASG\" type=\"assign\" map_id=\"3001\">\n"
+         "    <item fid=\"In1\" type=\"sAssign\" ID=\"0\"/>\n"
+         "    <item fid=\"In2\" type=\"sAssign\" ID=\"1\"/>\n"
+         "    <item fid=\"In3\" type=\"sAssign\" ID=\"2\"/>\n"
+         "  </grp>\n"
+         "  <grp id=\"19\" tab_id=\"53\" title=\"Areas\" hdr=\"PLG\" unit=\"1\" min=\"1\" max=\"" +
+         std::to_string(zones) + "\" ptmax=\"" + std::to_string(points) +
+         "\">\n"
+         "  </grp>\n"
+         "</BRELVANO>\n";
+}
+
+class FileModeSaveTest : public testsupport::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    TolerateMissingAssignCsv();
+    dlg = Open(9);
+    ASSERT_NE(dlg, nullptr);
+    OpenFile("First_UP_Param.xml", Definition(40, 100));
+  }
+  void OpenFile(const char* name, const std::string& xml) {
+    m_folder.Write(name, xml);
+    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath(name));
+    ClickButton(dlg, IDC_BTN_OPEN);
+    ASSERT_TRUE(g_bFileMode);
+    ASSERT_NE(dlg->m_pSettingDlg, nullptr);
+  }
+  PARAM_INFO* Param(int nTab, int position) {
+    return static_cast<PARAM_INFO*>(dlg->m_pParamLists[nTab].GetAt(dlg->m_pParamLists[nTab].FindIndex(position)));
+  }
+  bool LogHas(const CString& text) {
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(text) >= 0) return true;
+    return false;
+  }
+  void Save() {
+    dlg->m_listLog.ResetContent();
+    ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  }
+  std::string SavedProfile() {
+    const CString path = m_folder.CPath("saved.profile");
+    dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(path, bytes));
+    return bytes;
+  }
+
+  CBrelvanoDlg* dlg = nullptr;
+};
+
+TEST_F(FileModeSaveTest, SaveRefusesWhatASendRefusesAndTheProfileHoldsTheValuesAsTyped) {
+  ASSERT_TRUE(OpenTabOfType(dlg, 1));
+  ASSERT_NE(Param(0, 0)->pValueWnd, nullptr);
+  Param(0, 0)->pValueWnd->SetWindowText(L"apn.net");
+  Param(0, 1)->pValueWnd->SetWindowText(L"서울");
+  Save();
+  EXPECT_TRUE(LogHas(L"Save Success"));
+
+  struct Case {
+    const char* name;
+    int position;
+    const wchar_t* typed;
+    const wchar_t* log;
+  } cases[] = {
+      {"a text that would split the line", 0, L"ab;cd", L"The value of \"Apn\" holds ';' or a line break: nothing was saved."},
+      {"a line break", 0, L"ab\r\ncd", L"The value of \"Apn\" holds ';' or a line break: nothing was saved."},
+      {"a letter the device cannot carry", 1, L"São Paulo",
+       L"The value of \"City\" holds \"ã\", which the device's character set cannot carry: nothing was saved."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CString before = Param(0, c.position)->strValue;
+    Param(0, c.position)->pValueWnd->SetWindowText(c.typed);
+    Save();
+    EXPECT_TRUE(LogHas(c.log));
+    EXPECT_FALSE(LogHas(L"Save Success"));
+    EXPECT_EQ(Param(0, c.position)->strValue, before) << "nothing is stored";
+    Param(0, c.position)->pValueWnd->SetWindowText(before);
+  }
+  EXPECT_NE(SavedProfile().find("GEN,PRG;;05;01#apn.net;02#\xEC\x84\x9C\xEC\x9A\xB8\r\n"), std::string::npos)
+      << "file-mode SAVE -> profile: the values as typed";
+}
+
+TEST_F(FileModeSaveTest, SaveOnAnAssignmentPageKeepsTheTicksAndTheProfileWritesThem) {
+  ASSERT_TRUE(OpenTabOfType(dlg, 1));
+  dlg->m_tabPages.SetCurSel(1);
+  dlg->OnTabSelChange(nullptr, nullptr);
+  ASSERT_EQ(dlg->m_pSettingDlg->m_curTab.bAssign, 1) << "the assignment page is shown";
+  auto* in2 = dynamic_cast<CButton*>(Param(1, 1)->pValueWnd);
+  auto* in3 = dynamic_cast<CButton*>(Param(1, 2)->pValueWnd);
+  ASSERT_NE(in2, nullptr);
+  ASSERT_NE(in3, nullptr);
+  in2->SetCheck(BST_CHECKED);
+  in3->SetCheck(BST_CHECKED);
+  Save();
+  EXPECT_TRUE(LogHas(L"Save Success"));
+  EXPECT_EQ(Param(1, 0)->strValue, CString(L"0"));
+  EXPECT_EQ(Param(1, 1)->strValue, CString(L"1"));
+  EXPECT_EQ(Param(1, 2)->strValue, CString(L"1"));
+  // In2 and In3 are bits 1 and 2 of the map.
+  EXPECT_NE(SavedProfile().find("RMAP,PRG;;30;01#06\r\n"), std::string::npos);
+
+  in3->SetCheck(BST_UNCHECKED);
+  Save();
+  EXPECT_EQ(Param(1, 2)->strValue, CString(L"0"));
+  EXPECT_NE(SavedProfile().find("RMAP,PRG;;30;01#02\r\n"), std::string::npos);
+}
+
+TEST_F(FileModeSaveTest, ASecondDefinitionFileGetsTheSettingsPageOfItsOwnLimits) {
+  ASSERT_EQ(dlg->m_pSettingDlg->m_nPointLimit, 100);
+  ASSERT_EQ(dlg->m_pSettingDlg->m_nZoneLimit, 40);
+  OpenFile("Second_UP_Param.xml", Definition(10, 30));
+  EXPECT_EQ(dlg->m_nPolygonPointMax, 30);
+  EXPECT_EQ(dlg->m_pSettingDlg->m_nPointLimit, 30);
+  EXPECT_EQ(dlg->m_pSettingDlg->m_nZoneLimit, 10);
+  // The new page shows the new definition's tabs.
+  ASSERT_TRUE(OpenTabOfType(dlg, 1));
+  ASSERT_NE(Param(0, 0)->pValueWnd, nullptr);
+  Param(0, 0)->pValueWnd->SetWindowText(L"second");
+  Save();
+  EXPECT_TRUE(LogHas(L"Save Success"));
+  EXPECT_EQ(Param(0, 0)->strValue, CString(L"second"));
+}
+
+}  // namespace
