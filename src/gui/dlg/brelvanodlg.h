@@ -937,10 +937,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL ParseSetReply(const CString& line);
   void ApplyValuesToTab(const CString& values, int nTab);
   void ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab);
-  // The field list of the page command that went out last, with the header word and tab it was
-  // framed for (a list of another command is never applied).
+  // The field list of the page command that went out last, with the header word, body and tab it
+  // was framed for (a list of another command is never applied).
   brelvano::CommandFields m_cmdFields;
   CString m_strCmdFieldsHeader;
+  CString m_strCmdFieldsBody;
   int m_nCmdFieldsTab = -1;
   // Empties the last framed command, its header word and body.
   void ClearPendingCommand();

@@ -29,6 +29,7 @@ void CBrelvanoDlg::ClearPendingCommand() {
   m_strCmdBody.Empty();
   m_cmdFields.clear();
   m_strCmdFieldsHeader.Empty();
+  m_strCmdFieldsBody.Empty();
   m_nCmdFieldsTab = -1;
 }
 
@@ -118,7 +119,8 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     ParseCircleGeofenceReply(line);
   } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0) {
     // The page's field list, when the command pending is the one it was composed for.
-    if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_nCmdFieldsTab == m_nCmdTab)
+    if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody &&
+        m_nCmdFieldsTab == m_nCmdTab)
       ApplyFieldsToTab(m_cmdFields, m_nCmdTab);
     else
       ApplyValuesToTab(m_strCmdBody, m_nCmdTab);

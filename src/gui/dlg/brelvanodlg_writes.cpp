@@ -24,6 +24,7 @@ LRESULT CBrelvanoDlg::OnSendTabCommand(WPARAM wParam, LPARAM lParam) {
     const auto* pFields = reinterpret_cast<const brelvano::CommandFields*>(wParam);
     m_cmdFields = pFields != nullptr ? *pFields : brelvano::CommandFields();
     m_strCmdFieldsHeader = m_strCmdHeader;
+    m_strCmdFieldsBody = m_strCmdBody;
     m_nCmdFieldsTab = m_nCmdTab;
   }
   return 0;
