@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,64 @@ TEST_F(NumberedReadsTest, AReplyOfAnotherCodeLeavesTheWalkAtItsTab) {
     EXPECT_EQ(std::vector<std::string>(reads.begin(), reads.begin() + 3),
               (std::vector<std::string>{Req("05", 0, 19), Req("05", 20, 21), Req("07", 0, 2)}));
     EXPECT_EQ(LogCount(c.logged), 1) << "the log names the tab that was read";
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
+// Replies that answer no read out come in the same delivery before a tab's own answer: a late
+// refusal of a geofence write, a "not supported" answer of another code, an answer of the tab's own
+// code for an element not asked, and a "not supported" answer for a tab the walk already gave up
+// on. None of them moves the walk: every tab read keeps every value, and the log names the tab that
+// was read. A "not supported" answer naming no code is the answer of the read out.
+TEST_F(NumberedReadsTest, OnlyTheAnswerToTheReadOutMovesTheWalk) {
+  UseDefinition(50);
+  const std::string esn = kEsn;
+  const std::vector<std::string> allReads = {Req("05", 0, 19), Req("05", 20, 21), Req("07", 0, 2),
+                                             Req("06", 0, 19), Req("06", 20, 39), Req("06", 40, 44)};
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+    bool generalRead;  // General's values are read (not given up)
+    bool serverRead;
+    std::vector<std::string> reads;  // the first REQ lines of the walk
+    const wchar_t* logged;
+  } rows[] = {
+      {"a late refusal of a geofence write while General is read",
+       [&] { device.SendBeforeAnswer(5, "RPR;" + esn + ";50;ERROR"); }, true, true, allReads, L"tab 1 (General)"},
+      {"a \"not supported\" answer of the BLE code while Server is read",
+       [&] { device.SendBeforeAnswer(7, "USP;" + esn + ";41"); }, true, true, allReads, L"tab 2 (Server)"},
+      {"an answer of General's code for an element not asked",
+       [&] { device.SendBeforeAnswer(5, "RRE;" + esn + ";05;00#old"); }, true, true, allReads, L"tab 1 (General)"},
+      {"a late \"not supported\" answer for General after the walk gave it up",
+       [&] {
+         device.LoseNext(1);
+         device.SendBeforeAnswer(7, "USP;" + esn + ";05");
+       },
+       false, true, {Req("05", 0, 19), Req("07", 0, 2), Req("06", 0, 19)}, L"tab 2 (Server)"},
+      {"a \"not supported\" answer naming no code while Server is read",
+       [&] { device.SetBareUnsupported(7, true); }, true, false,
+       {Req("05", 0, 19), Req("05", 20, 21), Req("07", 0, 2), Req("06", 0, 19)}, nullptr},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string tag = "u" + std::to_string(++n);
+    Values(tag);
+    device.ClearRequests();
+    row.arrange();
+    Connect();
+    ASSERT_TRUE(WalkEnded());
+    EXPECT_EQ(Model(0), row.generalRead ? Expected(tag, "g", 22) : std::vector<std::string>(22));
+    EXPECT_EQ(Model(1), row.serverRead ? Expected(tag, "s", 3) : std::vector<std::string>(3));
+    EXPECT_EQ(Model(2), Expected(tag, "l", 45));
+    const std::vector<std::string> reads = Reads();
+    ASSERT_GE(reads.size(), row.reads.size());
+    EXPECT_EQ(std::vector<std::string>(reads.begin(), reads.begin() + static_cast<long>(row.reads.size())), row.reads);
+    if (row.logged != nullptr) {
+      EXPECT_EQ(LogCount(row.logged), 1) << "the log names the tab that was read";
+    }
+    EXPECT_EQ(LogCount(L"No answer to the read of tab 2"), 0);
+    device.SetBareUnsupported(7, false);
     Click(IDC_BTN_DISCONNECT);
   }
 }

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+
 #include "../gui/dlg/mainwindow_fixture.h"
 #include "numbered_fixture.h"
 #include "devsim/devsim.h"
@@ -82,6 +86,97 @@ TEST_F(NumberedSessionTest, SilenceAnEmptyAnswerAndUspOnTheLastTabNeverStallTheW
     const std::vector<std::string> reads = Reads();
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads.back().substr(0, 26), c.unsupported ? Req("50", 25, 44).substr(0, 26) : Req("50", 65, 74).substr(0, 26));
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
+// Chooses the second tab once, as soon as the tab strip is enabled while a write has lines left;
+// with a device given, that device leaves its next answer out.
+class TabChoice : public QObject {
+ public:
+  TabChoice(CBrelvanoDlg* dlg, devsim::NumberedDevice* loseNext) : m_dlg(dlg), m_lose(loseNext) {
+    dlg->m_tabPages.GetWidget()->installEventFilter(this);
+  }
+  ~TabChoice() override {
+    if (m_dlg->m_tabPages.GetWidget() != nullptr) m_dlg->m_tabPages.GetWidget()->removeEventFilter(this);
+  }
+  bool chosen = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange && !m_armed && !chosen && m_dlg->m_bMoreLines &&
+        m_dlg->m_tabPages.IsWindowEnabled()) {
+      m_armed = true;
+      if (m_lose != nullptr) m_lose->LoseNext(1);
+      QTimer::singleShot(0, this, [this] {
+        m_dlg->m_tabPages.SetCurSel(1);
+        m_dlg->OnTabSelChange(nullptr, nullptr);
+        chosen = true;
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  CBrelvanoDlg* m_dlg;
+  devsim::NumberedDevice* m_lose;
+  bool m_armed = false;
+};
+
+// A write of two lines: after the first line's acknowledgement the tab strip is free for a moment,
+// and the user chooses another tab then. The write goes on with the values typed, and the model of
+// the written tab takes them; when the device leaves the second line unanswered, the log names the
+// line that was not written.
+TEST_F(NumberedSessionTest, AWriteCutByATabChangeIsFinishedOrSaysWhatWasNotWritten) {
+  auto LogHas = [&](const wchar_t* text) {
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(text) >= 0) return true;
+    return false;
+  };
+  struct Row {
+    const char* name;
+    bool answerSecond;
+  } rows[] = {
+      {"the device answers both lines", true},
+      {"the device leaves the second line unanswered", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (int i = 0; i < 22; ++i) device.SetValue(5, i, "v" + std::to_string(i));
+    Connect();
+    ASSERT_TRUE(WalkEnded());
+    ASSERT_TRUE(platform::PumpUntil([&] { return Param(0, 21)->pValueWnd != nullptr; }, kTimeoutMs));
+    for (int i = 0; i < 22; ++i) Param(0, i)->pValueWnd->SetWindowText(CString::FromUtf8("w" + std::to_string(i)));
+    device.ClearRequests();
+
+    // The user chooses the list tab as soon as the tab strip comes back in the middle of the write
+    // (before the next line is due).
+    TabChoice choice(dlg, row.answerSecond ? nullptr : &device);
+    testsupport::MainWindowFixture::ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    const wchar_t* notWritten = L"Line 2 of 2 of the write of tab 1 (General) was not written";
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+          return choice.chosen && !dlg->m_bMoreLines && device.Requests().size() >= 2 &&
+                 (row.answerSecond ? Param(0, 21)->strValue == L"w21" : LogHas(notWritten));
+        },
+        kTimeoutMs))
+        << "the write went on after the tab change";
+    EXPECT_EQ(dlg->m_tabPages.GetCurSel(), 1);
+
+    const std::vector<std::string> writes = device.Requests();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1], "AT^PRG;123456789012345;05;20#w20;21#w21") << "the values typed, not the model's";
+    EXPECT_EQ(device.Value(5, 0), "w0");
+    if (row.answerSecond) {
+      EXPECT_EQ(device.Value(5, 21), "w21");
+      EXPECT_EQ(Param(0, 0)->strValue, CString(L"w0"));
+      EXPECT_FALSE(LogHas(L"was not written"));
+    } else {
+      EXPECT_EQ(device.Value(5, 21), "v21");
+      // The model holds what the device holds: the first line's values, not the second's.
+      EXPECT_EQ(Param(0, 19)->strValue, CString(L"w19"));
+      EXPECT_EQ(Param(0, 21)->strValue, CString(L"v21"));
+    }
     Click(IDC_BTN_DISCONNECT);
   }
 }

@@ -171,6 +171,64 @@ TEST_F(XmlProfileTest, ValuesWithMarkupCharactersSurviveASaveAndAChangeIntoAnoth
   EXPECT_TRUE(dlg->m_btnConnect.IsWindowEnabled());
 }
 
+// One field list per write: a page whose first parameter has a command of its own (or carries a
+// field the profile once left out) is sent, acknowledged, shown again, saved and changed into a
+// second device; every value stays in its own parameter all the way.
+TEST_F(XmlProfileTest, ASendItsAcknowledgementThePageAndTheProfileAgreeFieldByField) {
+  struct Row {
+    const char* name;
+    const char* first;  // the page's first parameter, before APN and Host
+    const char* body;   // what the device takes from SEND
+  } rows[] = {
+      {"a check box", "<item fid=\"Alarm\" type=\"check box\" curr=\"1\"/>", "internet;host2"},
+      {"an alert id", "<item fid=\"Alert\" type=\"alert_id\" curr=\"01\"/>", "internet;host2"},
+      {"an edit with a SET button", "<item fid=\"Report\" type=\"edit+button\" curr=\"5\"/>", "internet;host2"},
+      {"a hexadecimal field", "<item fid=\"Mask\" type=\"edit_hex\" curr=\"1A\"/>", "1A;internet;host2"},
+      {"a file field", "<item fid=\"Sound\" type=\"file_edit\" curr=\"\"/>", ";internet;host2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteDefinition(std::string("<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
+                                "<grp id=\"1\" title=\"General\" hdr=\"GEN\">") +
+                    row.first +
+                    "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+                    "<item fid=\"Host\" type=\"edit\" curr=\"host1\" max=\"20\"/>"
+                    "</grp>" + kReportPage + "</brelvano>");
+    ConnectTo(first);
+    Shown(1)->pValueWnd->SetWindowText(L"internet");
+    Shown(2)->pValueWnd->SetWindowText(L"host2");
+    ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil([&] { return first.config->Body("GEN") == row.body; }, kTimeoutMs))
+        << first.config->Body("GEN");
+    // The acknowledgement puts each value sent into its own parameter.
+    ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2)->strValue == L"host2"; }, kTimeoutMs));
+    EXPECT_EQ(Shown(1)->strValue, CString(L"internet"));
+
+    // The page shows the model again (another tab and back) and a second SEND sends the same.
+    dlg->m_tabPages.SetCurSel(1);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    dlg->m_tabPages.SetCurSel(0);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs));
+    EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"internet"));
+    EXPECT_EQ(Shown(2)->pValueWnd->GetWindowText(), CString(L"host2"));
+    const size_t before = first.config->Commands().size();
+    ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil([&] { return first.config->Commands().size() > before; }, kTimeoutMs));
+    EXPECT_EQ(first.config->Commands().back(), "$TGEN;" + std::string(row.body));
+
+    // The profile holds one element per field, and changed into another device it writes the same.
+    dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+    ConnectTo(second);
+    Change();
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
+    EXPECT_EQ(second.config->Body("GEN"), row.body);
+    EXPECT_EQ(Shown(1)->strValue, CString(L"internet"));
+    EXPECT_EQ(Shown(2)->strValue, CString(L"host2"));
+    ClickButton(dlg, IDC_BTN_DISCONNECT);
+  }
+}
+
 TEST_F(XmlProfileTest, AnInvalidOrForeignProfileShowsWhyAndSendsNothing) {
   ConnectTo(second);
   // A whole profile of this device, and broken copies of it: none may send a line.

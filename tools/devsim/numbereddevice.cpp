@@ -45,6 +45,12 @@ void NumberedDevice::SetUnsupported(int code, bool on) {
   else m_unsupported.erase(code);
 }
 
+void NumberedDevice::SetBareUnsupported(int code, bool on) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (on) m_bareUnsupported.insert(code);
+  else m_bareUnsupported.erase(code);
+}
+
 void NumberedDevice::SetEmptyReply(int code, bool on) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (on) m_empty.insert(code);
@@ -121,7 +127,9 @@ bool NumberedDevice::Handle(const std::string& line, Responder& out) {
           before = unasked->second;
           m_before.erase(unasked);
         }
-        if (m_unsupported.count(code) != 0) {
+        if (m_bareUnsupported.count(code) != 0) {
+          answer = "USP";
+        } else if (m_unsupported.count(code) != 0) {
           answer = "USP;" + m_esn + ";" + Two(code);
         } else {
           answer = "RRE;" + m_esn + ";" + Two(code);

@@ -31,6 +31,8 @@ class NumberedDevice {
   std::string Value(int code, int nn) const;
   // Answers USP to every REQ of this code.
   void SetUnsupported(int code, bool on);
+  // Answers a bare "USP" (naming no code) to every REQ of this code.
+  void SetBareUnsupported(int code, bool on);
   // Answers "RRE;esn;cc" without items to every REQ of this code.
   void SetEmptyReply(int code, bool on);
   // Refuses the next n PRG/CMD/REQ lines with "RPR;esn;cc;ERROR".
@@ -56,6 +58,7 @@ class NumberedDevice {
   std::string m_esn = "123456789012345";
   std::map<int, std::map<int, std::string>> m_values;
   std::set<int> m_unsupported;
+  std::set<int> m_bareUnsupported;
   std::set<int> m_empty;
   int m_refuse = 0;
   int m_lose = 0;

@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "gui/dlg/commandfields.h"
 #include "gui/dlg/definitionmodel.h"
 #include "gui/dlg/fileversion.h"
 #include "gui/dlg/guibase.h"
@@ -22,6 +23,7 @@
 #include "gui/dlg/pagemessages.h"
 #include "gui/dlg/polygonrecords.h"
 #include "gui/dlg/recordtable.h"
+#include "gui/dlg/replyanswer.h"
 #include "gui/dlg/sessiontimers.h"
 #include "object/rs232/portlist.h"
 #include "object/rs232/serialstatus.h"
@@ -827,6 +829,15 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The code of the REQ line whose answer is awaited (-1: none): a read reply of another code is
   // not that read's answer and moves neither the read nor the walk on.
   int m_nReqCode = -1;
+  // The element numbers that line asked for.
+  std::vector<int> m_reqElements;
+  // A REQ line of this code and element list goes out: its answer is awaited.
+  void AwaitRead(int code, const CString& elements);
+  // Whether a reply answers the REQ line that is out (its code and its elements).
+  BOOL AnswersAwaitedRead(const CString& line) const;
+  // A reply that answers no read out: one log line naming the tab being read (or the tab of the
+  // reply's code), and the reply moves nothing on.
+  void LogUnaskedReply(const CString& line, const wchar_t* what);
   // The element index at which the awaited REQ line starts (the first record it asks for).
   int m_nReqLineFirst = 0;
   // The group read under way (tab activation, profile save): the timer that guards it
@@ -851,6 +862,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void ParsePolygonReadReply(CString line);
   // Applies the write-back buffer to the tab it was filled for (once, on the last acknowledgement).
   void CopyListBufferToTab();
+  // The write-back buffer's first count positions applied to the tab it was filled for.
+  void ApplyListBuffer(size_t count);
   // The reply's text without its item values: where its words are searched.
   static CString ReplyWordsOf(const CString& line);
   // TRUE when the reply (its item values left out) holds a refusal word.
@@ -911,14 +924,31 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   int m_nNextItem = 0;
   int m_nLinesLeft = 0;
   int m_nPolygonWriteStep = 0;
-  // The write-next timer is sending the following line of a tab write (a SEND starts a new one).
-  BOOL m_bWriteContinuation = FALSE;
+  // The lines of the tab write under way, composed whole when SEND was pressed, and how many of
+  // them went out. The write-next timer sends the next one after each acknowledgement.
+  std::vector<CString> m_tabWriteLines;
+  // The position, in the tab's parameter list, of each line's first parameter.
+  std::vector<int> m_tabWriteLineStarts;
+  size_t m_nTabWriteLine = 0;
+  // Sends the next line of the tab write.
+  void SendTabWriteLine();
+  // The tab write ends before its last line was taken: the log names the lines not written.
+  void EndTabWrite(const CString& why);
 
   // (brelvanodlg_setreply.cpp) The ";Res" reply parser of the $-command set: TRUE when it took the
   // line. ApplyValuesToTab writes a sent command body (fields at the definition's separator) into
-  // the tab's parameters; parameters beyond the body's fields keep their values.
+  // the tab's parameters, field k into the k-th parameter that carries a field (the page's field
+  // list); parameters beyond the body's fields keep their values. ApplyFieldsToTab writes the
+  // fields of a composed command, each into the parameter it was composed from.
   BOOL ParseSetReply(const CString& line);
   void ApplyValuesToTab(const CString& values, int nTab);
+  void ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab);
+  // The field list of the page command that went out last, with the header word, body and tab it
+  // was framed for (a list of another command is never applied).
+  brelvano::CommandFields m_cmdFields;
+  CString m_strCmdFieldsHeader;
+  CString m_strCmdFieldsBody;
+  int m_nCmdFieldsTab = -1;
   // Empties the last framed command, its header word and body.
   void ClearPendingCommand();
   // TRUE when a field of the line is the definition's reply token (the command is answered); an

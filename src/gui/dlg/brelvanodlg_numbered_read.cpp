@@ -54,7 +54,9 @@ void CBrelvanoDlg::ResetNumberedState() {
   m_nLinesLeft = 0;
   m_bListBufferPending = FALSE;
   m_nListBufferTab = -1;
-  m_bWriteContinuation = FALSE;
+  m_tabWriteLines.clear();
+  m_tabWriteLineStarts.clear();
+  m_nTabWriteLine = 0;
   m_nPolygonWriteStep = 0;
   m_bTextProfileApplying = FALSE;
   m_bTextProfileSaving = FALSE;
@@ -65,6 +67,7 @@ void CBrelvanoDlg::EndNumberedRead() {
   m_bReqMore = FALSE;
   m_nReqNext = 0;
   m_nReqCode = -1;
+  m_reqElements.clear();
   m_nReqLineFirst = 0;
   // The next assignment tab takes its bits from the first bit of its map.
   m_nRmapBit = 0;
@@ -134,9 +137,18 @@ void CBrelvanoDlg::SendReadRequest(int nTab) {
     elements += L",";
   }
   m_strLastCommand = RequestLine(m_defHeader.strI, code, elements);
-  m_nReqCode = code;
+  AwaitRead(code, elements);
   if (m_bWalkActive) m_bWalkRequestOut = TRUE;
   QueueCommand(m_strLastCommand, FALSE);
+}
+
+void CBrelvanoDlg::AwaitRead(int code, const CString& elements) {
+  m_nReqCode = code;
+  m_reqElements = brelvano::RequestElements(elements);
+}
+
+BOOL CBrelvanoDlg::AnswersAwaitedRead(const CString& line) const {
+  return brelvano::ReplyAnswersRead(line, brelvano::AwaitedRead{m_nReqCode, m_reqElements}) ? TRUE : FALSE;
 }
 
 namespace {
@@ -178,7 +190,7 @@ void CBrelvanoDlg::SendRecordRequestLine(int code, const CString& elements, bool
   // The group-read timer runs on until the read's last answer (or the device's silence) ends it.
   if (last) EnableTabControl(TRUE);
   m_strLastCommand = RequestLine(m_defHeader.strI, code, elements);
-  m_nReqCode = code;
+  AwaitRead(code, elements);
   if (m_bWalkActive) m_bWalkRequestOut = TRUE;
   QueueCommand(m_strLastCommand, FALSE);
 }
@@ -247,7 +259,7 @@ void CBrelvanoDlg::SendListReadRequest() {
       &m_nNextItem);
   m_bMoreLines = cut.last ? FALSE : TRUE;
   m_strLastCommand = RequestLine(m_defHeader.strI, lineCode, cut.elements);
-  m_nReqCode = lineCode;
+  AwaitRead(lineCode, cut.elements);
   QueueCommand(m_strLastCommand, FALSE);
 }
 
@@ -264,7 +276,7 @@ void CBrelvanoDlg::SendPolygonPointsReadRequest(int nZone, int nPoints) {
       m_nReqNext, total, [](int i) { return i; }, [](int i) { return (i + 1) % kElementsPerLine == 0; }, &m_nReqNext);
   m_bReqMore = cut.last ? FALSE : TRUE;
   m_strLastCommand = RequestLine(m_defHeader.strI, nZone + 59, cut.elements);
-  m_nReqCode = nZone + 59;
+  AwaitRead(nZone + 59, cut.elements);
   QueueCommand(m_strLastCommand, FALSE);
 }
 

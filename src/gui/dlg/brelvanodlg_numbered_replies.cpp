@@ -108,48 +108,76 @@ BOOL CBrelvanoDlg::StoreBleRecord(const BLE_INFO& rec) {
 
 void CBrelvanoDlg::ParseNumberedReply(CString line) {
   const BOOL bWalkRunning = m_bWalkActive && !m_bReadAllDone;
+  // A refusal or "not supported" answer that names a code answers the read out only when it is that
+  // read's code; with no read out, the walk has none of its own either (a late answer).
+  const int replyCode = brelvano::ReplyCode(line);
+  const bool bOtherExchange = replyCode >= 0 && (m_nReqCode >= 0 ? !AnswersAwaitedRead(line) : bWalkRunning != FALSE);
   if (ReplyWordsOf(line).Find(L"USP") >= 0) {
-    // The device does not support what was asked: the read in progress ends.
-    EndNumberedRead();
-    m_bMoreLines = FALSE;
-    if (!m_deviceInfo.bJsonParam) {
-      if (bWalkRunning && m_nTabCount > 0) {
-        // The walk moves on at once (or ends, when no tab is left).
-        OnReadNextTab();
+    if (bOtherExchange) {
+      LogUnaskedReply(line, L"A \"not supported\" answer");
+    } else {
+      // The device does not support what was asked: the read in progress ends.
+      EndNumberedRead();
+      m_bMoreLines = FALSE;
+      if (!m_deviceInfo.bJsonParam) {
+        if (bWalkRunning && m_nTabCount > 0) {
+          // The walk moves on at once (or ends, when no tab is left).
+          OnReadNextTab();
+        }
+        if (m_bTextProfileApplying) AfxMessageBox(line, MB_OK);
       }
-      if (m_bTextProfileApplying) AfxMessageBox(line, MB_OK);
+      for (HANDLE event : {m_hReadDoneEvent, m_hPolygonReadEvent, m_hCommandAckEvent}) {
+        if (event != nullptr) SetEvent(event);
+      }
+      EnableSettingSendButton(TRUE);
     }
-    for (HANDLE event : {m_hReadDoneEvent, m_hPolygonReadEvent, m_hCommandAckEvent}) {
-      if (event != nullptr) SetEvent(event);
-    }
-    EnableSettingSendButton(TRUE);
   } else if (IsRefusalReply(line)) {
     m_bReplyError = TRUE;
-    m_bMoreLines = FALSE;
-    m_bListBufferPending = FALSE;
-    EndNumberedRead();
-    for (HANDLE event : {m_hReadDoneEvent, m_hPolygonReadEvent, m_hCommandAckEvent}) {
-      if (event != nullptr) SetEvent(event);
+    if (bOtherExchange) {
+      // The refusal of another exchange (a late refusal of a write): a tab write under way ends,
+      // the read out goes on.
+      LogUnaskedReply(line, L"A refusal");
+      if (m_bListBufferPending) {
+        EndTabWrite(L"the device refused it");
+        m_bMoreLines = FALSE;
+        m_bListBufferPending = FALSE;
+      }
+      if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
+    } else {
+      EndTabWrite(L"the device refused it");
+      m_bMoreLines = FALSE;
+      m_bListBufferPending = FALSE;
+      EndNumberedRead();
+      for (HANDLE event : {m_hReadDoneEvent, m_hPolygonReadEvent, m_hCommandAckEvent}) {
+        if (event != nullptr) SetEvent(event);
+      }
+      EnableTabControl(TRUE);
+      // A refused read of the walk: the walk goes on with the next tab.
+      if (bWalkRunning && m_bWalkRequestOut) StartReadAllTabs();
     }
-    EnableTabControl(TRUE);
     EnableSettingSendButton(TRUE);
-    // A refused read of the walk: the walk goes on with the next tab.
-    if (bWalkRunning && m_bWalkRequestOut) StartReadAllTabs();
   } else if (line.Find(L"RRE") >= 0) {
     const int code = TextToInt(GetField(line, 3, L';'));
     const ReplyRoute route = RouteOfCode(code);
-    // Only a reply of the code asked for answers the read under way; the device answering keeps a
-    // group read going.
-    if (code == m_nReqCode && m_nGroupReadTimer != 0) m_nGroupReadAnswerMs = GetTickCount64();
+    const BOOL bAnswer = AnswersAwaitedRead(line);
+    // Only the answer to the read under way keeps a group read going.
+    if (bAnswer && m_nGroupReadTimer != 0) m_nGroupReadAnswerMs = GetTickCount64();
     const int nWalkTab = m_nReadAllTab - 1;
-    if (code != m_nReqCode && bWalkRunning && m_bWalkRequestOut && !m_bTextProfileSaving && nWalkTab >= 0 &&
+    if (!bAnswer && bWalkRunning && m_bWalkRequestOut && !m_bTextProfileSaving && nWalkTab >= 0 &&
         nWalkTab < kMaxTabs) {
-      // Not the answer the walk waits for (a late answer, or one sent unasked): it goes to the pages
-      // of its code and the walk stays at its tab. Should no answer follow, the give-up says so.
-      m_nWalkStrayCode = code;
+      // Not the answer the walk waits for (a late answer, one sent unasked, or one for elements
+      // not asked): it goes to the pages of its code and the walk stays at its tab. Should no
+      // answer follow, the give-up says so.
       CString text;
-      text.Format(L"A read reply of code %02d came while tab %d (%s) was read with code %02d: it is not that tab's answer",
-                  code, nWalkTab + 1, m_tabInfo[nWalkTab].strTitle, m_nReqCode);
+      if (code != m_nReqCode) {
+        m_nWalkStrayCode = code;
+        text.Format(L"A read reply of code %02d came while tab %d (%s) was read with code %02d: it is not that tab's answer",
+                    code, nWalkTab + 1, m_tabInfo[nWalkTab].strTitle, m_nReqCode);
+      } else {
+        text.Format(L"A read reply of code %02d for elements not asked came while tab %d (%s) was read: it is not that "
+                    L"tab's answer",
+                    code, nWalkTab + 1, m_tabInfo[nWalkTab].strTitle);
+      }
       AddLogLine(text, TRUE);
     }
     switch (route) {
@@ -163,8 +191,11 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       case ReplyRoute::Generic: ParseGenericReadReply(line); break;
     }
   } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0) {
-    const BOOL bTabValid = m_nCurTab >= 0 && m_nCurTab < kMaxTabs;
-    const int c = bTabValid ? m_tabInfo[m_nCurTab].nTabId : -1;
+    // The acknowledgement of a tab write belongs to the write's tab, whatever tab is shown meanwhile.
+    const int nAckTab =
+        m_bListBufferPending && m_nListBufferTab >= 0 && m_nListBufferTab < kMaxTabs ? m_nListBufferTab : m_nCurTab;
+    const BOOL bTabValid = nAckTab >= 0 && nAckTab < kMaxTabs;
+    const int c = bTabValid ? m_tabInfo[nAckTab].nTabId : -1;
     if (m_bTextProfileApplying) {
       KillTimer(TIMER_REPLY_WATCHDOG);
       if (m_hReadDoneEvent != nullptr) SetEvent(m_hReadDoneEvent);
@@ -199,11 +230,16 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       if (HasWindow(m_pBleDlg) && m_pBleDlg->m_pPendingRecord != nullptr)
         m_pBleDlg->SendMessage(WM_BLE_RECORD, 0, reinterpret_cast<LPARAM>(m_pBleDlg->m_pPendingRecord));
     } else {
-      if (bTabValid && m_tabInfo[m_nCurTab].bAssign == 1 && m_hCommandAckEvent != nullptr) {
+      if (bTabValid && m_tabInfo[nAckTab].bAssign == 1 && m_hCommandAckEvent != nullptr) {
         SetEvent(m_hCommandAckEvent);
         KillTimer(TIMER_REPLY_WATCHDOG);
       }
       CopyListBufferToTab();
+      if (!m_bMoreLines) {
+        m_tabWriteLines.clear();
+        m_tabWriteLineStarts.clear();
+        m_nTabWriteLine = 0;
+      }
     }
     EnableTabControl(TRUE);
     if (!m_bMoreLines) EnableSettingSendButton(TRUE);
@@ -236,15 +272,42 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   if (GetSafeHwnd() != nullptr && !m_bTextProfileSaving) AddLogLine(line, TRUE);
 }
 
+void CBrelvanoDlg::LogUnaskedReply(const CString& line, const wchar_t* what) {
+  const int code = brelvano::ReplyCode(line);
+  const int nWalkTab = m_nReadAllTab - 1;
+  const BOOL bWalkRead = m_bWalkActive && !m_bReadAllDone && m_bWalkRequestOut && nWalkTab >= 0 && nWalkTab < kMaxTabs;
+  CString text;
+  if (bWalkRead) {
+    text.Format(L"%s of code %02d came while tab %d (%s) was read with code %02d: it is not that tab's answer", what, code,
+                nWalkTab + 1, m_tabInfo[nWalkTab].strTitle, m_nReqCode);
+  } else {
+    int nTab = -1;
+    for (int t = 0; t < m_nTabCount && t < kMaxTabs && nTab < 0; ++t) {
+      if (m_tabInfo[t].nTabId == code) nTab = t;
+    }
+    if (nTab >= 0) {
+      text.Format(L"%s of code %02d (tab %d, %s) came when no read of it was out: not used", what, code, nTab + 1,
+                  m_tabInfo[nTab].strTitle);
+    } else {
+      text.Format(L"%s of code %02d came when no read of it was out: not used", what, code);
+    }
+  }
+  AddLogLine(text, TRUE);
+}
+
 void CBrelvanoDlg::CopyListBufferToTab() {
   // Applied once, to the tab the buffer was filled for, when its write's last line was answered.
   if (!m_bListBufferPending || m_bMoreLines) return;
   m_bListBufferPending = FALSE;
+  ApplyListBuffer(m_listBuffer.size());
+}
+
+void CBrelvanoDlg::ApplyListBuffer(size_t count) {
   const int nTab = m_nListBufferTab;
   if (nTab < 0 || nTab >= m_nTabCount || nTab >= kMaxTabs || m_pParamLists == nullptr) return;
   CPtrList& list = m_pParamLists[nTab];
   size_t i = 0;
-  for (POSITION pos = list.GetHeadPosition(); pos != nullptr && i < m_listBuffer.size(); ++i) {
+  for (POSITION pos = list.GetHeadPosition(); pos != nullptr && i < m_listBuffer.size() && i < count; ++i) {
     auto* p = static_cast<PARAM_INFO*>(list.GetNext(pos));
     const LIST_BUFFER_ENTRY& e = m_listBuffer[i];
     if (p == nullptr) continue;
@@ -274,14 +337,15 @@ void CBrelvanoDlg::ParseGenericReadReply(CString line) {
     SendListReadRequest();
     return;
   }
-  // Only the walk asks for generic tabs: an answer to no request of it changes nothing.
+  // Only the walk asks for generic tabs: an answer to no request of it changes nothing, and the log
+  // names the tab it was for.
   if (!bWalkRunning || !m_bWalkRequestOut || nTab < 0 || nTab >= m_nTabCount || nTab >= kMaxTabs ||
       m_pParamLists == nullptr) {
-    TRACE(L"generic reply without a tab being read\n");
+    LogUnaskedReply(line, L"A read reply");
     return;
   }
-  // A reply of another code is not the walked tab's answer (the dispatch has logged it).
-  if (code != m_nReqCode) return;
+  // Not the walked tab's answer (another code, or elements not asked): the dispatch has logged it.
+  if (!AnswersAwaitedRead(line)) return;
   if (n < 1) {
     // An answer the walk cannot use: one line in the log, and the walk goes on with the next tab.
     CString text;
@@ -380,7 +444,7 @@ void CBrelvanoDlg::ParseListReadReply(CString line) {
   }
   if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
   // The profile's list read goes on only with the answer of the code it asked for.
-  if (m_bTextProfileSaving && code == m_nReqCode) {
+  if (m_bTextProfileSaving && AnswersAwaitedRead(line)) {
     m_nReqCode = -1;
     if (m_bMoreLines) SendListReadRequest();
     else if (m_hReadDoneEvent != nullptr) SetEvent(m_hReadDoneEvent);
@@ -392,7 +456,7 @@ void CBrelvanoDlg::ParseRecordReadReply(CString line) {
   const std::vector<Item> items = ReplyItems(line);
   const BOOL bWalkRunning = m_bWalkActive && !m_bTextProfileSaving && m_bWalkRequestOut;
   if (items.empty()) {
-    if (bWalkRunning && TextToInt(GetField(line, 3, L';')) == m_nReqCode) {
+    if (bWalkRunning && AnswersAwaitedRead(line)) {
       EndNumberedRead();
       StartReadAllTabs();
     }
@@ -401,7 +465,7 @@ void CBrelvanoDlg::ParseRecordReadReply(CString line) {
   const int code = TextToInt(GetField(line, 3, L';'));
   const int base = (code - 45) * 100;
   // A reply of another code than the line asked for moves no read on.
-  const bool bAwaited = code == m_nReqCode;
+  const bool bAwaited = AnswersAwaitedRead(line) != FALSE;
   if (bAwaited) m_nReqCode = -1;
   if (m_bTextProfileSaving) {
     for (const Item& item : items) {
@@ -436,7 +500,7 @@ void CBrelvanoDlg::ParseGeofenceReadReply(CString line) {
     m_nGeofenceTotal = 0;
   }
   // Records of a reply nobody asked for (or of another read) are kept; it moves no read on.
-  if (code != m_nReqCode) return;
+  if (!AnswersAwaitedRead(line)) return;
   m_nReqCode = -1;
   if (m_deviceInfo.bJsonParam || m_bReadAllDone || !m_bWalkActive) {
     if (m_bReqMore) {
@@ -470,7 +534,7 @@ void CBrelvanoDlg::ParseBleReadReply(CString line) {
     if (HasWindow(m_pBleDlg)) m_pBleDlg->StoreRecord(rec);
     StoreBleRecord(rec);
   }
-  if (TextToInt(GetField(line, 3, L';')) != m_nReqCode) return;
+  if (!AnswersAwaitedRead(line)) return;
   m_nReqCode = -1;
   if (m_deviceInfo.bJsonParam || m_bReadAllDone || !m_bWalkActive) {
     if (m_bReqMore) {
@@ -532,7 +596,7 @@ void CBrelvanoDlg::ParsePolygonReadReply(CString line) {
       b.point[item.nn % kPointsPerBlock].strLng = lng;
     }
   }
-  if (code != m_nReqCode) return;
+  if (!AnswersAwaitedRead(line)) return;
   m_nReqCode = -1;
   if (points) {
     if (m_bTextProfileSaving) {

@@ -101,14 +101,47 @@ void CBrelvanoDlg::ClearListBuffer() {
 }
 
 void CBrelvanoDlg::OnWriteNextTab() {
-  if (!HasWindow(m_pSettingDlg) || m_pSettingDlg->m_pWriteList == nullptr || !m_bMoreLines) {
+  // The lines of a tab write were composed whole when SEND was pressed: the write goes on to its
+  // last line whatever page is shown meanwhile.
+  if (!m_bMoreLines || m_nTabWriteLine >= m_tabWriteLines.size()) {
     m_bMoreLines = FALSE;
     return;
   }
-  m_bWriteContinuation = TRUE;
-  SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(m_pSettingDlg->m_pWriteList),
-              reinterpret_cast<LPARAM>(&m_pSettingDlg->m_writeTab));
-  m_bWriteContinuation = FALSE;
+  SendTabWriteLine();
+}
+
+void CBrelvanoDlg::SendTabWriteLine() {
+  const CString line = m_tabWriteLines[m_nTabWriteLine++];
+  m_bMoreLines = m_nTabWriteLine < m_tabWriteLines.size() ? TRUE : FALSE;
+  m_nWatchdogTicks = 0;
+  EnableTabControl(FALSE);
+  EnableSettingSendButton(FALSE);
+  SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
+  QueueCommand(line, TRUE);
+}
+
+void CBrelvanoDlg::EndTabWrite(const CString& why) {
+  const size_t total = m_tabWriteLines.size();
+  // The line out was not taken either: it and every later one are not written.
+  const size_t first = m_nTabWriteLine > 0 ? m_nTabWriteLine : 1;
+  if (m_bListBufferPending && total > 0 && first <= total) {
+    // The lines the device took are in it: the model takes their values.
+    if (first - 1 < m_tabWriteLineStarts.size()) ApplyListBuffer(static_cast<size_t>(m_tabWriteLineStarts[first - 1]));
+    const int nTab = m_nListBufferTab;
+    const CString title = nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle : CString();
+    CString text;
+    if (first == total) {
+      text.Format(L"Line %d of %d of the write of tab %d (%s) was not written: %s", static_cast<int>(first),
+                  static_cast<int>(total), nTab + 1, title, why);
+    } else {
+      text.Format(L"Lines %d to %d of %d of the write of tab %d (%s) were not written: %s", static_cast<int>(first),
+                  static_cast<int>(total), static_cast<int>(total), nTab + 1, title, why);
+    }
+    AddLogLine(text, TRUE);
+  }
+  m_tabWriteLines.clear();
+  m_tabWriteLineStarts.clear();
+  m_nTabWriteLine = 0;
 }
 
 void CBrelvanoDlg::OnWriteNextPoints() {
@@ -120,12 +153,12 @@ void CBrelvanoDlg::OnWriteNextPoints() {
 LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
   auto* pList = reinterpret_cast<CPtrList*>(wParam);
   auto* pTab = reinterpret_cast<TAB_INFO*>(lParam);
-  const BOOL bContinuation = m_bWriteContinuation;
-  m_bWriteContinuation = FALSE;
   m_nWatchdogTicks = 0;
   if (pList == nullptr || pTab == nullptr) return 0;
-  // A SEND always starts a new write; only the write-next timer continues one.
-  if (!bContinuation) m_bMoreLines = FALSE;
+  // A SEND always starts a new write (the write-next timer sends the lines composed here).
+  m_bMoreLines = FALSE;
+  m_tabWriteLines.clear();
+  m_nTabWriteLine = 0;
   if (IsListPage(pTab->nType)) {
     WriteListEntries(pList, pTab);
     return 0;
@@ -173,7 +206,11 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
     m_listBuffer.resize(std::max<size_t>(static_cast<size_t>(count), m_listBuffer.size()));
     m_nListBufferTab = nTab;
   }
+  // Every line of the write is composed now, from the page as it is when SEND is pressed.
+  std::vector<CString> lines;
+  std::vector<int> starts{m_nNextItem};
   CString line = L"AT^" + head;
+  bool lineHasItems = false;
   m_bMoreLines = FALSE;
   for (int i = m_nNextItem; i < count; ++i) {
     PARAM_INFO* p = params[static_cast<size_t>(i)];
@@ -300,20 +337,26 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
         written = false;
         break;
     }
-    if (!written) continue;
-    line += L";" + Number2(p->nId) + L"#" + value;
-    if (i == count - 1) break;
-    if ((i + 1) % kItemsPerLine == 0) {
-      m_nNextItem = i + 1;
-      m_bMoreLines = TRUE;
-      break;
+    if (written) {
+      line += L";" + Number2(p->nId) + L"#" + value;
+      lineHasItems = true;
+    }
+    if (i + 1 < count && (i + 1) % kItemsPerLine == 0 && lineHasItems) {
+      // A page of 20 parameters closes a line.
+      lines.push_back(line);
+      starts.push_back(i + 1);
+      line = L"AT^" + head;
+      lineHasItems = false;
     }
   }
+  // A last line with no item writes nothing (the first line always goes out).
+  if (lines.empty() || lineHasItems) lines.push_back(line);
+  m_tabWriteLines = lines;
+  m_tabWriteLineStarts = starts;
+  m_nTabWriteLine = 0;
+  m_nLinesLeft = static_cast<int>(lines.size()) - 1;
   m_bListBufferPending = commandPage ? FALSE : TRUE;
-  EnableTabControl(FALSE);
-  EnableSettingSendButton(FALSE);
-  SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
-  QueueCommand(line, TRUE);
+  SendTabWriteLine();
   return 0;
 }
 

@@ -224,7 +224,11 @@ static CString GenericPageElements(CBrelvanoDlg* d, int nTab) {
         if (p->bReserve) value = L"0";
         break;
       default:
-        continue;  // no element
+        // Every parameter that carries a field of the page's command has its element, so that the
+        // profile's line holds the fields the page's SEND composes, in their places.
+        if (!brelvano::CarriesCommandField(p->nCtrlType)) continue;
+        value = p->strValue;
+        break;
     }
     // A DUVO device takes its default password where the last parameter gave none.
     if (value.IsEmpty() && position == count - 1 && d->m_deviceInfo.strBuyer == L"DUVO") value = kDefaultDevicePassword;

@@ -2,6 +2,8 @@
 // header token, the command's header word, then "Res") is logged, routed to the polygon, geofence
 // and driver-identifier parsers, or, for a settings tab, the values that were sent become the
 // tab's values (ApplyValuesToTab).
+#include <vector>
+
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/geofencedlg.h"
@@ -25,6 +27,10 @@ void CBrelvanoDlg::ClearPendingCommand() {
   m_strLastCommand.Empty();
   m_strCmdHeader.Empty();
   m_strCmdBody.Empty();
+  m_cmdFields.clear();
+  m_strCmdFieldsHeader.Empty();
+  m_strCmdFieldsBody.Empty();
+  m_nCmdFieldsTab = -1;
 }
 
 BOOL CBrelvanoDlg::ParseInitCircleGeoReply(const CString& line) {
@@ -112,7 +118,12 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   if (IsCircleGeofenceReply(line)) {
     ParseCircleGeofenceReply(line);
   } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0) {
-    ApplyValuesToTab(m_strCmdBody, m_nCmdTab);
+    // The page's field list, when the command pending is the one it was composed for.
+    if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody &&
+        m_nCmdFieldsTab == m_nCmdTab)
+      ApplyFieldsToTab(m_cmdFields, m_nCmdTab);
+    else
+      ApplyValuesToTab(m_strCmdBody, m_nCmdTab);
   }
   if (line.Find(s + L"APS;Res") >= 0 && HasWindow(m_pSettingDlg)) {
     // The acknowledged preset replaces the entry of its slot (appended after the last one).
@@ -131,8 +142,21 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
 
 void CBrelvanoDlg::ApplyValuesToTab(const CString& values, int nTab) {
   if (nTab < 0 || nTab >= m_nTabCount || nTab >= kMaxTabs || m_pParamLists == nullptr) return;
+  // Field k of the body is the k-th parameter that carries a field, as the page composed it.
+  std::vector<const PARAM_INFO*> params;
+  for (POSITION pos = m_pParamLists[nTab].GetHeadPosition(); pos != nullptr;)
+    params.push_back(static_cast<const PARAM_INFO*>(m_pParamLists[nTab].GetNext(pos)));
+  const std::vector<int> positions = brelvano::CommandFieldPositions(params);
   const wchar_t sep = FramingSeparator();
-  const int fields = values.IsEmpty() ? 0 : CountFields(values, sep);
+  const int count = values.IsEmpty() ? 0 : CountFields(values, sep);
+  brelvano::CommandFields fields;
+  for (int k = 0; k < count && k < static_cast<int>(positions.size()); ++k)
+    fields.push_back(brelvano::CommandField{positions[static_cast<size_t>(k)], GetField(values, k + 1, sep)});
+  ApplyFieldsToTab(fields, nTab);
+}
+
+void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab) {
+  if (nTab < 0 || nTab >= m_nTabCount || nTab >= kMaxTabs || m_pParamLists == nullptr) return;
   auto named = [this](UINT id) {
     const CString text = m_language.LoadString(id);
     return text == kLanguageErrorText ? CString() : text;
@@ -141,12 +165,13 @@ void CBrelvanoDlg::ApplyValuesToTab(const CString& values, int nTab) {
   const CString serverType = named(kTextServerType);
   const CString backupServerType = named(kTextBackupServerType);
   int idx = -1;
-  int i = 0;
-  for (POSITION pos = m_pParamLists[nTab].GetHeadPosition(); pos != nullptr; ++i) {
-    auto* p = static_cast<PARAM_INFO*>(m_pParamLists[nTab].GetNext(pos));
-    // Nothing was sent for a parameter beyond the body's fields: it keeps its value.
-    if (p == nullptr || i >= fields) continue;
-    const CString v = GetField(values, i + 1, sep);
+  CPtrList& list = m_pParamLists[nTab];
+  for (const brelvano::CommandField& field : fields) {
+    // A parameter with no field sent keeps its value.
+    const POSITION at = field.position >= 0 ? list.FindIndex(field.position) : nullptr;
+    auto* p = at != nullptr ? static_cast<PARAM_INFO*>(list.GetAt(at)) : nullptr;
+    if (p == nullptr) continue;
+    const CString& v = field.value;
     switch (p->nCtrlType) {
       case CTRL_COMBO: {
         const CString name = Translate(p->strName);

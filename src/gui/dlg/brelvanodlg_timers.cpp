@@ -194,6 +194,7 @@ void CBrelvanoDlg::OnReplyWatchdog() {
   // starts from its beginning), and a walk goes on with its next tab.
   const BOOL bWalkRequest = m_bWalkRequestOut && m_bWalkActive;
   EndNumberedRead();
+  EndTabWrite(L"the device gave no answer");
   m_bMoreLines = FALSE;
   m_bListBufferPending = FALSE;
   for (HANDLE event : {m_hGeofenceReadEvent, m_hPolygonReadEvent, m_hReadDoneEvent, m_hCommandAckEvent, m_hBleReadEvent}) {

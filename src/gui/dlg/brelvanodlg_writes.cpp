@@ -9,7 +9,7 @@ void CBrelvanoDlg::QueueTabCommand(const CString& strText) {
   QueueCommand(m_strLastCommand, FALSE);
 }
 
-LRESULT CBrelvanoDlg::OnSendTabCommand(WPARAM, LPARAM lParam) {
+LRESULT CBrelvanoDlg::OnSendTabCommand(WPARAM wParam, LPARAM lParam) {
   const CString* pText = reinterpret_cast<const CString*>(lParam);
   if (pText == nullptr) {
     TRACE(L"OnSendTabCommand: no command text\n");
@@ -20,6 +20,12 @@ LRESULT CBrelvanoDlg::OnSendTabCommand(WPARAM, LPARAM lParam) {
     QueueCommand(m_strLastCommand, TRUE);
   } else {
     QueueTabCommand(*pText);
+    // A page's command comes with its field list: the acknowledgement is applied by it.
+    const auto* pFields = reinterpret_cast<const brelvano::CommandFields*>(wParam);
+    m_cmdFields = pFields != nullptr ? *pFields : brelvano::CommandFields();
+    m_strCmdFieldsHeader = m_strCmdHeader;
+    m_strCmdFieldsBody = m_strCmdBody;
+    m_nCmdFieldsTab = m_nCmdTab;
   }
   return 0;
 }

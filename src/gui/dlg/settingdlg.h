@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/dlg/commandfields.h"
 #include "gui/dlg/definitionmodel.h"
 #include "gui/dlg/guibase.h"
 #include "gui/dlg/pagemessages.h"
@@ -212,6 +213,8 @@ class CSettingDialog : public CDialog, public GUI_Base {
   // The $-set command text of the shown page (prefix, then each value after the delimiter). FALSE
   // when there is nothing to send (a command page's empty command value; the user was told).
   BOOL ComposePageCommand(CString& text);
+  // The fields of the command ComposePageCommand composed last (parameter position and value).
+  brelvano::CommandFields m_composedFields;
   // The older numbered-parameter composer, which nothing in the program calls: one "AT^PRG" line
   // of the shown tab ("AT^PRG;I;tab" then ";id#value" per parameter, at most 20 of them), or on a
   // command page "AT^CMD;I;command[;value]", handed to the main window like SEND's command. A

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/commandfields.h"
 #include "gui/dlg/settingdlg.h"
 #include "gui/dlg/valuecodec.h"
 #include "gui/dlg/windowwatch.h"
@@ -88,23 +89,17 @@ void CSettingDialog::SendPageCommand() {
   }
   CString text;
   if (!ComposePageCommand(text)) return;
-  SendToParent(WM_SEND_TAB_COMMAND, 0, reinterpret_cast<LPARAM>(&text));
+  // The field list goes with the text: the device's acknowledgement is applied by it.
+  const brelvano::CommandFields fields = m_composedFields;
+  SendToParent(WM_SEND_TAB_COMMAND, reinterpret_cast<WPARAM>(&fields), reinterpret_cast<LPARAM>(&text));
 }
 
 BOOL CSettingDialog::PageFieldValue(const PARAM_INFO* pParam, CString& value) {
   value.Empty();
   CWnd* pCtrl =
       pParam->pValueWnd != nullptr && pParam->pValueWnd->GetSafeHwnd() != nullptr ? pParam->pValueWnd : nullptr;
+  if (!brelvano::CarriesCommandField(pParam->nCtrlType)) return FALSE;
   switch (pParam->nCtrlType) {
-    case CTRL_CHECK_BOX:
-    case CTRL_SHEET:
-    case CTRL_MGRP:
-    case CTRL_ALERT_ID:
-    case CTRL_S_ASSIGN:
-    case CTRL_M_ASSIGN:
-    case CTRL_L_ASSIGN:
-    case CTRL_EDIT_BUTTON:
-      return FALSE;
     case CTRL_ANY:
       if (pParam->bReserve != 0) value = L"0";
       return TRUE;
@@ -192,6 +187,7 @@ BOOL CSettingDialog::ComposePageCommand(CString& text) {
   walk = std::min(walk, params.size());
 
   text = m_strPageCmd;
+  m_composedFields.clear();
   CString value;
   CString error;
   // A value holding the delimiter would add a field and shift every later value: refused whole.
@@ -205,6 +201,7 @@ BOOL CSettingDialog::ComposePageCommand(CString& text) {
     if (IsListPage(m_curTab.nType) && value.IsEmpty()) continue;
     if (!fits(value, params[i]->strName)) return FALSE;
     text += delimiter + value;
+    m_composedFields.push_back(brelvano::CommandField{static_cast<int>(i), value});
   }
   if (!text.IsEmpty() && text[0] == delimiter[0]) text = text.Mid(1);
 
@@ -230,6 +227,7 @@ BOOL CSettingDialog::ComposePageCommand(CString& text) {
       }
       if (!fits(value, pSecond->strName)) return FALSE;
       text += delimiter + value;
+      m_composedFields.push_back(brelvano::CommandField{1, value});
     }
   }
   return TRUE;

@@ -306,12 +306,10 @@ TEST_F(Numbered, TabWriteCutsLinesAndAppliesTheValuesOnTheLastAcknowledgement) {
   dlg_->ParseNumberedReply(L"RPR;123;05;OK\r");
   EXPECT_EQ(dlg_->m_nLinesLeft, 1);
   EXPECT_EQ(S(At(0, 0)->strValue), "changed");
-  dlg_->m_bWriteContinuation = TRUE;
-  dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]), reinterpret_cast<LPARAM>(&tab));
+  dlg_->OnWriteNextTab();  // the write-next timer's expiry
   EXPECT_EQ(S(dlg_->m_strPendingCommand).substr(0, 19), "AT^PRG;123;05;20#v2");
   dlg_->ParseNumberedReply(L"RPR;123;05;OK\r");
-  dlg_->m_bWriteContinuation = TRUE;
-  dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]), reinterpret_cast<LPARAM>(&tab));
+  dlg_->OnWriteNextTab();  // the write-next timer's expiry
   EXPECT_FALSE(dlg_->m_bMoreLines);
   dlg_->ParseNumberedReply(L"RPR;123;05;OK\r");
   EXPECT_EQ(S(At(0, 0)->strValue), "v0");

@@ -1,0 +1,61 @@
+// Which reply of the numbered-parameter set answers the read that is out (see replyanswer.h).
+#include "gui/dlg/replyanswer.h"
+
+#include <algorithm>
+
+#include "gui/dlg/guibase.h"
+
+namespace brelvano {
+
+namespace {
+bool IsDigits(const CString& text) {
+  if (text.IsEmpty()) return false;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::vector<int> RequestElements(const CString& list) {
+  std::vector<int> out;
+  const int count = list.IsEmpty() ? 0 : GUI_Base::CountFields(list, L',');
+  for (int k = 1; k <= count; ++k) {
+    const CString number = GUI_Base::GetField(list, k, L',');
+    if (IsDigits(number)) out.push_back(_wtoi(number));
+  }
+  return out;
+}
+
+int ReplyCode(const CString& line) {
+  const CString code = GUI_Base::GetField(line, 3, L';').Trim();
+  return IsDigits(code) && code.GetLength() <= 4 ? _wtoi(code) : -1;
+}
+
+std::vector<int> ReplyElements(const CString& line) {
+  std::vector<int> out;
+  const int fields = GUI_Base::CountFields(line, L';');
+  for (int k = 4; k <= fields; ++k) {
+    const CString field = GUI_Base::GetField(line, k, L';');
+    const int hash = field.Find(L'#');
+    if (hash < 0) continue;
+    const CString number = field.Left(hash);
+    out.push_back(IsDigits(number) ? _wtoi(number) : -1);
+  }
+  return out;
+}
+
+bool ReplyAnswersRead(const CString& line, const AwaitedRead& read) {
+  if (read.code < 0) return false;
+  const int code = ReplyCode(line);
+  if (GUI_Base::GetField(line, 1, L';').Find(L"RRE") < 0) return code < 0 || code == read.code;
+  if (code != read.code) return false;
+  std::vector<int> got = ReplyElements(line);
+  if (got.empty()) return true;
+  std::vector<int> asked = read.elements;
+  std::sort(got.begin(), got.end());
+  std::sort(asked.begin(), asked.end());
+  return got == asked;
+}
+
+}  // namespace brelvano

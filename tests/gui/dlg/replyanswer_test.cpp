@@ -1,0 +1,54 @@
+// Which reply of the numbered-parameter set answers the read that is out: its code and its elements.
+#include "gui/dlg/replyanswer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using brelvano::AwaitedRead;
+using brelvano::ReplyAnswersRead;
+
+TEST(ReplyAnswerTest, AReplyAnswersTheReadOutOnlyByItsCodeAndItsElements) {
+  const AwaitedRead general{5, {0, 1, 2}};
+  const AwaitedRead generalSecondLine{5, {20, 21}};
+  const AwaitedRead none{};
+  struct Row {
+    const char* name;
+    const wchar_t* line;
+    AwaitedRead read;
+    bool answers;
+  } rows[] = {
+      {"the read's answer", L"RRE;123;05;00#a;01#b;02#c", general, true},
+      {"the read's answer in another order", L"RRE;123;05;02#c;00#a;01#b", general, true},
+      {"empty slots answer too", L"RRE;123;05;00#NoData;01#NoData;02#NoData", general, true},
+      {"an answer without items (nothing to give)", L"RRE;123;05", general, true},
+      {"another code", L"RRE;123;50;25#816694E002C1B810012C0100", general, false},
+      {"the same code for an element not asked", L"RRE;123;05;00#old", generalSecondLine, false},
+      {"the same code for part of the elements", L"RRE;123;05;00#a", general, false},
+      {"the same code with an element more", L"RRE;123;05;00#a;01#b;02#c;03#d", general, false},
+      {"a repeated record", L"RRE;123;05;00#a;00#a;01#b", general, false},
+      {"the earlier line's answer, repeated", L"RRE;123;05;00#a;01#b;02#c", generalSecondLine, false},
+      {"no read out", L"RRE;123;05;00#a;01#b;02#c", none, false},
+      {"a refusal of the read's code", L"RPR;123;05;ERROR", general, true},
+      {"a refusal of another code", L"RPR;123;50;ERROR", general, false},
+      {"a refusal naming no code", L"ERROR", general, true},
+      {"USP of the read's code", L"USP;123;05", general, true},
+      {"USP of another code", L"USP;123;41", general, false},
+      {"USP naming no code", L"USP", general, true},
+      {"USP with its unit only", L"USP;123", general, true},
+      {"USP with no read out", L"USP;123;05", none, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ReplyAnswersRead(CString(row.line), row.read), row.answers) << row.name;
+  }
+}
+
+TEST(ReplyAnswerTest, TheElementsOfARequestAndTheCodeOfAReply) {
+  EXPECT_EQ(brelvano::RequestElements(L"00,01,19"), (std::vector<int>{0, 1, 19}));
+  EXPECT_EQ(brelvano::RequestElements(L""), std::vector<int>{});
+  EXPECT_EQ(brelvano::ReplyCode(L"RPR;123;50;ERROR"), 50);
+  EXPECT_EQ(brelvano::ReplyCode(L"RPR;123;ERROR"), -1);
+  EXPECT_EQ(brelvano::ReplyCode(L"LOCK"), -1);
+}
+
+}  // namespace
