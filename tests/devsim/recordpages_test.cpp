@@ -373,9 +373,15 @@ TEST_F(RecordPagesTest, TheReportMapEndsWithTheDefinitionItWasOpenedFor) {
     const bool ready = c.end == End::SystemStart;
     tracker.SetIgnored("Rdy", !ready);
     tracker.SetIgnored("Ver", ready);
+    sim.ClearReceived();
     ASSERT_NO_FATAL_FAILURE(Connect());
     if (ready) {
-      ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bWaitReady; }, kTimeoutMs)) << "the device is ready";
+      // The version query follows the ready answer.
+      ASSERT_TRUE(platform::PumpUntil([&] {
+        for (const std::string& l : sim.ReceivedLines())
+          if (l.find("$PVRVer") != std::string::npos) return true;
+        return false;
+      }, kTimeoutMs)) << "the device is ready";
     }
     PARAM_INFO* p = nullptr;
     ASSERT_NO_FATAL_FAILURE(ShowReportTab(p));
