@@ -672,3 +672,109 @@ TEST_F(GeofenceUserTest, TheSessionEndsInsideACallIntoTheMapPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The definition is replaced under the two steps of ADD: the device's version reply arrives again
+// (a VR835 of firmware 51 or later, which loads its definition anew; its download is held back so
+// that the steps meet the freed model, not a new page) with step 1 or the map open, or inside one
+// of their waits. Both steps end before the lists go: a Cancel afterwards, or the wait returning,
+// walks no freed list (the sanitizer build), nothing is sent and the tab strip is given back.
+TEST_F(GeofenceUserTest, ADefinitionReplacedUnderTheStepsOfAddEndsThem) {
+  enum class When { StepOneOpen, MapOpen, InNextsMessage, InTheMapsFirstLoad, InSendsPageCall };
+  struct Case {
+    const char* name;
+    When when;
+  };
+  const Case cases[] = {
+      {"version reply with step 1 open, then Cancel", When::StepOneOpen},
+      {"version reply with the map open, then Cancel", When::MapOpen},
+      {"version reply inside NEXT's message", When::InNextsMessage},
+      {"version reply while the map loads the first time", When::InTheMapsFirstLoad},
+      {"version reply inside SEND's page call", When::InSendsPageCall},
+  };
+  dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+  devsim::TrackerIdentity v3;
+  v3.model = "VR835";
+  v3.version = "51";
+  const std::string versionLine = devsim::TrackerDevice::VersionLine(v3) + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tracker.SetIgnored("GetXml", false);
+    if (dlg->m_bPortOpen) Click(dlg, IDC_BTN_DISCONNECT);
+    ASSERT_NO_FATAL_FAILURE(ConnectAgainAndListTheGeofences());
+    tracker.SetIgnored("GetXml", true);
+    Click(Page(), IDC_GEOFENCE_ADD);
+    CGeoDetailDlg* detail = Page()->m_pDetailDlg;
+    ASSERT_TRUE(detail->IsWindowVisible());
+    const HWND detailWnd = detail->GetSafeHwnd();
+    HWND mapWnd = nullptr;
+    const size_t writes = WritesNow();
+    // The version reply is handled: the model of the definition the steps were opened for is gone.
+    auto replaced = [&] {
+      const unsigned model = dlg->m_nModelGeneration;
+      ASSERT_TRUE(sim.Send(versionLine));
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nModelGeneration != model; }, kTimeoutMs))
+          << "the version reply reset the definition";
+    };
+    switch (c.when) {
+      case When::StepOneOpen:
+        replaced();
+        break;
+      case When::MapOpen: {
+        CMapDialog* map = NextToMap();
+        ASSERT_NE(map, nullptr);
+        mapWnd = map->GetSafeHwnd();
+        replaced();
+        break;
+      }
+      case When::InNextsMessage: {
+        auto* in = dynamic_cast<CComboBox*>(Param(L"IN")->pValueWnd);
+        ASSERT_NE(in, nullptr);
+        in->SetCurSel(-1);
+        platform::ModalService::Instance().ExpectMessageBox(IDOK, replaced);
+        Click(detail, IDC_DETAIL_NEXT);
+        break;
+      }
+      case When::InTheMapsFirstLoad:
+        ASSERT_EQ(Page()->m_pMapDlg, nullptr) << "the map is made on first need";
+        testsupport::AtNextPump(replaced);
+        Click(detail, IDC_DETAIL_NEXT);
+        break;
+      case When::InSendsPageCall: {
+        CMapDialog* map = NextToMap();
+        ASSERT_NE(map, nullptr);
+        mapWnd = map->GetSafeHwnd();
+        const CString drawn = DrawCircle(map, 100, map->CallScript(L"getGeoPos"));
+        const CString lat = GUI_Base::GetField(drawn, 1, L';');
+        ASSERT_FALSE(lat.IsEmpty());
+        bool done = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+          if (done || map->m_pRecord == nullptr || map->m_pRecord->strLatitude != lat) return;
+          done = true;
+          watch.stop();
+          replaced();
+        });
+        watch.start(0);
+        Click(map, IDOK);
+        EXPECT_TRUE(done) << "the version reply came inside SEND";
+        break;
+      }
+    }
+    // The user's Cancel on whichever step still shows.
+    if (CWnd::FromHandle(mapWnd) != nullptr && CWnd::FromHandle(mapWnd)->IsWindowVisible())
+      Click(CWnd::FromHandle(mapWnd), IDCANCEL);
+    if (CWnd::FromHandle(detailWnd) != nullptr && CWnd::FromHandle(detailWnd)->IsWindowVisible())
+      Click(CWnd::FromHandle(detailWnd), IDC_DETAIL_CANCEL);
+    EXPECT_EQ(CWnd::FromHandle(detailWnd), nullptr) << "step 1 ended with the definition";
+    if (mapWnd != nullptr) {
+      EXPECT_EQ(CWnd::FromHandle(mapWnd), nullptr) << "the map ended with the definition";
+    }
+    EXPECT_EQ(WritesNow(), writes) << "nothing is sent";
+    EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled()) << "the tab strip is given back";
+  }
+  tracker.SetIgnored("GetXml", false);
+}
+
+}  // namespace

@@ -69,6 +69,33 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     SetBleCount(5);
     dlg->CreateChildPages(TRUE);
   }
+  // A numbered-parameter device with a JSON definition: tab 30 holds report parameter 05 of six
+  // digits whose options are four check items; its page is shown. p is the report parameter.
+  void ShowReportTab(PARAM_INFO*& p) {
+    dlg->m_bUpProtocol = TRUE;
+    dlg->m_deviceInfo.bJsonParam = TRUE;
+    dlg->m_defHeader.strI = L"1234";
+    testsupport::FillTabs(dlg, {{1, L"Report", L"RPT"}, {1, L"Diagnosis", L"DIA"}, {1, L"Profile", L"PRF"}});
+    dlg->m_tabInfo[0].nTabId = 30;
+    testsupport::AddStagedParam(dlg, 1, L"Reports", 4, 0);
+    p = Param(0, 0);
+    p->nTabId = 30;
+    p->nId = 5;
+    p->nCtrlType = CTRL_EDIT_BUTTON;
+    p->nMax = 6;
+    p->strValue = L"000009";  // states 0 and 3
+    for (int k = 0; k < 4; ++k) p->pOptions[k].nCtrlType = CTRL_CHECK_BOX;
+    ShowFirstTab();
+    ASSERT_NE(p->pExtraWnd, nullptr);
+  }
+  void ShowFirstTab() {
+    dlg->CreateChildPages(TRUE);
+    ASSERT_NE(dlg->m_pSettingDlg, nullptr);
+    dlg->m_nCurTab = 0;
+    dlg->m_pageInfo.tab = dlg->m_tabInfo[0];
+    dlg->m_pageInfo.pParams = dlg->TabParamList(0);
+    dlg->m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 0, reinterpret_cast<LPARAM>(&dlg->m_pageInfo));
+  }
   CBleDialog* Page() { return dlg->m_pBleDlg; }
   int Rows() { return Page()->m_list.GetItemCount(); }
   CString Cell(int row, int column) { return Page()->m_list.GetItemText(row, column); }
@@ -263,28 +290,8 @@ TEST_F(RecordPagesTest, OlderDriverIdentifierLinesAreAssembledWhileAProfileIsSav
 }
 
 TEST_F(RecordPagesTest, ReportMapValueIsWhatSendWrites) {
-  // A numbered-parameter device with a JSON definition: tab 30 holds report parameter 05 of six
-  // digits whose options are four check items.
-  dlg->m_bUpProtocol = TRUE;
-  dlg->m_deviceInfo.bJsonParam = TRUE;
-  dlg->m_defHeader.strI = L"1234";
-  testsupport::FillTabs(dlg, {{1, L"Report", L"RPT"}, {1, L"Diagnosis", L"DIA"}, {1, L"Profile", L"PRF"}});
-  dlg->m_tabInfo[0].nTabId = 30;
-  testsupport::AddStagedParam(dlg, 1, L"Reports", 4, 0);
-  PARAM_INFO* p = Param(0, 0);
-  p->nTabId = 30;
-  p->nId = 5;
-  p->nCtrlType = CTRL_EDIT_BUTTON;
-  p->nMax = 6;
-  p->strValue = L"000009";  // states 0 and 3
-  for (int k = 0; k < 4; ++k) p->pOptions[k].nCtrlType = CTRL_CHECK_BOX;
-  dlg->CreateChildPages(TRUE);
-  ASSERT_NE(dlg->m_pSettingDlg, nullptr);
-  dlg->m_nCurTab = 0;
-  dlg->m_pageInfo.tab = dlg->m_tabInfo[0];
-  dlg->m_pageInfo.pParams = dlg->TabParamList(0);
-  dlg->m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 0, reinterpret_cast<LPARAM>(&dlg->m_pageInfo));
-  ASSERT_NE(p->pExtraWnd, nullptr);
+  PARAM_INFO* p = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowReportTab(p));
 
   // SET opens the report map; the user ticks state 1, clears state 3 and presses OK.
   Click(dlg->m_pSettingDlg, p->pExtraWnd->GetDlgCtrlID());
@@ -335,6 +342,82 @@ TEST_F(RecordPagesTest, BleDeleteEndsWithTheSessionEndedInItsQuestion) {
   EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the session ended inside DELETE";
   EXPECT_TRUE(numbered.Requests().empty()) << "nothing is written";
   EXPECT_EQ(numbered.Value(kBleCode, 0), "0101007D4F2A");
+}
+
+}  // namespace
+
+namespace {
+
+// The report map ends with the definition it was opened for: SET on the report parameter opens it,
+// then the device restarts ("System Start"), its version reply arrives again, or a new definition
+// is loaded. An OK pressed afterwards reads no freed parameter (the sanitizer build), and writes
+// nothing into the control of the new definition's parameter that has the same place on the page.
+TEST_F(RecordPagesTest, TheReportMapEndsWithTheDefinitionItWasOpenedFor) {
+  enum class End { SystemStart, VersionReply, NewDefinition };
+  struct Case {
+    const char* name;
+    End end;
+  } cases[] = {
+      {"System Start", End::SystemStart},
+      {"the version reply again", End::VersionReply},
+      {"a new definition", End::NewDefinition},
+  };
+  devsim::TrackerIdentity identity;
+  identity.model = "VR600";
+  identity.version = "150";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (dlg->m_bPortOpen) Click(dlg, IDC_BTN_DISCONNECT);
+    // A restart is taken once the device has answered the handshake's ready command; its identity
+    // is not needed here.
+    const bool ready = c.end == End::SystemStart;
+    tracker.SetIgnored("Rdy", !ready);
+    tracker.SetIgnored("Ver", ready);
+    sim.ClearReceived();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    if (ready) {
+      // The version query follows the ready answer.
+      ASSERT_TRUE(platform::PumpUntil([&] {
+        for (const std::string& l : sim.ReceivedLines())
+          if (l.find("$PVRVer") != std::string::npos) return true;
+        return false;
+      }, kTimeoutMs)) << "the device is ready";
+    }
+    PARAM_INFO* p = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowReportTab(p));
+    Click(dlg->m_pSettingDlg, p->pExtraWnd->GetDlgCtrlID());
+    ASSERT_NE(dlg->m_pReportDlg, nullptr);
+    const HWND report = dlg->m_pReportDlg->GetSafeHwnd();
+    ASSERT_NE(report, nullptr);
+    const unsigned model = dlg->m_nModelGeneration;
+    switch (c.end) {
+      case End::SystemStart:
+        ASSERT_TRUE(tracker.SendSystemStart());
+        break;
+      case End::VersionReply:
+        ASSERT_TRUE(sim.Send(devsim::TrackerDevice::VersionLine(identity) + "\r\n"));
+        break;
+      case End::NewDefinition:
+        // The new definition's first parameter is a plain edit in the report parameter's place.
+        testsupport::FillTabs(dlg, {{1, L"General", L"GEN"}, {1, L"Diagnosis", L"DIA"}, {1, L"Profile", L"PRF"}});
+        testsupport::AddStagedParam(dlg, 1, L"Name", 0, 0);
+        Param(0, 0)->nCtrlType = CTRL_EDIT;
+        Param(0, 0)->strValue = L"unit";
+        ASSERT_NO_FATAL_FAILURE(ShowFirstTab());
+        break;
+    }
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nModelGeneration != model; }, kTimeoutMs))
+        << "the definition was reset";
+    // The user's OK, if the map is still there.
+    if (CWnd* still = CWnd::FromHandle(report); still != nullptr && still->IsWindowVisible())
+      Click(still, IDC_REPORT_OK);
+    EXPECT_EQ(CWnd::FromHandle(report), nullptr) << "the report map ended with its definition";
+    EXPECT_EQ(dlg->m_pReportMapRequest, nullptr) << "its request went with it";
+    if (c.end == End::NewDefinition) {
+      ASSERT_NE(Param(0, 0)->pValueWnd, nullptr);
+      EXPECT_EQ(Param(0, 0)->pValueWnd->GetWindowText(), CString(L"unit")) << "another parameter's control is untouched";
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "gui/dlg/blerecordcodec.h"
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/pagehelpers.h"
+#include "gui/dlg/valuecodec.h"
 #include "gui/dlg/windowwatch.h"
 #include "platform/controls.h"
 #include "platform/modal.h"
@@ -273,13 +274,15 @@ BOOL CBleDetailDlg::ReadControls() {
       value = p->pValueWnd->GetWindowText();
       value.Trim();
       if (p->nCtrlType == CTRL_EDIT_HEX) {
-        if (p->nSize > 0 && value.GetLength() > p->nSize) {
+        // The width the record's writer and reader give the field (also without a size).
+        const int width = brelvano::HexFieldWidth(p->nSize);
+        if (value.GetLength() > width) {
           CString message;
-          message.Format(L"%s: the hexadecimal text %s is longer than its %d digits.", name, value, p->nSize);
+          message.Format(L"%s: the hexadecimal text %s is longer than its %d digits.", name, value, width);
           MessageBox(message);
           return FALSE;
         }
-        while (value.GetLength() < p->nSize) value += L'0';
+        while (value.GetLength() < width) value += L'0';
       } else if (value.IsEmpty()) {
         value = L"0";
       }

@@ -57,14 +57,27 @@ BOOL CBleDialog::OnInitDialog() {
   // The detail dialog is made once, hidden, and reused. It lives beside the page (under the main
   // window) so that disabling the page while it is open leaves the dialog itself usable.
   EnableWindow(FALSE);
-  m_pDetailDlg = new CBleDetailDlg(this);
-  CWnd* pOwner = m_pParentWnd != nullptr ? m_pParentWnd : this;
-  if (!m_pDetailDlg->Create(IDD_BLE_DETAIL, pOwner)) TRACE(L"BLE detail dialog: no window\n");
-  m_pDetailDlg->ShowWindow(SW_HIDE);
+  MakeDetailDialog();
   EnableWindow(TRUE);
   BuildColumns();
   RefreshList();
   return TRUE;
+}
+
+CBleDetailDlg* CBleDialog::MakeDetailDialog() {
+  if (m_pDetailDlg != nullptr || GetSafeHwnd() == nullptr) return m_pDetailDlg;
+  m_pDetailDlg = new CBleDetailDlg(this);
+  CWnd* pOwner = m_pParentWnd != nullptr ? m_pParentWnd : this;
+  if (!m_pDetailDlg->Create(IDD_BLE_DETAIL, pOwner)) TRACE(L"BLE detail dialog: no window\n");
+  m_pDetailDlg->ShowWindow(SW_HIDE);
+  return m_pDetailDlg;
+}
+
+void CBleDialog::EndRecordSteps() {
+  // The dialog walks its list once more while it is still there, and gives the tab strip back.
+  if (m_pDetailDlg != nullptr && m_pDetailDlg->m_pParamList != nullptr) m_pDetailDlg->DestroyControls();
+  platform::DropWindowLater(m_pDetailDlg);
+  if (GetSafeHwnd() != nullptr) EnableWindow(TRUE);
 }
 
 BOOL CBleDialog::PreTranslateMessage(MSG* pMsg) {
@@ -252,7 +265,7 @@ void CBleDialog::OnBnClickedAdd() {
       break;
     }
   }
-  if (free < 0 || m_pDetailDlg == nullptr || m_pDetailDlg->GetSafeHwnd() == nullptr) {
+  if (free < 0 || MakeDetailDialog() == nullptr || m_pDetailDlg->GetSafeHwnd() == nullptr) {
     const WindowWatch self(this);
     MessageBox(L"All space is in use");
     if (self.Alive()) EnableWindow(TRUE);
@@ -275,7 +288,7 @@ void CBleDialog::OnBnClickedEdit() {
     return;
   }
   const int i = _wtoi(m_list.GetItemText(item, 0)) - 1;
-  if (i < 0 || i >= SlotCount() || m_pDetailDlg == nullptr || m_pDetailDlg->GetSafeHwnd() == nullptr) {
+  if (i < 0 || i >= SlotCount() || MakeDetailDialog() == nullptr || m_pDetailDlg->GetSafeHwnd() == nullptr) {
     EnableWindow(TRUE);
     return;
   }

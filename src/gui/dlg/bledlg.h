@@ -28,6 +28,9 @@ class CBleDialog : public CDialog, public GUI_Base {
   void SetPageDefinition(BLE_GROUP_INFO group, CPtrList* pParams);
   // Records cleared, mode 0, no pending record.
   void ResetPage();
+  // The tab's list is about to be freed: the detail dialog lets go of it and ends (a handler of it
+  // that waits finds its window gone); ADD and EDIT make it anew.
+  void EndRecordSteps();
   // Clears slots 1..g_nBleCount (their formats too in the numbered-parameter set); no rows.
   void ResetRecords();
   // One column per parameter of the tab: 0 the slot, 1 the active state, then the values.
@@ -54,7 +57,8 @@ class CBleDialog : public CDialog, public GUI_Base {
   void SendRecordText(const CString& text);
   // The last EncodeRecord refused a value (the user was told).
   BOOL m_bEncodeRefused = FALSE;
-  // The detail dialog (made at initialisation; owned here).
+  // The detail dialog (made at initialisation and again on the next ADD or EDIT after it ended;
+  // owned here).
   CBleDetailDlg* DetailDialog() { return m_pDetailDlg; }
 
   BOOL m_bUpMode = FALSE;
@@ -84,4 +88,8 @@ class CBleDialog : public CDialog, public GUI_Base {
   CBleDetailDlg* m_pDetailDlg = nullptr;
 
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // Makes the hidden detail dialog when it is not there; null when it cannot be made.
+  CBleDetailDlg* MakeDetailDialog();
 };

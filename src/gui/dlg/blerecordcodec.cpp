@@ -3,6 +3,7 @@
 
 #include "gui/dlg/numberedvalues.h"
 #include "gui/dlg/pagehelpers.h"
+#include "gui/dlg/valuecodec.h"
 
 namespace brelvano {
 
@@ -86,7 +87,8 @@ CString FormatDecimalCut(const CString& text, int decimals) {
 }
 
 bool EncodeBleValue(const CString& token, const FIELD_FORMAT& f, CString& out, CString& error) {
-  const int width = f.nWidth;
+  // A hexadecimal field without a size has the width the reader takes for it.
+  const int width = f.nType == CTRL_EDIT_HEX ? HexFieldWidth(f.nWidth) : f.nWidth;
   switch (f.nType) {
     case CTRL_COMBO: {
       long long v = 0;
@@ -133,7 +135,7 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& f, CString& out, C
       return true;
     }
     case CTRL_EDIT_HEX: {
-      if (!IsHexText(token) || (width > 0 && token.GetLength() > width)) {
+      if (!IsHexText(token) || token.GetLength() > width) {
         error.Format(L"The hexadecimal text %s does not fit its field of %d digits.", token, width);
         return false;
       }
@@ -170,7 +172,7 @@ bool DecodeBleValue(CString& values, const FIELD_FORMAT& f, CString& text) {
       return true;
     }
     case CTRL_EDIT_HEX:
-      text = take(f.nWidth);
+      text = take(HexFieldWidth(f.nWidth));
       return true;
     default:
       return false;

@@ -18,7 +18,8 @@ bool ScaleDecimalText(const CString& text, int decimals, long long& value);
 CString FormatDecimalCut(const CString& text, int decimals);
 // One value in its field: a choice as 2 hexadecimal digits, a number with decimals (or a plain
 // edit) as sign and magnitude of nWidth digits, a number without decimals as the last nWidth
-// digits of its two's complement, a hexadecimal text as it is (shorter ones padded at their end).
+// digits of its two's complement, a hexadecimal text as it is (shorter ones padded at their end;
+// a field without a size is HexFieldWidth wide, for the writer, the reader and the detail dialog).
 // FALSE with a message for a value that is not a number or does not fit its field.
 bool EncodeBleValue(const CString& token, const FIELD_FORMAT& format, CString& out, CString& error);
 // The reader of EncodeBleValue: takes one field of format from the front of values and gives its

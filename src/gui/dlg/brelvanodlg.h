@@ -166,12 +166,17 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void AddParam();
   // Releases the option arrays m_stagingParam holds and nulls them.
   void FreeStagingOptions();
-  // Releases every tab list with its records, the list array and the staging options; the pages
-  // that point into the lists let go of them first (DetachPagesFromModel).
+  // Releases every tab list with its records, the list array and the staging options; the dialogs
+  // that point into the lists end first (EndModelDialogs) and the pages let go of them
+  // (DetachPagesFromModel).
   void FreeParamLists();
   // The settings page forgets its list (its controls stay until it is cleared), the geofence and
   // BLE pages and the first-page request drop their list pointers.
   void DetachPagesFromModel();
+  // Ends every dialog that refers into the lists, before they go: the geofence page's detail and
+  // map steps, the BLE page's detail dialog and the report map with its request. Their objects are
+  // freed later (a handler of theirs that waits finds its window gone).
+  void EndModelDialogs();
   // Incremented by every DetachPagesFromModel: reply waits for the pages of a model stop when it
   // changed (the session may go on with a new model).
   unsigned m_nModelGeneration = 0;

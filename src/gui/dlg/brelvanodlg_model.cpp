@@ -1,10 +1,12 @@
 // CBrelvanoDlg: the operations on the definition model it owns: the reset before a new definition,
-// appending the staged parameter record to its tab's list, releasing the lists and option arrays,
-// clearing the device identity and telling special tabs from generic parameter pages.
+// appending the staged parameter record to its tab's list, releasing the lists and option arrays
+// (the dialogs that refer into them end first), clearing the device identity and telling special
+// tabs from generic parameter pages.
 #include "gui/dlg/brelvanodlg.h"
 
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/reportdlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/crt.h"
 #include "platform/trace.h"
@@ -121,10 +123,20 @@ void CBrelvanoDlg::DetachPagesFromModel() {
   m_pageInfo.pParams = nullptr;
 }
 
+void CBrelvanoDlg::EndModelDialogs() {
+  if (m_pGeofenceDlg != nullptr) m_pGeofenceDlg->EndRecordSteps();
+  if (m_pBleDlg != nullptr) m_pBleDlg->EndRecordSteps();
+  // The report map writes into the settings page's control of the parameter it was opened for.
+  if (m_pReportDlg != nullptr && m_pReportDlg->GetSafeHwnd() != nullptr) m_pReportDlg->OnClose();
+  DeletePage(m_pReportDlg);
+  FreeReportMapRequest();
+}
+
 void CBrelvanoDlg::FreeParamLists() {
   try {
+    // Whoever frees the lists, no dialog or page may keep pointing into them.
+    EndModelDialogs();
     if (m_pParamLists != nullptr) {
-      // Whoever frees the lists, no page may keep pointing into them.
       DetachPagesFromModel();
       const int count = m_nTabCount < kMaxTabs ? m_nTabCount : kMaxTabs;
       for (int i = 0; i < count; ++i) FreeParamInfoList(m_pParamLists[i]);

@@ -110,9 +110,7 @@ BOOL CGeoDetailDlg::ExtraValueFits(const PARAM_INFO* p, const CString& text, CSt
     error = Name(p) + L": " + error;
     return FALSE;
   }
-  if (p->nCtrlType == 0 || text.IsEmpty()) return TRUE;
-  long long scaled = 0;
-  if (brelvano::ScaleDecimalText(text, 6, scaled) && scaled > -0x80000000LL && scaled < 0x80000000LL) return TRUE;
+  if (p->nCtrlType == 0 || text.IsEmpty() || ExtraNumberFits(text)) return TRUE;
   error = L"The value of \"" + Name(p) + L"\" is not a number that fits its field: nothing was sent.";
   return FALSE;
 }

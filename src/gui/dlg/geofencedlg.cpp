@@ -80,13 +80,26 @@ BOOL CGeofenceDialog::OnInitDialog() {
   // web page is the costly part of the page. Both are windows of their own (the page is disabled
   // while they are open, and the map is larger than the page), and give the page back when they end.
   EnableWindow(FALSE);
-  m_pDetailDlg = new CGeoDetailDlg(this);
-  if (!m_pDetailDlg->Create(IDD_GEOFENCE_DETAIL, nullptr)) TRACE(L"geofence detail dialog: no window\n");
-  m_pDetailDlg->ShowWindow(SW_HIDE);
+  DetailDialog();
   EnableWindow(TRUE);
   RefreshList();
   brelvano::SetPageButtonTexts(*this, *this, IDC_GEOFENCE_ADD, IDC_GEOFENCE_EDIT, IDC_GEOFENCE_DELETE);
   return TRUE;
+}
+
+CGeoDetailDlg* CGeofenceDialog::DetailDialog() {
+  if (m_pDetailDlg != nullptr || GetSafeHwnd() == nullptr) return m_pDetailDlg;
+  m_pDetailDlg = new CGeoDetailDlg(this);
+  if (!m_pDetailDlg->Create(IDD_GEOFENCE_DETAIL, nullptr)) TRACE(L"geofence detail dialog: no window\n");
+  m_pDetailDlg->ShowWindow(SW_HIDE);
+  return m_pDetailDlg;
+}
+
+void CGeofenceDialog::EndRecordSteps() {
+  // Step 1 walks its list once more while it is still there, and gives the tab strip back.
+  if (m_pDetailDlg != nullptr && m_pDetailDlg->m_pParams != nullptr) m_pDetailDlg->DestroyControls();
+  DestroyChildDialogs();
+  if (GetSafeHwnd() != nullptr) EnableWindow(TRUE);
 }
 
 CMapDialog* CGeofenceDialog::MapDialog() {
@@ -399,7 +412,7 @@ void CGeofenceDialog::OnBnClickedAdd() {
   for (int i = 0; i < limit && slot < 0; ++i) {
     if (m_pRecords[i].bUsed == 0) slot = i;
   }
-  if (slot < 0 || m_pDetailDlg == nullptr) {
+  if (slot < 0 || DetailDialog() == nullptr) {
     const WindowWatch self(this);
     AfxMessageBox(L"All space is in use", MB_OK);
     if (self.Alive()) EnableWindow(TRUE);
@@ -423,7 +436,7 @@ void CGeofenceDialog::OnBnClickedEdit() {
     return;
   }
   const int slot = _wtoi(m_list.GetItemText(row, 0)) - 1;
-  if (slot < 0 || slot >= std::min(GetSlotLimit(), static_cast<int>(kGeofenceSlots)) || m_pDetailDlg == nullptr) {
+  if (slot < 0 || slot >= std::min(GetSlotLimit(), static_cast<int>(kGeofenceSlots)) || DetailDialog() == nullptr) {
     EnableWindow(TRUE);
     return;
   }

@@ -38,6 +38,9 @@ class CGeofenceDialog : public CDialog, public GUI_Base {
   void FreeColumnOptions();
   // Records, selection, mode and pending record back to their starting values.
   void ResetPage();
+  // The tab's list is about to be freed: step 1 lets go of it and both steps end (a handler of
+  // either that waits finds its window gone); ADD and EDIT make step 1 anew, the map is made on need.
+  void EndRecordSteps();
   // Clears the slots: 1..g_nGeofenceCount with their formats in the numbered-parameter set, all
   // 4096 otherwise (formats untouched); the spare texts stay.
   void ResetRecords();
@@ -140,6 +143,8 @@ class CGeofenceDialog : public CDialog, public GUI_Base {
   // The parameter at a list position (null past the end).
   PARAM_INFO* ParamAt(int nPos) const;
   void DestroyChildDialogs();
+  // Step 1, made (hidden) when it is not there; null when it cannot be made.
+  CGeoDetailDlg* DetailDialog();
   void RememberClickedRow(const NMHDR* pNMHDR);
 };
 

@@ -5,6 +5,7 @@
 
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/numberedvalues.h"
 #include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/pagemessages.h"
 #include "gui/dlg/polygondlg.h"
@@ -341,6 +342,10 @@ BOOL CPolyDetailDlg::ReadRows(BOOL bUp, CString& error) {
         const int option = sel >= 0 ? static_cast<int>(combo->GetItemData(sel)) : -1;
         if (combo != nullptr && (option < 0 || option >= sub.nOptions || sub.pOptions == nullptr)) {
           if (!unchosen(sub, k)) return FALSE;
+        } else if (combo == nullptr && !ExtraNumberFits(text)) {
+          // Every typed extra goes as a number in millionths: one beyond its field is refused, not cut.
+          error = L"The value of \"" + sub.strName + L"\" is not a number that fits its field: nothing was sent.";
+          return FALSE;
         } else {
           m_zone.strExtra[k] = combo != nullptr ? Int(sub.pOptions[option].nValue) : (text.IsEmpty() ? CString(L"0") : text);
         }

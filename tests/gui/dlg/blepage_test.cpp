@@ -5,6 +5,7 @@
 
 #include "gui/dlg/bledetaildlg.h"
 #include "gui/dlg/bledlg.h"
+#include "gui/dlg/blerecordcodec.h"
 #include "mainwindow_fixture.h"
 #include "model_fill.h"
 
@@ -19,6 +20,18 @@ class BlePageTest : public testsupport::MainWindowFixture {
     dlg->ShowWindow(SW_SHOW);
     dlg->m_bAtPrefix = FALSE;
     dlg->m_bUpProtocol = TRUE;
+    FillBleTab(4);
+    SetBleCount(3);
+    dlg->CreateChildPages(TRUE);
+    page = dlg->m_pBleDlg;
+  }
+  void TearDown() override {
+    SetBleCount(50);
+    MainWindowFixture::TearDown();
+  }
+  // The BLE tab's parameters: the slot, the active flag, a choice, a number of four digits with two
+  // decimals and a hexadecimal text of hexSize digits (0: no size).
+  void FillBleTab(int hexSize) {
     testsupport::FillTabs(dlg, {{TAB_TYPE_BLE, L"BLE", L"BLE"}});
     testsupport::AddStagedParam(dlg, 1, L"Point", 0, 0);
     testsupport::AddStagedParam(dlg, 1, L"Active", 2, 0);
@@ -29,16 +42,9 @@ class BlePageTest : public testsupport::MainWindowFixture {
     Param(3)->nSize = 4;
     Param(3)->nDecimal = 2;
     Param(4)->nCtrlType = CTRL_EDIT_HEX;
-    Param(4)->nSize = 4;
+    Param(4)->nSize = hexSize;
     Param(4)->nMax = 8;
     Param(4)->bReserve = FALSE;
-    SetBleCount(3);
-    dlg->CreateChildPages(TRUE);
-    page = dlg->m_pBleDlg;
-  }
-  void TearDown() override {
-    SetBleCount(50);
-    MainWindowFixture::TearDown();
   }
   PARAM_INFO* Param(int i) {
     CPtrList* list = dlg->TabParamList(0);
@@ -190,6 +196,108 @@ TEST_F(BlePageTest, FullTableAndMissingSelectionAreTold) {
   EXPECT_EQ(boxes[1].text, CString(L"No iTems were Selected!\n"));
   EXPECT_EQ(boxes[2].text, CString(L"There is no selected item."));
   EXPECT_TRUE(page->IsWindowEnabled());
+}
+
+// The definition model is freed (a new definition replaces it) while the detail dialog is open or
+// inside one of OK's messages: the dialog ends before the lists go, a Cancel or the message's return
+// walks no freed list (the sanitizer build), nothing is sent, and the next ADD of the new
+// definition gets a dialog of its own.
+TEST_F(BlePageTest, TheDetailDialogEndsWithTheDefinitionItWasOpenedFor) {
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const char* name;
+    const wchar_t* level;
+    const wchar_t* mac;
+    bool inMessage;
+  } cases[] = {
+      {"freed with the dialog open, then Cancel", L"1", L"1A", false},
+      {"freed in OK's refusal of a hexadecimal text", L"1", L"12345", true},
+      {"freed in OK's refusal of a number", L"400", L"1A", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Click(page, IDC_BLE_ADD);
+    CBleDetailDlg* detail = page->DetailDialog();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->IsWindowVisible());
+    const HWND detailWnd = detail->GetSafeHwnd();
+    static_cast<CComboBox*>(Param(1)->pValueWnd)->SetCurSel(1);
+    static_cast<CComboBox*>(Param(2)->pValueWnd)->SetCurSel(0);
+    Param(3)->pValueWnd->SetWindowText(c.level);
+    Param(4)->pValueWnd->SetWindowText(c.mac);
+    auto replace = [this] { FillBleTab(4); };
+    if (c.inMessage) {
+      platform::ModalService::Instance().ExpectMessageBox(IDOK, replace);
+      Click(detail, IDC_BLE_DETAIL_OK);
+    } else {
+      replace();
+    }
+    if (CWnd* still = CWnd::FromHandle(detailWnd); still != nullptr && still->IsWindowVisible())
+      Click(still, IDC_BLE_DETAIL_CANCEL);
+    EXPECT_EQ(CWnd::FromHandle(detailWnd), nullptr) << "the dialog ended with its definition";
+    EXPECT_EQ(page->m_pPendingRecord, nullptr) << "nothing is sent";
+    EXPECT_TRUE(page->IsWindowEnabled());
+    EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
+
+    // The new definition's ADD: a dialog of its own, with the new list's controls.
+    page->SetPageDefinition(page->m_groupInfo, dlg->TabParamList(0));
+    Click(page, IDC_BLE_ADD);
+    ASSERT_NE(page->DetailDialog(), nullptr);
+    EXPECT_TRUE(page->DetailDialog()->IsWindowVisible());
+    EXPECT_NE(Param(3)->pValueWnd, nullptr);
+    Click(page->DetailDialog(), IDC_BLE_DETAIL_CANCEL);
+  }
+}
+
+// A hexadecimal field without a size has one width for the dialog, the writer and the reader: two
+// digits. A longer text is refused, a shorter one filled, and the record comes back field by field.
+TEST_F(BlePageTest, AHexadecimalFieldWithoutASizeHasTheWidthItIsReadWith) {
+  ASSERT_NE(page, nullptr);
+  FillBleTab(0);
+  page->SetPageDefinition(page->m_groupInfo, dlg->TabParamList(0));
+  struct Case {
+    const char* name;
+    const wchar_t* mac;
+    const wchar_t* values;  // nullptr: refused, the dialog stays
+  } cases[] = {
+      {"four digits are refused", L"1A2B", nullptr},
+      {"two digits are taken", L"1A", L";1;1;1A"},
+      {"one digit is filled", L"7", L";1;1;70"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Click(page, IDC_BLE_ADD);
+    CBleDetailDlg* detail = page->DetailDialog();
+    static_cast<CComboBox*>(Param(1)->pValueWnd)->SetCurSel(1);
+    static_cast<CComboBox*>(Param(2)->pValueWnd)->SetCurSel(0);
+    Param(3)->pValueWnd->SetWindowText(L"1");
+    Param(4)->pValueWnd->SetWindowText(c.mac);
+    if (c.values == nullptr) platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Click(detail, IDC_BLE_DETAIL_OK);
+    if (c.values == nullptr) {
+      EXPECT_TRUE(detail->IsWindowVisible());
+      EXPECT_EQ(page->m_pPendingRecord, nullptr) << "nothing is sent";
+      Click(detail, IDC_BLE_DETAIL_CANCEL);
+      continue;
+    }
+    ASSERT_NE(page->m_pPendingRecord, nullptr);
+    BLE_INFO sent = *page->m_pPendingRecord;
+    EXPECT_EQ(sent.strValues, CString(c.values));
+    // What the device gets reads back as the same values.
+    CString line, error;
+    ASSERT_TRUE(brelvano::EncodeBleRecordLine(sent, line, error)) << error.ToUtf8();
+    CString fields = line.Mid(5);
+    fields.Remove(L'\r');
+    CString back;
+    for (int k = 0; k < 3; ++k) {
+      CString text;
+      ASSERT_TRUE(brelvano::DecodeBleValue(fields, sent.formats[k], text));
+      back += L";" + brelvano::FormatDecimalCut(text, sent.formats[k].nDecimals);
+    }
+    EXPECT_EQ(back, CString(c.values));
+    EXPECT_TRUE(fields.IsEmpty()) << "no field is left over";
+    page->m_pPendingRecord = nullptr;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using brelvano::EncodeBleRecordLine;
@@ -54,6 +56,47 @@ TEST(BleRecordCodec, ValuesInTheirFields) {
       EXPECT_TRUE(ok) << c.name << ": " << error.ToUtf8();
       EXPECT_EQ(out, CString(c.encoded)) << c.name;
     }
+  }
+}
+
+// A record's values written field after field and read back in the same order come back each in
+// its own field, also around a hexadecimal field without a size (two digits wide for both).
+TEST(BleRecordCodec, RecordValuesComeBackInTheirOwnFields) {
+  struct Case {
+    const char* name;
+    std::vector<FIELD_FORMAT> formats;
+    std::vector<CString> values;
+    const wchar_t* wire;  // nullptr: refused
+  } cases[] = {
+      {"hexadecimal without a size, then a choice", {{CTRL_EDIT_HEX, 0, 0}, {CTRL_COMBO, 2, 0}}, {L"1A", L"5"}, L"1A05"},
+      {"a number after a hexadecimal without a size",
+       {{CTRL_EDIT_HEX, 4, 0}, {CTRL_EDIT_HEX, 0, 0}, {CTRL_EDIT_NUMBER, 4, 0}},
+       {L"4F2A", L"0C", L"-1"},
+       L"4F2A0CFFFF"},
+      {"a plain edit before it", {{CTRL_EDIT, 4, 0}, {CTRL_EDIT_HEX, 0, 0}}, {L"-7", L"FF"}, L"8007FF"},
+      {"four digits in a field without a size", {{CTRL_EDIT_HEX, 0, 0}, {CTRL_COMBO, 2, 0}}, {L"1A2B", L"5"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CString wire, error;
+    bool ok = true;
+    for (size_t i = 0; ok && i < c.values.size(); ++i) {
+      CString field;
+      ok = EncodeBleValue(c.values[i], c.formats[i], field, error);
+      wire += field;
+    }
+    if (c.wire == nullptr) {
+      EXPECT_FALSE(ok) << "written as " << wire.ToUtf8();
+      continue;
+    }
+    ASSERT_TRUE(ok) << error.ToUtf8();
+    EXPECT_EQ(wire, CString(c.wire));
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      CString text;
+      ASSERT_TRUE(brelvano::DecodeBleValue(wire, c.formats[i], text));
+      EXPECT_EQ(text, c.values[i]) << "field " << i;
+    }
+    EXPECT_TRUE(wire.IsEmpty()) << "left over: " << wire.ToUtf8();
   }
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "definition_fixture.h"
+#include "gui/dlg/bledetaildlg.h"
 #include "gui/dlg/bledlg.h"
+#include "gui/dlg/geodetaildlg.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/modal.h"
@@ -81,6 +83,37 @@ TEST_F(ModelLifetimeTest, OpenWithoutAPortThenATabClickTouchesNoFreedList) {
   m_dlgPtr->ShowFirstTab();
   EXPECT_EQ(m_dlgPtr->m_pSettingDlg == nullptr ? nullptr : m_dlgPtr->m_pSettingDlg->m_pParamList, nullptr)
       << "no list to show";
+}
+
+// A definition file opened while step 1 of a geofence or the BLE record dialog is open (ADD): the
+// lists of the definition they were opened for go, and so do they, before the lists; the user's
+// Cancel afterwards walks no freed list (the sanitizer build).
+TEST_F(ModelLifetimeTest, AnotherDefinitionOpenedEndsTheRecordDialogsOfTheFirst) {
+  struct Case {
+    const char* name;
+    bool geofence;
+  } cases[] = {{"geofence step 1", true}, {"BLE record dialog", false}};
+  m_folder.Write("Unit_Param.xml", "<brelvano S=\"$T\"></brelvano>");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenJsonAndShowFirstPage();
+    CDialog* page = c.geofence ? static_cast<CDialog*>(m_dlgPtr->m_pGeofenceDlg) : m_dlgPtr->m_pBleDlg;
+    const int add = c.geofence ? IDC_GEOFENCE_ADD : IDC_BLE_ADD;
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(add, BN_CLICKED), reinterpret_cast<LPARAM>(page->GetDlgItem(add)->GetSafeHwnd()));
+    CDialog* detail = c.geofence ? static_cast<CDialog*>(m_dlgPtr->m_pGeofenceDlg->m_pDetailDlg)
+                                 : m_dlgPtr->m_pBleDlg->DetailDialog();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->IsWindowVisible());
+    const HWND detailWnd = detail->GetSafeHwnd();
+    ClickOpen(m_folder.CPath("Unit_Param.xml"));
+    EXPECT_EQ(m_dlgPtr->m_pParamLists, nullptr);
+    const int cancel = c.geofence ? IDC_DETAIL_CANCEL : IDC_BLE_DETAIL_CANCEL;
+    if (CWnd* still = CWnd::FromHandle(detailWnd); still != nullptr && still->IsWindowVisible())
+      still->SendMessage(WM_COMMAND, MAKEWPARAM(cancel, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(still->GetDlgItem(cancel)->GetSafeHwnd()));
+    EXPECT_EQ(CWnd::FromHandle(detailWnd), nullptr) << "the dialog ended with its definition";
+    EXPECT_TRUE(m_dlgPtr->m_tabPages.IsWindowEnabled()) << "the tab strip is given back";
+  }
 }
 
 }  // namespace

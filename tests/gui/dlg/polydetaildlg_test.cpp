@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include "gui/dlg/blerecordcodec.h"
+#include "gui/dlg/numberedvalues.h"
 #include "gui/dlg/polygondlg.h"
 #include "../../platform/page_clicks.h"
 #include "gui/dlg/settingdlg.h"
@@ -198,6 +200,56 @@ TEST_F(PolyDetailTest, NumberedSetShowsExtrasAsNumbersAndReadsOptionValues) {
   EXPECT_EQ(z.strExtra[2], CString(L"4")) << "a choice gives its option's value";
   EXPECT_EQ(z.nExtraType[2], CTRL_COMBO);
   m_page->m_pPolygonDlg->OnBnClickedCancel();
+}
+
+// A numbered-set extra typed as a number reaches the device as typed or is refused by name: a value
+// whose millionths do not fit the field is never cut to its limit. One that fits comes back the same
+// from the device's field.
+TEST_F(PolyDetailTest, NumberedSetRefusesAnExtraBeyondItsFieldAndSendsOneThatFitsAsTyped) {
+  AddSettings({{0, L"Zone", CTRL_COMBO, {L"1", L"2", L"3"}}, {5, L"Speed", CTRL_EDIT_NUMBER, {}}});
+  struct Case {
+    const char* name;
+    const wchar_t* typed;
+    bool taken;
+  } cases[] = {
+      {"3000", L"3000", false},
+      {"-2500.5", L"-2500.5", false},
+      {"the largest that fits", L"2147.483647", true},
+      {"the smallest that fits", L"-2147.483647", true},
+      {"a decimal comma", L"12,5", true},
+  };
+  POLYGON_INFO zone;
+  zone.nIndex = 2;
+  zone.strExtra[0] = L"1";
+  ListZones({L"02"});
+  platform::ModalService& s = platform::ModalService::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPolyDetailDlg* detail = Open(TRUE, 1, zone, 1);
+    Control(detail, L"Speed")->SetWindowText(c.typed);
+    s.ClearRecords();
+    if (!c.taken) s.ExpectMessageBox(IDOK);
+    ClickButton(detail, IDOK);
+    if (!c.taken) {
+      ASSERT_EQ(s.Records().size(), 1u);
+      EXPECT_NE(s.Records().back().text.Find(L"Speed"), -1) << s.Records().back().text.ToUtf8();
+      EXPECT_TRUE(detail->IsWindowVisible()) << "the dialog stays for the user to mend the value";
+      EXPECT_EQ(detail->m_zone.strExtra[0], CString(L"1")) << "nothing taken";
+      ClickButton(detail, IDCANCEL);
+      continue;
+    }
+    EXPECT_TRUE(s.Records().empty());
+    const CString taken = detail->m_zone.strExtra[0];
+    CString wire = EncodeExtraValue(taken, FIELD_FORMAT{CTRL_EDIT_NUMBER, 0, 0});
+    CString back;
+    ASSERT_TRUE(DecodeExtraValue(wire, FIELD_FORMAT{CTRL_EDIT_NUMBER, 0, 0}, back));
+    long long typed = 0, read = 0;
+    ASSERT_TRUE(brelvano::ScaleDecimalText(c.typed, 6, typed));
+    ASSERT_TRUE(brelvano::ScaleDecimalText(back, 6, read));
+    EXPECT_EQ(read, typed) << "sent as " << taken.ToUtf8() << ", read back as " << back.ToUtf8();
+    ASSERT_NE(m_page->m_pPolygonDlg, nullptr);
+    m_page->m_pPolygonDlg->OnBnClickedCancel();
+  }
 }
 
 // A choice the user did not make is sent as read; with nothing read NEXT names it. A typed value that
