@@ -276,12 +276,14 @@ TEST_F(ProfileTransferTest, APasswordInAnAnswerNeverShowsWhateverItsFormAndItsPi
   ASSERT_TRUE(sim.Send("$TGEN;Res;c;"));
   ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strReceiveRest.IsEmpty(); })) << "the first piece waits for its line's end";
   ASSERT_TRUE(sim.Send("pw4242\r\n"));
-  ASSERT_TRUE(PumpUntil([&] { return LogHas(L"$TGEN;Res;c;"); })) << "the whole line is logged";
-  EXPECT_TRUE(LogHas(L"$TGEN;Res;c;****"));
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strReceiveRest.IsEmpty(); })) << "the line is whole";
+  EXPECT_TRUE(LogHas(L"$TGEN;Res;c;****")) << "the whole line is logged, its password blanked";
 
   const std::string shown = Shown();
-  for (const char* secret : {"4711", "0815", "4242"})
-    EXPECT_EQ(shown.find(secret), std::string::npos) << secret << " shows in: " << shown;
+  for (const char* secret : {"4711", "0815", "4242"}) {
+    const size_t at = shown.find(secret);
+    EXPECT_EQ(at, std::string::npos) << secret << " shows in: " << shown.substr(at > 40 ? at - 40 : 0, 60);
+  }
   for (const CString& line : LogLines()) {
     EXPECT_LT(line.Find(L"4711"), 0) << line.ToUtf8();
     EXPECT_LT(line.Find(L"4242"), 0) << line.ToUtf8();
