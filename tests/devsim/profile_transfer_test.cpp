@@ -312,9 +312,10 @@ TEST_F(ProfileTransferTest, ADeviceRestartUnderATransferStartsTheSessionAgain) {
   Start({L"GEN;a;b", L"RPT;c;d"});
   SendUntilDeviceHas(2);
   ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strProfileError.IsEmpty(); }));
-  const int readies = CountLines("$PVRRdy");
+  const auto readies = [&] { return CountLines("AT^$PVRRdy") + CountLines("$PVRRdy"); };
+  const int before = readies();
   ASSERT_TRUE(sim.Send("System Start\r\n"));
-  ASSERT_TRUE(Drive([&] { return CountLines("$PVRRdy") > readies; })) << "the ready command goes out again";
+  ASSERT_TRUE(Drive([&] { return readies() > before; })) << "the ready command goes out again";
   EXPECT_FALSE(m_dlg->m_bProfileWriting);
   EXPECT_EQ(LogCount(kFailure), 1) << "the transfer failed";
   EXPECT_EQ(device->Commands().size(), 2u) << "the rest of the profile is not sent into the new session";
