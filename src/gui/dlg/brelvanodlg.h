@@ -341,6 +341,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The received rest without carriage return, handled as a line after kReceiveQuietMs of quiet
   // port: the quiet time starts when the delivery that left the rest has been handled.
   void FlushReceiveRest();
+  // Starts the quiet time of a kept rest when no delivery is being handled.
   void ArmReceiveRest();
   // A profile transfer cut off by the device's restart: it fails, in the log.
   void AbandonProfileWrite();
