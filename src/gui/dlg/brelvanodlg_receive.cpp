@@ -168,20 +168,26 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         lines.push_back(rest);
         rest.Empty();
       }
-      if (!rest.IsEmpty()) m_strReceiveRest = rest;
       // The read thread waits until this delivery has been handled: the port cannot be quiet
       // before, whatever boxes or waits its lines open.
       ++m_nReceiveDepth;
+      const unsigned port = m_nPortGeneration;
       unsigned generation = m_nSessionGeneration;
+      bool ended = false;
       for (const CString& line : lines) {
         HandleReceivedLine(line);
         if (generation == m_nSessionGeneration) continue;
         // A line that ended the session leaves the rest of this delivery undispatched; after a
         // restart ("System Start") the rest is the restarted device's and goes to the new session.
-        if (!m_bPortOpen || !m_bStartPending) break;
+        if (!m_bPortOpen || !m_bStartPending) {
+          ended = true;
+          break;
+        }
         generation = m_nSessionGeneration;
       }
       --m_nReceiveDepth;
+      // The start of a line waits for its end, also when a line before it restarted the session.
+      if (!rest.IsEmpty() && !ended && m_bPortOpen && port == m_nPortGeneration) m_strReceiveRest = rest;
       if (!m_bEchoSeen) m_bEchoFilter = FALSE;
       platform::WriteStdout(L"\n");
       ArmReceiveRest();
