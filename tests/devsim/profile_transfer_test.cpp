@@ -1,16 +1,20 @@
 // The profile transfer against the simulated $-set device on a pseudo-terminal, on the manual
 // clock: the start command, one framed line per answer, the end command and the outcome in the
 // log; an error answer (the last line's included) ends as a failure after the line time, and the
-// controls come back in every outcome.
+// controls come back in every outcome. Answers are judged and shown as whole lines however the
+// device splits them, and a device that goes away or restarts under a transfer is shown.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "../gui/dlg/model_fill.h"
 #include "devsim/setcommanddevice.h"
 #include "gui/dlg/menudlg.h"
+#include "platform/console.h"
+#include "platform/trace.h"
 #include "session_fixture.h"
 
 namespace {
@@ -22,6 +26,8 @@ class ProfileTransferTest : public sessiontest::SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
+    m_traceSink = platform::AddTraceSink([this](const CString& t) { Keep(t); });
+    m_stdoutSink = platform::AddStdoutSink([this](const CString& t) { Keep(t); });
     // After the fixture's recorder, so that every line is recorded with its time.
     device = std::make_unique<devsim::SetCommandDevice>(sim, "$T", "Res");
     Connect();
@@ -48,6 +54,40 @@ class ProfileTransferTest : public sessiontest::SessionFixture {
     d->KillSessionTimers();
     d->m_bAtPrefix = FALSE;  // the ready command of the connect goes out (nobody answers it)
     sim.ClearReceived();
+  }
+
+  void TearDown() override {
+    platform::RemoveTraceSink(m_traceSink);
+    platform::RemoveStdoutSink(m_stdoutSink);
+    SessionFixture::TearDown();
+  }
+  void Keep(const CString& text) {
+    std::lock_guard<std::mutex> lock(m_shownMutex);
+    m_shown += text.ToUtf8();
+  }
+  // What the trace and the console showed so far.
+  std::string Shown() {
+    std::lock_guard<std::mutex> lock(m_shownMutex);
+    return m_shown;
+  }
+  // Statuses the port handed to the window so far (each shows on the console).
+  size_t Deliveries() {
+    const std::string shown = Shown();
+    size_t n = 0;
+    for (size_t at = shown.find("[RCV]"); at != std::string::npos; at = shown.find("[RCV]", at + 1)) ++n;
+    return n;
+  }
+  // The device writes its answer to the next line in two pieces, cut after the text; returns once
+  // the program has handled the first piece as a delivery of its own (deliveries: the count before
+  // the line went out).
+  void TakeFirstPiece(size_t deliveries) {
+    ASSERT_TRUE(sim.WaitForPause(sessiontest::kRealTimeoutMs)) << "the device paused mid-answer";
+    ASSERT_TRUE(PumpUntil([&] { return Deliveries() > deliveries; })) << "the first piece was delivered";
+  }
+  // The device writes the rest of its answer after a pause.
+  void TakeRest() {
+    sim.SetPauseAfter("");
+    sim.Continue();
   }
 
   // Starts a transfer of lines as the XML profile change does.
@@ -80,6 +120,10 @@ class ProfileTransferTest : public sessiontest::SessionFixture {
   }
 
   std::unique_ptr<devsim::SetCommandDevice> device;
+  std::mutex m_shownMutex;
+  std::string m_shown;
+  int m_traceSink = 0;
+  int m_stdoutSink = 0;
 };
 
 TEST_F(ProfileTransferTest, EachLineFollowsTheAnswerToTheOneBeforeAndTheLastAnswerAppliesItsValues) {
@@ -163,6 +207,118 @@ TEST_F(ProfileTransferTest, ADeviceUnpluggedDuringATransferLeavesTheWindowUsable
   ASSERT_FALSE(m_dlg->m_bPortOpen) << "the session ended";
   EXPECT_TRUE(ControlsBack());
   EXPECT_TRUE(m_dlg->m_btnConnect.IsWindowEnabled()) << "the user can connect again";
+}
+
+TEST_F(ProfileTransferTest, AnAnswerIsJudgedWholeHoweverTheDeviceSplitsIt) {
+  struct Case {
+    const char* name;
+    const char* cutAfter;  // the device pauses after this text of its answer to the first line
+    bool refused;
+  } cases[] = {
+      {"an answer cut inside its prefix moves the transfer on", "$TGE", false},
+      {"a refusal cut before its end stops the transfer", "$TGEN;Res;", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refused) device->ErrorOn(1);
+    const size_t before = device->Commands().size();
+    const size_t deliveries = Deliveries();
+    sim.SetPauseAfter(c.cutAfter);
+    Start({L"GEN;a;b", L"RPT;c;d"});
+    SendUntilDeviceHas(before + 2);
+    ASSERT_NO_FATAL_FAILURE(TakeFirstPiece(deliveries));
+    Elapse(150);  // the device's pause, shorter than the quiet time that ends a line without its end
+    TakeRest();
+    if (!c.refused) {
+      TakeAnswer(0);
+      SendUntilDeviceHas(before + 3);
+      TakeAnswer(1);
+      SendUntilDeviceHas(before + 4);
+      EXPECT_EQ(device->Commands().back(), "$PVRPRFEND");
+      EXPECT_TRUE(LogHas(kSuccess));
+      EXPECT_FALSE(LogHas(kFailure));
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strProfileError.IsEmpty(); })) << "the refusal was taken";
+      Elapse(10100);
+      ASSERT_TRUE(testutil::WaitUntil([&] { return device->Commands().size() == before + 3; }, sessiontest::kRealTimeoutMs));
+      EXPECT_EQ(device->Commands().back(), "$PVRPRFEND") << "nothing follows the refused line";
+      EXPECT_TRUE(LogHas(kFailure));
+      EXPECT_TRUE(LogHas(L"$TGEN;Res;ERROR")) << "the whole refusal is shown with the outcome";
+      EXPECT_FALSE(LogHas(kSuccess));
+    }
+    EXPECT_TRUE(ControlsBack());
+    m_dlg->m_listLog.ResetContent();
+  }
+}
+
+TEST_F(ProfileTransferTest, APasswordInAnAnswerNeverShowsWhateverItsFormAndItsPieces) {
+  // The general tab's second value is a password; the device answers with the body it took, its
+  // reply word between the header word and the body.
+  testsupport::ListOf(&m_dlg->m_pParamLists[0])[1]->nCtrlType = CTRL_PASSWD;
+  m_dlg->m_defHeader.strRes = L"SHDRDC";
+  device->SetAnswerWithBody(true);
+
+  // During a transfer, the answer whole and in two pieces cut after the field before the password.
+  Start({L"GEN;a;pw4711", L"GEN;b;pw0815"});
+  SendUntilDeviceHas(2);
+  TakeAnswer(0);
+  const size_t deliveries = Deliveries();
+  sim.SetPauseAfter("$TGEN;Res;b;");
+  SendUntilDeviceHas(3);
+  ASSERT_NO_FATAL_FAILURE(TakeFirstPiece(deliveries));
+  TakeRest();
+  TakeAnswer(1);
+  SendUntilDeviceHas(4);
+  EXPECT_TRUE(LogHas(kSuccess));
+  EXPECT_EQ(device->Body("GEN"), "b;pw0815") << "the device gets the password as sent";
+
+  // Outside a transfer, the answer in two pieces.
+  ASSERT_TRUE(sim.Send("$TGEN;Res;c;"));
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strReceiveRest.IsEmpty(); })) << "the first piece waits for its line's end";
+  ASSERT_TRUE(sim.Send("pw4242\r\n"));
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strReceiveRest.IsEmpty(); })) << "the line is whole";
+  EXPECT_TRUE(LogHas(L"$TGEN;Res;c;****")) << "the whole line is logged, its password blanked";
+
+  const std::string shown = Shown();
+  for (const char* secret : {"4711", "0815", "4242"}) {
+    const size_t at = shown.find(secret);
+    EXPECT_EQ(at, std::string::npos) << secret << " shows in: " << shown.substr(at > 40 ? at - 40 : 0, 60);
+  }
+  for (const CString& line : LogLines()) {
+    EXPECT_LT(line.Find(L"4711"), 0) << line.ToUtf8();
+    EXPECT_LT(line.Find(L"4242"), 0) << line.ToUtf8();
+  }
+}
+
+TEST_F(ProfileTransferTest, AnUnpluggedDeviceUnderATransferIsShownInTheLog) {
+  device->ErrorOn(1);
+  Start({L"GEN;a;b", L"RPT;c;d"});
+  SendUntilDeviceHas(2);
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strProfileError.IsEmpty(); }));
+  sim.Unplug();
+  for (int i = 0; i < 100 && m_dlg->m_bPortOpen; ++i) {
+    Elapse(10);
+    PumpUntil([&] { return !m_dlg->m_bPortOpen; }, 50);
+  }
+  ASSERT_FALSE(m_dlg->m_bPortOpen) << "the session ended";
+  EXPECT_TRUE(LogHas(L"the device was removed"));
+  EXPECT_EQ(LogCount(kFailure), 1) << "the transfer failed";
+  EXPECT_TRUE(ControlsBack());
+}
+
+TEST_F(ProfileTransferTest, ADeviceRestartUnderATransferStartsTheSessionAgain) {
+  m_dlg->m_bWaitReady = FALSE;  // as after the handshake the fixture leaves out
+  device->ErrorOn(1);
+  Start({L"GEN;a;b", L"RPT;c;d"});
+  SendUntilDeviceHas(2);
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strProfileError.IsEmpty(); }));
+  const auto readies = [&] { return CountLines("AT^$PVRRdy") + CountLines("$PVRRdy"); };
+  const int before = readies();
+  ASSERT_TRUE(sim.Send("System Start\r\n"));
+  ASSERT_TRUE(Drive([&] { return readies() > before; })) << "the ready command goes out again";
+  EXPECT_FALSE(m_dlg->m_bProfileWriting);
+  EXPECT_EQ(LogCount(kFailure), 1) << "the transfer failed";
+  EXPECT_EQ(device->Commands().size(), 2u) << "the rest of the profile is not sent into the new session";
 }
 
 }  // namespace

@@ -184,6 +184,19 @@ TEST_F(SessionTest, ReplySplitAcrossDeliveriesIsOneLineAndAQuietRestIsALine) {
   EXPECT_FALSE(LogHas(L"] OK"));
 }
 
+TEST_F(SessionTest, TheFirstHalfOfALineAfterARestartInTheSameDeliveryWaitsForItsEnd) {
+  m_readyFrom = 1;
+  Connect();
+  Elapse(10);
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strPendingCommand == CString(L"AT^$PVRVer;1416\r"); }));
+  Elapse(10);
+  ASSERT_TRUE(sim.Send("System Start\r\nerror first "));
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strReceiveRest.Find(L"error first") >= 0; }))
+      << "the restarted device's first half line is kept";
+  ASSERT_TRUE(sim.Send("half\r\n"));
+  ASSERT_TRUE(PumpUntil([&] { return LogHas(L"error first half"); }));
+}
+
 // The device acts in the middle of a reply wait: the user disconnects, or the device is unplugged.
 TEST_F(SessionTest, ReplyWaitEndsWhenTheSessionEnds) {
   struct Case {

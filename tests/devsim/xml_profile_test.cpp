@@ -468,6 +468,35 @@ TEST_F(XmlProfileTest, GeofencesOfAChangedProfileReachTheGeofenceTable) {
   EXPECT_EQ(lines[1], "$TCGF;7;1;35.1;129.04;250;0;1");
 }
 
+TEST_F(XmlProfileTest, AGeofenceGroupSendsItsRecordsAndNothingWhenItHasNone) {
+  WriteDefinition(DefinitionWith(kGeofencePage));
+  ConnectTo(second);
+  const CString buyer = dlg->m_deviceInfo.strBuyer;
+  const CString page = L"<grp hdr=\"GEN\"><ele>1</ele><ele>web</ele><ele>30</ele></grp>";
+  const CString twoGeofences = L"<grp hdr=\"CGF\" num=\"2\"><ele>3;1;37.5;127.25;100;1;0</ele><ele>7;1;35.1;129.04;250;0;1</ele></grp>";
+  const struct {
+    const char* name;
+    CString groups;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"no geofence, then a page", L"<grp hdr=\"CGF\" num=\"0\"></grp>" + page, {"$TGEN;1;web;30"}},
+      {"a page, then no geofence", page + L"<grp hdr=\"CGF\" num=\"0\"></grp>", {"$TGEN;1;web;30"}},
+      {"two geofences, then a page", twoGeofences + page,
+       {"$TCGF;3;1;37.5;127.25;100;1;0", "$TCGF;7;1;35.1;129.04;250;0;1", "$TGEN;1;web;30"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = ProfileLines(second).size();
+    ASSERT_TRUE(platform::WriteWholeFile(path, (L"<profile buyer=\"" + buyer + L"\">" + c.groups + L"</profile>").ToUtf8()));
+    Change();
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
+    EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+    const std::vector<std::string> all = ProfileLines(second);
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.lines);
+    dlg->m_listLog.ResetContent();
+  }
+}
+
 TEST_F(XmlProfileTest, AProfileSavedWithADefinitionFileHoldsTheGeofencesOfThePage) {
   // The definition is opened from a file with the device on the port: the device's geofence list is
   // not taken, the page holds the geofences the user gave it (here by a profile change).

@@ -100,7 +100,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptEntry>& out, std::st
 class DeviceSimulator::PortResponder : public Responder {
  public:
   explicit PortResponder(DeviceSimulator& sim) : m_sim(sim) {}
-  bool Send(const std::string& bytes) override { return m_sim.WriteAll(bytes); }
+  bool Send(const std::string& bytes) override { return m_sim.WriteAnswer(bytes); }
 
  private:
   DeviceSimulator& m_sim;
@@ -209,6 +209,7 @@ bool DeviceSimulator::Start() {
     m_lines.clear();
     m_bytes.clear();
     m_partial.clear();
+    m_continue = false;
   }
   m_reader = std::thread([this] { ReaderLoop(); });
   m_readerId = m_reader.get_id();
@@ -314,6 +315,46 @@ void DeviceSimulator::SetSilent(bool silent) {
 }
 
 bool DeviceSimulator::Send(const std::string& raw) { return WriteAll(raw); }
+
+void DeviceSimulator::SetPauseAfter(const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_pauseAfter = text;
+}
+
+void DeviceSimulator::Continue() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_continue = true;
+  }
+  m_changed.notify_all();
+}
+
+bool DeviceSimulator::WaitForPause(int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [this] { return m_paused; });
+}
+
+bool DeviceSimulator::WriteAnswer(const std::string& bytes) {
+  std::string cut;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    cut = m_pauseAfter;
+  }
+  const size_t at = cut.empty() ? std::string::npos : bytes.find(cut);
+  if (at == std::string::npos) return WriteAll(bytes);
+  const size_t first = at + cut.size();
+  if (!WriteAll(bytes.substr(0, first))) return false;
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_paused = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_continue || !m_running; });
+    m_paused = false;
+    m_continue = false;
+    if (!m_running) return false;
+  }
+  return first >= bytes.size() || WriteAll(bytes.substr(first));
+}
 
 bool DeviceSimulator::WriteAll(const std::string& bytes) {
   std::lock_guard<std::mutex> lock(m_writeMutex);

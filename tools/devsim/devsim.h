@@ -97,6 +97,14 @@ class DeviceSimulator {
   // The device disappears, as Stop does; may be called from a handler (the simulator's thread
   // then ends after the handler returns).
   void Unplug();
+  // The device pauses mid-answer: an answer written from now on that holds the text is written up
+  // to and including it, and the rest waits until Continue (as long as the test wants, whatever
+  // clock the program runs on). An empty text writes answers whole again.
+  void SetPauseAfter(const std::string& text);
+  // Ends the pause in progress (or the next one, at once).
+  void Continue();
+  // Waits until the first piece of an answer is out and the device pauses; false on timeout.
+  bool WaitForPause(int timeoutMs) const;
 
   // Every line received since Start (or ClearReceived), in order.
   std::vector<std::string> ReceivedLines() const;
@@ -115,6 +123,7 @@ class DeviceSimulator {
   void ReaderLoop();
   void HandleLine(const std::string& line);
   bool WriteAll(const std::string& bytes);
+  bool WriteAnswer(const std::string& bytes);  // WriteAll with the pause of SetPauseAfter
   void CloseTerminal();  // under m_writeMutex
   void Unregister();
 
@@ -131,6 +140,9 @@ class DeviceSimulator {
   std::vector<std::string> m_lines;
   std::string m_bytes;
   std::string m_partial;
+  std::string m_pauseAfter;
+  bool m_paused = false;
+  bool m_continue = false;
 
   std::mutex m_writeMutex;  // the terminal descriptors and writes to the master
   int m_master = -1;

@@ -26,6 +26,11 @@ void NumberedDevice::SetEsn(const std::string& esn) {
   m_esn = esn;
 }
 
+void NumberedDevice::SetAfterIdentity(const std::string& line) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_afterIdentity = line;
+}
+
 void NumberedDevice::SetValue(int code, int nn, const std::string& value) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_values[code][nn] = value;
@@ -105,6 +110,7 @@ bool NumberedDevice::Handle(const std::string& line, Responder& out) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (line == "AT^$ESN_READ") {
       answer = "ESN_RD;" + m_esn;
+      if (!m_afterIdentity.empty()) answer += "\r\n" + m_afterIdentity;
     } else {
       if (line.rfind("AT^REQ;", 0) != 0 && line.rfind("AT^PRG;", 0) != 0 && line.rfind("AT^CMD;", 0) != 0) return false;
       m_requests.push_back(line);

@@ -25,6 +25,9 @@ class NumberedDevice {
   NumberedDevice& operator=(const NumberedDevice&) = delete;
 
   void SetEsn(const std::string& esn);
+  // A line the device writes right after its identity answer, in the same write (its map defaults,
+  // say); empty: none.
+  void SetAfterIdentity(const std::string& line);
   // The value of element nn of a code (generic element, list entry, record, geofence, BLE slot,
   // zone or point: the code table decides what the program makes of it).
   void SetValue(int code, int nn, const std::string& value);
@@ -56,6 +59,7 @@ class NumberedDevice {
 
   mutable std::mutex m_mutex;
   std::string m_esn = "123456789012345";
+  std::string m_afterIdentity;
   std::map<int, std::map<int, std::string>> m_values;
   std::set<int> m_unsupported;
   std::set<int> m_bareUnsupported;

@@ -15,6 +15,11 @@ void SetCommandDevice::ErrorOn(int n) {
   m_errorIn = n;
 }
 
+void SetCommandDevice::SetAnswerWithBody(bool on) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_answerWithBody = on;
+}
+
 std::string SetCommandDevice::Body(const std::string& header) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_bodies.find(header);
@@ -42,7 +47,8 @@ bool SetCommandDevice::Handle(const std::string& line, Responder& out) {
     m_commands.push_back(line);
     const bool error = m_errorIn > 0 && --m_errorIn == 0;
     if (!error) m_bodies[header] = semicolon == std::string::npos ? std::string() : bare.substr(semicolon + 1);
-    answer = m_s + header + ";" + m_r + (error ? ";ERROR" : ";OK");
+    const std::string body = semicolon == std::string::npos ? std::string() : bare.substr(semicolon + 1);
+    answer = m_s + header + ";" + m_r + (error ? ";ERROR" : m_answerWithBody ? ";" + body : ";OK");
   }
   out.SendLine(answer);
   return true;

@@ -1,8 +1,8 @@
 // A tracking device of the $-command set that keeps its configuration as the framed set commands
 // it received: a command "<S><H>;<body>" (with or without "AT^") stores the body under the header
 // word H and is answered "<S><H>;<R>;OK". It records the profile transfer's start and end commands
-// ("$PVRPRFSTART", "$PVRPRFEND") without answering them. A switch makes it answer one command with
-// an error.
+// ("$PVRPRFSTART", "$PVRPRFEND") without answering them. Switches make it answer one command with
+// an error, or every command with the body it took.
 #pragma once
 
 #include <map>
@@ -23,6 +23,8 @@ class SetCommandDevice {
 
   // The n-th set command from now on (1: the next) is answered "<S><H>;<R>;ERROR" and not stored.
   void ErrorOn(int n);
+  // Set commands are answered with their body: "<S><H>;<R>;<body>" instead of "...;OK".
+  void SetAnswerWithBody(bool on);
   // The body last stored under a header word (empty when none).
   std::string Body(const std::string& header) const;
   // The set commands received and the transfer's start and end commands, in order, as received.
@@ -35,6 +37,7 @@ class SetCommandDevice {
   std::string m_s;
   std::string m_r;
   int m_errorIn = 0;
+  bool m_answerWithBody = false;
   std::map<std::string, std::string> m_bodies;
   std::vector<std::string> m_commands;
 };

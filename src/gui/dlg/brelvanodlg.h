@@ -345,14 +345,27 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   static BOOL IsAcknowledgement(const CString& strReply);
   // Every delivery during a definition download goes here, to the download's packet receivers.
   void ReceiveDownloadData(const BYTE* pData, int nCount);
-  // A delivery during a profile transfer goes here: the transfer's reply check (CheckProfileReply).
-  void ReceiveProfileReply(const CString& strText);
-  // The received rest without carriage return, dispatched as a line after kReceiveQuietMs of quiet.
+  // A whole received line during a profile transfer goes here: the transfer's reply check
+  // (CheckProfileReply), or the restart of a "System Start".
+  void ReceiveProfileReply(const CString& strLine);
+  // One whole received line to the console (secrets blanked), then to the profile reply check while
+  // a transfer runs, else to the dispatcher.
+  void HandleReceivedLine(const CString& strLine);
+  // The received rest without carriage return, handled as a line after kReceiveQuietMs of quiet
+  // port: the quiet time starts when the delivery that left the rest has been handled.
   void FlushReceiveRest();
+  // Starts the quiet time of a kept rest when no delivery is being handled.
+  void ArmReceiveRest();
+  // A profile transfer cut off by the device's restart: it fails, in the log.
+  void AbandonProfileWrite();
+  // The session of a device that went away ends, and the log says so.
+  void EndRemovedDeviceSession();
   static constexpr UINT_PTR TIMER_RECEIVE_REST = 1190;
   static constexpr UINT kReceiveQuietMs = 200;
   static constexpr int kMaxLogLines = 5000;
   CString m_strReceiveRest;
+  // Deliveries of received text being handled (a handler may wait inside a box or a reply wait).
+  int m_nReceiveDepth = 0;
   BOOL m_bProfileReading = FALSE;
   BOOL m_bTextProfileApplying = FALSE;
   BOOL m_bReplyError = FALSE;
@@ -995,14 +1008,14 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // ==== Profiles ====
   // (brelvanodlg_profile.cpp) The profile transfer: the start command, the lines of m_profileLines
   // one per device answer (each framed for the tab of its header word), the end command and the
-  // outcome in the log. The reply check runs on every delivery while m_bProfileWriting is set.
+  // outcome in the log. The reply check runs on every whole line while m_bProfileWriting is set.
   void BeginProfileWrite();
   void WriteNextProfileLine(const CString& strLine, int nTab);
   void EndProfileWrite();
   // The controls a transfer locks come back and its state ends (without the end command: also
   // when the session ends under a transfer).
   void ReleaseProfileControls();
-  void CheckProfileReply(const CString& strDelivery);
+  void CheckProfileReply(const CString& strLine);
   // The tab a profile line is framed for and applied to: the tab whose header word the line starts
   // with (the polygon tab for "PLG" and "PLS"), tab 0 when none has it.
   int ProfileLineTab(const CString& strLine) const;
@@ -1040,6 +1053,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   LRESULT OnChangeXmlProfile(WPARAM wParam, LPARAM lParam);
   // FALSE after "Invalid Profile!" or "Wrong Profile" (the change then sends nothing).
   BOOL ParseXmlProfile(class XmlIterator it, int nDepth);
+  // TRUE for the pending text a geofence or zone group leaves after its records (its header alone).
+  BOOL IsRecordGroupRest(const CString& strPending) const;
   // The polygon packets of a profile's zone list, without the "PLG" header word: the zone packet
   // ("1;total;nIndex;" and the zone's settings and non-empty extras), a point packet (its number,
   // total, the zone, then ";lng;lat" for each of the five slots) and the end packet (a;a;b;c).

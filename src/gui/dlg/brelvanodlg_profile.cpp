@@ -13,6 +13,7 @@ using brelvano::HasWindow;
 
 namespace {
 // Texts of the language library.
+constexpr UINT kTextProfileFailed = 1006;
 constexpr UINT kTextProfileChanged = 1007;
 // The device's answer to a profile line must come within this time.
 constexpr UINT kProfileLineMs = 10000;
@@ -124,7 +125,16 @@ void CBrelvanoDlg::ReleaseProfileControls() {
   m_nProfileLine = 0;
 }
 
-void CBrelvanoDlg::CheckProfileReply(const CString& strDelivery) {
+void CBrelvanoDlg::AbandonProfileWrite() {
+  if (!m_bProfileWriting) return;
+  // The device that ends has nothing more to answer: no end command.
+  KillTimer(TIMER_PROFILE_LINE);
+  m_bPlsReplyPending = FALSE;
+  ReleaseProfileControls();
+  AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
+}
+
+void CBrelvanoDlg::CheckProfileReply(const CString& strLine) {
   if (!m_bProfileWriting) return;
   const CString model = m_deviceInfo.strModel;
   const CString header = m_strCmdHeader;
@@ -136,31 +146,31 @@ void CBrelvanoDlg::CheckProfileReply(const CString& strDelivery) {
   }
   if (Has(model, L"VR835") || Has(model, L"VR839") || Has(model, L"VR055") || Has(model, L"VR155") || Has(model, L"VR065")) {
     for (const wchar_t* special : {L"$SetMSen;Res", L"$SetMVolt;Res", L"$PVR;RDID"}) {
-      if (Has(strDelivery, special)) {
+      if (Has(strLine, special)) {
         prefix = special;
         break;
       }
     }
   }
   prefix = SafeMakeUpper(prefix);
-  CString delivery = SafeMakeUpper(strDelivery);
+  CString reply = SafeMakeUpper(strLine);
   const int lines = static_cast<int>(m_profileLines.size());
   const BOOL bLastAnswered = m_nProfileLine >= lines;
-  const int at = delivery.Find(prefix);
+  const int at = reply.Find(prefix);
   if (at < 0) {
-    // One buyer's devices answer in their own way: any delivery moves the transfer on.
+    // One buyer's devices answer in their own way: any line moves the transfer on.
     if (!bLastAnswered && Has(model, L"VR835") && Has(m_deviceInfo.strBuyer, L"LOMBIQ")) {
       const CString& next = m_profileLines[static_cast<size_t>(m_nProfileLine)];
       WriteNextProfileLine(next, ProfileLineTab(next));
     }
     return;
   }
-  delivery = delivery.Mid(at);
-  TRACE(L"%s\n", HideSecrets(delivery));
+  reply = reply.Mid(at);
+  TRACE(L"%s\n", HideSecrets(strLine));
   // An error answer, to any line the last included, stops the transfer: the line timer ends it as
   // a failure.
-  if (Has(Lower(delivery), L"error")) {
-    m_strProfileError = strDelivery;
+  if (Has(Lower(reply), L"error")) {
+    m_strProfileError = strLine;
     m_strProfileError.Remove(L'\r');
     m_strProfileError.Remove(L'\n');
     return;
@@ -169,15 +179,15 @@ void CBrelvanoDlg::CheckProfileReply(const CString& strDelivery) {
   // The answer is taken by the header word of the line it answers, the last line included.
   BOOL bMoveOn = TRUE;
   if (header == L"HAD" || header == L"HRD") {
-    bMoveOn = Has(Lower(delivery), L"res");
-  } else if (Has(delivery, L"$PVR;RDID")) {
+    bMoveOn = Has(Lower(reply), L"res");
+  } else if (Has(reply, L"$PVR;RDID")) {
     bMoveOn = TRUE;
   } else if (header == L"PLG") {
-    bMoveOn = Has(Lower(delivery), L"res");
+    bMoveOn = Has(Lower(reply), L"res");
     if (bMoveOn) m_nCmdTab = ProfileLineTab(L"PLG");
   } else if (header == L"CGF") {
     // The geofence values that were sent go into the table and onto the geofence page.
-    ParseCircleGeofenceReply(strDelivery);
+    ParseCircleGeofenceReply(strLine);
   } else {
     // The values sent become the tab's values.
     ApplyValuesToTab(m_strCmdBody, ProfileLineTab(header));

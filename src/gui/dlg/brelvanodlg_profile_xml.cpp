@@ -407,6 +407,10 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
 
 // ---- Change ----
 
+BOOL CBrelvanoDlg::IsRecordGroupRest(const CString& strPending) const {
+  return (!m_geoGroup.strHdr.IsEmpty() && strPending == m_geoGroup.strHdr) || strPending == L"PLS" || strPending == L"PLG";
+}
+
 BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
   CXmlTree tree;
   if (!tree.Load(path, TRUE)) {
@@ -428,7 +432,7 @@ BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
     return FALSE;
   }
   const CString& pending = d->m_strPendingProfileLine;
-  if (!pending.IsEmpty() && pending != d->m_geoGroup.strHdr && pending != L"PLS" && pending != L"PLG") {
+  if (!pending.IsEmpty() && !d->IsRecordGroupRest(pending)) {
     d->m_profileLines.push_back(pending);
     d->m_strPendingProfileLine.Empty();
   }
@@ -467,10 +471,10 @@ BOOL CBrelvanoDlg::ParseXmlProfile(XmlIterator it, int nDepth) {
       if (!ProfileAttribute(it, L"buyer", buyer)) return invalid(kTextInvalidProfile);
       if (!EqualsIgnoringCase(buyer, m_deviceInfo.strBuyer)) return invalid(kTextWrongProfile);
     } else if (nDepth == 1) {
-      if (!p.IsEmpty()) {
-        m_profileLines.push_back(p);
-        p.Empty();
-      }
+      // A geofence or zone group's header alone is what is left after its records: no line (as at
+      // the end of the file), so an empty group sends nothing the device would refuse.
+      if (!p.IsEmpty() && !IsRecordGroupRest(p)) m_profileLines.push_back(p);
+      p.Empty();
       CString hdr;
       if (!EqualsIgnoringCase(name, L"grp") || !ProfileAttribute(it, L"hdr", hdr)) return invalid(kTextInvalidProfile);
       p = hdr;

@@ -18,6 +18,7 @@
 namespace {
 // Texts of the language library.
 constexpr UINT kTextOpenFailed = 1002;
+constexpr UINT kTextProfileFailed = 1006;
 constexpr COLORREF kErrorLineColour = RGB(255, 0, 0);
 // A rest that grows this long without a carriage return is dispatched as it is.
 constexpr int kMaxReceiveRest = 65536;
@@ -126,8 +127,8 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       break;
     case SERIAL_ST_DEVICE_LOST:
       // The device went away under an open port: the session ends once this delivery is handled
-      // (the close runs on the GUI thread's own pass, not inside the reader's report).
-      AddLogLine(L"Error: the device was removed", TRUE);
+      // (the close runs on the GUI thread's own pass, not inside the reader's report), and the log
+      // says so (EndRemovedDeviceSession).
       SetTimer(TIMER_USB_REMOVED, 1);
       break;
     case SERIAL_ST_DATA: {
@@ -152,14 +153,9 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       const size_t zero = raw.find('\0');
       if (zero != std::string_view::npos) raw = raw.substr(0, zero);
       const CString text = platform::BytesToText(CP_ACP, raw);
-      if (m_bProfileWriting) {
-        ReceiveProfileReply(text);
-        return 0;
-      }
-      platform::WriteStdout(HideSecrets(text));
-      platform::WriteStdout(L"\n");
 
-      // The rest of the last delivery goes in front; complete lines are cut at CR.
+      // The rest of the last delivery goes in front; complete lines are cut at CR. Every line is
+      // judged and shown whole, also while a profile transfer runs.
       CString all = m_strReceiveRest + text;
       m_strReceiveRest.Empty();
       KillTimer(TIMER_RECEIVE_REST);
@@ -180,20 +176,29 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         lines.push_back(rest);
         rest.Empty();
       }
-      if (!rest.IsEmpty()) {
-        m_strReceiveRest = rest;
-        SetTimer(TIMER_RECEIVE_REST, kReceiveQuietMs);
-      }
+      // The read thread waits until this delivery has been handled: the port cannot be quiet
+      // before, whatever boxes or waits its lines open.
+      ++m_nReceiveDepth;
+      const unsigned port = m_nPortGeneration;
       unsigned generation = m_nSessionGeneration;
+      bool ended = false;
       for (const CString& line : lines) {
-        DispatchReceivedLine(line);
+        HandleReceivedLine(line);
         if (generation == m_nSessionGeneration) continue;
         // A line that ended the session leaves the rest of this delivery undispatched; after a
         // restart ("System Start") the rest is the restarted device's and goes to the new session.
-        if (!m_bPortOpen || !m_bStartPending) break;
+        if (!m_bPortOpen || !m_bStartPending) {
+          ended = true;
+          break;
+        }
         generation = m_nSessionGeneration;
       }
+      --m_nReceiveDepth;
+      // The start of a line waits for its end, also when a line before it restarted the session.
+      if (!rest.IsEmpty() && !ended && m_bPortOpen && port == m_nPortGeneration) m_strReceiveRest = rest;
       if (!m_bEchoSeen) m_bEchoFilter = FALSE;
+      platform::WriteStdout(L"\n");
+      ArmReceiveRest();
       return 0;
     }
     default:
@@ -203,16 +208,57 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
   return 0;
 }
 
+void CBrelvanoDlg::EndRemovedDeviceSession() {
+  // The session's end clears the log: what ended it, and a transfer it cut off, are logged after.
+  const BOOL bTransfer = m_bProfileWriting;
+  EndSession();
+  if (bTransfer) AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
+  AddLogLine(L"Error: the device was removed", TRUE);
+}
+
+void CBrelvanoDlg::ArmReceiveRest() {
+  // The quiet time of a rest starts once no delivery is being handled (the read thread is free to
+  // deliver the rest of the line).
+  if (m_nReceiveDepth == 0 && !m_strReceiveRest.IsEmpty() && GetSafeHwnd() != nullptr)
+    SetTimer(TIMER_RECEIVE_REST, kReceiveQuietMs);
+}
+
 void CBrelvanoDlg::FlushReceiveRest() {
   KillTimer(TIMER_RECEIVE_REST);
+  // A delivery still being handled holds the port: its end starts the quiet time again.
+  if (m_nReceiveDepth > 0) return;
   const CString rest = m_strReceiveRest;
   m_strReceiveRest.Empty();
   if (rest.IsEmpty()) return;
-  DispatchReceivedLine(rest);
+  HandleReceivedLine(rest);
+  platform::WriteStdout(L"\n");
   if (!m_bEchoSeen) m_bEchoFilter = FALSE;
+  // A delivery handled inside the line's own waits may have left a rest of its own.
+  ArmReceiveRest();
 }
 
-void CBrelvanoDlg::ReceiveProfileReply(const CString& strText) { CheckProfileReply(strText); }
+void CBrelvanoDlg::HandleReceivedLine(const CString& strLine) {
+  platform::WriteStdout(HideSecrets(strLine));
+  if (m_bProfileWriting) {
+    ReceiveProfileReply(strLine);
+  } else {
+    DispatchReceivedLine(strLine);
+  }
+}
+
+void CBrelvanoDlg::ReceiveProfileReply(const CString& strLine) {
+  // A restart cuts the transfer off; the session starts again.
+  if (strLine.Find(L"System Start") >= 0) {
+    AbandonProfileWrite();
+    HandleSystemStart(strLine);
+    return;
+  }
+  CString bare = strLine;
+  bare.Remove(L'\r');
+  bare.Remove(L'\n');
+  if (bare.IsEmpty()) return;
+  CheckProfileReply(strLine);
+}
 
 void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   if (strLine.GetLength() < 3) return;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -15,17 +16,6 @@ bool WritesNoField(int nCtrlType) {
   constexpr int kNoField[] = {CTRL_CHECK_BOX, CTRL_SHEET,    CTRL_MGRP,     CTRL_ALERT_ID,
                               CTRL_S_ASSIGN,  CTRL_M_ASSIGN, CTRL_L_ASSIGN, CTRL_EDIT_BUTTON};
   return std::find(std::begin(kNoField), std::end(kNoField), nCtrlType) != std::end(kNoField);
-}
-
-// Fields of the request template between the header word and the body that come before the body.
-int FieldsBeforeBody(const DEF_HEADER& header) {
-  const int h = header.strCmd.Find(L'H');
-  const int c = header.strCmd.Find(L'C');
-  if (h < 0 || c < h) return 0;
-  int separators = 0;
-  for (int i = h + 1; i < c; ++i)
-    if (header.strCmd[i] == L'D') ++separators;
-  return separators > 0 ? separators - 1 : 0;
 }
 
 // Tabs whose lines carry records by slot number: geofences, zones, BLE records.
@@ -38,7 +28,14 @@ bool IsRecordTab(int nType) {
 CString CBrelvanoDlg::HideSecrets(const CString& strText) const {
   brelvano::SecretFields where;
   where.separator = FramingSeparator();
-  const int skip = FieldsBeforeBody(m_defHeader);
+  where.replyWord = m_defHeader.strR;
+  // The body's place in a command (by the request template) and in an answer that carries it back
+  // (by the reply template).
+  brelvano::SecretFields::LineForm command;
+  const int skip = brelvano::FormOfTemplate(m_defHeader.strCmd, command) && command.body ? command.skip : 0;
+  std::vector<brelvano::SecretFields::LineForm> answers;
+  brelvano::SecretFields::LineForm answer;
+  if (brelvano::FormOfTemplate(m_defHeader.strRes, answer)) answers.push_back(answer);
   const int tabs = m_pParamLists != nullptr ? std::min(m_nTabCount, static_cast<int>(kMaxTabs)) : 0;
   for (int t = 0; t < tabs; ++t) {
     std::set<int> fields;  // by position (as the answers and presets count) and as a page writes them
@@ -65,7 +62,7 @@ CString CBrelvanoDlg::HideSecrets(const CString& strText) const {
       continue;
     }
     for (const CString& header : {m_tabInfo[t].strHdr, firstHeader}) {
-      if (!header.IsEmpty()) where.framed.push_back({header, skip, fields});
+      if (!header.IsEmpty()) where.framed.push_back({header, skip, fields, answers});
     }
     if (m_tabInfo[t].nType == TAB_TYPE_PRESET) where.presetFields.insert(fields.begin(), fields.end());
   }

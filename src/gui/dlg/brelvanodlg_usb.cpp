@@ -147,7 +147,7 @@ BOOL CBrelvanoDlg::OnUsbTimer(UINT_PTR nIDEvent) {
       // One check: a port that is already closed has no session left to end, and a check left
       // running would end the next session the moment it opens.
       KillTimer(TIMER_USB_REMOVED);
-      if (m_bPortOpen) EndSession();
+      if (m_bPortOpen) EndRemovedDeviceSession();
       return TRUE;
     default:
       return FALSE;

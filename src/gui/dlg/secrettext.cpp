@@ -70,6 +70,48 @@ void BlankNumbered(CString& line, const std::map<int, std::set<int>>& numbered) 
   }
 }
 
+// The field offset fields away from the one that holds position at equals word (in any case).
+bool FieldHolds(const CString& line, int at, int offset, wchar_t sep, const CString& word) {
+  int start = at;
+  while (start > 0 && line[start - 1] != sep) --start;
+  for (; offset < 0; ++offset) {
+    if (start == 0) return false;
+    start -= 1;  // the separator before the field
+    while (start > 0 && line[start - 1] != sep) --start;
+  }
+  for (; offset > 0; --offset) {
+    const int next = line.Find(sep, start);
+    if (next < 0) return false;
+    start = next + 1;
+  }
+  int end = line.Find(sep, start);
+  if (end < 0) end = line.GetLength();
+  CString field = line.Mid(start, end - start);
+  CString expected = word;
+  field.MakeUpper();
+  expected.MakeUpper();
+  return field == expected;
+}
+
+// The skips of the forms the line may have at the header word found at at.
+std::vector<int> SkipsAt(const CString& line, int at, const SecretFields::Framed& f, const SecretFields& where) {
+  std::vector<int> skips;
+  // An answer, told by its reply word: blanked where its form has the body (nowhere without one).
+  bool answer = false;
+  if (!where.replyWord.IsEmpty()) {
+    for (const SecretFields::LineForm& a : f.answers) {
+      if (a.wordOffset == 0 || !FieldHolds(line, at, a.wordOffset, where.separator, where.replyWord)) continue;
+      answer = true;
+      if (a.body) skips.push_back(a.skip);
+    }
+  }
+  if (answer) return skips;
+  skips.push_back(f.skip);
+  for (const SecretFields::LineForm& a : f.answers)
+    if (a.body && (a.wordOffset == 0 || where.replyWord.IsEmpty()) && a.skip != f.skip) skips.push_back(a.skip);
+  return skips;
+}
+
 CString HideInLine(CString line, const SecretFields& where) {
   const wchar_t sep = where.separator;
   for (const SecretFields::Framed& f : where.framed) {
@@ -78,7 +120,11 @@ CString HideInLine(CString line, const SecretFields& where) {
     for (int at = line.Find(marker); at >= 0; at = line.Find(marker, at + 1)) {
       // The older "$Set" form has the unit identifier between the header word and the body.
       const bool setForm = at >= 4 && line.Mid(at - 4, 4) == L"$Set";
-      BlankFields(line, at + marker.GetLength(), sep, setForm ? 1 : f.skip, f.fields);
+      if (setForm) {
+        BlankFields(line, at + marker.GetLength(), sep, 1, f.fields);
+        continue;
+      }
+      for (int skip : SkipsAt(line, at, f, where)) BlankFields(line, at + marker.GetLength(), sep, skip, f.fields);
     }
   }
   if (!where.presetFields.empty()) {
@@ -92,6 +138,27 @@ CString HideInLine(CString line, const SecretFields& where) {
 }
 
 }  // namespace
+
+bool FormOfTemplate(const CString& tokens, SecretFields::LineForm& form) {
+  int field = 0;
+  int header = -1;
+  int body = -1;
+  int word = -1;
+  for (int i = 0; i < tokens.GetLength(); ++i) {
+    switch (tokens[i]) {
+      case L'D': ++field; break;
+      case L'H': header = field; break;
+      case L'C': body = field; break;
+      case L'R': word = field; break;
+      default: break;
+    }
+  }
+  if (header < 0) return false;
+  form.body = body > header;
+  form.skip = form.body ? body - header - 1 : 0;
+  form.wordOffset = word >= 0 ? word - header : 0;
+  return true;
+}
 
 CString HideSecrets(const CString& text, const SecretFields& where) {
   const CString shown = HidePasswords(text);

@@ -13,14 +13,26 @@ namespace brelvano {
 
 // Where the values of password parameters stand in the lines of one definition.
 struct SecretFields {
+  // Where the body stands in the lines one template gives: skip fields between the header word's
+  // field and the body (body: the lines carry one); the reply word wordOffset fields from the
+  // header word's (before it when negative; 0: the lines carry no reply word).
+  struct LineForm {
+    bool body = true;
+    int skip = 0;
+    int wordOffset = 0;
+  };
   // $-command set: a command whose header word is followed by its separator, then skip fields,
-  // then the body; the body's fields (counted from 1) in fields hold passwords.
+  // then the body; the body's fields (counted from 1) in fields hold passwords. An answer that
+  // carries the body back is told from a command by the reply word at its place in one of the
+  // answer forms; a line whose form cannot be told is blanked in every form it may have.
   struct Framed {
     CString header;
     int skip = 0;
     std::set<int> fields;
+    std::vector<LineForm> answers;
   };
   wchar_t separator = L';';
+  CString replyWord;
   std::vector<Framed> framed;
   // Access-point entries (the list answer after "AP;Req;", the preset acknowledgement after
   // "APS;Res;" and two fields): their fields (counted from 1) that hold passwords.
@@ -30,6 +42,10 @@ struct SecretFields {
 
   bool Empty() const { return framed.empty() && presetFields.empty() && numbered.empty(); }
 };
+
+// The form of the lines a template of one-letter tokens gives (S, H header word, C body, R reply
+// word, D separator, ...); false when it has no header word.
+bool FormOfTemplate(const CString& tokens, SecretFields::LineForm& form);
 
 // The text (one line or several) with every login password and every password value blanked
 // ("****"); an empty value stays empty.

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(SecretText, PasswordValuesAreBlankedWhereverALineCarriesThem) {
   brelvano::SecretFields where;
-  where.framed.push_back({L"GEN", 0, {2}});
-  where.framed.push_back({L"NET", 1, {1}});
+  where.framed.push_back({L"GEN", 0, {2}, {}});
+  where.framed.push_back({L"NET", 1, {1}, {}});
   where.presetFields = {3};
   where.numbered[5] = {1};
   const struct {
@@ -35,6 +37,68 @@ TEST(SecretText, PasswordValuesAreBlankedWhereverALineCarriesThem) {
   for (const auto& c : cases) EXPECT_EQ(brelvano::HideSecrets(c.text, where), CString(c.shown)) << c.name;
   EXPECT_EQ(brelvano::HideSecrets(L"$TGEN;web;pin4711", brelvano::SecretFields{}), CString(L"$TGEN;web;pin4711"))
       << "a definition without passwords blanks only the login";
+}
+
+TEST(SecretText, TheFormOfATemplateSaysWhereTheBodyStands) {
+  const struct {
+    const char* name;
+    const wchar_t* tokens;
+    bool valid;
+    bool body;
+    int skip;
+    int wordOffset;
+  } cases[] = {
+      {"command, body after the header word", L"SHDC", true, true, 0, 0},
+      {"command, unit id and password before the body", L"SHDIDPDC", true, true, 2, 0},
+      {"answer, reply word and unit id before the body", L"SHDRDIDPDC", true, true, 3, 1},
+      {"answer, reply word before the header word", L"SDRDHDC", true, true, 0, -1},
+      {"answer without a body", L"SDRDH", true, false, 0, -1},
+      {"body before the header word", L"SCDH", true, false, 0, 0},
+      {"no header word", L"SDC", false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    brelvano::SecretFields::LineForm form;
+    ASSERT_EQ(brelvano::FormOfTemplate(c.tokens, form), c.valid) << c.name;
+    if (!c.valid) continue;
+    EXPECT_EQ(form.body, c.body) << c.name;
+    EXPECT_EQ(form.skip, c.skip) << c.name;
+    EXPECT_EQ(form.wordOffset, c.wordOffset) << c.name;
+  }
+}
+
+TEST(SecretText, AnAnswerIsBlankedByTheFormOfItsTemplate) {
+  // The body of "GEN" is APN, user, password; commands carry the unit id and a password first.
+  const auto where = [](const wchar_t* cmd, const wchar_t* res) {
+    brelvano::SecretFields w;
+    w.replyWord = L"Res";
+    brelvano::SecretFields::LineForm command, answer;
+    EXPECT_TRUE(brelvano::FormOfTemplate(cmd, command));
+    std::vector<brelvano::SecretFields::LineForm> answers;
+    if (brelvano::FormOfTemplate(res, answer)) answers.push_back(answer);
+    w.framed.push_back({L"GEN", command.skip, {3}, answers});
+    return w;
+  };
+  const struct {
+    const char* name;
+    const wchar_t* cmd;
+    const wchar_t* res;
+    const wchar_t* text;
+    const wchar_t* shown;
+  } cases[] = {
+      {"command", L"SHDIDPDC", L"SHDRDIDPDC", L"$TGEN;100200;;web;guest;pw99\r", L"$TGEN;100200;;web;guest;****\r"},
+      {"answer with the reply word before the unit id", L"SHDIDPDC", L"SHDRDIDPDC",
+       L"$TGEN;Res;100200;;web;guest;pw99\r\n", L"$TGEN;Res;100200;;web;guest;****\r\n"},
+      {"answer with the reply word in capitals", L"SHDIDPDC", L"SHDRDIDPDC", L"$TGEN;RES;100200;;web;guest;pw99",
+       L"$TGEN;RES;100200;;web;guest;****"},
+      {"answer with the reply word before the header word", L"SHDIDC", L"SDRDHDC", L"$T;Res;GEN;web;guest;pw99",
+       L"$T;Res;GEN;web;guest;****"},
+      {"command of that definition", L"SHDIDC", L"SDRDHDC", L"$TGEN;100200;web;guest;pw99", L"$TGEN;100200;web;guest;****"},
+      {"answer of a form that cannot be told from a command: both places", L"SHDC", L"SHDIDC",
+       L"$TGEN;100200;web;guest;pw99", L"$TGEN;100200;web;****;****"},
+      {"answer without the body", L"SHDC", L"SHDR", L"$TGEN;Res;x;OK", L"$TGEN;Res;x;OK"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(brelvano::HideSecrets(c.text, where(c.cmd, c.res)), CString(c.shown)) << c.name;
 }
 
 }  // namespace
