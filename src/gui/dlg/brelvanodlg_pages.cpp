@@ -56,6 +56,9 @@ BOOL CBrelvanoDlg::ZonePagesWanted() const {
 
 BOOL CBrelvanoDlg::CreateChildPages(BOOL bCreate) {
   if (!bCreate) {
+    // The record and report dialogs end first, while the lists they point into are still there:
+    // a step ended that way gives the tab strip back.
+    EndModelDialogs();
     DeletePage(m_pMenuDlg);
     if (m_pSettingDlg != nullptr) m_pSettingDlg->ResetPage();
     DeletePage(m_pSettingDlg);
