@@ -40,7 +40,7 @@ std::string Groups(bool numbered) {
     return "<grp " + attrs + ">";
   };
   std::string xml = tab("1", "General", "GEN");
-  const char* kinds[] = {"edit", "passwd", "ip", "check box", "edit_number", "edit_hex", "edit+button"};
+  const char* kinds[] = {"edit", "passwd", "ip", "check box", "edit_number", "edit_hex", "edit+button", "alert_id"};
   int n = 0;
   for (int round = 0; round < 3; ++round) {
     for (const char* kind : kinds) {
@@ -57,6 +57,14 @@ std::string Groups(bool numbered) {
   for (int i = 0; i < 24; ++i) {
     const char* kind = i % 3 == 0 ? "sAssign" : i % 3 == 1 ? "mAssign" : "lAssign";
     xml += std::string("<item fid=\"Report item ") + std::to_string(i) + "\" type=\"" + kind + "\" ID=\"" +
+           std::to_string(i) + "\" curr=\"1\"/>";
+  }
+  xml += "</grp>";
+  // An assignment page of a few items: only its tables reach down the page.
+  xml += tab("1", "Events", "EVT", " type=\"assign\"");
+  for (int i = 0; i < 3; ++i) {
+    const char* kind = i == 0 ? "sAssign" : i == 1 ? "mAssign" : "lAssign";
+    xml += std::string("<item fid=\"Event item ") + std::to_string(i) + "\" type=\"" + kind + "\" ID=\"" +
            std::to_string(i) + "\" curr=\"1\"/>";
   }
   xml += "</grp>";
@@ -85,7 +93,7 @@ std::string Groups(bool numbered) {
 // The same kinds of page in a JSON definition.
 std::string JsonDefinition() {
   std::string general = R"({"General": [{"info": [{"id": "1", "hdr": "GEN"}]})";
-  const char* kinds[] = {"edit", "passwd", "ip", "check box", "edit_number", "edit_hex", "edit+button"};
+  const char* kinds[] = {"edit", "passwd", "ip", "check box", "edit_number", "edit_hex", "edit+button", "alert_id"};
   int n = 0;
   for (int round = 0; round < 3; ++round) {
     for (const char* kind : kinds) {
@@ -102,6 +110,14 @@ std::string JsonDefinition() {
   for (int i = 0; i < 24; ++i) {
     const char* kind = i % 3 == 0 ? "sAssign" : i % 3 == 1 ? "mAssign" : "lAssign";
     report += R"(, {"Report item )" + std::to_string(i) + R"(": [{"ID": ")" + std::to_string(i) + R"(", "type": ")" +
+              kind + R"(", "value": "1"}]})";
+  }
+  report += "]}";
+  // An assignment page of a few items: only its tables reach down the page.
+  report += R"(, {"Events": [{"info": [{"id": "1", "type": "assign", "hdr": "EVT"}]})";
+  for (int i = 0; i < 3; ++i) {
+    const char* kind = i == 0 ? "sAssign" : i == 1 ? "mAssign" : "lAssign";
+    report += R"(, {"Event item )" + std::to_string(i) + R"(": [{"ID": ")" + std::to_string(i) + R"(", "type": ")" +
               kind + R"(", "value": "1"}]})";
   }
   report += "]}";
