@@ -85,7 +85,8 @@ std::string Groups(bool numbered) {
          "<item id=\"0\" fid=\"Zone\" type=\"combo\" num=\"6\"/>"
          "<item id=\"11\" fid=\"Name\" type=\"edit\" curr=\"Area\" max=\"10\"/>"
          "</mgrp>"
-         "<sheet id=\"3\" column=\"3\"><column>No</column><column>Name</column><column>Active</column></sheet>"
+         "<sheet id=\"3\" column=\"4\"><column>No</column><column>Name</column><column>Active</column>"
+         "<column>Points</column></sheet>"
          "</subgrp></grp>";
   return xml;
 }
@@ -135,7 +136,7 @@ std::string JsonDefinition() {
                              {"list": [{"0": "0;Disable", "1": "1;Enable"}]}]},
                  {"Value": [{"id": "1", "type": "edit", "value": "7"}]}]},
     {"Zones": [{"info": [{"id": "1", "hdr": "PLA"}]},
-               {"sheet": [{"id": "3", "num": "3"}, {"list": [{"0": "No", "1": "Name", "2": "Active"}]}]},
+               {"sheet": [{"id": "3", "num": "4"}, {"list": [{"0": "No", "1": "Name", "2": "Active", "3": "Points"}]}]},
                {"subDetail": [{"info": [{"id": "1", "hdr": "MG1"}]},
                               {"Zone": [{"id": "0", "num": "6", "type": "combo"}, {"list": [{"0": "1"}]}]}]}]}]}
 ]})";
@@ -255,6 +256,10 @@ TEST_F(DollarSetLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
   devsim::TrackerIdentity id;
   id.model = "VR600";
   id.version = "150";
+  // Every column the device list can have.
+  id.voice = id.rs232 = id.can = id.security = id.input4 = 1;
+  id.bleVersion = "1.2";
+  id.wifiVersion = "3.4";
   tracker.SetIdentity(id);
   Connect();
   ASSERT_TRUE(platform::PumpUntil(
