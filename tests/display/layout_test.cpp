@@ -217,6 +217,18 @@ class PageLayoutOnScreen : public testsupport::DeviceWindowFixture {
       displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/" + QString::fromUtf8(m_set) + "-assign.png");
   }
 
+  // The connection buttons show their whole faces: the screen shows the same edge at the left and
+  // the right of each face, half-way down.
+  void ExpectWholeButtonFaces() {
+    for (CButtonST* button : {&dlg->m_btnConnect, &dlg->m_btnDisconnect, &dlg->m_btnOpen}) {
+      const QImage face = displaytest::ScreenUnder(button->GetWidget());
+      ASSERT_FALSE(face.isNull());
+      const int y = face.height() / 2;
+      EXPECT_EQ(face.pixelColor(0, y).name().toStdString(), face.pixelColor(face.width() - 1, y).name().toStdString())
+          << button->GetWindowText().ToUtf8() << " " << face.width() << " pixels wide";
+    }
+  }
+
   // The record pages' own layout: ADD, EDIT and DELETE in a row below the list, the
   // list and the progress bar from x 155 (as wide as the page lets them be, at most 680).
   void ExpectRecordPageLayout(CWnd* page, int list, int progress, int add, int edit, int del) {
@@ -268,6 +280,7 @@ TEST_F(DollarSetLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
   ASSERT_GE(dlg->m_tabPages.GetItemCount(), 9);
   const std::vector<std::string> faults = FaultsOnEveryTab();
   EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  ExpectWholeButtonFaces();
 }
 
 class JsonLayout : public PageLayoutOnScreen {

@@ -48,6 +48,9 @@ void CBrelvanoDlg::LoadButtonBitmaps() {
       continue;
     }
     f.button->SetStateBitmaps(hIn, kTransparent, hOut, kTransparent);
+    // The face carries the caption: the button is the face's size and shows it whole, from its
+    // left edge (no margin beside it).
+    f.button->FitToImage();
     f.button->EnableTransparentDrawing(FALSE);
   }
 }
