@@ -44,7 +44,14 @@ void MoveInTabOrder(QWidget* w, TabPlace place, QWidget* after) {
     ++at;
   }
   order.insert(at, w);
+  // The chain is a ring through the window: Qt takes a widget whose previous stop, going back past
+  // the window, is the one it is to follow as already in place. With the window a stop for the
+  // while, the last stop and the first are told apart.
+  QWidget* window = w->window();
+  const Qt::FocusPolicy kept = window->focusPolicy();
+  if (kept == Qt::NoFocus) window->setFocusPolicy(Qt::TabFocus);
   for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  if (kept == Qt::NoFocus) window->setFocusPolicy(kept);
 }
 
 }  // namespace platform
