@@ -142,6 +142,13 @@ std::string JsonDefinition() {
 ]})";
 }
 
+// Every fault on a line of its own (all of them: a long list is not cut short).
+std::string Lines(const std::vector<std::string>& faults) {
+  std::string out;
+  for (const std::string& f : faults) out += "\n  " + f;
+  return out;
+}
+
 class PageLayoutOnScreen : public testsupport::DeviceWindowFixture {
  protected:
   void SetUp() override {
@@ -217,6 +224,55 @@ class PageLayoutOnScreen : public testsupport::DeviceWindowFixture {
       displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/" + QString::fromUtf8(m_set) + "-assign.png");
   }
 
+  // Shows the tab at index i as a user picks it.
+  bool ShowTab(int i) {
+    dlg->m_tabPages.SetCurSel(i);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    return platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() && dlg->m_bPolygonListDone; }, kTimeoutMs);
+  }
+
+  // The zone list shows all its columns side by side, without scrolling sideways.
+  void ExpectZoneColumnsInView() {
+    int tab = -1;
+    for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i)
+      if (dlg->m_tabInfo[i].nType == TAB_TYPE_POLYGON) tab = i;
+    ASSERT_GE(tab, 0);
+    ASSERT_TRUE(ShowTab(tab));
+    CListCtrl& list = dlg->m_pSettingDlg->m_listPolygon;
+    ASSERT_TRUE(list.IsWindowVisible());
+    CRect client;
+    list.GetClientRect(&client);
+    int total = 0;
+    for (int c = 0; c < list.GetHeaderCtrl()->GetItemCount(); ++c) total += list.GetColumnWidth(c);
+    EXPECT_EQ(list.GetHeaderCtrl()->GetItemCount(), 4);
+    EXPECT_LE(total, client.Width()) << "the columns fit the list";
+  }
+
+  // An alert row's number box and check box stand in the value column, as every row's value.
+  void ExpectAlertRowsInTheValueColumn() {
+    ASSERT_TRUE(ShowTab(0));
+    CPtrList* params = dlg->m_pSettingDlg->m_pParamList;
+    ASSERT_NE(params, nullptr);
+    int valueLeft = -1;
+    int alerts = 0;
+    const auto left = [](CWnd* w) {
+      CRect r;
+      w->GetWindowRect(&r);
+      return r.left;
+    };
+    for (POSITION pos = params->GetHeadPosition(); pos != nullptr;) {
+      auto* p = static_cast<PARAM_INFO*>(params->GetNext(pos));
+      if (p->nCtrlType == CTRL_EDIT && p->pValueWnd != nullptr) valueLeft = left(p->pValueWnd);
+      if (p->nCtrlType != CTRL_ALERT_ID || valueLeft < 0) continue;
+      ++alerts;
+      ASSERT_NE(p->pValueWnd, nullptr);
+      ASSERT_NE(p->pExtraWnd, nullptr);
+      EXPECT_GE(left(p->pExtraWnd), valueLeft) << p->strName.ToUtf8() << ": the number box";
+      EXPECT_GE(left(p->pValueWnd), valueLeft) << p->strName.ToUtf8() << ": the check box";
+    }
+    EXPECT_GT(alerts, 0);
+  }
+
   // The connection buttons show their whole faces: the screen shows the same edge at the left and
   // the right of each face, half-way down.
   void ExpectWholeButtonFaces() {
@@ -279,8 +335,9 @@ TEST_F(DollarSetLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
       kTimeoutMs));
   ASSERT_GE(dlg->m_tabPages.GetItemCount(), 9);
   const std::vector<std::string> faults = FaultsOnEveryTab();
-  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
   ExpectWholeButtonFaces();
+  ExpectZoneColumnsInView();
 }
 
 class JsonLayout : public PageLayoutOnScreen {
@@ -304,7 +361,8 @@ TEST_F(JsonLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   ASSERT_GE(dlg->m_tabPages.GetItemCount(), 9);
   const std::vector<std::string> faults = FaultsOnEveryTab();
-  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
+  ExpectAlertRowsInTheValueColumn();
 }
 
 class NumberedSetLayout : public PageLayoutOnScreen {
@@ -327,7 +385,7 @@ TEST_F(NumberedSetLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
   ASSERT_GE(dlg->m_tabPages.GetItemCount(), 9);
   const std::vector<std::string> faults = FaultsOnEveryTab();
-  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
   ExpectReadableDataColumns();
   {
     SCOPED_TRACE("the geofence page");
