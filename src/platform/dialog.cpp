@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -25,6 +26,7 @@
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/modal.h"
+#include "platform/taborder.h"
 #include "platform/trace.h"
 #include "platform/winapp.h"
 
@@ -247,8 +249,19 @@ void CDialog::CreateControls(const platform::DialogTemplate& tpl) {
   }
 }
 
+namespace {
+// A dialog's child windows in their Tab order.
+std::vector<CWnd*> ChildrenInTabOrder(const CWnd* dialog) {
+  std::vector<CWnd*> children = dialog->GetChildren();
+  std::stable_sort(children.begin(), children.end(), [](const CWnd* a, const CWnd* b) {
+    return platform::TabOrderPosition(a->GetWidget()) < platform::TabOrderPosition(b->GetWidget());
+  });
+  return children;
+}
+}  // namespace
+
 CWnd* CDialog::FirstTabStop() const {
-  for (CWnd* w : GetChildren()) {
+  for (CWnd* w : ChildrenInTabOrder(this)) {
     if ((w->GetStyle() & WS_TABSTOP) && (w->GetStyle() & WS_VISIBLE) && w->IsWindowEnabled()) return w;
   }
   return nullptr;
@@ -410,7 +423,7 @@ void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
 namespace {
 std::vector<CWnd*> TabStops(const CWnd* dialog) {
   std::vector<CWnd*> out;
-  for (CWnd* w : dialog->GetChildren()) {
+  for (CWnd* w : ChildrenInTabOrder(dialog)) {
     if ((w->GetStyle() & WS_TABSTOP) && w->IsWindowVisible() && w->IsWindowEnabled()) out.push_back(w);
   }
   return out;

@@ -2,6 +2,7 @@
 #include "platform/wnd.h"
 #include "platform/gdi.h"
 #include "platform/startupwarm.h"
+#include "platform/taborder.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -955,6 +956,14 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
   int nh = (nFlags & SWP_NOSIZE) ? cur.Height() : cy;
   if ((nFlags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) MoveWindow(nx, ny, nw, nh, !(nFlags & SWP_NOREDRAW));
   if (!(nFlags & SWP_NOZORDER)) {
+    // A child's place in the Z order is its place in the Tab order as well.
+    if (!m_pWidget->isWindow() && pWndInsertAfter != wndNoTopMost) {
+      const bool top = pWndInsertAfter == wndTop || pWndInsertAfter == wndTopMost;
+      platform::MoveInTabOrder(m_pWidget,
+                               top ? platform::TabPlace::First
+                                   : pWndInsertAfter == wndBottom ? platform::TabPlace::Last : platform::TabPlace::After,
+                               top || pWndInsertAfter == wndBottom ? nullptr : pWndInsertAfter->GetWidget());
+    }
     if (pWndInsertAfter == wndTop || pWndInsertAfter == wndTopMost) {
       m_pWidget->raise();
       if (pWndInsertAfter == wndTopMost && m_pWidget->isWindow()) {

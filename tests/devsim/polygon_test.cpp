@@ -415,13 +415,16 @@ TEST_F(PolygonWizardTest, PrevGoesBackCancelEndsTheWizardAndNextNeedsAFreeZoneNu
   ClickButton(Detail(), IDOK);
   EXPECT_EQ(platform::ModalService::Instance().Records().back().text, CString(L"Please choose the zone number."));
   EXPECT_TRUE(Detail()->IsWindowVisible());
-  // Enter and Escape do nothing in step 1.
-  for (WPARAM key : {static_cast<WPARAM>(VK_RETURN), static_cast<WPARAM>(VK_ESCAPE)}) {
+  // Return presses NEXT: without a zone number it refuses again, and the dialog stays.
+  {
     MSG msg{};
     msg.hwnd = Detail()->GetSafeHwnd();
     msg.message = WM_KEYDOWN;
-    msg.wParam = key;
+    msg.wParam = VK_RETURN;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
     EXPECT_TRUE(Detail()->PreTranslateMessage(&msg));
+    EXPECT_EQ(platform::ModalService::Instance().Records().back().text, CString(L"Please choose the zone number."));
+    EXPECT_TRUE(Detail()->IsWindowVisible());
   }
   zone->SetCurSel(2);
   ClickButton(Detail(), IDOK);

@@ -1,7 +1,7 @@
-// Test helper for the tests on a real X display: finds the controls a user works with (buttons,
-// check boxes, edits, choices, address fields) that another control covers by more than a tenth,
-// and the controls, lists and texts that lie outside the window and outside the reach of their
-// page's scroll bar.
+// Test helper for the tests on a real X display: finds the controls (buttons, check boxes, edits,
+// choices, address fields, lists, tables and texts) and the pages that another control covers by
+// more than a tenth, the controls that lie outside the window or their page and outside the reach of
+// the page's scroll bar, and the table columns that run past their table's visible width.
 #pragma once
 
 #include <QAbstractButton>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/listctrl.h"
 #include "platform/dialog.h"
 #include "platform/tabctrl.h"
 #include "platform/wnd.h"
@@ -85,8 +86,29 @@ inline QRect SeenRect(const QWidget* w, const QWidget* window) {
   return seen;
 }
 
-// One line per control that is covered or cannot be reached, for the window as it is shown now
-// (its pages scrolled to their tops).
+// The columns of a report table that run past what the table shows, when it has no horizontal
+// scroll bar to reach them.
+inline std::vector<std::string> CutColumns(QWidget* w) {
+  std::vector<std::string> faults;
+  auto* list = dynamic_cast<CListCtrl*>(OwnWindow(w));
+  auto* area = qobject_cast<QAbstractScrollArea*>(w);
+  if (list == nullptr || area == nullptr || (list->GetStyle() & LVS_TYPEMASK) != LVS_REPORT) return faults;
+  if (area->horizontalScrollBar() != nullptr && area->horizontalScrollBar()->isVisible()) return faults;
+  CHeaderCtrl* header = list->GetHeaderCtrl();
+  const int columns = header != nullptr ? header->GetItemCount() : 0;
+  const int shownWidth = area->viewport()->width();
+  int right = 0;
+  for (int c = 0; c < columns; ++c) {
+    right += list->GetColumnWidth(c);
+    if (list->GetColumnWidth(c) > 0 && right > shownWidth)
+      faults.push_back(Describe(w) + ": column " + std::to_string(c) + " ends at " + std::to_string(right) +
+                       " past the " + std::to_string(shownWidth) + " pixels the table shows");
+  }
+  return faults;
+}
+
+// One line per control or page that is covered or cannot be reached, and per table column cut, for
+// the window as it is shown now (its pages scrolled to their tops).
 inline std::vector<std::string> LayoutFaults(const QWidget* window) {
   std::vector<std::string> faults;
   const QRect windowRect = GlobalRect(window);
@@ -95,20 +117,25 @@ inline std::vector<std::string> LayoutFaults(const QWidget* window) {
     if (w->isVisible() && !w->isWindow() && (OwnWindow(w) != nullptr || w->property("platformOwnScrollBar").toBool()))
       shown.push_back(w);
   for (QWidget* w : shown) {
-    // Lists and texts must be in reach as well; only the working controls are checked for cover.
+    // Every control a user reads or works with, and every page, is checked against every other.
     const bool working = IsWorkingControl(w);
     const bool list = qobject_cast<const QAbstractScrollArea*>(w) != nullptr && OwnWindow(w) != nullptr;
     const bool text = w->inherits("platform::ctl::StaticWidget") && !IsEnclosure(w) &&
                       !OwnWindow(w)->GetWindowText().IsEmpty();
-    if (!working && !list && !text) continue;
+    const bool page = dynamic_cast<CDialog*>(OwnWindow(w)) != nullptr;
+    if (!working && !list && !text && !page) continue;
+    if (list) {
+      for (const std::string& f : CutColumns(w)) faults.push_back(f);
+    }
     const QRect r = GlobalRect(w);
     // What its page shows of it can be covered; the rest must be in the reach of a scroll bar.
     const QRect seen = SeenRect(w, window);
     const double area = static_cast<double>(r.width()) * r.height();
     if (area <= 0) continue;
     for (QWidget* other : shown) {
-      if (!working) break;
       if (other == w || other->isAncestorOf(w) || w->isAncestorOf(other)) continue;
+      // A page holds controls by design; another control is checked against what lies on it.
+      if (dynamic_cast<CDialog*>(OwnWindow(other)) != nullptr) continue;
       if (!other->property("platformOwnScrollBar").toBool() && IsEnclosure(other)) continue;
       const QRect both = seen.intersected(SeenRect(other, window));
       if (both.isEmpty()) continue;
@@ -118,13 +145,13 @@ inline std::vector<std::string> LayoutFaults(const QWidget* window) {
                          Describe(other));
     }
     // Inside the window, or inside its page's visible part or the part its scroll bar reaches.
-    QWidget* page = PageOf(w, window);
-    const QRect area2 = page != nullptr ? GlobalRect(page).intersected(windowRect) : windowRect;
-    QScrollBar* bar = page != nullptr ? OwnVerticalScrollBar(page) : nullptr;
+    QWidget* holder = PageOf(w, window);
+    const QRect area2 = holder != nullptr ? GlobalRect(holder).intersected(windowRect) : windowRect;
+    QScrollBar* bar = holder != nullptr ? OwnVerticalScrollBar(holder) : nullptr;
     const int right = area2.right() - (bar != nullptr ? bar->width() : 0);
     const int reach = bar != nullptr ? bar->maximum() : 0;
     if (r.left() < area2.left() || r.right() > right || r.top() < area2.top() || r.bottom() > area2.bottom() + reach)
-      faults.push_back(Describe(w) + " lies outside what the window shows" + (page != nullptr ? " of its page" : ""));
+      faults.push_back(Describe(w) + " lies outside what the window shows" + (holder != nullptr ? " of its page" : ""));
   }
   return faults;
 }

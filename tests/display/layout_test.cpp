@@ -40,7 +40,7 @@ std::string Groups(bool numbered) {
     return "<grp " + attrs + ">";
   };
   std::string xml = tab("1", "General", "GEN");
-  const char* kinds[] = {"edit", "passwd", "ip", "check box", "edit_number", "edit_hex", "edit+button"};
+  const char* kinds[] = {"edit", "passwd", "ip", "check box", "edit_number", "edit_hex", "edit+button", "alert_id"};
   int n = 0;
   for (int round = 0; round < 3; ++round) {
     for (const char* kind : kinds) {
@@ -57,6 +57,14 @@ std::string Groups(bool numbered) {
   for (int i = 0; i < 24; ++i) {
     const char* kind = i % 3 == 0 ? "sAssign" : i % 3 == 1 ? "mAssign" : "lAssign";
     xml += std::string("<item fid=\"Report item ") + std::to_string(i) + "\" type=\"" + kind + "\" ID=\"" +
+           std::to_string(i) + "\" curr=\"1\"/>";
+  }
+  xml += "</grp>";
+  // An assignment page of a few items: only its tables reach down the page.
+  xml += tab("1", "Events", "EVT", " type=\"assign\"");
+  for (int i = 0; i < 3; ++i) {
+    const char* kind = i == 0 ? "sAssign" : i == 1 ? "mAssign" : "lAssign";
+    xml += std::string("<item fid=\"Event item ") + std::to_string(i) + "\" type=\"" + kind + "\" ID=\"" +
            std::to_string(i) + "\" curr=\"1\"/>";
   }
   xml += "</grp>";
@@ -77,7 +85,8 @@ std::string Groups(bool numbered) {
          "<item id=\"0\" fid=\"Zone\" type=\"combo\" num=\"6\"/>"
          "<item id=\"11\" fid=\"Name\" type=\"edit\" curr=\"Area\" max=\"10\"/>"
          "</mgrp>"
-         "<sheet id=\"3\" column=\"3\"><column>No</column><column>Name</column><column>Active</column></sheet>"
+         "<sheet id=\"3\" column=\"4\"><column>No</column><column>Name</column><column>Active</column>"
+         "<column>Points</column></sheet>"
          "</subgrp></grp>";
   return xml;
 }
@@ -85,7 +94,7 @@ std::string Groups(bool numbered) {
 // The same kinds of page in a JSON definition.
 std::string JsonDefinition() {
   std::string general = R"({"General": [{"info": [{"id": "1", "hdr": "GEN"}]})";
-  const char* kinds[] = {"edit", "passwd", "ip", "check box", "edit_number", "edit_hex", "edit+button"};
+  const char* kinds[] = {"edit", "passwd", "ip", "check box", "edit_number", "edit_hex", "edit+button", "alert_id"};
   int n = 0;
   for (int round = 0; round < 3; ++round) {
     for (const char* kind : kinds) {
@@ -105,6 +114,14 @@ std::string JsonDefinition() {
               kind + R"(", "value": "1"}]})";
   }
   report += "]}";
+  // An assignment page of a few items: only its tables reach down the page.
+  report += R"(, {"Events": [{"info": [{"id": "1", "type": "assign", "hdr": "EVT"}]})";
+  for (int i = 0; i < 3; ++i) {
+    const char* kind = i == 0 ? "sAssign" : i == 1 ? "mAssign" : "lAssign";
+    report += R"(, {"Event item )" + std::to_string(i) + R"(": [{"ID": ")" + std::to_string(i) + R"(", "type": ")" +
+              kind + R"(", "value": "1"}]})";
+  }
+  report += "]}";
   return R"({"brelvano": [{"info": [{"S": "$T", "D": ";", "cmd": "SHDC", "res": "SDRDH"}]}, )" + general + ", " + report +
          R"(, {"Zones": [{"info": [{"id": "6", "hdr": "CGF", "unit": "1", "min": "1", "max": "10"}]},
               {"No": [{"type": "edit"}]}, {"Latitude": [{"type": "edit"}]}, {"Longitude": [{"type": "edit"}]},
@@ -119,10 +136,17 @@ std::string JsonDefinition() {
                              {"list": [{"0": "0;Disable", "1": "1;Enable"}]}]},
                  {"Value": [{"id": "1", "type": "edit", "value": "7"}]}]},
     {"Zones": [{"info": [{"id": "1", "hdr": "PLA"}]},
-               {"sheet": [{"id": "3", "num": "3"}, {"list": [{"0": "No", "1": "Name", "2": "Active"}]}]},
+               {"sheet": [{"id": "3", "num": "4"}, {"list": [{"0": "No", "1": "Name", "2": "Active", "3": "Points"}]}]},
                {"subDetail": [{"info": [{"id": "1", "hdr": "MG1"}]},
                               {"Zone": [{"id": "0", "num": "6", "type": "combo"}, {"list": [{"0": "1"}]}]}]}]}]}
 ]})";
+}
+
+// Every fault on a line of its own (all of them: a long list is not cut short).
+std::string Lines(const std::vector<std::string>& faults) {
+  std::string out;
+  for (const std::string& f : faults) out += "\n  " + f;
+  return out;
 }
 
 class PageLayoutOnScreen : public testsupport::DeviceWindowFixture {
@@ -200,6 +224,67 @@ class PageLayoutOnScreen : public testsupport::DeviceWindowFixture {
       displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/" + QString::fromUtf8(m_set) + "-assign.png");
   }
 
+  // Shows the tab at index i as a user picks it.
+  bool ShowTab(int i) {
+    dlg->m_tabPages.SetCurSel(i);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    return platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() && dlg->m_bPolygonListDone; }, kTimeoutMs);
+  }
+
+  // The zone list shows all its columns side by side, without scrolling sideways.
+  void ExpectZoneColumnsInView() {
+    int tab = -1;
+    for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i)
+      if (dlg->m_tabInfo[i].nType == TAB_TYPE_POLYGON) tab = i;
+    ASSERT_GE(tab, 0);
+    ASSERT_TRUE(ShowTab(tab));
+    CListCtrl& list = dlg->m_pSettingDlg->m_listPolygon;
+    ASSERT_TRUE(list.IsWindowVisible());
+    CRect client;
+    list.GetClientRect(&client);
+    int total = 0;
+    for (int c = 0; c < list.GetHeaderCtrl()->GetItemCount(); ++c) total += list.GetColumnWidth(c);
+    EXPECT_EQ(list.GetHeaderCtrl()->GetItemCount(), 4);
+    EXPECT_LE(total, client.Width()) << "the columns fit the list";
+  }
+
+  // An alert row's number box and check box stand in the value column, as every row's value.
+  void ExpectAlertRowsInTheValueColumn() {
+    ASSERT_TRUE(ShowTab(0));
+    CPtrList* params = dlg->m_pSettingDlg->m_pParamList;
+    ASSERT_NE(params, nullptr);
+    int valueLeft = -1;
+    int alerts = 0;
+    const auto left = [](CWnd* w) {
+      CRect r;
+      w->GetWindowRect(&r);
+      return r.left;
+    };
+    for (POSITION pos = params->GetHeadPosition(); pos != nullptr;) {
+      auto* p = static_cast<PARAM_INFO*>(params->GetNext(pos));
+      if (p->nCtrlType == CTRL_EDIT && p->pValueWnd != nullptr) valueLeft = left(p->pValueWnd);
+      if (p->nCtrlType != CTRL_ALERT_ID || valueLeft < 0) continue;
+      ++alerts;
+      ASSERT_NE(p->pValueWnd, nullptr);
+      ASSERT_NE(p->pExtraWnd, nullptr);
+      EXPECT_GE(left(p->pExtraWnd), valueLeft) << p->strName.ToUtf8() << ": the number box";
+      EXPECT_GE(left(p->pValueWnd), valueLeft) << p->strName.ToUtf8() << ": the check box";
+    }
+    EXPECT_GT(alerts, 0);
+  }
+
+  // The connection buttons show their whole faces: the screen shows the same edge at the left and
+  // the right of each face, half-way down.
+  void ExpectWholeButtonFaces() {
+    for (CButtonST* button : {&dlg->m_btnConnect, &dlg->m_btnDisconnect, &dlg->m_btnOpen}) {
+      const QImage face = displaytest::ScreenUnder(button->GetWidget());
+      ASSERT_FALSE(face.isNull());
+      const int y = face.height() / 2;
+      EXPECT_EQ(face.pixelColor(0, y).name().toStdString(), face.pixelColor(face.width() - 1, y).name().toStdString())
+          << button->GetWindowText().ToUtf8() << " " << face.width() << " pixels wide";
+    }
+  }
+
   // The record pages' own layout: ADD, EDIT and DELETE in a row below the list, the
   // list and the progress bar from x 155 (as wide as the page lets them be, at most 680).
   void ExpectRecordPageLayout(CWnd* page, int list, int progress, int add, int edit, int del) {
@@ -239,6 +324,10 @@ TEST_F(DollarSetLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
   devsim::TrackerIdentity id;
   id.model = "VR600";
   id.version = "150";
+  // Every column the device list can have.
+  id.voice = id.rs232 = id.can = id.security = id.input4 = 1;
+  id.bleVersion = "1.2";
+  id.wifiVersion = "3.4";
   tracker.SetIdentity(id);
   Connect();
   ASSERT_TRUE(platform::PumpUntil(
@@ -246,7 +335,9 @@ TEST_F(DollarSetLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
       kTimeoutMs));
   ASSERT_GE(dlg->m_tabPages.GetItemCount(), 9);
   const std::vector<std::string> faults = FaultsOnEveryTab();
-  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
+  ExpectWholeButtonFaces();
+  ExpectZoneColumnsInView();
 }
 
 class JsonLayout : public PageLayoutOnScreen {
@@ -270,7 +361,8 @@ TEST_F(JsonLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   ASSERT_GE(dlg->m_tabPages.GetItemCount(), 9);
   const std::vector<std::string> faults = FaultsOnEveryTab();
-  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
+  ExpectAlertRowsInTheValueColumn();
 }
 
 class NumberedSetLayout : public PageLayoutOnScreen {
@@ -293,7 +385,7 @@ TEST_F(NumberedSetLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
   ASSERT_GE(dlg->m_tabPages.GetItemCount(), 9);
   const std::vector<std::string> faults = FaultsOnEveryTab();
-  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
   ExpectReadableDataColumns();
   {
     SCOPED_TRACE("the geofence page");

@@ -238,6 +238,7 @@ void CBleDetailDlg::BuildControls() {
       bottom = top + 16;
     }
   }
+  brelvano::ButtonsAfterRows(*this, IDC_BLE_DETAIL_OK, IDC_BLE_DETAIL_CANCEL);
 }
 
 BOOL CBleDetailDlg::ReadControls() {

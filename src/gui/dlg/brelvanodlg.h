@@ -985,7 +985,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void ParsePolygonWriteReply(CString line);
   // A polygon command body framed for the polygon tab and queued.
   void SendPolygonCommand(const CString& body);
-  void SendPolygonPointBlock(int nBlock);
+  // The point packet of the block the zone write is at (the write chain counts the blocks on as
+  // the device acknowledges them).
+  void SendPolygonPointBlock();
   void SendPolygonEndPacket();
   // Commands that clear the device's zones ("PLC;;02;ErasePolygonGroup;A" after the definition's
   // header token) and its circular geofences ("CMD;;02;InitCircleGeo"): queued with a carriage

@@ -2,6 +2,8 @@
 // page area below the tab strip is laid out with the child pages, brelvanodlg_pages.cpp).
 #include "gui/dlg/brelvanodlg.h"
 
+#include <algorithm>
+
 #include "platform/gdi.h"
 #include "platform/trace.h"
 
@@ -46,6 +48,9 @@ void CBrelvanoDlg::LoadButtonBitmaps() {
       continue;
     }
     f.button->SetStateBitmaps(hIn, kTransparent, hOut, kTransparent);
+    // The face carries the caption: the button is the face's size and shows it whole, from its
+    // left edge (no margin beside it).
+    f.button->FitToImage();
     f.button->EnableTransparentDrawing(FALSE);
   }
 }
@@ -78,7 +83,14 @@ void CBrelvanoDlg::LayoutControls() {
   x = PlaceAt(&m_btnConnect, x - width(m_btnConnect) - 5, c + 5);
   x = PlaceAt(&m_comboPort, x - width(m_comboPort) - 5, c + 7);
   x = PlaceAt(&m_staticComPort, x - width(m_staticComPort) - 5, c + 8);
-  PlaceAt(&m_staticCompany, x - width(m_staticCompany) - 15, c + 45);
+  // The device list ends before the connection row; the company line goes below that row, right of
+  // the list.
+  CRect list = ChildRect(this, &m_listDevice);
+  if (list.right > x - 8) {
+    list.right = std::max(list.left, x - 8);
+    m_listDevice.MoveWindow(&list);
+  }
+  PlaceAt(&m_staticCompany, std::max(x - width(m_staticCompany) - 15, list.right + 8), c + 45);
 
   // The tab strip and the logo fill the client area below the group box.
   m_tabPages.MoveWindow(5, g.Height() + 10, client.Width() - 10, client.Height() - g.Height() - 20);

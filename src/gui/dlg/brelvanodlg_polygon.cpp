@@ -133,7 +133,8 @@ void CBrelvanoDlg::ParsePolygonSettingsReply(CString line) {
   m_nPolygonServiceValue = _wtoi(GetField(line, 6, L';'));
 }
 
-void CBrelvanoDlg::SendPolygonPointBlock(int nBlock) {
+void CBrelvanoDlg::SendPolygonPointBlock() {
+  const int nBlock = m_polygonWrite.BlockToSend();
   if (!HasWindow(m_pSettingDlg) || m_pSettingDlg->m_pPointBlocks == nullptr || nBlock < 0 ||
       nBlock >= m_pSettingDlg->m_nPointBlockCount)
     return;
@@ -163,7 +164,7 @@ void CBrelvanoDlg::ParsePolygonWriteReply(CString line) {
     switch (m_polygonWrite.OnAcknowledgement(line, m_deviceInfo.strBuyer == L"LOMBIQ")) {
       case PolygonWriteChain::SendPointBlock:
         ArmPolygonWriteTimeout();
-        SendPolygonPointBlock(m_polygonWrite.BlockToSend());
+        SendPolygonPointBlock();
         break;
       case PolygonWriteChain::SendEnd:
         ArmPolygonWriteTimeout();

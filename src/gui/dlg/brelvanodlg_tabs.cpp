@@ -203,7 +203,15 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
       return 0;
 
     case TAB_TYPE_BLE:
-      if (!m_bUpProtocol) return 0;
+      if (!m_bUpProtocol) {
+        // The $-command set reads no BLE records: the tab shows its own page with what it holds
+        // (empty unless records were added in this session), never the page of the tab before.
+        if (!HasWindow(m_pBleDlg)) break;
+        m_pBleDlg->BuildColumns();
+        m_pBleDlg->RefreshList();
+        LayoutPages(FALSE, FALSE, TRUE);
+        return 0;
+      }
       TRACE(L"Start BLE Timer\n");
       if (!HasWindow(m_pBleDlg)) return 0;
       if (g_bFileMode) {

@@ -120,7 +120,14 @@ void TakeKeyboardFocus(CDialog& dlg) {
   else dlg.NextDlgCtrl();
 }
 
-void PlaceDetailButtons(CWnd& dlg, int nNeedWidth, int nLastBottom, int nFirstId, int nSecondId) {
+void ButtonsAfterRows(CDialog& dlg, int nDefaultId, int nOtherId) {
+  for (int id : {nDefaultId, nOtherId}) {
+    if (CWnd* button = dlg.GetDlgItem(id)) button->SetWindowPos(wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  dlg.SetDefID(static_cast<UINT>(nDefaultId));
+}
+
+void PlaceDetailButtons(CDialog& dlg, int nNeedWidth, int nLastBottom, int nFirstId, int nSecondId) {
   CRect client;
   dlg.GetClientRect(&client);
   CWnd* first = dlg.GetDlgItem(nFirstId);
@@ -141,6 +148,7 @@ void PlaceDetailButtons(CWnd& dlg, int nNeedWidth, int nLastBottom, int nFirstId
   }
   second->MoveWindow(width - rs.Width() - 12, buttonsTop, rs.Width(), rs.Height());
   first->MoveWindow(width - rs.Width() - rf.Width() - 24, buttonsTop, rf.Width(), rf.Height());
+  ButtonsAfterRows(dlg, nFirstId, nSecondId);
 }
 
 void SetRowValues(CListCtrl& list, int nRow, const std::vector<CString>& values) {

@@ -47,8 +47,12 @@ void PlaceRecordPageList(CWnd& page, CWnd& list, CWnd& progress);
 // none of its controls has the focus, its first tab stop gets it.
 void TakeKeyboardFocus(CDialog& dlg);
 // Places a detail dialog's two buttons side by side at the bottom right below its generated rows
-// (nLastBottom the bottom of the last row), growing the dialog to at least nNeedWidth wide.
-void PlaceDetailButtons(CWnd& dlg, int nNeedWidth, int nLastBottom, int nFirstId, int nSecondId);
+// (nLastBottom the bottom of the last row), growing the dialog to at least nNeedWidth wide; then as
+// ButtonsAfterRows.
+void PlaceDetailButtons(CDialog& dlg, int nNeedWidth, int nLastBottom, int nFirstId, int nSecondId);
+// The keyboard meets a detail dialog's generated rows first and its two buttons after them (the
+// buttons were made before the rows); Enter presses the first button (the dialog's default).
+void ButtonsAfterRows(CDialog& dlg, int nDefaultId, int nOtherId);
 // Writes values into the columns of a row from column 2 on, as far as the list has columns.
 void SetRowValues(CListCtrl& list, int nRow, const std::vector<CString>& values);
 

@@ -106,11 +106,6 @@ BOOL CPolyDetailDlg::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CPolyDetailDlg::PreTranslateMessage(MSG* pMsg) {
-  // Enter and Escape neither go on nor cancel.
-  if (brelvano::IsPageSwallowedKey(pMsg)) return TRUE;
-  return CDialog::PreTranslateMessage(pMsg);
-}
 
 void CPolyDetailDlg::SetTitle(const CString& title) { SetWindowText(title); }
 

@@ -26,7 +26,6 @@ class CPolyDetailDlg : public CDialog {
   enum { IDD = IDD_POLYGON_DETAIL };
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   void SetTitle(const CString& title);
   void SetDeviceInfo(DEVICE_INFO* pDeviceInfo, DEF_HEADER* pDefHeader);

@@ -338,6 +338,7 @@ class CSettingDialog : public CDialog, public GUI_Base {
   void BuildPolygonServiceRows(int nLeft, int nTop);
   // The zone settings' frame (with its empty label above it) and the zone list inside the frame.
   void BuildPolygonZoneFrame();
+  void FitPolygonColumns();
   // Destroys a control the page generated (its window, then the object); a pointer already
   // destroyed in the same clearing (in done) is skipped. Null is ignored.
   static void DestroyControl(CWnd* pWnd, std::vector<CWnd*>& done);

@@ -248,6 +248,13 @@ void CSettingDialog::BuildAssignPage() {
     top = bottom + 3;
     bottom = top + 14;
   }
+  // The tables stand at fixed places down the page: the page scrolls to the last one as well.
+  if (m_listLarge.GetSafeHwnd() != nullptr) {
+    CRect large;
+    m_listLarge.GetWindowRect(&large);
+    ScreenToClient(&large);
+    if (large.bottom > client.bottom) bNeedScroll = TRUE;
+  }
   ActivateToolTip(TRUE);
   ShowVScrollBar(bNeedScroll);
 }

@@ -24,11 +24,13 @@ constexpr int kCharWidth = 6;
 constexpr int kMinColumnWidth = 100;
 constexpr int kFirstRowTop = 50;
 constexpr int kRowLineHeight = 17;
-// One column: labels from x 200, the alert number box from 65, check boxes from 160.
+// One column: labels from x 200, check boxes from 160.
 constexpr int kSingleLabelLeft = 200;
 constexpr int kSingleSecondLeft = 65;
 constexpr int kSingleSecondRight = 95;
 constexpr int kSingleCheckLeft = 160;
+// The alert number box of an alert row, at the left of the value column.
+constexpr int kAlertNumberWidth = 35;
 // Two columns: the first column's labels from x 80, the second column 110 pixels further than
 // the first column's label and value widths.
 constexpr int kDoubleLabelLeft = 80;
@@ -197,7 +199,7 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
         if (type != CTRL_COMBO) second.bottom += 4;
       }
       labelText = PageTranslate(p->strName);
-      value.left = (type == CTRL_CHECK_BOX || type == CTRL_ALERT_ID) ? kSingleCheckLeft : label.right + 6;
+      value.left = type == CTRL_CHECK_BOX ? kSingleCheckLeft : label.right + 6;
       value.right = value.left + maxValue + 20;
     } else {
       label.left = inSecondColumn ? secondColumnLeft : kDoubleLabelLeft;
@@ -231,7 +233,12 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
       return rc;
     };
 
-    if (!reserved && type != CTRL_CHECK_BOX && type != CTRL_ALERT_ID) {
+    // A row of a type the page makes no control for shows nothing (the next row takes its place):
+    // its name alone would lie under the next row's.
+    const bool hasControl = type == CTRL_COMBO || type == CTRL_EDIT || type == CTRL_IP || type == CTRL_PASSWD ||
+                            type == CTRL_EDIT_NUMBER ||
+                            (!bGapGroup && (type == CTRL_ALERT_ID || type == CTRL_EDIT_BUTTON || type == CTRL_FILE_EDIT));
+    if (!reserved && type != CTRL_CHECK_BOX && hasControl) {
       p->pLabelWnd = MakeControl(
           new CStatic(), [&](CStatic* c) { return c->Create(labelText, labelStyle, label, this, labelId) != FALSE; });
       if (p->pLabelWnd != nullptr) {
@@ -306,14 +313,16 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
       }
       case CTRL_ALERT_ID: {
         if (bGapGroup) break;
-        CRect box = twoColumns ? label : CRect(value.left, value.top, value.left + 3 * maxValue, value.bottom);
+        // In the value column, as every row's value: the alert number, then its check box (the row's
+        // name stands in the label column).
+        const CRect numberBox(value.left, value.top, value.left + kAlertNumberWidth, value.bottom);
+        const CRect box(numberBox.right + 5, value.top, std::max(value.right, numberBox.right + 25), value.bottom);
         CButton* pCheck = MakeControl(new CButton(), [&](CButton* c) {
-          return c->Create(PageTranslate(p->strName), kStyleCheckBox, fit(box), this, valueId) != FALSE;
+          return c->Create(CString(), kStyleCheckBox, fit(box), this, valueId) != FALSE;
         });
         if (pCheck == nullptr) break;
         pValue = pCheck;
         pCheck->SetCheck(_wtoi(p->strValue) != 0 ? BST_CHECKED : BST_UNCHECKED);
-        const CRect numberBox(box.left - 40, second.top, box.left - 5, second.bottom);
         const DWORD numberStyle = twoColumns ? kStyleAlertEditDouble : kStyleEdit;
         CNumbericEdit* pNumber = MakeControl(new CNumbericEdit(), [&](CNumbericEdit* c) {
           return c->Create(numberStyle, fit(numberBox), this, valueId) != FALSE;

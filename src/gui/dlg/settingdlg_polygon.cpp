@@ -55,6 +55,19 @@ CString RowNumber(int n) {
 }
 }  // namespace
 
+// The zone list's columns, 200 pixels each, share the list's width when that is too narrow for
+// them all: no column lies beyond the list's right edge.
+void CSettingDialog::FitPolygonColumns() {
+  if (m_listPolygon.GetSafeHwnd() == nullptr || m_nPolygonColumns <= 0) return;
+  CRect client;
+  m_listPolygon.GetClientRect(&client);
+  int total = 0;
+  for (int c = 0; c < m_nPolygonColumns; ++c) total += m_listPolygon.GetColumnWidth(c);
+  if (total <= client.Width()) return;
+  const int width = client.Width() / m_nPolygonColumns;
+  for (int c = 0; c < m_nPolygonColumns; ++c) m_listPolygon.SetColumnWidth(c, width);
+}
+
 void CSettingDialog::BuildPolygonPage() {
   m_nRowCount = 0;
   PlaceSendButton();
@@ -76,6 +89,7 @@ void CSettingDialog::BuildPolygonPage() {
     }
   }
   BuildPolygonZoneFrame();
+  FitPolygonColumns();
   BuildPolygonServiceRows(kServiceLeft, kServiceTop);
   if (pMain == nullptr || pMain->m_nPolygonReadIndex == 0) return;
   if (m_bKeepPolygonList) {

@@ -253,7 +253,8 @@ TEST_F(SettingBuildTest, OneColumnRectanglesFollowTheRowArithmetic) {
   const Expect expected[] = {
       {params.At(0)->pLabelWnd, CRect(200, 52, 300, 73)}, {params.At(0)->pValueWnd, CRect(306, 50, 426, 71)},
       {params.At(1)->pLabelWnd, CRect(200, 74, 300, 95)}, {params.At(1)->pValueWnd, CRect(306, 72, 426, 93)},
-      {alert->pValueWnd, CRect(160, 94, 460, 115)},       {alert->pExtraWnd, CRect(120, 90, 155, 111)},
+      {alert->pLabelWnd, CRect(200, 96, 300, 117)},       {alert->pExtraWnd, CRect(306, 94, 341, 115)},
+      {alert->pValueWnd, CRect(346, 94, 426, 115)},
       {report->pLabelWnd, CRect(200, 118, 300, 139)},     {report->pValueWnd, CRect(306, 116, 426, 137)},
       {report->pExtraWnd, CRect(436, 116, 536, 137)},     {file->pLabelWnd, CRect(200, 140, 300, 161)},
       {file->pValueWnd, CRect(306, 138, 456, 159)},
@@ -265,7 +266,9 @@ TEST_F(SettingBuildTest, OneColumnRectanglesFollowTheRowArithmetic) {
     EXPECT_EQ(Describe(Rect(e.wnd), combo), Describe(e.rc, combo)) << "control " << n;
     ++n;
   }
-  EXPECT_EQ(alert->pLabelWnd, nullptr);
+  // The alert row reads as every row: its name in the label column, its number and check box in the
+  // value column.
+  EXPECT_EQ(alert->pLabelWnd->GetWindowText(), CString(L"Alarm"));
 }
 
 // A two-column page with a control of every type: 18 parameters, 9 a column; the last name is
@@ -308,11 +311,11 @@ TEST_F(SettingBuildTest, TwoColumnRectanglesFollowTheColumnArithmetic) {
   const Expect expected[] = {
       {0, false, true, CRect(80, 52, 170, 73)},     {0, false, false, CRect(175, 50, 280, 71)},
       {1, false, false, CRect(175, 72, 280, 91)},   {3, false, false, CRect(175, 112, 280, 131)},
-      {5, false, false, CRect(80, 134, 170, 155)},  {5, true, false, CRect(40, 130, 75, 151)},
-      {6, false, true, CRect(80, 156, 170, 175)},   {7, false, true, CRect(80, 156, 170, 177)},
-      {7, false, false, CRect(175, 154, 280, 175)}, {8, false, true, CRect(80, 178, 170, 197)},
+      {5, false, true, CRect(80, 134, 170, 155)},   {5, true, false, CRect(175, 132, 210, 153)},
+      {5, false, false, CRect(215, 132, 280, 153)}, {7, false, true, CRect(80, 156, 170, 177)},
+      {7, false, false, CRect(175, 154, 280, 175)},
       {9, false, true, CRect(300, 52, 660, 71)},    {9, false, false, CRect(665, 50, 770, 69)},
-      {9, true, false, CRect(795, 50, 895, 69)},    {10, false, true, CRect(300, 72, 660, 91)},
+      {9, true, false, CRect(795, 50, 895, 69)},    {11, false, true, CRect(300, 72, 660, 93)},
       {11, false, false, CRect(665, 70, 800, 91)},  {12, false, false, CRect(665, 92, 770, 113)},
       {17, false, true, CRect(300, 196, 660, 215)}, {17, false, false, CRect(665, 194, 770, 213)},
   };
@@ -324,6 +327,9 @@ TEST_F(SettingBuildTest, TwoColumnRectanglesFollowTheColumnArithmetic) {
     EXPECT_EQ(Describe(Rect(wnd), combo), Describe(e.rc, combo))
         << "parameter " << e.index << (e.label ? " label" : "");
   }
+  // A row of a type the page makes no control for shows nothing, not even its name: the next row's
+  // name takes its place.
+  for (int i : {6, 8, 10}) EXPECT_EQ(params.At(i)->pLabelWnd, nullptr) << i;
   // The long name is cut, and its tooltip holds it whole.
   EXPECT_EQ(params.At(17)->pLabelWnd->GetWindowText(), params.At(17)->strName.Left(59) + L"...");
   EXPECT_NE(m_page->m_pToolTip, nullptr);
@@ -384,15 +390,15 @@ TEST_F(SettingBuildTest, EachControlTypeGetsItsControlStyleContentAndLimit) {
       {CTRL_IP, L"1.2.3.4", 15, Kind::Edit, 0x50810080, L"1.2.3.4", 15, true},
       {CTRL_PASSWD, L"secret", 4, Kind::Edit, 0x508100A0, L"secret", 0, true},
       {CTRL_EDIT_NUMBER, L"12.5", 6, Kind::Number, 0x50810080, L"12.5", 6, true},
-      {CTRL_ALERT_ID, L"1", 3, Kind::Check, 0x50010003, L"Item", 0, false},
+      {CTRL_ALERT_ID, L"1", 3, Kind::Check, 0x50010003, L"", 0, true},
       {CTRL_EDIT_BUTTON, L"0a1b", 10, Kind::Edit, 0x50010000, L"0A1B", 10, true},
       {CTRL_FILE_EDIT, L"x", 0, Kind::File, 0x50810080, L"Double click and set the path", 0, true},
       {CTRL_CHECK_BOX, L"1", 0, Kind::None, 0, L"", 0, false},
-      {CTRL_ANY, L"1", 0, Kind::None, 0, L"", 0, true},
-      {CTRL_S_ASSIGN, L"1", 0, Kind::None, 0, L"", 0, true},
-      {CTRL_M_ASSIGN, L"1", 0, Kind::None, 0, L"", 0, true},
-      {CTRL_L_ASSIGN, L"1", 0, Kind::None, 0, L"", 0, true},
-      {CTRL_EDIT_HEX, L"1", 0, Kind::None, 0, L"", 0, true},
+      {CTRL_ANY, L"1", 0, Kind::None, 0, L"", 0, false},
+      {CTRL_S_ASSIGN, L"1", 0, Kind::None, 0, L"", 0, false},
+      {CTRL_M_ASSIGN, L"1", 0, Kind::None, 0, L"", 0, false},
+      {CTRL_L_ASSIGN, L"1", 0, Kind::None, 0, L"", 0, false},
+      {CTRL_EDIT_HEX, L"1", 0, Kind::None, 0, L"", 0, false},
   };
   CreatePage();
   for (const Case& c : cases) {

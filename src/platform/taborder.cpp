@@ -1,0 +1,57 @@
+// The Tab order of a window's child controls (see taborder.h).
+#include "platform/taborder.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+namespace {
+// Bounds the walks round a focus chain (a ring through every widget of a window).
+constexpr int kMaxChain = 100000;
+
+// The children of parent that take the keyboard, in the order of the focus chain.
+std::vector<QWidget*> StopsInChain(const QWidget* parent) {
+  std::vector<QWidget*> out;
+  QWidget* window = parent->window();
+  QWidget* p = window->nextInFocusChain();
+  for (int n = 0; p != nullptr && p != window && n < kMaxChain; ++n, p = p->nextInFocusChain())
+    if (p->parentWidget() == parent && p->focusPolicy() != Qt::NoFocus) out.push_back(p);
+  return out;
+}
+}  // namespace
+
+int TabOrderPosition(const QWidget* w) {
+  if (w == nullptr) return -1;
+  const QWidget* window = w->window();
+  const QWidget* p = window->nextInFocusChain();
+  for (int n = 0; p != nullptr && p != window && n < kMaxChain; ++n, p = p->nextInFocusChain())
+    if (p == w) return n;
+  return -1;
+}
+
+void MoveInTabOrder(QWidget* w, TabPlace place, QWidget* after) {
+  if (w == nullptr || w->isWindow() || w->parentWidget() == nullptr || w->focusPolicy() == Qt::NoFocus) return;
+  std::vector<QWidget*> order = StopsInChain(w->parentWidget());
+  order.erase(std::remove(order.begin(), order.end(), w), order.end());
+  auto at = order.end();
+  if (place == TabPlace::First) at = order.begin();
+  if (place == TabPlace::After) {
+    at = std::find(order.begin(), order.end(), after);
+    if (at == order.end()) return;  // not a sibling that takes the keyboard
+    ++at;
+  }
+  order.insert(at, w);
+  // The chain is a ring through the window: Qt takes a widget whose previous stop, going back past
+  // the window, is the one it is to follow as already in place. With the window a stop for the
+  // while, the last stop and the first are told apart.
+  QWidget* window = w->window();
+  const Qt::FocusPolicy kept = window->focusPolicy();
+  if (kept == Qt::NoFocus) window->setFocusPolicy(Qt::TabFocus);
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  if (kept == Qt::NoFocus) window->setFocusPolicy(kept);
+}
+
+}  // namespace platform

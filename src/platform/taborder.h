@@ -1,0 +1,19 @@
+// The keyboard's Tab order among the child controls of a window, kept as on Windows: it is their Z
+// order. A control moved to the bottom of the Z order becomes the last stop, one moved to the top the
+// first, one placed after a sibling the stop after it.
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+enum class TabPlace { First, Last, After };
+
+// Moves w in the Tab order among its siblings that take the keyboard (after names the sibling for
+// TabPlace::After).
+void MoveInTabOrder(QWidget* w, TabPlace place, QWidget* after = nullptr);
+
+// The position of w in the Tab order of its window (smaller is earlier); -1 when it is not in it.
+int TabOrderPosition(const QWidget* w);
+
+}  // namespace platform

@@ -1,0 +1,230 @@
+// On a real X display, with the user's own keys (XTest): the geofence, zone and BLE detail dialogs
+// as a keyboard user meets them. Opened by ADD, a dialog has the focus in its first field; Tab goes
+// through the fields in their order down the dialog and then to the default button and the other
+// one; Return in a field presses the default button (NEXT or OK).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../devsim/device_window_fixture.h"
+#include "devsim/definitionserver.h"
+#include "devsim/geofencedevice.h"
+#include "devsim/polygondevice.h"
+#include "devsim/trackerdevice.h"
+#include "gui/dlg/bledetaildlg.h"
+#include "gui/dlg/bledlg.h"
+#include "gui/dlg/geodetaildlg.h"
+#include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/mapdlg.h"
+#include "gui/dlg/polydetaildlg.h"
+#include "gui/dlg/polygondlg.h"
+#include "gui/dlg/settingdlg.h"
+#include "platform/files.h"
+#include "platform/pumpwait.h"
+#include "reference/default/appregsettings.h"
+#include "resources/pageresource.h"
+#include "resources/settingresource.h"
+#include "geofence_page.h"
+#include "screen_util.h"
+#include "xtest_input.h"
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 20000;
+
+constexpr char kDefinition[] =
+    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
+    "<item fid=\"Geo ID\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
+    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
+    "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/>"
+    "<item fid=\"Longitude\" type=\"edit\" curr=\"\"/>"
+    "<item fid=\"Radius\" type=\"edit\" curr=\"\"/>"
+    "<item fid=\"IN\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
+    "<item fid=\"OUT\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
+    "<item fid=\"Speed\" type=\"edit\" curr=\"0\" max=\"3\"/>"
+    "</grp>"
+    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
+    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
+    "<mgrp id=\"1\" title=\"Zone Setting\">"
+    "<item id=\"0\" fid=\"Zone\" type=\"combo\" num=\"6\"/>"
+    "<item id=\"11\" fid=\"Name\" type=\"edit\" curr=\"Area\" max=\"10\"/>"
+    "<item id=\"12\" fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
+    "</mgrp>"
+    "<mgrp id=\"2\" title=\"Zone Map\"/>"
+    "<sheet id=\"3\" column=\"3\"><column>No</column><column>Name</column><column>Active</column></sheet>"
+    "</subgrp>"
+    "</grp>"
+    "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">"
+    "<item fid=\"Point\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
+    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
+    "<item fid=\"Mac\" type=\"edit\" curr=\"A1B2\" max=\"12\"/>"
+    "<item fid=\"Name\" type=\"edit\" curr=\"Tag\" max=\"12\"/>"
+    "</grp>"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
+    "</brelvano>";
+
+// A detail dialog of the table: the tab whose page opens it, the page's ADD button, the dialog and
+// its default and other button, and what pressing the default button leads to.
+struct DetailCase {
+  const char* name;
+  int tabType;
+  std::function<CWnd*(CBrelvanoDlg*)> page;
+  int addId;
+  std::function<CDialog*(CBrelvanoDlg*)> dialog;
+  int defaultId;
+  int otherId;
+  // True once the default button has done its work (the dialog gave way to the next step).
+  std::function<bool(CBrelvanoDlg*, CDialog*)> pressed;
+};
+
+class DetailTabOrder : public testsupport::DeviceWindowFixture, public ::testing::WithParamInterface<DetailCase> {
+ protected:
+  void SetUp() override {
+    DeviceWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
+    ASSERT_TRUE(keys.Ok()) << "the X server offers XTest";
+    CAppRegSettings settings;
+    settings.SetRegistryKey(kAppRegistryKeyName);
+    ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
+    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+    dlg->ShowWindow(SW_SHOW);
+  }
+  static bool Pump(const std::function<bool()>& cond) { return platform::PumpUntil(cond, kTimeoutMs); }
+
+  // The dialog's fields a user can reach, in their order down the dialog (and across a row).
+  static std::vector<QWidget*> Fields(CDialog* detail, int defaultId, int otherId) {
+    std::vector<CWnd*> fields;
+    for (CWnd* w : detail->GetChildren()) {
+      const int id = w->GetDlgCtrlID();
+      if (id == defaultId || id == otherId) continue;
+      if ((w->GetStyle() & WS_TABSTOP) == 0 || !w->IsWindowVisible() || !w->IsWindowEnabled()) continue;
+      fields.push_back(w);
+    }
+    const auto rect = [](CWnd* w) {
+      CRect r;
+      w->GetWindowRect(&r);
+      return r;
+    };
+    std::sort(fields.begin(), fields.end(), [&](CWnd* a, CWnd* b) {
+      const CRect ra = rect(a);
+      const CRect rb = rect(b);
+      return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+    });
+    std::vector<QWidget*> out;
+    for (CWnd* w : fields) out.push_back(w->GetWidget());
+    return out;
+  }
+  static std::string Name(const QWidget* w) {
+    CWnd* wnd = w != nullptr ? CWnd::FromWidget(w) : nullptr;
+    if (wnd == nullptr) return w != nullptr ? w->metaObject()->className() : "nothing";
+    return std::string(w->metaObject()->className()) + " " + std::to_string(wnd->GetDlgCtrlID()) + " \"" +
+           wnd->GetWindowText().ToUtf8() + "\"";
+  }
+
+  devsim::GeofenceDevice geo{sim};
+  devsim::PolygonDevice poly{sim};
+  devsim::TrackerDevice tracker{sim};
+  devsim::DefinitionServer server{sim, tracker};
+  displaytest::XInput keys;
+};
+
+TEST_P(DetailTabOrder, FocusStartsInTheFirstFieldTabFollowsTheRowsThenTheButtonsAndReturnPressesTheDefault) {
+  const DetailCase& c = GetParam();
+  server.ServeXmlFile(kDefinition);
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  Connect();
+  ASSERT_TRUE(Pump([&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }));
+  ASSERT_TRUE(OpenTabOfType(dlg, c.tabType));
+  CWnd* add = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    CWnd* page = c.page(dlg);
+    add = page != nullptr ? page->GetDlgItem(c.addId) : nullptr;
+    return add != nullptr && add->IsWindowVisible() && add->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled() &&
+           dlg->m_bPolygonListDone;
+  })) << "ADD is there and takes clicks";
+
+  // ADD with the user's pointer.
+  keys.MoveTo(displaytest::CentreOf(add->GetWidget()));
+  keys.Click(1);
+  CDialog* detail = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    detail = c.dialog(dlg);
+    return detail != nullptr && detail->IsWindowVisible() && displaytest::HasTheKeyboard(detail->GetWidget()->window());
+  })) << "the dialog opens with the keyboard";
+  const std::vector<QWidget*> fields = Fields(detail, c.defaultId, c.otherId);
+  ASSERT_GE(fields.size(), 2u);
+  EXPECT_TRUE(Pump([&] { return QApplication::focusWidget() == fields.front(); }))
+      << "the focus starts in the first field, not on " << Name(QApplication::focusWidget());
+
+  // Tab: every field in its order, then the default button and the other button.
+  std::vector<QWidget*> expected(fields.begin() + 1, fields.end());
+  expected.push_back(detail->GetDlgItem(c.defaultId)->GetWidget());
+  expected.push_back(detail->GetDlgItem(c.otherId)->GetWidget());
+  std::vector<std::string> wanted;
+  std::vector<std::string> met;
+  for (QWidget* next : expected) {
+    QWidget* before = QApplication::focusWidget();
+    ASSERT_TRUE(keys.Key(XK_Tab));
+    Pump([&] { return QApplication::focusWidget() != before; });
+    wanted.push_back(Name(next));
+    met.push_back(Name(QApplication::focusWidget()));
+  }
+  EXPECT_EQ(met, wanted);
+
+  // Return in a text field (clicked into with the pointer) presses the default button.
+  QWidget* text = nullptr;
+  for (QWidget* f : fields)
+    if (f->inherits("QLineEdit")) text = f;
+  ASSERT_NE(text, nullptr);
+  keys.MoveTo(displaytest::CentreOf(text));
+  keys.Click(1);
+  ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == text; }));
+  ASSERT_TRUE(keys.Key(XK_Return));
+  EXPECT_TRUE(Pump([&] { return c.pressed(dlg, detail); })) << "Return pressed " << c.name << "'s default button";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, DetailTabOrder,
+    ::testing::Values(
+        DetailCase{"Geofence", TAB_TYPE_GEOFENCE, [](CBrelvanoDlg* d) -> CWnd* { return d->m_pGeofenceDlg; },
+                   IDC_GEOFENCE_ADD,
+                   [](CBrelvanoDlg* d) -> CDialog* {
+                     return d->m_pGeofenceDlg != nullptr ? d->m_pGeofenceDlg->m_pDetailDlg : nullptr;
+                   },
+                   IDC_DETAIL_NEXT, IDC_DETAIL_CANCEL,
+                   [](CBrelvanoDlg* d, CDialog* detail) {
+                     // NEXT gives way to the map.
+                     return !detail->IsWindowVisible() && d->m_pGeofenceDlg->m_pMapDlg != nullptr &&
+                            d->m_pGeofenceDlg->m_pMapDlg->IsWindowVisible();
+                   }},
+        DetailCase{"Zone", TAB_TYPE_POLYGON, [](CBrelvanoDlg* d) -> CWnd* { return d->m_pSettingDlg; },
+                   IDC_SETTING_POLYGON_ADD,
+                   [](CBrelvanoDlg* d) -> CDialog* {
+                     return d->m_pSettingDlg != nullptr ? d->m_pSettingDlg->m_pPolyDetailDlg : nullptr;
+                   },
+                   IDOK, IDCANCEL,
+                   [](CBrelvanoDlg* d, CDialog* detail) {
+                     CPolygonDialog* map = d->m_pSettingDlg->PolygonMapDialog();
+                     return !detail->IsWindowVisible() && map != nullptr && map->IsWindowVisible();
+                   }},
+        DetailCase{"Ble", TAB_TYPE_BLE, [](CBrelvanoDlg* d) -> CWnd* { return d->m_pBleDlg; }, IDC_BLE_ADD,
+                   [](CBrelvanoDlg* d) -> CDialog* {
+                     return d->m_pBleDlg != nullptr ? d->m_pBleDlg->DetailDialog() : nullptr;
+                   },
+                   IDC_BLE_DETAIL_OK, IDC_BLE_DETAIL_CANCEL,
+                   [](CBrelvanoDlg*, CDialog* detail) { return !detail->IsWindowVisible(); }}),
+    [](const ::testing::TestParamInfo<DetailCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,94 @@
+// On a real X display, with the user's own pointer (XTest): the page under a tab is that tab's. A
+// $-command set device, whose BLE records are not read: the user picks a settings tab and then the
+// BLE tab; the BLE tab shows the BLE page (an empty table), and the settings page of the tab before
+// is gone from the screen.
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QString>
+
+#include <cstdlib>
+
+#include "../devsim/device_window_fixture.h"
+#include "devsim/definitionserver.h"
+#include "devsim/trackerdevice.h"
+#include "gui/dlg/bledlg.h"
+#include "gui/dlg/settingdlg.h"
+#include "platform/files.h"
+#include "platform/pumpwait.h"
+#include "screen_util.h"
+#include "xtest_input.h"
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 20000;
+// The page type of the definition's General tab (its id): a settings page.
+constexpr int kSettingsTabType = 1;
+
+constexpr char kDefinition[] =
+    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
+    "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">"
+    "<item fid=\"Point\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
+    "<item fid=\"Mac\" type=\"edit\" curr=\"\" max=\"12\"/>"
+    "</grp>"
+    "</brelvano>";
+
+class TabPageOnScreen : public testsupport::DeviceWindowFixture {
+ protected:
+  void SetUp() override {
+    DeviceWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
+    ASSERT_TRUE(pointer.Ok()) << "the X server offers XTest";
+    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+    dlg->ShowWindow(SW_SHOW);
+  }
+  // Clicks the tab of that page type with the user's pointer; false when there is none or the strip
+  // does not take the choice.
+  bool ClickTabOfType(int type) {
+    for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i) {
+      if (dlg->m_tabInfo[i].nType != type) continue;
+      CRect tab;
+      if (!dlg->m_tabPages.GetItemRect(i, &tab)) return false;
+      pointer.MoveTo(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(tab.CenterPoint().x, tab.CenterPoint().y)));
+      pointer.Click(1);
+      return platform::PumpUntil(
+          [&] { return dlg->m_tabPages.GetCurSel() == i && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs);
+    }
+    return false;
+  }
+
+  devsim::TrackerDevice tracker{sim};
+  devsim::DefinitionServer server{sim, tracker};
+  displaytest::XInput pointer;
+};
+
+TEST_F(TabPageOnScreen, TheBleTabOfADollarSetDeviceShowsItsOwnPage) {
+  server.ServeXmlFile(kDefinition);
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  Connect();
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+      kTimeoutMs));
+  ASSERT_NE(dlg->m_pBleDlg, nullptr) << "the definition has a BLE page";
+
+  ASSERT_TRUE(ClickTabOfType(kSettingsTabType)) << "the settings tab is chosen";
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pSettingDlg->IsWindowVisible(); }, kTimeoutMs));
+
+  ASSERT_TRUE(ClickTabOfType(TAB_TYPE_BLE)) << "the BLE tab is chosen";
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_pBleDlg->IsWindowVisible(); }, kTimeoutMs))
+      << "the BLE tab shows the BLE page";
+  EXPECT_FALSE(dlg->m_pSettingDlg->IsWindowVisible()) << "the page of the tab before is gone";
+  EXPECT_EQ(dlg->m_pBleDlg->m_list.GetItemCount(), 0) << "nothing is read: the table is empty";
+  EXPECT_GT(dlg->m_pBleDlg->m_list.GetHeaderCtrl()->GetItemCount(), 0) << "the table has the tab's columns";
+  EXPECT_TRUE(displaytest::ScreenShows(dlg->m_pBleDlg->m_list.GetWidget(), [] { platform::PumpPendingEvents(); }))
+      << "the screen shows the BLE page's table";
+  if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
+    displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/ble-tab.png");
+}
+
+}  // namespace
