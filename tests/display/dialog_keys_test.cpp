@@ -146,7 +146,7 @@ class DialogKeys : public ::testing::Test {
     platform::SetGuiThread();
     ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
     ASSERT_TRUE(input.Ok()) << "the X server offers XTest";
-    ASSERT_TRUE(m_dir.isValid());
+    ASSERT_TRUE(Folder().isValid());
     RegisterTemplates();
     platform::ModalService::Instance().UninstallScript();  // the real boxes and dialogs
     ASSERT_TRUE(owner.Create(kOwnerTemplate, nullptr));
@@ -157,9 +157,15 @@ class DialogKeys : public ::testing::Test {
   }
   void TearDown() override { owner.DestroyWindow(); }
 
+  // The file dialogs' folder. It stays for the whole run: a file dialog opens later where the last
+  // one was left.
+  static QTemporaryDir& Folder() {
+    static QTemporaryDir folder;
+    return folder;
+  }
+
   displaytest::XInput input;
   KeepingOwner owner;
-  QTemporaryDir m_dir;
 };
 
 struct KeyCase {
@@ -189,7 +195,7 @@ TEST_F(DialogKeys, EveryBoxAndDialogTakesReturnAsItsDefaultButtonAndEscAsCancel)
       {"a file dialog of the owner", "named",
        [](DialogKeys& t, CString& path) -> INT_PTR {
          CFileDialog dialog(FALSE, L"txt", nullptr, OFN_HIDEREADONLY, L"Text (*.txt)|*.txt|", &t.owner);
-         dialog.m_ofn.lpstrInitialDir = CString(t.m_dir.path());
+         dialog.m_ofn.lpstrInitialDir = CString(t.Folder().path());
          const INT_PTR r = dialog.DoModal();
          path = dialog.GetPathName();
          return r;
@@ -197,7 +203,7 @@ TEST_F(DialogKeys, EveryBoxAndDialogTakesReturnAsItsDefaultButtonAndEscAsCancel)
       {"a file dialog of no window", "unowned",
        [](DialogKeys& t, CString& path) -> INT_PTR {
          CFileDialog dialog(FALSE, L"txt", nullptr, OFN_HIDEREADONLY, L"Text (*.txt)|*.txt|", nullptr);
-         dialog.m_ofn.lpstrInitialDir = CString(t.m_dir.path());
+         dialog.m_ofn.lpstrInitialDir = CString(t.Folder().path());
          const INT_PTR r = dialog.DoModal();
          path = dialog.GetPathName();
          return r;
@@ -243,7 +249,7 @@ TEST_F(DialogKeys, EveryBoxAndDialogTakesReturnAsItsDefaultButtonAndEscAsCancel)
       EXPECT_EQ(result, key.result);
       EXPECT_EQ(owner.kept, 0) << "the owner never saw the key";
       if (!typed.empty() && key.result == IDOK) {
-        EXPECT_EQ(path, CString(m_dir.path()) + L"/" + CString::FromUtf8(typed) + L".txt");
+        EXPECT_EQ(path, CString(Folder().path()) + L"/" + CString::FromUtf8(typed) + L".txt");
       }
       // The owner has the keyboard again before the next one.
       owner.SetFocus();
