@@ -61,7 +61,8 @@ bool OnGuiThread();
 bool HasMessageEntry(const CWnd* wnd, UINT message);
 
 // Runs a message through the chain of PreTranslateMessage from the target window up through its
-// parents and owners; true when one of them took it.
+// parents (and the owner of a page shown inside the owner's window) to the window of its own it is
+// in; true when one of them took it.
 bool WalkPreTranslate(CWnd* target, MSG* msg);
 
 // Turns Qt events of one window's widget into window messages.
