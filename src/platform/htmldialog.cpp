@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QCoreApplication>
 #include <QMap>
+#include <QPointer>
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +23,7 @@
 #include "platform/modal.h"
 #include "platform/trace.h"
 #include "platform/windowlife.h"
+#include "platform/wndinternal.h"
 
 // The application-wide OpenGL context that web views share (exported by Qt's GUI library; the
 // web engine reads it when it starts).
@@ -84,11 +86,14 @@ const HtmlEngine* OpenHtmlEngine(CString& error) {
 }
 
 // Hands the view's reports to its dialog: alerts and confirmations through the modal service,
-// console messages to the trace unless the dialog is silent.
+// console messages to the trace unless the dialog is silent. Each report is a callback of the view
+// and its page: while it runs, a window ended by it keeps them until the engine has returned.
 class DialogViewClient : public HtmlViewClient {
  public:
   explicit DialogViewClient(CDHtmlDialog* dlg) : m_dlg(dlg) {}
+  void SetView(QWidget* view) { m_view = view; }
   void PageLoaded(bool ok) override {
+    WidgetBusyScope busy(m_view);
     WindowCodeScope running;
     m_dlg->HandlePageLoaded(ok);
   }
@@ -97,10 +102,12 @@ class DialogViewClient : public HtmlViewClient {
     if (!m_dlg->IsSilent()) TRACE(L"page %s:%d: %s\n", CString(source), line, CString(message));
   }
   void Alert(const QString& text) override {
+    WidgetBusyScope busy(m_view);
     WindowCodeScope running;
     ShowMessageBox(m_dlg, CString(text), m_dlg->GetWindowText(), MB_OK);
   }
   bool Confirm(const QString& text) override {
+    WidgetBusyScope busy(m_view);
     WindowCodeScope running;
     return ShowMessageBox(m_dlg, CString(text), m_dlg->GetWindowText(), MB_OKCANCEL) == IDOK;
   }
@@ -114,19 +121,24 @@ class DialogViewClient : public HtmlViewClient {
 
  private:
   CDHtmlDialog* m_dlg;
+  QPointer<QWidget> m_view;
 };
 
-// Keeps the view over the dialog's client area when the dialog is shown or resized.
+// Keeps the view over the dialog's client area when the dialog is shown or resized (while the
+// dialog object lives: the widgets of an ended window may outlive it a little).
 class HostFilter : public QObject {
  public:
-  HostFilter(CDHtmlDialog* dlg, QObject* parent) : QObject(parent), m_dlg(dlg) {}
+  HostFilter(CDHtmlDialog* dlg, std::weak_ptr<int> alive, QObject* parent)
+      : QObject(parent), m_dlg(dlg), m_alive(std::move(alive)) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) m_dlg->HandleHostResize();
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && !m_alive.expired())
+      m_dlg->HandleHostResize();
     return QObject::eventFilter(watched, event);
   }
 
  private:
   CDHtmlDialog* m_dlg;
+  std::weak_ptr<int> m_alive;
 };
 
 // Reports clicks on bound elements as console messages: the marker, then the id as JSON. It runs
@@ -271,6 +283,7 @@ BOOL CDHtmlDialog::OnInitDialog() {
         host,
         [this, alive, text] {
           if (alive.expired() || GetSafeHwnd() == nullptr) return;
+          platform::WidgetBusyScope busy(GetWidget());
           platform::WindowCodeScope running;
           platform::ShowMessageBox(this, text, GetWindowText(), MB_OK | MB_ICONERROR);
         },
@@ -287,9 +300,12 @@ BOOL CDHtmlDialog::OnInitDialog() {
   m_nBandHeight = host->height() - viewHeight;
   m_nLastClientHeight = host->height();
 
-  m_pViewClient = std::make_unique<platform::DialogViewClient>(this);
-  m_pView.reset(engine->createView(host, m_pViewClient.get()));
+  auto client = std::make_unique<platform::DialogViewClient>(this);
+  platform::DialogViewClient* viewClient = client.get();
+  m_pViewClient = std::move(client);
+  m_pView.reset(engine->createView(host, viewClient));
   QWidget* view = m_pView->Widget();
+  viewClient->SetView(view);
   view->setGeometry(0, 0, host->width(), viewHeight);
   const CString url = platform::FindHtmlResource(m_nHtmlResID);
   if (!m_strHostConfig.IsEmpty())
@@ -298,7 +314,7 @@ BOOL CDHtmlDialog::OnInitDialog() {
   UpdateClickScript();
   view->show();
 
-  m_pFilter = new platform::HostFilter(this, view);
+  m_pFilter = new platform::HostFilter(this, m_pAlive, view);
   host->installEventFilter(m_pFilter);
 
   if (url.IsEmpty()) {
@@ -409,6 +425,7 @@ bool CDHtmlDialog::HandleClickReport(const QString& message) {
       view,
       [this, id, alive] {
         if (alive.expired() || GetSafeHwnd() == nullptr) return;
+        platform::WidgetBusyScope busy(m_pView != nullptr ? m_pView->Widget() : nullptr);
         platform::WindowCodeScope running;
         const auto it = m_clickBindings.find(id);
         if (it != m_clickBindings.end() && it->second) it->second();

@@ -245,6 +245,10 @@ CWnd* CWnd::FromHandle(HWND hWnd) { return platform::LookupHandle(hWnd); }
 CWnd* CWnd::FromWidget(const QWidget* widget) {
   for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
     if (CWnd* wnd = platform::WindowOfWidget(w)) return wnd;
+    // A window of its own that is none of the program's (a message box, a file dialog) is not
+    // part of the window it is shown over; a control's pop-up (its list of choices) is the
+    // control's.
+    if (w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) return nullptr;
   }
   return nullptr;
 }
@@ -270,12 +274,18 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const wchar_t* lpszClassName, const wchar_t
 
   QWidget* parentWidget = pParentWnd != nullptr ? pParentWnd->ClientWidget() : nullptr;
   bool child = (dwStyle & WS_CHILD) != 0;
-  bool ownedPopup = !child && parentWidget != nullptr;
+  // An owned popup with a frame of its own (a dialog with a caption) is a window of its own, kept
+  // above its owner's window; one without a frame (a page) is shown in its owner's client area.
+  const bool ownWindow = !child && parentWidget != nullptr &&
+                         ((dwStyle & (WS_DLGFRAME | WS_THICKFRAME)) != 0 || (dwExStyle & WS_EX_DLGMODALFRAME) != 0);
+  if (ownWindow) parentWidget = parentWidget->window();
+  bool ownedPopup = !child && parentWidget != nullptr && !ownWindow;
   QWidget* widget = nullptr;
   if (info != nullptr && info->createWidget) widget = info->createWidget(this, dwStyle, dwExStyle, parentWidget);
   if (widget == nullptr) widget = new QWidget(parentWidget);
   if (widget->parentWidget() != parentWidget) widget->setParent(parentWidget);
   if (parentWidget == nullptr) widget->setWindowFlags(widget->windowFlags() | Qt::Window);
+  else if (ownWindow) widget->setWindowFlags((widget->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
   if (info != nullptr) widget->setProperty("platformWindowClass", info->name.q());
   if (info != nullptr && info->cursor != nullptr) {
     // The class cursor shows over the window (and its children that have none of their own).
@@ -435,12 +445,7 @@ BOOL CWnd::DestroyWindow() {
     w->DetachWidget();
   }
   widget->hide();
-  if (platform::IsWidgetBusy(widget)) {
-    widget->setParent(nullptr);
-    widget->deleteLater();
-  } else {
-    delete widget;
-  }
+  platform::DeleteWidgetWhenIdle(widget);
   std::vector<CWnd*> standIns;
   std::vector<CWnd*> members;
   for (CWnd* w : windows) {
@@ -686,7 +691,7 @@ std::vector<CWnd*> CWnd::GetChildren() const {
   if (client == nullptr) return out;
   for (QObject* obj : client->children()) {
     auto* w = qobject_cast<QWidget*>(obj);
-    if (w == nullptr) continue;
+    if (w == nullptr || w->isWindow()) continue;  // an owned window of its own is no child
     CWnd* wnd = platform::WindowOfWidget(w);
     if (wnd != nullptr && wnd != this) out.push_back(wnd);
   }
@@ -896,6 +901,8 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     default:
       m_pWidget->show();
       if ((m_dwStyle & WS_CHILD) == 0 && m_pWidget->parentWidget() != nullptr) m_pWidget->raise();
+      // A window of its own shown so is the active one, with the keyboard.
+      if (m_pWidget->isWindow()) m_pWidget->activateWindow();
       m_dwStyle |= WS_VISIBLE;
       break;
   }
@@ -908,6 +915,14 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
   if (m_pWidget == nullptr) return FALSE;
   BOOL wasDisabled = m_pWidget->testAttribute(Qt::WA_ForceDisabled) ? TRUE : FALSE;
   m_pWidget->setEnabled(bEnable != FALSE);
+  if (!bEnable) {
+    // The windows it owns keep their own state (the toolkit would disable them with it).
+    for (QObject* obj : m_pWidget->children()) {
+      auto* w = qobject_cast<QWidget*>(obj);
+      CWnd* owned = w != nullptr && w->isWindow() ? platform::WindowOfWidget(w) : nullptr;
+      if (owned != nullptr && (owned->GetStyle() & WS_DISABLED) == 0) w->setEnabled(true);
+    }
+  }
   if (bEnable) m_dwStyle &= ~WS_DISABLED;
   else m_dwStyle |= WS_DISABLED;
   return wasDisabled;
@@ -918,8 +933,9 @@ BOOL CWnd::IsWindowEnabled() const {
 }
 
 namespace {
+// A popup shown in its owner's client area (placed in screen coordinates all the same).
 bool IsOwnedPopup(const CWnd* w, const QWidget* widget) {
-  return (w->GetStyle() & WS_CHILD) == 0 && widget->parentWidget() != nullptr;
+  return (w->GetStyle() & WS_CHILD) == 0 && widget->parentWidget() != nullptr && !widget->isWindow();
 }
 }  // namespace
 
@@ -1209,6 +1225,7 @@ void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) {
       QObject::connect(sb, &QAbstractSlider::actionTriggered, sb, [self, msg, sb, which](int action) {
         CWnd* wnd = CWnd::FromHandle(self);
         if (wnd == nullptr || wnd->m_pScroll == nullptr) return;
+        platform::WidgetBusyScope busy(sb);
         int code = platform::ScrollCodeFromSliderAction(action);
         if (code < 0) return;
         int pos = code == SB_THUMBTRACK ? sb->sliderPosition() : wnd->m_pScroll->info[which].nPos;
@@ -1221,6 +1238,7 @@ void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) {
       QObject::connect(sb, &QAbstractSlider::sliderReleased, sb, [self, msg, sb, which]() {
         CWnd* wnd = CWnd::FromHandle(self);
         if (wnd == nullptr) return;
+        platform::WidgetBusyScope busy(sb);
         ::SendMessage(self, msg, MAKEWPARAM(SB_THUMBPOSITION, sb->sliderPosition()), 0);
         ::SendMessage(self, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
         if (CWnd::FromHandle(self) != nullptr && wnd->m_pScroll != nullptr) {

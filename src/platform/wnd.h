@@ -110,7 +110,9 @@ class CWnd : public CCmdTarget {
 
   static CWnd* FromHandle(HWND hWnd);
   static CWnd* FromHandlePermanent(HWND hWnd) { return FromHandle(hWnd); }
-  static CWnd* FromWidget(const QWidget* widget);  // the window of a widget or its nearest ancestor
+  // The window of a widget or of its nearest ancestor within the same window (a box or dialog of
+  // the toolkit belongs to none; a control's pop-up list to the control).
+  static CWnd* FromWidget(const QWidget* widget);
   HWND GetSafeHwnd() const { return m_hWnd; }
   operator HWND() const { return m_hWnd; }
   QWidget* GetWidget() const { return m_pWidget; }

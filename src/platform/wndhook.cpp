@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
@@ -30,7 +31,40 @@ std::vector<const QWidget*>& BusyWidgets() {
   return *v;
 }
 
+// Widgets of destroyed windows waiting until none of their callbacks runs any more.
+std::vector<QPointer<QWidget>>& IdleDeletions() {
+  static auto* v = new std::vector<QPointer<QWidget>>();
+  return *v;
+}
+bool g_idleFreeQueued = false;
 
+void FreeIdleWidgets();
+
+// The widgets waiting are looked at again from the event loop: never from inside a callback that is
+// returning, whose toolkit code still uses its objects after the program's part of it.
+void QueueIdleWidgetFree() {
+  if (g_idleFreeQueued || IdleDeletions().empty()) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  g_idleFreeQueued = true;
+  QTimer::singleShot(0, app, [] {
+    g_idleFreeQueued = false;
+    FreeIdleWidgets();
+  });
+}
+
+void FreeIdleWidgets() {
+  std::vector<QPointer<QWidget>> batch;
+  batch.swap(IdleDeletions());
+  std::vector<QPointer<QWidget>> still;
+  for (const QPointer<QWidget>& w : batch) {
+    if (w.isNull()) continue;
+    if (IsWidgetBusy(w.data())) still.push_back(w);
+    else delete w.data();
+  }
+  auto& pending = IdleDeletions();
+  pending.insert(pending.end(), still.begin(), still.end());
+}
 
 LPARAM PointParam(int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y))); }
 
@@ -64,7 +98,28 @@ LRESULT Dispatch(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool* de
 }  // namespace
 
 WidgetBusyScope::WidgetBusyScope(const QWidget* widget) { BusyWidgets().push_back(widget); }
-WidgetBusyScope::~WidgetBusyScope() { BusyWidgets().pop_back(); }
+WidgetBusyScope::~WidgetBusyScope() {
+  BusyWidgets().pop_back();
+  QueueIdleWidgetFree();
+}
+
+void DeleteWidgetWhenIdle(QWidget* widget) {
+  if (widget == nullptr) return;
+  if (!IsWidgetBusy(widget) || QCoreApplication::instance() == nullptr) {
+    delete widget;
+    return;
+  }
+  widget->hide();
+  widget->setParent(nullptr);
+  IdleDeletions().emplace_back(widget);
+}
+
+size_t WidgetsAwaitingDeletion() {
+  size_t n = 0;
+  for (const QPointer<QWidget>& w : IdleDeletions())
+    if (!w.isNull()) ++n;
+  return n;
+}
 
 WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
   WPARAM f = 0;
@@ -121,16 +176,18 @@ UINT VirtualKeyFromQt(int key) {
 }
 
 bool WalkPreTranslate(CWnd* target, MSG* msg) {
-  HWND h = target != nullptr ? target->m_hWnd : nullptr;
   WindowCodeScope running;
   int guard = 0;
   for (CWnd* w = target; w != nullptr && guard < 64; ++guard) {
     HWND self = w->m_hWnd;
     if (w->PreTranslateMessage(msg)) return true;
     if (LookupHandle(self) != w) return true;  // the window went away while handling it
+    // The chain ends with the window the input is in: a dialog's owner does not translate the
+    // keys typed into the dialog. (A page shown inside its owner's window is part of it.)
+    const QWidget* widget = w->GetWidget();
+    if (widget == nullptr || widget->isWindow()) break;
     w = w->GetParent();
   }
-  (void)h;
   return false;
 }
 
@@ -410,6 +467,9 @@ class InputFilter : public QObject {
     m_lastReceiver = widget;
     CWnd* target = CWnd::FromWidget(widget);
     if (target == nullptr) return false;
+    // The window may be ended by its PreTranslateMessage: the widget the event is for stays until
+    // the toolkit is done with the event.
+    WidgetBusyScope busy(widget);
     MSG msg{};
     msg.hwnd = target->m_hWnd;
     msg.time = GetTickCount();

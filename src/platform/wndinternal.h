@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstddef>
 #include <Qt>
 #include <QPointer>
 
@@ -60,7 +61,8 @@ bool OnGuiThread();
 bool HasMessageEntry(const CWnd* wnd, UINT message);
 
 // Runs a message through the chain of PreTranslateMessage from the target window up through its
-// parents and owners; true when one of them took it.
+// parents (and the owner of a page shown inside the owner's window) to the window of its own it is
+// in; true when one of them took it.
 bool WalkPreTranslate(CWnd* target, MSG* msg);
 
 // Turns Qt events of one window's widget into window messages.
@@ -84,8 +86,15 @@ class WndHook : public QObject {
 void EnsureInputFilter();
 // True while a widget or one of its descendants is handling an event (deleting it now is unsafe).
 bool IsWidgetBusy(const QWidget* widget);
-// Marks a widget as handling an event for the scope's lifetime, so that a window destroyed
-// meanwhile has its widget deleted later instead of at once.
+// Deletes a widget of a destroyed window: at once when none of its callbacks (nor one of its
+// descendants') is under way; otherwise it is hidden and taken off its parent now and deleted from
+// the event loop once they have all returned. The toolkit never finds its object freed under it.
+void DeleteWidgetWhenIdle(QWidget* widget);
+// Widgets still waiting for that.
+size_t WidgetsAwaitingDeletion();
+// Marks a widget as handling an event (or a callback of its own reaching the program) for the
+// scope's lifetime, so that a window destroyed meanwhile has its widget deleted later instead of
+// at once.
 class WidgetBusyScope {
  public:
   explicit WidgetBusyScope(const QWidget* widget);

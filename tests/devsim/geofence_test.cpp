@@ -671,6 +671,47 @@ TEST_F(GeofenceUserTest, TheSessionEndsInsideACallIntoTheMapPage) {
   }
 }
 
+// The circle map's own alert ("Select Origin Point first": a right click before a centre is set) is
+// open when the session ends under it: the map goes with the session once the page's alert has
+// returned, nothing is sent, and the program connects again.
+TEST_F(GeofenceUserTest, TheSessionEndsWhileTheMapsOwnAlertIsOpen) {
+  using testsupport::SessionEnd;
+  const struct {
+    const char* name;
+    SessionEnd how;
+  } cases[] = {
+      {"unplug", SessionEnd::Unplug},
+      {"System Start", SessionEnd::SystemStart},
+  };
+  dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(ConnectAgainAndListTheGeofences());
+    Click(Page(), IDC_GEOFENCE_ADD);
+    CMapDialog* map = NextToMap();
+    ASSERT_NE(map, nullptr);
+    const size_t writes = WritesNow();
+    const HWND page = Page()->GetSafeHwnd();
+    bool ended = false;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK, [&, how = c.how] {
+      ended = true;
+      testsupport::EndSessionUnderPage(how, dlg, sim, page);
+    });
+    // A view just shown may not take the first click yet.
+    for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
+      testsupport::ClickMap(*map, Qt::RightButton, 60, 0);
+      platform::PumpUntil([&] { return ended; }, 1000);
+    }
+    ASSERT_TRUE(ended) << "the page's alert came";
+    const auto records = platform::ModalService::Instance().Records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().text, CString(L"Select Origin Point first"));
+    EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the session ended inside the alert";
+    platform::PumpPendingEvents();
+    EXPECT_EQ(WritesNow(), writes) << "nothing is sent";
+  }
+}
+
 }  // namespace
 
 namespace {
