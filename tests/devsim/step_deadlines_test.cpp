@@ -34,6 +34,9 @@ const std::string kJson =
     "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
     "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
 
+// Real time for a step's message: the manual clock runs at most ten times as fast.
+constexpr int kMessageWaitMs = 15000;
+
 class StepDeadlinesTest : public sessiontest::TrackerFixture {
  protected:
   int TabTitled(const CString& title) const {
@@ -196,8 +199,12 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
       if (ends) {
         const uint64_t failedAt = Now();
         const CString logged = road.zoneList ? CString(L"Error: the device") : CString(L"Error: the device did not answer");
-        ASSERT_TRUE(Drive([&] { return road.box != nullptr ? BoxShown(road.box) : LogHas(logged); }, 10))
-            << "a message\n" << LogText();
+        if (!Drive([&] { return road.box != nullptr ? BoxShown(road.box) : LogHas(logged); }, 10, kMessageWaitMs)) {
+          ADD_FAILURE() << "no message\n" << LogText();
+          if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+          modal.ClearRecords();
+          continue;
+        }
         EXPECT_LE(Now() - failedAt, 30000u + 100u) << "within the step's deadline";
         if (road.zoneList) {
           // The tab change the list held back goes ahead; the session goes on.
@@ -212,7 +219,11 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
         ExpectUsable();
       } else {
         // A new session (a second ready command) runs the road to its end.
-        ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1 && ReadyCommands() >= 2 && road.done(); }, 10)) << LogText();
+        if (!Drive([&] { return faults.Hits() >= 1 && ReadyCommands() >= 2 && road.done(); }, 10, kMessageWaitMs)) {
+          ADD_FAILURE() << "the session did not start again\n" << LogText();
+          if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+          continue;
+        }
         if (road.zoneList) {
           // The restart cut the list short: the new session's tab strip works.
           ASSERT_TRUE(Drive([&] { return m_dlg->m_tabPages.IsWindowEnabled(); }, 10));
