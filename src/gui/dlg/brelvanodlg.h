@@ -9,8 +9,8 @@
 // parser), brelvanodlg_numbered_write.cpp (its tab, list and record writes), brelvanodlg_setreply.cpp
 // (the ;Res reply parser and value appliers), brelvanodlg_geofence.cpp (the geofence list read of
 // the $-command set and its acknowledgements), brelvanodlg_lists.cpp (access-point and
-// driver-identifier lists), brelvanodlg_secrets.cpp (passwords blanked in what is shown), brelvanodlg_deadlines.cpp (the
-// deadlines of the steps that wait for the device);
+// driver-identifier lists), brelvanodlg_secrets.cpp (passwords blanked in what is shown),
+// brelvanodlg_deadlines.cpp (the deadlines of the steps that wait for the device);
 // brelvanodlg_helpers.h holds small helpers these sources share.
 #pragma once
 
@@ -748,8 +748,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // Whatever step is awaited ends without its message.
   void EndAwaitedStep();
   void OnStepDeadline();
-  // The deadline of a step, from the table.
-  static UINT StepDeadlineMs(DeviceStep step);
   // Ends the definition road: the reason goes to the log, the session ends and the window is usable.
   void GiveUpDefinitionRoad(const CString& strReason);
   // The zone list read ends without its list: the zone buttons and the tab strip come back and a

@@ -51,11 +51,6 @@ const StepDeadline* FindStep(Step step) {
 
 }  // namespace
 
-UINT CBrelvanoDlg::StepDeadlineMs(DeviceStep step) {
-  const StepDeadline* row = FindStep(step);
-  return row != nullptr ? row->ms : 0;
-}
-
 void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest) {
   const StepDeadline* row = FindStep(step);
   if (row == nullptr) return;
