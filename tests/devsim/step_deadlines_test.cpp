@@ -35,7 +35,7 @@ const std::string kJson =
     "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
 
 // Real time for a step's message: the manual clock runs at most ten times as fast.
-constexpr int kMessageWaitMs = 15000;
+constexpr int kMessageWaitMs = 40000;
 
 class StepDeadlinesTest : public sessiontest::TrackerFixture {
  protected:
@@ -96,6 +96,7 @@ struct Road {
   bool restartStartsAgain = true;
   bool zoneList = false;          // the step is the zone list of the Polygon tab (the session goes on)
   bool open = false;              // the session starts with Open and a definition file
+  uint64_t bound = 30000;         // the message comes within this time of the session's start (ms)
 };
 
 TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
@@ -138,6 +139,9 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
       {"login", [&] { identity("VR600", "150", 0, 1); server.ServeXmlFile(twoTabs); }, "$PVRUPD", "ERROR", loaded, 1},
       {"status chain", statusChain, "$PVRRPT", "ERROR", loaded, 0, L"Connection Timeout."},
       {"single-file definition: its request", singleFile, "$PVRGetXml", "ERROR", loaded},
+      // A packet that does not come is asked for again up to 15 times, 5 s of quiet each.
+      {"single-file definition: its packets", singleFile, "$ReqXml", "ERROR", loaded, 0, L"Connection Timeout.", true,
+       false, false, 90000},
       {"sub-file definition: its request", subFiles, "$PVRGetXml", "ERROR", loaded},
       {"sub-file definition: the names", subFiles, "$PVRReqHdr", "ERROR", loaded},
       {"sub-file definition: the next sub-file", subFiles, "$ReqXmlPk;1", "ERROR", loaded},
@@ -145,6 +149,8 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
        "$PVRGetCsv", "ERROR", loaded},
       {"JSON road: the definition", [&] { identity("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", kJson, 2); },
        "$PVRGetJson", "ERROR", loaded},
+      {"JSON road: the second frame", [&] { identity("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", kJson, 2); },
+       "$ReqJsonPk;No;2", "ERROR", loaded, 0, L"Connection Timeout."},
       {"zone list", [&] { identity("VR600", "5"); server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))}, {"PLG", Definition(kZoneTab)}}); },
        "$TPLC;GetPolygonGroupInfo", "$TPLC;Res;GetPolygonGroupInfo;1;ERROR",
        [&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 0, nullptr, true, true},
@@ -205,7 +211,7 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
           modal.ClearRecords();
           continue;
         }
-        EXPECT_LE(Now() - failedAt, 30000u + 100u) << "within the step's deadline";
+        EXPECT_LE(Now() - failedAt, road.bound + 100u) << "within the step's deadline";
         if (road.zoneList) {
           // The tab change the list held back goes ahead; the session goes on.
           const int general = TabTitled(L"General");
