@@ -128,7 +128,8 @@ TEST_F(SessionTest, SystemStartRestartsTheHandshakeOnlyBetweenSessionSteps) {
       {"between steps", nullptr, true},
       {"the user disconnected", &CBrelvanoDlg::m_bUserDisconnect, false},
       {"waiting for the ready reply", &CBrelvanoDlg::m_bWaitReady, false},
-      {"a definition road runs", &CBrelvanoDlg::m_bDefinitionPending, false},
+      // The device has forgotten the request the road waits for: the session starts again.
+      {"a definition road runs", &CBrelvanoDlg::m_bDefinitionPending, true},
       {"the version is asked directly", &CBrelvanoDlg::m_bDirectVersion, false},
   };
   for (const Case& c : cases) {

@@ -309,6 +309,11 @@ void DeviceSimulator::AddHandler(Handler handler) {
   m_handlers.push_back(std::make_shared<Handler>(std::move(handler)));
 }
 
+void DeviceSimulator::AddFirstHandler(Handler handler) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_handlers.insert(m_handlers.begin(), std::make_shared<Handler>(std::move(handler)));
+}
+
 void DeviceSimulator::SetSilent(bool silent) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_silent = silent;

@@ -87,6 +87,8 @@ class DeviceSimulator {
   void LoadScript(const std::vector<ScriptEntry>& entries);
   // Handlers are tried in the order added, before the script. They run on the simulator's thread.
   void AddHandler(Handler handler);
+  // A handler tried before every other one (a fault switch that overrides the device's answers).
+  void AddFirstHandler(Handler handler);
 
   // Sends unsolicited bytes; false when the port is closed or the program does not read them in time.
   bool Send(const std::string& raw);

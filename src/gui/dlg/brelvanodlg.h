@@ -9,7 +9,8 @@
 // parser), brelvanodlg_numbered_write.cpp (its tab, list and record writes), brelvanodlg_setreply.cpp
 // (the ;Res reply parser and value appliers), brelvanodlg_geofence.cpp (the geofence list read of
 // the $-command set and its acknowledgements), brelvanodlg_lists.cpp (access-point and
-// driver-identifier lists), brelvanodlg_secrets.cpp (passwords blanked in what is shown);
+// driver-identifier lists), brelvanodlg_secrets.cpp (passwords blanked in what is shown),
+// brelvanodlg_deadlines.cpp (the deadlines of the steps that wait for the device);
 // brelvanodlg_helpers.h holds small helpers these sources share.
 #pragma once
 
@@ -746,16 +747,41 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The device sends its XML definition as one file (TRUE) or in numbered sub-files.
   BOOL IsSingleFileDownload() const;
   static constexpr UINT_PTR TIMER_DOWNLOAD_QUIET = 1192;
-  // A step of the definition road that waits for the device (a sub-file request, the CSV and JSON
-  // requests, the identity read) has a deadline: without an answer the road ends with a log line
-  // and the window is given back.
-  void AwaitDeviceStep(const CString& strStep);
+  // (brelvanodlg_deadlines.cpp) Every step of a session that waits for the device (under the wait
+  // cursor, with the tab strip locked or a tab change deferred) has a deadline, kept in one table
+  // there: without its answer in time the step ends with a message and the window is given back.
+  // One step is awaited at a time; a reply ends only its own step.
+  enum class DeviceStep {
+    None,
+    Ready,            // the ready command and its retries
+    Version,          // the version query (also of a session opened with a definition file)
+    Language,         // the language command
+    Login,            // the password sent to the device
+    StatusSection,    // a request of the status chain
+    DefinitionStart,  // the XML definition request, until its start line
+    SubFileHeader,    // the names of the announced sub-files
+    SubFile,          // the next sub-file request
+    AssignCsv,        // the assignment header table of a JSON definition
+    JsonDefinition,   // the JSON definition request, until its start line
+    Identity,         // the identity read of a numbered-parameter device
+    ZoneList,         // a zone of the zone list read when the Polygon tab opens
+  };
+  // Arms the step's deadline; strRequest is the request as sent (its carriage returns dropped; the
+  // step's own command text when empty), named in the message.
+  void AwaitDeviceStep(DeviceStep step, const CString& strRequest = CString());
+  // The step's answer came: its deadline ends (nothing happens when another step is awaited).
+  void EndAwaitedStep(DeviceStep step);
+  // Whatever step is awaited ends without its message.
   void EndAwaitedStep();
   void OnStepDeadline();
   // Ends the definition road: the reason goes to the log, the session ends and the window is usable.
   void GiveUpDefinitionRoad(const CString& strReason);
+  // The zone list read ends without its list: the zone buttons and the tab strip come back and a
+  // deferred tab change goes ahead; the reason goes to the log.
+  void EndZoneListRead(const CString& strReason);
   static constexpr UINT_PTR TIMER_STEP_DEADLINE = 1193;
   static constexpr UINT kStepDeadlineMs = 10000;
+  DeviceStep m_awaitedStep = DeviceStep::None;
   CString m_strAwaitedStep;
   static constexpr UINT kDownloadQuietMs = 5000;
   static constexpr int kMaxXmlResends = 15;

@@ -97,7 +97,7 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
   const BOOL inFrame = m_bXmlDownload ? m_bInFrame : !m_jsonReceive.empty();
   if (inFrame || std::memchr(pData, kStx, n) != nullptr) {
     SetTimer(TIMER_DOWNLOAD_QUIET, kDownloadQuietMs);
-    EndAwaitedStep();
+    EndAwaitedStep(DeviceStep::SubFile);
   }
   if (m_bXmlDownload) {
     // What the start lines announced must fit the receive buffer; otherwise the device's firmware
@@ -276,36 +276,6 @@ void CBrelvanoDlg::EndDefinitionDownload(const CString& strMessage) {
   if (m_bPortOpen) EndSession();
   m_bStartPending = FALSE;
   AfxMessageBox(strMessage, MB_OK);
-}
-
-void CBrelvanoDlg::AwaitDeviceStep(const CString& strStep) {
-  m_strAwaitedStep = strStep;
-  m_strAwaitedStep.Remove(L'\r');
-  SetTimer(TIMER_STEP_DEADLINE, kStepDeadlineMs);
-}
-
-void CBrelvanoDlg::EndAwaitedStep() {
-  KillTimer(TIMER_STEP_DEADLINE);
-  m_strAwaitedStep.Empty();
-}
-
-void CBrelvanoDlg::OnStepDeadline() {
-  const CString step = m_strAwaitedStep;
-  EndAwaitedStep();
-  if (!m_bPortOpen) return;
-  GiveUpDefinitionRoad(L"Error: the device did not answer " + step + L" in time");
-}
-
-void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {
-  m_bUserDisconnect = TRUE;
-  m_bXmlDownload = FALSE;
-  m_bJsonDownload = FALSE;
-  UnlockWindowUpdate();
-  if (m_bPortOpen) EndSession();
-  m_bStartPending = FALSE;
-  ResetBusy();
-  // After the session's end, which empties the log with the definition.
-  AddLogLine(strReason, TRUE);
 }
 
 void CBrelvanoDlg::AbortDefinitionDownload() { EndDefinitionDownload(m_language.LoadString(kTextConnectionTimeout)); }

@@ -46,6 +46,7 @@ static CString DefinitionRoot(const CString& base) {
 }
 
 void CBrelvanoDlg::OnVersionReply(const CString& strLine) {
+  EndAwaitedStep(DeviceStep::Version);
   const CString identity = Field(strLine, 3);
   DEVICE_INFO& info = m_deviceInfo;
   // A definition road starts: the pages and the tabs of an earlier definition go.
@@ -152,6 +153,7 @@ void CBrelvanoDlg::OnVersionReply(const CString& strLine) {
         return;
       }
       TransmitCommand(command);
+      AwaitDeviceStep(DeviceStep::Language, command);
       return;
     }
   } else {
@@ -187,6 +189,7 @@ void CBrelvanoDlg::FollowDefinitionTail() {
     if (answer) {
       SetTimer(TIMER_SESSION_WATCHDOG, kSessionWatchdogMs);
       TransmitCommand(at + L"$PVRUPD;" + password + L"\r");
+      AwaitDeviceStep(DeviceStep::Login);
     } else {
       KillTimer(TIMER_SESSION_WATCHDOG);
       ResetDeviceInfo();
@@ -198,6 +201,7 @@ void CBrelvanoDlg::FollowDefinitionTail() {
              !m_bUpProtocol) {
     KillTimer(TIMER_SESSION_WATCHDOG);
     QueueCommand(at + L"$PVRNTW\r");
+    AwaitDeviceStep(DeviceStep::StatusSection, at + L"$PVRNTW");
   } else if (!m_bUpProtocol && !info.bJsonParam) {
     LockWindowUpdate();
     RequestDefinitionXml();
@@ -206,7 +210,7 @@ void CBrelvanoDlg::FollowDefinitionTail() {
     KillTimer(TIMER_SESSION_WATCHDOG);
     m_bEsnPending = TRUE;
     QueueCommand(L"AT^$ESN_READ\r");
-    AwaitDeviceStep(L"AT^$ESN_READ");
+    AwaitDeviceStep(DeviceStep::Identity);
   }
 }
 
@@ -220,7 +224,7 @@ void CBrelvanoDlg::FollowJsonRoad() {
   }
   if (!m_deviceInfo.bLogin) {
     QueueCommand(L"AT^$PVRGetCsv\r\r");
-    AwaitDeviceStep(L"AT^$PVRGetCsv");
+    AwaitDeviceStep(DeviceStep::AssignCsv);
     return;
   }
   KillTimer(TIMER_SESSION_WATCHDOG);
@@ -231,6 +235,7 @@ void CBrelvanoDlg::FollowJsonRoad() {
   if (answer) {
     SetTimer(TIMER_SESSION_WATCHDOG, kSessionWatchdogMs);
     TransmitCommand(L"AT^$PVRUPD;" + password + L"\r");
+    AwaitDeviceStep(DeviceStep::Login);
     return;
   }
   // A cancelled login ends the session here too, as on the XML roads.

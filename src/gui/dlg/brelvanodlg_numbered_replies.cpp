@@ -244,7 +244,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     EnableTabControl(TRUE);
     if (!m_bMoreLines) EnableSettingSendButton(TRUE);
   } else if (line.Find(L"ESN_RD") >= 0) {
-    EndAwaitedStep();
+    EndAwaitedStep(DeviceStep::Identity);
     const CString esn = GetField(line, 2, L';');
     if (esn.IsEmpty()) {
       AfxMessageBox(L"NO ESN", MB_OK);
@@ -264,7 +264,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       m_deviceInfo.strLng = GetField(line, 3, L';');
     }
     if (m_bEsnPending) {
-      EndAwaitedStep();
+      EndAwaitedStep(DeviceStep::Identity);
       m_bEsnPending = FALSE;
       OpenMainXml();
     }

@@ -68,6 +68,7 @@ void CBrelvanoDlg::ParsePolygonGroupInfoReply(CString line) {
     zone.nPointCount = 0;
   }
   ++m_nPolygonReadIndex;
+  EndAwaitedStep(DeviceStep::ZoneList);
   const bool onPolygonTab = m_nCurTab >= 0 && m_nCurTab < kMaxTabs && m_tabInfo[m_nCurTab].nType == TAB_TYPE_POLYGON;
   if (!onPolygonTab && !m_bProfileReading) {
     // The user left the page: the read ends here.
@@ -75,7 +76,9 @@ void CBrelvanoDlg::ParsePolygonGroupInfoReply(CString line) {
     return;
   }
   if (m_nPolygonReadIndex <= m_nPolygonMax) {
-    SendPolygonCommand(brelvano::BuildPolygonRequest(L"GetPolygonGroupInfo", m_nPolygonReadIndex));
+    const CString request = brelvano::BuildPolygonRequest(L"GetPolygonGroupInfo", m_nPolygonReadIndex);
+    if (!m_bProfileReading) AwaitDeviceStep(DeviceStep::ZoneList, m_defHeader.strS + request);
+    SendPolygonCommand(request);
     return;
   }
   if (m_bProfileReading) {

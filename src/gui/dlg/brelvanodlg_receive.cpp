@@ -88,7 +88,9 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       m_nPortGeneration = static_cast<unsigned>(status->nExtra0);
       if (m_bOpenMode) {
         KillTimer(TIMER_OPEN_TIMEOUT);
-        QueueCommand(m_bAtPrefix ? L"AT^$PVRVer;1416" : L"$PVRVer;1416", 1);
+        const CString query = m_bAtPrefix ? L"AT^$PVRVer;1416" : L"$PVRVer;1416";
+        QueueCommand(query, 1);
+        AwaitDeviceStep(DeviceStep::Version, query);
       } else {
         StartSession();
       }
@@ -145,6 +147,14 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       // During a definition download every delivery, however short, goes to the packet receivers
       // (brelvanodlg_download.cpp), which assemble packets across deliveries.
       if (m_bXmlDownload || m_bJsonDownload) {
+        // A restart between packets (its line outside a packet) starts the session again.
+        const BOOL inFrame = m_bXmlDownload ? m_bInFrame : !m_jsonReceive.empty();
+        const std::string_view head(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+        if (!inFrame && head.substr(0, head.find('\x02')).find("System Start") != std::string_view::npos) {
+          const unsigned generation = m_nSessionGeneration;
+          HandleSystemStart(L"System Start");
+          if (generation != m_nSessionGeneration) return 0;
+        }
         ReceiveDownloadData(bytes, n);
         return 0;
       }
@@ -302,7 +312,9 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
 
 BOOL CBrelvanoDlg::HandleSystemStart(const CString& strLine) {
   if (strLine.Find(L"System Start") < 0) return FALSE;
-  if (!m_bDirectVersion && !m_bWaitReady && !m_bDefinitionPending && !m_bUserDisconnect) StartSession();
+  // A restart at any step of the definition road starts the session again: the device has forgotten
+  // the request the road waits for.
+  if (!m_bDirectVersion && !m_bWaitReady && !m_bUserDisconnect) StartSession();
   return TRUE;
 }
 

@@ -25,7 +25,6 @@ constexpr int kLanguagePortuguese = 22;
 constexpr UINT kAdpPollMs = 1000;
 // The status chain's time for each section's answer: a device that stops answering ends the
 // session with the time-out message instead of leaving the window busy.
-constexpr UINT kStatusSectionReplyMs = 10000;
 // Sub-files a definition download may announce.
 constexpr unsigned kMaxDefinitionFiles = 30;
 // Bytes of one definition packet.
@@ -71,11 +70,13 @@ void CBrelvanoDlg::RequestStatusSection(int nCode) {
     case 16: request = L"$GetMVolt;850000"; break;
     default: return;
   }
-  QueueCommand((m_bAtPrefix ? CString(L"AT^") : CString()) + request + L"\r");
-  // The session watchdog waits for the answer; the ADP poll bounds the last step itself (it loads
+  const CString sent = (m_bAtPrefix ? CString(L"AT^") : CString()) + request;
+  QueueCommand(sent + L"\r");
+  // The step's deadline waits for the answer; the ADP poll bounds the last step itself (it loads
   // the local definition when no answer comes).
   KillTimer(TIMER_SESSION_WATCHDOG);
-  if (nCode != 8) SetTimer(TIMER_SESSION_WATCHDOG, kStatusSectionReplyMs);
+  if (nCode != 8) AwaitDeviceStep(DeviceStep::StatusSection, sent);
+  else EndAwaitedStep(DeviceStep::StatusSection);
   if (nCode == 8) {
     // Each ADP request starts the poll's count afresh.
     m_nAdpRetries = 0;
@@ -96,6 +97,7 @@ void CBrelvanoDlg::OnGetMVoltReply(const CString& strLine) {
 void CBrelvanoDlg::OnGetMSenReply(const CString& strLine) {
   (void)strLine;
   if (m_bTranslateNames) {
+    EndAwaitedStep(DeviceStep::StatusSection);
     LockUI(FALSE);
     LoadXmlDefinition(m_strModuleDir + L"BrelvanoParam.xml");
   } else {
@@ -182,7 +184,10 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     } else {
       m_bUpProtocol = FALSE;
     }
-    QueueCommand((m_bAtPrefix ? CString(L"AT^") : CString()) + L"$PVRVer;1416\r");
+    const CString query = (m_bAtPrefix ? CString(L"AT^") : CString()) + L"$PVRVer;1416\r";
+    QueueCommand(query);
+    EndAwaitedStep(DeviceStep::Ready);
+    AwaitDeviceStep(DeviceStep::Version, query);
     return;
   }
   if (keyword == L"Ver") {
@@ -192,14 +197,14 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   if (keywordLF == L"CSV") {
     CString table = FieldKeepLF(strLine, 3);
     table.Replace(wchar_t(27), L'\n');
-    EndAwaitedStep();
+    EndAwaitedStep(DeviceStep::AssignCsv);
     if (!WriteAssignHeaderCsv(table)) {
       // The JSON definition is asked for only with its table stored: the road ends here.
       GiveUpDefinitionRoad(L"Error: the definition is not downloaded without its assignment header table");
       return;
     }
     QueueCommand(L"AT^$PVRGetJson\r\r");
-    AwaitDeviceStep(L"AT^$PVRGetJson");
+    AwaitDeviceStep(DeviceStep::JsonDefinition);
     return;
   }
   if ((keywordLF == L"VRMCUDL" || keywordLF == L"VRMCUDLST") && FieldKeepLF(strLine, 3) != L"ERR") {
@@ -230,6 +235,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     return;
   }
   if (strLine.Find(L"StartXML") >= 0) {
+    EndAwaitedStep(DeviceStep::DefinitionStart);
     m_nDownloadState = 1;
     m_nReadyRetries = 0;
     m_dFirmwareVersion = _wtof(m_deviceInfo.strVersion);
@@ -267,6 +273,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
       m_tabInfo[i].nSize = _wtoi(Field(strLine, i + 4));
     }
     QueueCommand(L"AT^$PVRReqHdr\r");
+    AwaitDeviceStep(DeviceStep::SubFileHeader);
     return;
   }
   if (strLine.Find(L"StartJSON") >= 0) {
@@ -280,7 +287,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
       return;
     }
     for (int i = 0; i < m_nFileCount; ++i) m_tabInfo[i].nIndex = i;
-    EndAwaitedStep();
+    EndAwaitedStep(DeviceStep::JsonDefinition);
     m_bJsonDownload = TRUE;
     // A device that stays silent before its first frame ends the download too.
     SetTimer(TIMER_DOWNLOAD_QUIET, kDownloadQuietMs);
@@ -297,6 +304,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     return;
   }
   if (strLine.Find(L"$PVR;Hdr") >= 0) {
+    EndAwaitedStep(DeviceStep::SubFileHeader);
     // Fields 3 on name the announced sub-files in order; the report settings file is not taken.
     int kept = 0;
     const int announced = m_nFileCount < 0 ? 0 : (m_nFileCount > kMaxTabs ? kMaxTabs : m_nFileCount);
@@ -332,10 +340,11 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   if (strLine.Find(L"UPD") >= 0) {
     const int result = _wtoi(Field(strLine, 3));
     TRACE(L"UPD RESULT: %d \n", result);
+    EndAwaitedStep(DeviceStep::Login);
     if (result == 1) {
       if (m_deviceInfo.bJsonParam) {
         QueueCommand(L"AT^$PVRGetCsv\r\r");
-        AwaitDeviceStep(L"AT^$PVRGetCsv");
+        AwaitDeviceStep(DeviceStep::AssignCsv);
       } else {
         RequestDefinitionXml();
       }
@@ -357,6 +366,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     return;
   }
   if (strLine.Find(L"SetLang;OK") >= 0) {
+    EndAwaitedStep(DeviceStep::Language);
     LockWindowUpdate();
     RequestDefinitionXml();
     return;

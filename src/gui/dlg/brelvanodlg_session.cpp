@@ -187,6 +187,13 @@ void CBrelvanoDlg::StartSession() {
   m_bPolygonActivating = FALSE;
   m_polygonWrite.Reset();
   KillTimer(TIMER_POLYGON_WRITE);
+  // Nor does the road of the old session: its download, its definition and its zone list.
+  m_bDefinitionPending = FALSE;
+  m_bXmlDownload = FALSE;
+  m_bJsonDownload = FALSE;
+  m_bEsnPending = FALSE;
+  m_bPolygonListDone = TRUE;
+  ResetDownloadState();
   QueueCommand(m_bAtPrefix ? L"AT^$PVRRdy" : L"$PVRRdy", 1);
 
   ResetDeviceInfo();
@@ -194,6 +201,7 @@ void CBrelvanoDlg::StartSession() {
 
   SetTimer(TIMER_READY_RETRY, kReadyRetryMs);
   SetTimer(TIMER_SESSION_WATCHDOG, kSessionWatchdogMs);
+  AwaitDeviceStep(DeviceStep::Ready);
 }
 
 void CBrelvanoDlg::EndSession() {

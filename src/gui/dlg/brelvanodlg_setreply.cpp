@@ -77,7 +77,11 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     return FALSE;
   }
   for (const wchar_t* word : {L"error", L"invalid", L"no match field count", L"err", L"lock"}) {
-    if (lower.Find(word) >= 0) return FALSE;
+    if (lower.Find(word) < 0) continue;
+    // The zone list the Polygon tab waits for is refused: its read ends and the tab strip comes back.
+    if (m_awaitedStep == DeviceStep::ZoneList && line.Find(s + L"PLC") >= 0)
+      EndZoneListRead(L"Error: the device refused " + m_strAwaitedStep);
+    return FALSE;
   }
   const CString upper = SafeMakeUpper(line);
   const bool geofenceLine = upper.Find(L"CGF") >= 0;

@@ -84,7 +84,10 @@ void CBrelvanoDlg::RequestDefinitionXml() {
   m_nSubFileRepeats = 0;
   SetTimer(TIMER_SESSION_WATCHDOG, kSessionWatchdogMs);
   SetTimer(TIMER_DOWNLOAD_QUIET, kDownloadQuietMs);
-  QueueCommand(m_bAtPrefix ? L"AT^$PVRGetXml\r" : L"$PVRGetXml\r");
+  const CString request = m_bAtPrefix ? L"AT^$PVRGetXml\r" : L"$PVRGetXml\r";
+  QueueCommand(request);
+  // The quiet watch does not end the wait for the start line: the step's deadline does.
+  AwaitDeviceStep(DeviceStep::DefinitionStart, request);
 }
 
 BOOL CBrelvanoDlg::ReadFileToBuffer(const CString& strPath, BYTE* pBuffer, unsigned nLength) {

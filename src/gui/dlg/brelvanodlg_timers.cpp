@@ -34,6 +34,8 @@ constexpr UINT_PTR kSessionTimers[] = {
 }  // namespace
 
 void CBrelvanoDlg::KillSessionTimers() {
+  m_awaitedStep = DeviceStep::None;
+  m_strAwaitedStep.Empty();
   if (GetSafeHwnd() == nullptr) return;
   for (UINT_PTR id : kSessionTimers) KillTimer(id);
 }

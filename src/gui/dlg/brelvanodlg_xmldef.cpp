@@ -279,7 +279,7 @@ void CBrelvanoDlg::RequestNextSubFile() {
     strRequest.Format(L"AT^$ReqXmlPk;%d;%d", nDeviceFile, m_nPacket);
     QueueCommand(strRequest + L"\r");
     m_bXmlDownload = TRUE;
-    AwaitDeviceStep(strRequest);
+    AwaitDeviceStep(DeviceStep::SubFile, strRequest);
   } else {
     // Every tab sub-file is in: nothing more is asked of the device.
     m_bXmlDownload = FALSE;

@@ -254,6 +254,8 @@ void CSettingDialog::StartPolygonListRead() {
   m_nUsedPoints = 0;
   pMain->m_bPolygonListDone = FALSE;
   CString request = brelvano::BuildPolygonRequest(L"GetPolygonGroupInfo", pMain->m_nPolygonReadIndex);
+  // A list the device does not give in time ends, and the tab strip comes back.
+  pMain->AwaitDeviceStep(CBrelvanoDlg::DeviceStep::ZoneList, pMain->m_defHeader.strS + request);
   pMain->SendMessage(WM_SEND_FRAMED_COMMAND, 0, reinterpret_cast<LPARAM>(&request));
 }
 

@@ -1,0 +1,117 @@
+// CBrelvanoDlg: the deadlines of the session's steps that wait for the device. Each step, its
+// deadline and how it ends are in one table: a step left unanswered ends with a message (in the
+// log, or the connection time-out box of the status chain) and the window is given back. The
+// session watchdog stays the outer bound of the whole session.
+#include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/brelvanodlg_helpers.h"
+#include "gui/dlg/settingdlg.h"
+#include "platform/trace.h"
+
+using brelvano::HasWindow;
+
+namespace {
+
+using Step = CBrelvanoDlg::DeviceStep;
+
+// How a step that was not answered in time ends.
+enum class StepEnd {
+  Road,      // the definition road and the session end; the message goes to the log
+  Timeout,   // the session ends with the connection time-out box
+  ZoneList,  // the zone list read ends; the session goes on; the message goes to the log
+};
+
+struct StepDeadline {
+  Step step;
+  UINT ms;
+  const wchar_t* request;  // the request named in the message when the caller names none
+  StepEnd end;
+};
+
+// The ready command is sent four times, 7 s apart: its deadline is 7 s after the last try.
+constexpr StepDeadline kStepDeadlines[] = {
+    {Step::Ready, 28000, L"$PVRRdy", StepEnd::Road},
+    {Step::Version, CBrelvanoDlg::kStepDeadlineMs, L"$PVRVer;1416", StepEnd::Road},
+    {Step::Language, CBrelvanoDlg::kStepDeadlineMs, L"$PVRSetLang", StepEnd::Road},
+    {Step::Login, CBrelvanoDlg::kStepDeadlineMs, L"$PVRUPD", StepEnd::Road},
+    {Step::StatusSection, CBrelvanoDlg::kStepDeadlineMs, L"the status request", StepEnd::Timeout},
+    {Step::DefinitionStart, CBrelvanoDlg::kStepDeadlineMs, L"$PVRGetXml", StepEnd::Road},
+    {Step::SubFileHeader, CBrelvanoDlg::kStepDeadlineMs, L"AT^$PVRReqHdr", StepEnd::Road},
+    {Step::SubFile, CBrelvanoDlg::kStepDeadlineMs, L"AT^$ReqXmlPk", StepEnd::Road},
+    {Step::AssignCsv, CBrelvanoDlg::kStepDeadlineMs, L"AT^$PVRGetCsv", StepEnd::Road},
+    {Step::JsonDefinition, CBrelvanoDlg::kStepDeadlineMs, L"AT^$PVRGetJson", StepEnd::Road},
+    {Step::Identity, CBrelvanoDlg::kStepDeadlineMs, L"AT^$ESN_READ", StepEnd::Road},
+    {Step::ZoneList, CBrelvanoDlg::kStepDeadlineMs, L"GetPolygonGroupInfo", StepEnd::ZoneList},
+};
+
+const StepDeadline* FindStep(Step step) {
+  for (const StepDeadline& row : kStepDeadlines)
+    if (row.step == step) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest) {
+  const StepDeadline* row = FindStep(step);
+  if (row == nullptr) return;
+  m_awaitedStep = step;
+  m_strAwaitedStep = strRequest.IsEmpty() ? CString(row->request) : strRequest;
+  m_strAwaitedStep.Remove(L'\r');
+  SetTimer(TIMER_STEP_DEADLINE, row->ms);
+}
+
+void CBrelvanoDlg::EndAwaitedStep(DeviceStep step) {
+  if (m_awaitedStep == step) EndAwaitedStep();
+}
+
+void CBrelvanoDlg::EndAwaitedStep() {
+  if (GetSafeHwnd() != nullptr) KillTimer(TIMER_STEP_DEADLINE);
+  m_awaitedStep = DeviceStep::None;
+  m_strAwaitedStep.Empty();
+}
+
+void CBrelvanoDlg::OnStepDeadline() {
+  const StepDeadline* row = FindStep(m_awaitedStep);
+  const CString request = m_strAwaitedStep;
+  EndAwaitedStep();
+  if (row == nullptr || !m_bPortOpen) return;
+  TRACE(L"no answer to %s in %u ms\n", request, row->ms);
+  const CString message = L"Error: the device did not answer " + request + L" in time";
+  switch (row->end) {
+    case StepEnd::Road:
+      GiveUpDefinitionRoad(message);
+      break;
+    case StepEnd::Timeout:
+      AbortDefinitionDownload();
+      break;
+    case StepEnd::ZoneList:
+      EndZoneListRead(message);
+      break;
+  }
+}
+
+void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {
+  EndAwaitedStep();
+  m_bUserDisconnect = TRUE;
+  m_bXmlDownload = FALSE;
+  m_bJsonDownload = FALSE;
+  UnlockWindowUpdate();
+  if (m_bPortOpen) EndSession();
+  m_bStartPending = FALSE;
+  ResetBusy();
+  // After the session's end, which empties the log with the definition.
+  AddLogLine(strReason, TRUE);
+}
+
+void CBrelvanoDlg::EndZoneListRead(const CString& strReason) {
+  EndAwaitedStep(DeviceStep::ZoneList);
+  if (m_bPolygonListDone) return;
+  // The zones read so far are listed; a tab change waiting for the list goes ahead.
+  m_bPolygonListDone = TRUE;
+  if (HasWindow(m_pSettingDlg)) {
+    m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
+    m_pSettingDlg->EnablePolygonButtons(TRUE);
+  }
+  EnableTabControl(TRUE);
+  AddLogLine(strReason, TRUE);
+}

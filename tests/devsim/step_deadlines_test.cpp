@@ -1,0 +1,262 @@
+// Every step of a session that waits for the device, against the simulated tracker on the manual
+// clock: at each step of each road the device goes silent, answers an error, or starts again. A
+// silent or refusing device ends the step with a message and gives the window back (no wait cursor,
+// a usable tab strip, Connect works again); a device that starts again gets a new session that runs
+// the road to its end.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "devsim/faultswitch.h"
+#include "platform/files.h"
+#include "tracker_fixture.h"
+
+namespace {
+
+std::string Tab(const std::string& title, const std::string& hdr, const std::string& type = "1") {
+  return "<grp id=\"" + type + "\" title=\"" + title + "\" hdr=\"" + hdr + "\">\r\n<item fid=\"" + title +
+         " value\" type=\"edit\" ID=\"1\" max=\"8\" curr=\"x\"/>\r\n</grp>\r\n";
+}
+
+std::string Definition(const std::string& tabs) {
+  return "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n" + tabs + "</brelvano>\r\n";
+}
+
+const std::string kZoneTab =
+    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"1\" ptmax=\"60\">\r\n"
+    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">\r\n"
+    "<sheet id=\"3\" column=\"4\"><column>No</column><column>Name</column><column>Active</column>"
+    "<column>Points</column></sheet>\r\n</subgrp>\r\n</grp>\r\n";
+
+const std::string kJson =
+    "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+    "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
+    "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
+
+// Real time for a step's message: the manual clock runs at most ten times as fast.
+constexpr int kMessageWaitMs = 40000;
+
+class StepDeadlinesTest : public sessiontest::TrackerFixture {
+ protected:
+  int TabTitled(const CString& title) const {
+    for (int i = 0; i < m_dlg->m_tabPages.GetItemCount(); ++i)
+      if (m_dlg->m_tabInfo[i].strTitle == title) return i;
+    return -1;
+  }
+  // Picks a tab in the tab strip as the user does.
+  void SelectTab(int tab) {
+    m_dlg->m_tabPages.SetCurSel(tab);
+    NMHDR notify{m_dlg->m_tabPages.GetSafeHwnd(), IDC_TAB_PAGES, TCN_SELCHANGE};
+    m_dlg->SendMessage(WM_NOTIFY, IDC_TAB_PAGES, reinterpret_cast<LPARAM>(&notify));
+  }
+  std::string LogText() const {
+    std::string text;
+    for (const CString& line : LogLines()) text += line.ToUtf8() + "\n";
+    return text;
+  }
+  bool BoxShown(const wchar_t* text) const {
+    for (const CString& shown : MessageTexts())
+      if (shown == text) return true;
+    return false;
+  }
+  // The window is the user's: no wait cursor, a tab strip that takes a click.
+  void ExpectUsable() {
+    EXPECT_FALSE(m_dlg->m_bBusy) << "no wait cursor";
+    EXPECT_TRUE(m_dlg->m_tabPages.IsWindowEnabled()) << "the tab strip takes a click";
+  }
+  int ReadyCommands() const {
+    int n = 0;
+    for (const std::string& line : sim.ReceivedLines()) n += line.find("$PVRRdy") != std::string::npos ? 1 : 0;
+    return n;
+  }
+  // The password prompt of a device that asks for one, answered.
+  static void ExpectPassword() {
+    platform::ModalService::Instance().ExpectDialog(
+        [](CDialog& d) {
+          d.SetDlgItemText(1065, L"1234");
+          d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+          return IDCANCEL;  // not reached: the OK handler ends the prompt
+        },
+        146);
+  }
+
+  devsim::FaultSwitch faults{sim};
+};
+
+// A road to the loaded definition and the step on it where the device fails.
+struct Road {
+  const char* name;
+  std::function<void()> arrange;  // the device's identity and what it serves
+  std::string command;            // the step's command as the device receives it (without "AT^")
+  std::string errorLine;          // what the refusing device answers
+  std::function<bool()> done;     // the road came through: the definition is there
+  int prompts = 0;                // password prompts a session start brings
+  const wchar_t* box = nullptr;   // the step ends with this box (else with a log line)
+  bool restartStartsAgain = true;
+  bool zoneList = false;          // the step is the zone list of the Polygon tab (the session goes on)
+  bool open = false;              // the session starts with Open and a definition file
+  uint64_t bound = 30000;         // the message comes within this time of the session's start (ms)
+};
+
+TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
+  const std::string twoTabs = Definition(Tab("General", "GEN") + Tab("Events", "EVT"));
+  const std::string zoneListReply = "$TPLC;Res;GetPolygonGroupInfo;1;0;0;0;0;0;0;0;0;0;0;0;0;";
+  auto identity = [&](const char* model, const char* version, int json = 0, int login = 0) {
+    devsim::TrackerIdentity id;
+    id.model = model;
+    id.version = version;
+    id.json = json;
+    id.login = login;
+    tracker.SetIdentity(id);
+  };
+  auto singleFile = [&] {
+    identity("VR600", "150");
+    server.ServeXmlFile(twoTabs);
+  };
+  auto subFiles = [&] {
+    identity("VR600", "5");
+    server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))}, {"EVT", Definition(Tab("Events", "EVT"))}});
+  };
+  auto loaded = [&] { return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload && !m_dlg->m_bBusy; };
+  // The local definition of a VR835 (firmware 32, voice), reached through the status chain.
+  auto statusChain = [&] {
+    devsim::TrackerIdentity id;
+    id.model = "VR835";
+    id.version = "32";
+    id.voice = 1;
+    tracker.SetIdentity(id);
+    ASSERT_TRUE(platform::CreateFolder(m_dlg->m_strModuleDir + L"Language XML"));
+    ASSERT_TRUE(platform::WriteWholeFile(m_dlg->m_strModuleDir + L"Language XML/BrelvanoParam_VR835_AB_32_Voice_Eng.xml",
+                                         twoTabs));
+  };
+  const Road roads[] = {
+      {"handshake: ready", singleFile, "$PVRRdy", "ERROR", loaded},
+      {"handshake: version", singleFile, "$PVRVer", "ERROR", loaded},
+      {"language", [&] { identity("VR735", "15"); server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))},
+                                                                           {"EVT", Definition(Tab("Events", "EVT"))}}); },
+       "$PVRSetLang", "ERROR", loaded},
+      {"login", [&] { identity("VR600", "150", 0, 1); server.ServeXmlFile(twoTabs); }, "$PVRUPD", "ERROR", loaded, 1},
+      {"status chain", statusChain, "$PVRRPT", "ERROR", loaded, 0, L"Connection Timeout."},
+      {"single-file definition: its request", singleFile, "$PVRGetXml", "ERROR", loaded},
+      // A packet that does not come is asked for again up to 15 times, 5 s of quiet each.
+      {"single-file definition: its packets", singleFile, "$ReqXml", "ERROR", loaded, 0, L"Connection Timeout.", true,
+       false, false, 90000},
+      {"sub-file definition: its request", subFiles, "$PVRGetXml", "ERROR", loaded},
+      {"sub-file definition: the names", subFiles, "$PVRReqHdr", "ERROR", loaded},
+      {"sub-file definition: the next sub-file", subFiles, "$ReqXmlPk;1", "ERROR", loaded},
+      {"JSON road: the table", [&] { identity("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", kJson, 2); },
+       "$PVRGetCsv", "ERROR", loaded},
+      {"JSON road: the definition", [&] { identity("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", kJson, 2); },
+       "$PVRGetJson", "ERROR", loaded},
+      {"JSON road: the second frame", [&] { identity("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", kJson, 2); },
+       "$ReqJsonPk;No;2", "ERROR", loaded, 0, L"Connection Timeout."},
+      {"zone list", [&] { identity("VR600", "5"); server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))}, {"PLG", Definition(kZoneTab)}}); },
+       "$TPLC;GetPolygonGroupInfo", "$TPLC;Res;GetPolygonGroupInfo;1;ERROR",
+       [&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 0, nullptr, true, true},
+      {"Open with a definition file: version", [&] { identity("VR600", "150"); }, "$PVRVer", "ERROR",
+       [&] { return m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy; }, 0, nullptr, false, false, true},
+  };
+  // The zone list the simulated tracker gives when the fault lets it through.
+  sim.AddReply("$TPLC;GetPolygonGroupInfo;1", {zoneListReply});
+  ASSERT_TRUE(platform::WriteWholeFile(m_dlg->m_strModuleDir + L"Chosen_Param.xml", twoTabs));
+  platform::ModalService& modal = platform::ModalService::Instance();
+
+  // Starts the road's session as the user does.
+  auto start = [&](const Road& road) {
+    if (road.open) {
+      modal.ExpectFileDialog(m_dlg->m_strModuleDir + L"Chosen_Param.xml");
+      ASSERT_TRUE(SelectSimPort());
+      Click(IDC_BTN_OPEN);
+    } else {
+      Connect();
+    }
+  };
+  // The Polygon tab is opened, then the user picks General at once.
+  auto openZonesThenGeneral = [&] {
+    const int polygon = TabTitled(L"Polygon");
+    ASSERT_GE(polygon, 0);
+    SelectTab(polygon);
+    SelectTab(TabTitled(L"General"));
+  };
+
+  for (const Road& road : roads) {
+    for (devsim::Fault fault : {devsim::Fault::Silent, devsim::Fault::Error, devsim::Fault::Restart}) {
+      const char* way = fault == devsim::Fault::Silent ? "silent" : fault == devsim::Fault::Error ? "error" : "restart";
+      SCOPED_TRACE(std::string(road.name) + ", " + way);
+      m_dlg->m_listLog.ResetContent();
+      modal.ClearRecords();
+      sim.ClearReceived();
+      faults.Clear();
+      road.arrange();
+      const bool ends = fault != devsim::Fault::Restart || !road.restartStartsAgain;
+      if (!road.zoneList) faults.Set(road.command, fault, road.errorLine);
+      const int prompts = road.prompts * (fault == devsim::Fault::Restart ? 2 : 1);
+      for (int i = 0; i < prompts; ++i) ExpectPassword();
+      if (ends && road.box != nullptr) modal.ExpectMessageBox(IDOK);
+      start(road);
+      if (HasFatalFailure()) return;
+
+      if (road.zoneList) {
+        ASSERT_TRUE(Drive(road.done, 10)) << LogText();
+        faults.Set(road.command, fault, road.errorLine);
+        openZonesThenGeneral();
+      }
+      if (ends) {
+        const uint64_t failedAt = Now();
+        const CString logged = road.zoneList ? CString(L"Error: the device") : CString(L"Error: the device did not answer");
+        if (!Drive([&] { return road.box != nullptr ? BoxShown(road.box) : LogHas(logged); }, 10, kMessageWaitMs)) {
+          ADD_FAILURE() << "no message\n" << LogText();
+          if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+          modal.ClearRecords();
+          continue;
+        }
+        EXPECT_LE(Now() - failedAt, road.bound + 100u) << "within the step's deadline";
+        if (road.zoneList) {
+          // The tab change the list held back goes ahead; the session goes on.
+          const int general = TabTitled(L"General");
+          EXPECT_TRUE(Drive([&] { return m_dlg->m_nCmdTab == general; }, 10)) << "the deferred tab is shown";
+          EXPECT_TRUE(m_dlg->m_bPortOpen);
+          Click(IDC_BTN_DISCONNECT);
+        } else {
+          EXPECT_FALSE(m_dlg->m_bPortOpen);
+          EXPECT_TRUE(m_dlg->m_comboPort.IsWindowEnabled()) << "the user can connect again";
+        }
+        ExpectUsable();
+      } else {
+        // A new session (a second ready command) runs the road to its end.
+        if (!Drive([&] { return faults.Hits() >= 1 && ReadyCommands() >= 2 && road.done(); }, 10, kMessageWaitMs)) {
+          ADD_FAILURE() << "the session did not start again\n" << LogText();
+          if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+          continue;
+        }
+        if (road.zoneList) {
+          // The restart cut the list short: the new session's tab strip works.
+          ASSERT_TRUE(Drive([&] { return m_dlg->m_tabPages.IsWindowEnabled(); }, 10));
+        }
+        ExpectUsable();
+        EXPECT_TRUE(m_dlg->m_bPortOpen);
+        Click(IDC_BTN_DISCONNECT);
+      }
+
+      // Connect works again, and the road comes through with a device that answers.
+      faults.Clear();
+      m_dlg->m_listLog.ResetContent();
+      for (int i = 0; i < road.prompts; ++i) ExpectPassword();
+      start(road);
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(Drive(road.done, 10)) << "the road comes through again\n" << LogText();
+      if (road.zoneList) {
+        openZonesThenGeneral();
+        const int general = TabTitled(L"General");
+        EXPECT_TRUE(Drive([&] { return m_dlg->m_nCmdTab == general && m_dlg->m_bPolygonListDone; }, 10)) << LogText();
+      }
+      EXPECT_FALSE(LogHas(L"Error: the device")) << LogText();
+      ExpectUsable();
+      if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+      std::filesystem::remove(m_dlg->m_strModuleDir.ToUtf8() + "BrelvanoParam.xml");
+    }
+  }
+}
+
+}  // namespace
