@@ -213,6 +213,43 @@ TEST_F(XmlProfileTest, AnInvalidOrForeignProfileShowsWhyAndSendsNothing) {
   }
 }
 
+// A value the device's character set cannot carry would reach it as '?': the profile is refused
+// before its first line, naming the parameter (and showing no letter of a password).
+TEST_F(XmlProfileTest, AValueTheDeviceCannotCarryRefusesTheProfileNamingItsParameter) {
+  WriteDefinition(DefinitionWith("<grp id=\"1\" title=\"Report\" hdr=\"RPT\"><item fid=\"Key\" type=\"passwd\"/></grp>"));
+  ConnectTo(second);
+  struct Case {
+    const char* name;
+    const char* groups;  // after a group the device could take
+    const wchar_t* message;
+  } cases[] = {
+      {"an accented letter", "<grp hdr=\"GEN\"><ele>1</ele><ele>S\xC3\xA3o Paulo</ele><ele>30</ele></grp>",
+       L"The value of \"APN\" holds \"\u00E3\", which the device's character set cannot carry: nothing was sent."},
+      {"a password", "<grp hdr=\"RPT\"><ele>s\xC3\xA3o</ele></grp>",
+       L"The value of \"Key\" holds a character that the device's character set cannot carry: nothing was sent."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = std::string("<profile buyer=\"ab\" protocol=\"GEN\" ver=\"32\">"
+                                         "<grp hdr=\"GEN\"><ele>1</ele><ele>web</ele><ele>30</ele></grp>") +
+                             c.groups + "</profile>";
+    ASSERT_TRUE(platform::WriteWholeFile(path, text));
+    const size_t before = second.config->Commands().size();
+    second.sim.ClearReceived();
+    platform::ModalService::Instance().ClearRecords();
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Change();
+    const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, CString(c.message));
+    EXPECT_FALSE(dlg->m_bProfileWriting);
+    EXPECT_TRUE(dlg->m_profileLines.empty());
+    EXPECT_EQ(second.config->Commands().size(), before) << "nothing is sent";
+    EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
+    EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
+  }
+}
+
 TEST_F(XmlProfileTest, LoadKeepsAProfileOnlyWhenItNamesTheConnectedDevice) {
   ConnectTo(second);
   const DEVICE_INFO& info = dlg->m_deviceInfo;
