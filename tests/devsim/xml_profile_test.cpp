@@ -250,6 +250,40 @@ TEST_F(XmlProfileTest, AValueTheDeviceCannotCarryRefusesTheProfileNamingItsParam
   }
 }
 
+// The session ends while the refusal of such a profile is shown: nothing is sent, and a device that
+// starts again is read anew.
+TEST_F(XmlProfileTest, TheSessionEndsInsideTheRefusalOfAProfileTheDeviceCannotCarry) {
+  using testsupport::SessionEnd;
+  ASSERT_TRUE(platform::WriteWholeFile(path, std::string("<profile buyer=\"ab\" protocol=\"GEN\" ver=\"32\">"
+                                                         "<grp hdr=\"GEN\"><ele>1</ele><ele>S\xC3\xA3o</ele><ele>30</ele>"
+                                                         "</grp></profile>")));
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart, SessionEnd::CloseWindow}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    if (!first.sim.IsRunning()) {
+      ASSERT_TRUE(first.sim.Start()) << first.sim.LastError();
+    }
+    ASSERT_TRUE(testsupport::WaitForPortListed(dlg, first.sim)) << "the port is listed";
+    ConnectTo(first);
+    const HWND pageWnd = dlg->m_pSettingDlg->GetSafeHwnd();
+    const size_t before = first.config->Commands().size();
+    bool shown = false;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK, [&] {
+      shown = true;
+      testsupport::EndSessionUnderPage(how, dlg, first.sim, pageWnd);
+    });
+    Change();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CWnd::FromHandle(pageWnd), nullptr) << "the session ended inside the box";
+    EXPECT_FALSE(dlg->m_bProfileWriting);
+    EXPECT_TRUE(dlg->m_profileLines.empty());
+    EXPECT_EQ(first.config->Commands().size(), before) << "nothing is sent";
+    if (how == SessionEnd::SystemStart) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs))
+          << "the device starts again with a new page";
+    }
+  }
+}
+
 TEST_F(XmlProfileTest, LoadKeepsAProfileOnlyWhenItNamesTheConnectedDevice) {
   ConnectTo(second);
   const DEVICE_INFO& info = dlg->m_deviceInfo;
