@@ -271,6 +271,77 @@ TEST_F(XmlProfileTest, AnInvalidOrForeignProfileShowsWhyAndSendsNothing) {
   }
 }
 
+// A value the device's character set cannot carry would reach it as '?': the profile is refused
+// before its first line, naming the parameter (and showing no letter of a password).
+TEST_F(XmlProfileTest, AValueTheDeviceCannotCarryRefusesTheProfileNamingItsParameter) {
+  WriteDefinition(DefinitionWith("<grp id=\"1\" title=\"Report\" hdr=\"RPT\"><item fid=\"Key\" type=\"passwd\"/></grp>"));
+  ConnectTo(second);
+  struct Case {
+    const char* name;
+    const char* groups;  // after a group the device could take
+    const wchar_t* message;
+  } cases[] = {
+      {"an accented letter", "<grp hdr=\"GEN\"><ele>1</ele><ele>S\xC3\xA3o Paulo</ele><ele>30</ele></grp>",
+       L"The value of \"APN\" holds \"\u00E3\", which the device's character set cannot carry: nothing was sent."},
+      {"a password", "<grp hdr=\"RPT\"><ele>s\xC3\xA3o</ele></grp>",
+       L"The value of \"Key\" holds a character that the device's character set cannot carry: nothing was sent."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = std::string("<profile buyer=\"ab\" protocol=\"GEN\" ver=\"32\">"
+                                         "<grp hdr=\"GEN\"><ele>1</ele><ele>web</ele><ele>30</ele></grp>") +
+                             c.groups + "</profile>";
+    ASSERT_TRUE(platform::WriteWholeFile(path, text));
+    const size_t before = second.config->Commands().size();
+    second.sim.ClearReceived();
+    platform::ModalService::Instance().ClearRecords();
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Change();
+    const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, CString(c.message));
+    EXPECT_FALSE(dlg->m_bProfileWriting);
+    EXPECT_TRUE(dlg->m_profileLines.empty());
+    EXPECT_EQ(second.config->Commands().size(), before) << "nothing is sent";
+    EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
+    EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
+  }
+}
+
+// The session ends while the refusal of such a profile is shown: nothing is sent, and a device that
+// starts again is read anew.
+TEST_F(XmlProfileTest, TheSessionEndsInsideTheRefusalOfAProfileTheDeviceCannotCarry) {
+  using testsupport::SessionEnd;
+  ASSERT_TRUE(platform::WriteWholeFile(path, std::string("<profile buyer=\"ab\" protocol=\"GEN\" ver=\"32\">"
+                                                         "<grp hdr=\"GEN\"><ele>1</ele><ele>S\xC3\xA3o</ele><ele>30</ele>"
+                                                         "</grp></profile>")));
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart, SessionEnd::CloseWindow}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    if (!first.sim.IsRunning()) {
+      ASSERT_TRUE(first.sim.Start()) << first.sim.LastError();
+    }
+    ASSERT_TRUE(testsupport::WaitForPortListed(dlg, first.sim)) << "the port is listed";
+    ConnectTo(first);
+    const HWND pageWnd = dlg->m_pSettingDlg->GetSafeHwnd();
+    const size_t before = first.config->Commands().size();
+    bool shown = false;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK, [&] {
+      shown = true;
+      testsupport::EndSessionUnderPage(how, dlg, first.sim, pageWnd);
+    });
+    Change();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CWnd::FromHandle(pageWnd), nullptr) << "the session ended inside the box";
+    EXPECT_FALSE(dlg->m_bProfileWriting);
+    EXPECT_TRUE(dlg->m_profileLines.empty());
+    EXPECT_EQ(first.config->Commands().size(), before) << "nothing is sent";
+    if (how == SessionEnd::SystemStart) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs))
+          << "the device starts again with a new page";
+    }
+  }
+}
+
 TEST_F(XmlProfileTest, LoadKeepsAProfileOnlyWhenItNamesTheConnectedDevice) {
   ConnectTo(second);
   const DEVICE_INFO& info = dlg->m_deviceInfo;

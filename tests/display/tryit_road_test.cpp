@@ -176,6 +176,22 @@ void TryItRoad::Road() {
     EXPECT_TRUE(displaytest::ScreenShows(dlg->m_pSettingDlg->GetWidget(), pump)) << "the screen shows the page";
   }
 
+  // The tabs the README promises a new user on this road are the tabs the strip shows, in order.
+  std::string readme;
+  ASSERT_TRUE(platform::ReadWholeFile(CString::FromUtf8(BRELVANO_README), readme));
+  for (char& c : readme)
+    if (c == '\n') c = ' ';
+  const size_t start = readme.find("press Connect: the tabs ");
+  const size_t end = readme.find(" show the simulated", start);
+  ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << "the README names the tabs of the road";
+  std::string named = readme.substr(start + 24, end - start - 24);
+  const size_t last = named.rfind(" and ");
+  if (last != std::string::npos) named.replace(last, 5, ", ");
+  std::string strip;
+  for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i)
+    strip += (i > 0 ? ", " : "") + dlg->m_tabInfo[i].strTitle.ToUtf8();
+  EXPECT_EQ(named, strip) << "the README's tabs";
+
   // No message box on the whole road, and no error line in the log.
   EXPECT_TRUE(Records(platform::ModalKind::MessageBox).empty());
   for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)

@@ -411,6 +411,47 @@ BOOL CBrelvanoDlg::IsRecordGroupRest(const CString& strPending) const {
   return (!m_geoGroup.strHdr.IsEmpty() && strPending == m_geoGroup.strHdr) || strPending == L"PLS" || strPending == L"PLG";
 }
 
+namespace {
+// The parameter whose value a generic page's profile element holds (element counted from 0, in
+// the order the save writes them); null when the header names no such page or element.
+const PARAM_INFO* ProfileElementParam(const CBrelvanoDlg* d, const CString& hdr, int element) {
+  for (int t = 0; d->m_pParamLists != nullptr && t < d->m_nTabCount && t < kMaxTabs; ++t) {
+    if (d->m_tabInfo[t].strHdr != hdr) continue;
+    int k = 0;
+    for (POSITION pos = d->m_pParamLists[t].GetHeadPosition(); pos != nullptr;) {
+      const auto* p = static_cast<const PARAM_INFO*>(d->m_pParamLists[t].GetNext(pos));
+      if (p == nullptr || !brelvano::CarriesCommandField(p->nCtrlType)) continue;
+      if (k++ == element) return p;
+    }
+  }
+  return nullptr;
+}
+
+// The message refusing a profile whose lines hold a text the device's character set cannot carry
+// (it would reach the device as '?'), naming the parameter; empty when every line can be sent. A
+// password's letters, and those of a list entry (an access point's key), are not shown.
+CString XmlProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines) {
+  const wchar_t delimiter = d->m_defHeader.strD.IsEmpty() ? L';' : d->m_defHeader.strD[0];
+  for (const CString& line : lines) {
+    if (brelvano::DeviceCanCarry(line)) continue;
+    const CString hdr = GUI_Base::GetField(line, 1, delimiter);
+    const bool list = (!d->m_geoGroup.strHdr.IsEmpty() && hdr == d->m_geoGroup.strHdr) || hdr == L"APS" ||
+                      hdr == L"HAD" || hdr == L"PLS" || hdr == L"PLG";
+    const int fields = GUI_Base::CountFields(line, delimiter);
+    for (int f = 2; !list && f <= fields; ++f) {
+      CString lost;
+      if (brelvano::DeviceCanCarry(GUI_Base::GetField(line, f, delimiter), &lost)) continue;
+      const PARAM_INFO* p = ProfileElementParam(d, hdr, f - 2);
+      if (p == nullptr) break;
+      return brelvano::UncarriedTextMessage(d->Translate(p->strName), p->nCtrlType == CTRL_PASSWD ? CString() : lost,
+                                            L"nothing was sent.");
+    }
+    return brelvano::UncarriedTextMessage(hdr, CString(), L"nothing was sent.");
+  }
+  return CString();
+}
+}  // namespace
+
 BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
   CXmlTree tree;
   if (!tree.Load(path, TRUE)) {
@@ -435,6 +476,12 @@ BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
   if (!pending.IsEmpty() && !d->IsRecordGroupRest(pending)) {
     d->m_profileLines.push_back(pending);
     d->m_strPendingProfileLine.Empty();
+  }
+  const CString uncarried = XmlProfileUncarried(d, d->m_profileLines);
+  if (!uncarried.IsEmpty()) {
+    d->m_profileLines.clear();
+    AfxMessageBox(uncarried, MB_OK);
+    return FALSE;
   }
   return d->m_profileLines.empty() ? FALSE : TRUE;
 }

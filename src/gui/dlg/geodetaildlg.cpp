@@ -339,7 +339,7 @@ void CGeoDetailDlg::OnNext() {
       CString error;
       const CString text = TypedValue(p, bUp);
       // Only the numbered set gives the values fields of their own.
-      if (!brelvano::CheckTextField(text, delimiter, bUp ? L"#" : L";", Name(p), error) ||
+      if (!brelvano::CheckTextField(text, delimiter, bUp ? L"#" : L";", Name(p), error, p->nCtrlType == CTRL_PASSWD) ||
           (bUp && !ExtraValueFits(p, text, error))) {
         AfxMessageBox(error, MB_OK);
         return;

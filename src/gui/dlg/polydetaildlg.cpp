@@ -323,7 +323,8 @@ BOOL CPolyDetailDlg::ReadRows(BOOL bUp, CString& error) {
     // A number typed in any locale is the number the device gets.
     if (combo == nullptr && (bUp || sub.nCtrlType == CTRL_EDIT_NUMBER)) text = brelvano::TypedDecimal(text);
     // A typed value that would split the device line is refused whole.
-    if (combo == nullptr && !brelvano::CheckTextField(text, delimiter, bUp ? L"#" : L"", bUp ? sub.strName : Text(sub.strName), error))
+    if (combo == nullptr && !brelvano::CheckTextField(text, delimiter, bUp ? L"#" : L"", bUp ? sub.strName : Text(sub.strName),
+                                                      error, sub.nCtrlType == CTRL_PASSWD))
       return FALSE;
     if (combo != nullptr && nRole == kRoleIndex) {
       if (sel >= 0) m_zone.nIndex = _wtoi(combo->GetLBText(sel));

@@ -30,6 +30,8 @@ bool ReadPolygonPointFile(const CString& path, std::vector<CString>& lines) {
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    // The byte-order mark a text editor puts before UTF-16 text is no character of the points.
+    if (i == 0 && unit == 0xFEFF) continue;
     if (unit == u'\n') {
       lines.push_back(CString::FromUtf16(line));
       line.clear();
@@ -72,8 +74,10 @@ bool ReadPolygonPointFile(const CString& path, std::vector<CString>& lines, CStr
   std::string bytes;
   reason.Empty();
   if (!platform::ReadWholeFile(path, bytes)) return false;
-  // A point file holds only ASCII characters, two bytes each: every second byte is 0.
-  for (size_t i = 1; i < bytes.size(); i += 2) {
+  // A point file holds only ASCII characters, two bytes each: every second byte is 0 (after the
+  // byte-order mark that a text editor may have put first).
+  const size_t first = bytes.compare(0, 2, "\xFF\xFE") == 0 ? 3 : 1;
+  for (size_t i = first; i < bytes.size(); i += 2) {
     if (bytes[i] == '\0' && static_cast<unsigned char>(bytes[i - 1]) < 0x80) continue;
     reason = platform::IsValidUtf8(bytes) && bytes.find('\0') == std::string::npos
                  ? L"it is UTF-8 text; a point file is UTF-16 text (two bytes a character)"

@@ -13,8 +13,8 @@ namespace brelvano {
 std::string PolygonPointFileBytes(const CString& pointText);
 // Writes the file whole or not at all. FALSE when it cannot be written.
 bool WritePolygonPointFile(const CString& path, const CString& pointText);
-// The lines of a point file (split at line feeds, which are dropped; a trailing odd byte is
-// ignored). FALSE (no lines) when the file cannot be read.
+// The lines of a point file (split at line feeds, which are dropped; a leading byte-order mark and
+// a trailing odd byte are ignored). FALSE (no lines) when the file cannot be read.
 bool ReadPolygonPointFile(const CString& path, std::vector<CString>& lines);
 // The points of a point file for the map page: FALSE and no lines when the file cannot be read
 // (reason empty) or, with the reason in words, when it is not UTF-16 text (a UTF-8 file would

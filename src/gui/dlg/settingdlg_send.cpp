@@ -191,15 +191,16 @@ BOOL CSettingDialog::ComposePageCommand(CString& text) {
   CString value;
   CString error;
   // A value holding the delimiter would add a field and shift every later value: refused whole.
-  auto fits = [&](const CString& v, const CString& name) {
-    if (brelvano::CheckTextField(v, delimiter[0], CString(), PageTranslate(name), error)) return true;
+  // A password's refusal shows none of its characters.
+  auto fits = [&](const CString& v, const CString& name, bool secret = false) {
+    if (brelvano::CheckTextField(v, delimiter[0], CString(), PageTranslate(name), error, secret)) return true;
     AfxMessageBox(error, MB_OK);
     return false;
   };
   for (size_t i = 0; i < walk; ++i) {
     if (params[i] == nullptr || !PageFieldValue(params[i], value)) continue;
     if (IsListPage(m_curTab.nType) && value.IsEmpty()) continue;
-    if (!fits(value, params[i]->strName)) return FALSE;
+    if (!fits(value, params[i]->strName, params[i]->nCtrlType == CTRL_PASSWD)) return FALSE;
     text += delimiter + value;
     m_composedFields.push_back(brelvano::CommandField{static_cast<int>(i), value});
   }

@@ -151,10 +151,10 @@ CString UncarriedTextMessage(const CString& name, const CString& lost, const wch
 }
 
 bool CheckTextField(const CString& text, wchar_t delimiter, const CString& extra, const CString& name,
-                    CString& error) {
+                    CString& error, bool secret) {
   CString lost;
   if (!DeviceCanCarry(text, &lost)) {
-    error = UncarriedTextMessage(name, lost, L"nothing was sent.");
+    error = UncarriedTextMessage(name, secret ? CString() : lost, L"nothing was sent.");
     return false;
   }
   bool bad = text.Find(L'\r') >= 0 || text.Find(L'\n') >= 0 || (delimiter != 0 && text.Find(delimiter) >= 0);

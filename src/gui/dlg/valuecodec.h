@@ -58,8 +58,9 @@ CString UncarriedTextMessage(const CString& name, const CString& lost, const wch
 // A typed text that travels inside a device line: FALSE with a message naming the parameter when
 // it holds the line's delimiter, a character of extra (e.g. "#") or a line break, which would
 // split the line and shift every later field, or a character the device's character set cannot
-// carry (it would reach the device as '?').
+// carry (it would reach the device as '?'). The message of a secret (a password) names no
+// character of it.
 bool CheckTextField(const CString& text, wchar_t delimiter, const CString& extra, const CString& name,
-                    CString& error);
+                    CString& error, bool secret = false);
 
 }  // namespace brelvano

@@ -1,6 +1,7 @@
 // The reading side of an XML profile change (the command lines a file gives; nothing is sent), and
 // the profile's text helpers: what escaping writes, entity decoding gives back, and a value written
-// into a profile as the save writes it reads back as the same command line.
+// into a profile as the save writes it reads back as the same command line (or, holding a character
+// the device's character set lacks, is refused whole).
 // The input's first byte picks the value separator (bit 0: ';' or ','), then a value (a length
 // byte, up to 96 bytes of UTF-8); the rest is the profile file.
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/profileload.h"
 #include "gui/dlg/profilexmltext.h"
+#include "gui/dlg/valuecodec.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -57,11 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              dlg->m_strPendingProfileLine == L"PLS" || dlg->m_strPendingProfileLine == L"PLG");
   fuzzsupport::SettleMainWindow();
 
-  // A value as the save writes it.
+  // A value as the save writes it: read back as its command line when the device's character set
+  // carries it, else refused whole.
   if (Writable(value)) {
-    FUZZ_CHECK(LoadXmlProfileLines(dlg, fuzzsupport::WriteScratchFile("written.xml", OneValueProfile(value))));
-    FUZZ_CHECK(dlg->m_profileLines.size() == 1);
-    FUZZ_CHECK(dlg->m_profileLines[0] == L"GEN" + dlg->m_defHeader.strD + value);
+    const BOOL read = LoadXmlProfileLines(dlg, fuzzsupport::WriteScratchFile("written.xml", OneValueProfile(value)));
+    if (brelvano::DeviceCanCarry(value)) {
+      FUZZ_CHECK(read);
+      FUZZ_CHECK(dlg->m_profileLines.size() == 1);
+      FUZZ_CHECK(dlg->m_profileLines[0] == L"GEN" + dlg->m_defHeader.strD + value);
+    } else {
+      FUZZ_CHECK(!read);
+      FUZZ_CHECK(dlg->m_profileLines.empty());
+    }
   }
   fuzzsupport::SettleMainWindow();
   return 0;

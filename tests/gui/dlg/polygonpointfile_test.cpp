@@ -90,6 +90,8 @@ TEST(PolygonPointFile, FilesThatAreNotPointFilesAreRefusedWithTheReason) {
       {"an empty line between points", Utf16Le(std::string("1@2@\n\n3@4@\n")), nullptr, 3},
       {"CR LF line ends", Utf16Le(std::string("1@2@\r\n3@4@\r\n")), nullptr, 2},
       {"an empty file", std::string(), nullptr, 0},
+      {"UTF-16 with its byte-order mark (as a text editor saves it)", "\xFF\xFE" + Utf16Le(std::string("1@2@\r\n3@4@\r\n")),
+       nullptr, 2},
       {"UTF-8 text", "126.980495@37.566079@\n8.5@5.25@\n", "it is UTF-8 text", 0},
       {"UTF-8 text with a byte-order mark", "\xEF\xBB\xBF" "1@2@\n", "it is UTF-8 text", 0},
       {"a line that is a name", Utf16Le(std::string("1@2@\nZone A\n3@4@")), "line 2 (\"Zone A\") is not a point", 0},

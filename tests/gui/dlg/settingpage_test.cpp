@@ -950,6 +950,26 @@ TEST_F(SettingBuildTest, DollarSetSendRefusesAValueThatSplitsTheCommand) {
             CString(L"The value of \"Name\" holds \"ã\", which the device's character set cannot carry: nothing was sent."));
 }
 
+// A password's refusal names the parameter but shows none of its letters: the box is seen by
+// whoever stands at the screen.
+TEST_F(SettingBuildTest, DollarSetSendRefusalShowsNoLetterOfAPassword) {
+  CreatePage();
+  Params& params = NewParams();
+  params.header = L"APS";
+  m_header.strD = L";";
+  params.Add(CTRL_EDIT, L"SSID", L"Depot");
+  PARAM_INFO* key = params.Add(CTRL_PASSWD, L"Key", L"");
+  Show(1, params);
+  key->pValueWnd->SetWindowText(L"chave-são");
+  platform::ModalService::Instance().ExpectMessageBox(IDOK);
+  Send();
+  EXPECT_TRUE(m_journal.events.empty()) << "nothing is sent";
+  const auto boxes = Records(platform::ModalKind::MessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            CString(L"The value of \"Key\" holds a character that the device's character set cannot carry: nothing was sent."));
+}
+
 TEST_F(SettingBuildTest, OlderNumberedComposerBuildsOneLine) {
   struct Case {
     const char* what;

@@ -166,6 +166,11 @@ TEST(ValueCodec, TextsThatWouldSplitALineAreRefusedByName) {
       EXPECT_NE(S(error).find("Zone name"), std::string::npos);
     }
   }
+  // A secret's refusal names the field and none of its characters.
+  CString error;
+  EXPECT_FALSE(brelvano::CheckTextField(L"chave-são", L';', L"#", L"Zone key", error, true));
+  EXPECT_EQ(error, CString(L"The value of \"Zone key\" holds a character that the device's character set cannot carry: "
+                           L"nothing was sent."));
 }
 
 // The device lines are written in the device's character set: what it lacks is named, the first
