@@ -272,4 +272,31 @@ TEST_F(BleDetailWindow, IsAWindowOfItsOwnAboveTheMainWindowWithTabKeptInside) {
   EXPECT_TRUE(listed) << "the dialog is one of the application's windows, with the dialog role";
 }
 
+// Esc typed into the BLE detail dialog cancels it, and the main window has the keyboard again: what
+// the user types next goes into the command line, where it was before the dialog opened.
+TEST_F(BleDetailWindow, EscClosesItAndTheMainWindowHasTheKeyboardAgain) {
+  CBleDialog* page = dlg->m_pBleDlg;
+  ASSERT_NE(page, nullptr);
+  dlg->SetFocus();
+  dlg->m_editCommand.SetFocus();
+  dlg->m_editCommand.SetWindowText(L"");
+  ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::activeWindow() == dlg->GetWidget(); }, kWaitMs));
+  ClickButton(page, IDC_BLE_ADD);
+  CBleDetailDlg* detail = page->DetailDialog();
+  ASSERT_NE(detail, nullptr);
+  QWidget* window = detail->GetWidget();
+  ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::activeWindow() == window && QApplication::focusWidget() != nullptr; }, kWaitMs))
+      << "the dialog has the keyboard when it opens";
+  ASSERT_TRUE(input.Key(XK_Escape));
+  ASSERT_TRUE(platform::PumpUntil([&] { return !detail->IsWindowVisible(); }, kWaitMs)) << "Esc cancels it";
+  EXPECT_TRUE(platform::PumpUntil([&] { return QApplication::activeWindow() == dlg->GetWidget(); }, 5000))
+      << "the main window is the active window again";
+  ASSERT_TRUE(input.Key('v'));
+  CString text;
+  EXPECT_TRUE(platform::PumpUntil([&] {
+    dlg->m_editCommand.GetWindowText(text);
+    return text == L"v";
+  }, 5000)) << "the key typed next reaches the command line";
+}
+
 }  // namespace
