@@ -27,6 +27,7 @@
 #include "platform/modal.h"
 #include "platform/trace.h"
 #include "platform/winapp.h"
+#include "platform/wndinternal.h"
 
 namespace platform {
 
@@ -323,6 +324,7 @@ INT_PTR CDialog::DoModal() {
   m_pModalLoop = nullptr;
   const INT_PTR result = m_bEnded ? m_nModalResult : -1;
   if (m_hWnd != nullptr) {
+    platform::PassActivationToOwner(GetWidget());
     if (GetWidget() != nullptr) GetWidget()->hide();
     DestroyWindow();
   }

@@ -301,6 +301,9 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const wchar_t* lpszClassName, const wchar_t
   if (ownedPopup && pParentWnd != nullptr) pParentWnd->ScreenToClient(&r);
   widget->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
   if (dwStyle & WS_DISABLED) widget->setEnabled(false);
+  // A window of its own is enabled whatever its owner is (the toolkit would make it disabled under
+  // a disabled one).
+  else if (ownWindow) widget->setEnabled(true);
   if (ownedPopup) widget->raise();
 
   CREATESTRUCT cs{lpParam, nullptr, pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
@@ -443,6 +446,7 @@ BOOL CWnd::DestroyWindow() {
     w->SendMessage(WM_NCDESTROY);
     w->DetachWidget();
   }
+  platform::PassActivationToOwner(widget);
   widget->hide();
   platform::DeleteWidgetWhenIdle(widget);
   std::vector<CWnd*> standIns;
@@ -875,6 +879,7 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
   BOOL wasVisible = m_pWidget->isVisibleTo(m_pWidget->parentWidget()) ? TRUE : FALSE;
   switch (nCmdShow) {
     case SW_HIDE:
+      platform::PassActivationToOwner(m_pWidget);
       m_pWidget->hide();
       m_dwStyle &= ~WS_VISIBLE;
       break;
@@ -930,6 +935,20 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
 BOOL CWnd::IsWindowEnabled() const {
   return m_pWidget != nullptr && !m_pWidget->testAttribute(Qt::WA_ForceDisabled);
 }
+
+namespace platform {
+void PassActivationToOwner(QWidget* window) {
+  if (window == nullptr || !window->isWindow() || QApplication::activeWindow() != window) return;
+  if (QWidget* parent = window->parentWidget()) {
+    QWidget* owner = parent->window();
+    if (owner->isVisible() && owner->isEnabled()) owner->activateWindow();
+    return;
+  }
+  QWindow* handle = window->windowHandle();
+  QWindow* owner = handle != nullptr ? handle->transientParent() : nullptr;
+  if (owner != nullptr && owner->isVisible()) owner->requestActivate();
+}
+}  // namespace platform
 
 namespace {
 // A popup shown in its owner's client area (placed in screen coordinates all the same).
