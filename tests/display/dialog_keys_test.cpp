@@ -3,7 +3,8 @@
 // the message box, the file dialog (a file name typed first), the modal and the modeless dialog. The
 // owner is a window that keeps Return and Esc from closing it, as the program's main window does;
 // it never sees the keys typed into the box or dialog. A modeless dialog with an owner is a window
-// of its own, above its owner.
+// of its own, above its owner, usable also when made under a disabled owner; once a dialog has gone
+// the owner has the keyboard again.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -2,7 +2,8 @@
 // meets them. "Really want to exit ?" takes Return (and keypad Enter) as OK and Esc as cancel; Save
 // Profile's file dialog writes the profile when a typed name is confirmed with Return and nothing
 // with Esc; the BLE detail dialog is a window of its own above the main window, drawn whole there,
-// with Tab kept inside it, and listed as a dialog to assistive tools.
+// with Tab kept inside it, and listed as a dialog to assistive tools; Esc cancels it and gives the
+// main window the keyboard back.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
