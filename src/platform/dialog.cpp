@@ -29,6 +29,7 @@
 #include "platform/taborder.h"
 #include "platform/trace.h"
 #include "platform/winapp.h"
+#include "platform/wndinternal.h"
 
 namespace platform {
 
@@ -336,6 +337,7 @@ INT_PTR CDialog::DoModal() {
   m_pModalLoop = nullptr;
   const INT_PTR result = m_bEnded ? m_nModalResult : -1;
   if (m_hWnd != nullptr) {
+    platform::PassActivationToOwner(GetWidget());
     if (GetWidget() != nullptr) GetWidget()->hide();
     DestroyWindow();
   }

@@ -13,10 +13,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <QScreen>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/listctrl_internal.h"
@@ -302,6 +304,9 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const wchar_t* lpszClassName, const wchar_t
   if (ownedPopup && pParentWnd != nullptr) pParentWnd->ScreenToClient(&r);
   widget->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
   if (dwStyle & WS_DISABLED) widget->setEnabled(false);
+  // A window of its own is enabled whatever its owner is (the toolkit would make it disabled under
+  // a disabled one).
+  else if (ownWindow) widget->setEnabled(true);
   if (ownedPopup) widget->raise();
 
   CREATESTRUCT cs{lpParam, nullptr, pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
@@ -427,28 +432,44 @@ void CollectWindows(QWidget* widget, std::vector<CWnd*>& out) {
 BOOL CWnd::DestroyWindow() {
   if (m_hWnd == nullptr || m_pWidget == nullptr) return FALSE;
   QWidget* widget = m_pWidget;
-  std::vector<CWnd*> windows;
-  CollectWindows(widget, windows);
+  std::vector<CWnd*> collected;
+  CollectWindows(widget, collected);
+  // A handler of the messages below may destroy another window of the tree itself (a page ending
+  // a dialog of the same owner in its WM_DESTROY): that window has gone then, its object maybe
+  // freed, and is looked up by its handle before each step, never through the pointer.
+  std::vector<std::pair<CWnd*, HWND>> windows;
+  windows.reserve(collected.size());
+  for (CWnd* w : collected) windows.emplace_back(w, w->m_hWnd);
+  const auto alive = [](const std::pair<CWnd*, HWND>& w) {
+    return w.second != nullptr && platform::LookupHandle(w.second) == w.first;
+  };
   // Owned windows living in this window's client area but owned rather than parented are part
   // of the tree already; windows owned from elsewhere lose their owner.
   // The layer's message boxes and file dialogs of these windows end as if cancelled.
-  for (CWnd* w : windows) {
-    if (w->m_hWnd != nullptr) platform::EndModalBoxesOwnedBy(w->m_hWnd);
+  for (const auto& w : windows) {
+    if (alive(w)) platform::EndModalBoxesOwnedBy(w.second);
   }
-  for (CWnd* w : windows) {
-    if (w->m_hWnd != nullptr) w->SendMessage(WM_DESTROY);
+  for (const auto& w : windows) {
+    if (alive(w)) w.first->SendMessage(WM_DESTROY);
   }
+  std::vector<CWnd*> detached;
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-    CWnd* w = *it;
-    if (w->m_hWnd == nullptr) continue;
+    if (!alive(*it)) continue;
+    CWnd* w = it->first;
     w->SendMessage(WM_NCDESTROY);
+    if (!alive(*it)) continue;
     w->DetachWidget();
+    detached.push_back(w);
   }
+  // Destroyed whole by a handler meanwhile (this object too may have gone with it).
+  if (std::find(detached.begin(), detached.end(), this) == detached.end()) return TRUE;
+  platform::PassActivationToOwner(widget);
   widget->hide();
   platform::DeleteWidgetWhenIdle(widget);
   std::vector<CWnd*> standIns;
   std::vector<CWnd*> members;
-  for (CWnd* w : windows) {
+  for (auto it = detached.rbegin(); it != detached.rend(); ++it) {
+    CWnd* w = *it;
     if (w == this) continue;
     (w->IsWrapperOwned() ? standIns : members).push_back(w);
   }
@@ -876,6 +897,7 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
   BOOL wasVisible = m_pWidget->isVisibleTo(m_pWidget->parentWidget()) ? TRUE : FALSE;
   switch (nCmdShow) {
     case SW_HIDE:
+      platform::PassActivationToOwner(m_pWidget);
       m_pWidget->hide();
       m_dwStyle &= ~WS_VISIBLE;
       break;
@@ -931,6 +953,20 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
 BOOL CWnd::IsWindowEnabled() const {
   return m_pWidget != nullptr && !m_pWidget->testAttribute(Qt::WA_ForceDisabled);
 }
+
+namespace platform {
+void PassActivationToOwner(QWidget* window) {
+  if (window == nullptr || !window->isWindow() || QApplication::activeWindow() != window) return;
+  if (QWidget* parent = window->parentWidget()) {
+    QWidget* owner = parent->window();
+    if (owner->isVisible() && owner->isEnabled()) owner->activateWindow();
+    return;
+  }
+  QWindow* handle = window->windowHandle();
+  QWindow* owner = handle != nullptr ? handle->transientParent() : nullptr;
+  if (owner != nullptr && owner->isVisible()) owner->requestActivate();
+}
+}  // namespace platform
 
 namespace {
 // A popup shown in its owner's client area (placed in screen coordinates all the same).

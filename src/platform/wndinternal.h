@@ -84,6 +84,10 @@ class WndHook : public QObject {
 
 // Installs the application-wide filter that runs PreTranslateMessage (idempotent).
 void EnsureInputFilter();
+// Called before a window of its own is hidden or destroyed: when it is the active window, its
+// owner's window (its parent window, or the one it is kept above) becomes the active one, as the
+// system activates the owner of an active window that goes. The keyboard is the owner's again.
+void PassActivationToOwner(QWidget* window);
 // True while a widget or one of its descendants is handling an event (deleting it now is unsafe).
 bool IsWidgetBusy(const QWidget* widget);
 // Deletes a widget of a destroyed window: at once when none of its callbacks (nor one of its

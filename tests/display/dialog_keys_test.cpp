@@ -3,7 +3,8 @@
 // the message box, the file dialog (a file name typed first), the modal and the modeless dialog. The
 // owner is a window that keeps Return and Esc from closing it, as the program's main window does;
 // it never sees the keys typed into the box or dialog. A modeless dialog with an owner is a window
-// of its own, above its owner.
+// of its own, above its owner, usable also when made under a disabled owner; once a dialog has gone
+// the owner has the keyboard again.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -281,6 +282,89 @@ TEST_F(DialogKeys, AModelessDialogOfAnOwnerIsAWindowOfItsOwnAboveIt) {
   // Gone with its owner, as owned windows are.
   owner.DestroyWindow();
   EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog with the keyboard that goes away gives it back to its owner, as the system activates the
+// owner of an active window that is hidden or destroyed: what the user types next reaches the
+// owner's control that had the focus, without a click.
+TEST_F(DialogKeys, TheOwnerHasTheKeyboardAgainOnceItsDialogHasGone) {
+  struct Ending {
+    const char* name;
+    bool modal;
+    // Ends the dialog that has the keyboard.
+    std::function<void(DialogKeys&, AskedDialog&)> end;
+  };
+  const Ending endings[] = {
+      {"a modeless dialog closed with Esc", false, [](DialogKeys& t, AskedDialog&) { t.input.Key(XK_Escape); }},
+      {"a modeless dialog closed with Return", false, [](DialogKeys& t, AskedDialog&) { t.input.Key(XK_Return); }},
+      {"a modeless dialog hidden", false, [](DialogKeys&, AskedDialog& d) { d.ShowWindow(SW_HIDE); }},
+      {"a modeless dialog destroyed", false, [](DialogKeys&, AskedDialog& d) { d.DestroyWindow(); }},
+      {"a modal dialog closed with Esc", true, [](DialogKeys& t, AskedDialog&) { t.input.Key(XK_Escape); }},
+  };
+  int n = 0;
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    CWnd* edit = owner.GetDlgItem(kEditId);
+    edit->SetWindowText(L"");
+    AskedDialog dialog(&owner);
+    bool ended = false;
+    const auto endWhenItHasTheKeyboard = [&] {
+      ASSERT_TRUE(platform::PumpUntil([&] { return NewWindowWithTheKeyboard(owner.GetWidget()) == dialog.GetWidget(); }, kWaitMs))
+          << "the dialog has the keyboard";
+      ending.end(*this, dialog);
+      ended = true;
+    };
+    if (ending.modal) {
+      QTimer::singleShot(0, [&] { endWhenItHasTheKeyboard(); });
+      dialog.DoModal();
+    } else {
+      ASSERT_TRUE(dialog.Create(kDialogTemplate, &owner));
+      dialog.ShowWindow(SW_SHOW);
+      endWhenItHasTheKeyboard();
+      ASSERT_TRUE(platform::PumpUntil([&] { return !dialog.GetWidget() || !dialog.GetWidget()->isVisible(); }, kWaitMs));
+    }
+    ASSERT_TRUE(ended);
+    // The user types on at once.
+    const char letter = static_cast<char>('a' + n++);
+    EXPECT_TRUE(platform::PumpUntil([&] { return QApplication::activeWindow() == owner.GetWidget(); }, 5000))
+        << "the owner is the active window again";
+    ASSERT_TRUE(input.Key(static_cast<uint32_t>(letter)));
+    CString text;
+    EXPECT_TRUE(platform::PumpUntil([&] {
+      edit->GetWindowText(text);
+      return text == CString(std::wstring(1, static_cast<wchar_t>(letter)).c_str());
+    }, 5000)) << "the typed key reached the owner's control that had the focus";
+    if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+    // The next case starts from the owner with the keyboard, whatever this one left.
+    owner.SetFocus();
+    edit->SetFocus();
+    ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::activeWindow() == owner.GetWidget(); }, kWaitMs));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A window made while its owner is disabled (the owner waits for something) is usable all the same,
+// as the owned windows of the system are: it takes the user's keys.
+TEST_F(DialogKeys, ADialogMadeWhileItsOwnerIsDisabledTakesTheKeys) {
+  owner.EnableWindow(FALSE);
+  AskedDialog dialog(&owner);
+  ASSERT_TRUE(dialog.Create(kDialogTemplate, &owner));
+  dialog.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(dialog.IsWindowEnabled());
+  EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled());
+  ASSERT_TRUE(platform::PumpUntil([&] { return NewWindowWithTheKeyboard(owner.GetWidget()) == dialog.GetWidget(); }, kWaitMs))
+      << "the dialog has the keyboard";
+  ASSERT_TRUE(input.Key(XK_Escape));
+  EXPECT_TRUE(platform::PumpUntil([&] { return dialog.ended != 0; }, kWaitMs)) << "Esc reached it";
+  EXPECT_EQ(dialog.ended, IDCANCEL);
+  owner.EnableWindow(TRUE);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // meets them. "Really want to exit ?" takes Return (and keypad Enter) as OK and Esc as cancel; Save
 // Profile's file dialog writes the profile when a typed name is confirmed with Return and nothing
 // with Esc; the BLE detail dialog is a window of its own above the main window, drawn whole there,
-// with Tab kept inside it, and listed as a dialog to assistive tools.
+// with Tab kept inside it, and listed as a dialog to assistive tools; Esc cancels it and gives the
+// main window the keyboard back.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -270,6 +271,33 @@ TEST_F(BleDetailWindow, IsAWindowOfItsOwnAboveTheMainWindowWithTabKeptInside) {
     if (child != nullptr && child->object() == window) listed = child->role() == QAccessible::Dialog;
   }
   EXPECT_TRUE(listed) << "the dialog is one of the application's windows, with the dialog role";
+}
+
+// Esc typed into the BLE detail dialog cancels it, and the main window has the keyboard again: what
+// the user types next goes into the command line, where it was before the dialog opened.
+TEST_F(BleDetailWindow, EscClosesItAndTheMainWindowHasTheKeyboardAgain) {
+  CBleDialog* page = dlg->m_pBleDlg;
+  ASSERT_NE(page, nullptr);
+  dlg->SetFocus();
+  dlg->m_editCommand.SetFocus();
+  dlg->m_editCommand.SetWindowText(L"");
+  ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::activeWindow() == dlg->GetWidget(); }, kWaitMs));
+  ClickButton(page, IDC_BLE_ADD);
+  CBleDetailDlg* detail = page->DetailDialog();
+  ASSERT_NE(detail, nullptr);
+  QWidget* window = detail->GetWidget();
+  ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::activeWindow() == window && QApplication::focusWidget() != nullptr; }, kWaitMs))
+      << "the dialog has the keyboard when it opens";
+  ASSERT_TRUE(input.Key(XK_Escape));
+  ASSERT_TRUE(platform::PumpUntil([&] { return !detail->IsWindowVisible(); }, kWaitMs)) << "Esc cancels it";
+  EXPECT_TRUE(platform::PumpUntil([&] { return QApplication::activeWindow() == dlg->GetWidget(); }, 5000))
+      << "the main window is the active window again";
+  ASSERT_TRUE(input.Key('v'));
+  CString text;
+  EXPECT_TRUE(platform::PumpUntil([&] {
+    dlg->m_editCommand.GetWindowText(text);
+    return text == L"v";
+  }, 5000)) << "the key typed next reaches the command line";
 }
 
 }  // namespace
