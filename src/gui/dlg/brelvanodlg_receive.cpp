@@ -137,6 +137,8 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       // (brelvanodlg_download.cpp), which assemble packets across deliveries.
       if (m_bXmlDownload || m_bJsonDownload) {
         ReceiveDownloadData(bytes, n);
+        // The request that this delivery called for goes out now, not on the transmitter's tick.
+        if (GetSafeHwnd() != nullptr && m_bPortOpen) SendQueuedCommandNow();
         return 0;
       }
       // The conversion ends at the first zero byte.
