@@ -208,6 +208,7 @@ bool DeviceSimulator::Start() {
     m_registered = true;
     m_lines.clear();
     m_bytes.clear();
+    m_writes.clear();
     m_partial.clear();
   }
   m_reader = std::thread([this] { ReaderLoop(); });
@@ -316,6 +317,10 @@ void DeviceSimulator::SetSilent(bool silent) {
 bool DeviceSimulator::Send(const std::string& raw) { return WriteAll(raw); }
 
 bool DeviceSimulator::WriteAll(const std::string& bytes) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_writes.push_back(Write{bytes, m_lines.size()});
+  }
   std::lock_guard<std::mutex> lock(m_writeMutex);
   if (m_master < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
@@ -431,6 +436,12 @@ void DeviceSimulator::ClearReceived() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_lines.clear();
   m_bytes.clear();
+  m_writes.clear();
+}
+
+std::vector<DeviceSimulator::Write> DeviceSimulator::Writes() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_writes;
 }
 
 bool DeviceSimulator::WaitForLine(const std::function<bool(const std::string&)>& pred, int timeoutMs) const {
