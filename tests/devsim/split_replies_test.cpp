@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devsim/definitionserver.h"
+#include "devsim/numbereddevice.h"
 #include "devsim/trackerdevice.h"
 #include "object/rs232/serialstatus.h"
 #include "platform/files.h"
@@ -30,11 +31,12 @@ struct Snapshot {
   std::vector<std::string> log;
   std::map<std::string, std::string> files;
   std::vector<std::string> tabs;
+  std::vector<std::string> values;  // what the pages' value fields show
   std::vector<std::string> messages;
   int downloadState = 0;
   bool portOpen = false;
   bool operator==(const Snapshot& o) const {
-    return requests == o.requests && log == o.log && files == o.files && tabs == o.tabs && messages == o.messages &&
+    return requests == o.requests && log == o.log && files == o.files && tabs == o.tabs && values == o.values && messages == o.messages &&
            downloadState == o.downloadState && portOpen == o.portOpen;
   }
 };
@@ -48,6 +50,8 @@ std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
   for (const auto& [name, bytes] : s.files) os << " " << name << " (" << bytes.size() << " bytes)";
   os << "\n tabs:";
   for (const std::string& t : s.tabs) os << " [" << t << "]";
+  os << "\n values:";
+  for (const std::string& v : s.values) os << " [" << v << "]";
   os << "\n messages:";
   for (const std::string& m : s.messages) os << " [" << m << "]";
   os << "\n download state " << s.downloadState << ", port " << (s.portOpen ? "open" : "closed") << "\n";
@@ -95,7 +99,14 @@ class SplitRepliesTest : public sessiontest::TrackerFixture {
       s.log.push_back((at >= 0 ? line.Mid(at + 2) : line).ToUtf8());
     }
     s.files = Files();
-    for (int i = 0; i < m_dlg->m_nTabCount; ++i) s.tabs.push_back(m_dlg->m_tabInfo[i].strTitle.ToUtf8());
+    for (int i = 0; i < m_dlg->m_nTabCount; ++i) {
+      s.tabs.push_back(m_dlg->m_tabInfo[i].strTitle.ToUtf8());
+      for (POSITION pos = m_dlg->m_pParamLists[i].GetHeadPosition(); pos != nullptr;) {
+        const auto* param = static_cast<const PARAM_INFO*>(m_dlg->m_pParamLists[i].GetNext(pos));
+        if (param != nullptr && param->pValueWnd != nullptr && param->pValueWnd->GetSafeHwnd() != nullptr)
+          s.values.push_back(param->pValueWnd->GetWindowText().ToUtf8());
+      }
+    }
     const auto& records = platform::ModalService::Instance().Records();
     for (size_t i = modalMark; i < records.size(); ++i) s.messages.push_back(records[i].text.ToUtf8());
     s.downloadState = m_dlg->m_nDownloadState;
@@ -231,6 +242,29 @@ TEST_F(SplitRepliesTest, UnsolicitedRestartAfterTheDownload) {
         ASSERT_TRUE(tracker.SendSystemStart());
       },
       [&] { return RequestsLike("AT^$ReqXmlPk").size() >= 8 && loaded(); });
+  ExpectEveryCutAlike(writes);
+}
+
+TEST_F(SplitRepliesTest, NumberedRoad) {
+  devsim::NumberedDevice device{sim};
+  tracker.SetUpProtocol(true);
+  // The definition of the numbered set from the Document folder; no assignment table beside it.
+  platform::ModalService::Instance().SetUnexpectedHandler([](const platform::ModalRecord& r) {
+    const bool csvBox = r.kind == platform::ModalKind::MessageBox &&
+                        (r.text.Find(L"assignment header table") >= 0 || r.text.Find(L".csv was not found") >= 0);
+    if (!csvBox) ADD_FAILURE() << "unexpected modal request: " << platform::DescribeModalRecord(r);
+  });
+  ASSERT_TRUE(platform::WriteWholeFile(
+      m_dlg->m_strDocumentDir + L"A_Param_7.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+      "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
+      "    <item fid=\"P0\" type=\"edit\" ID=\"0\"/>\n    <item fid=\"P1\" type=\"edit\" ID=\"1\"/>\n"
+      "  </grp>\n</BRELVANO>\n"));
+  device.SetValue(5, 0, "first");
+  device.SetValue(5, 1, "second");
+  const Writes writes = Record([&] { ConnectAs("VR600", "7"); },
+                               [&] { return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0; });
   ExpectEveryCutAlike(writes);
 }
 
