@@ -253,6 +253,13 @@ TEST_F(RS232ObjectTest, WholeRepliesAreDeliveredWithoutWaitingForTheCharacterGap
     std::vector<std::string> pieces;     // written with a pause shorter than the gap between them
     std::vector<std::string> delivered;  // the deliveries expected
   };
+  // Whole pieces are written far enough apart for the reader to hand over the first before the
+  // next comes; the pieces of one unit close together, well within the gap even on a busy machine.
+  auto pauseAfter = [](const std::string& piece) {
+    return replyunits::EndsWithWholeUnit(reinterpret_cast<const BYTE*>(piece.data()), static_cast<int>(piece.size()))
+               ? 30
+               : 5;
+  };
   // A payload with line ends of its own and bytes that look like STX and ETX.
   const std::string payload = std::string("<grp id=\"1\">\r\n\x02\x03\r\n", 18) + std::string(500, 'x');
   const std::string frame = "\x02$PVR;JsonPk;1;78;x\r\n\x03";
@@ -277,8 +284,8 @@ TEST_F(RS232ObjectTest, WholeRepliesAreDeliveredWithoutWaitingForTheCharacterGap
   sim.AddHandler([&](const std::string& line, devsim::Responder& out) {
     if (line != "PIECES" || current == nullptr) return false;
     for (size_t i = 0; i < current->pieces.size(); ++i) {
-      // The device pauses between the pieces, well within the 60 ms gap.
-      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(35));
+      // The device pauses between the pieces, within the 60 ms gap.
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseAfter(current->pieces[i - 1])));
       out.Send(current->pieces[i]);
     }
     return true;
