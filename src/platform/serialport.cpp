@@ -407,6 +407,10 @@ bool SerialPort::WaitForData(DWORD timeoutMs) {
 }
 
 int SerialPort::Read(BYTE* buffer, int max, DWORD interCharGapMs) {
+  return Read(buffer, max, interCharGapMs, EnoughProc());
+}
+
+int SerialPort::Read(BYTE* buffer, int max, DWORD interCharGapMs, const EnoughProc& enough) {
   DWORD totalMs = 0;
   {
     std::lock_guard<std::mutex> guard(m_timeoutsMutex);
@@ -415,7 +419,7 @@ int SerialPort::Read(BYTE* buffer, int max, DWORD interCharGapMs) {
                                      m_timeouts.ReadTotalTimeoutConstant;
     totalMs = static_cast<DWORD>(std::min<unsigned long long>(total, INFINITE - 1));
   }
-  return ReadUntil(buffer, max, interCharGapMs, totalMs);
+  return ReadUntil(buffer, max, interCharGapMs, totalMs, enough);
 }
 
 int SerialPort::Read(BYTE* buffer, int max) {
@@ -427,7 +431,7 @@ int SerialPort::Read(BYTE* buffer, int max) {
   return Read(buffer, max, gap == MAXDWORD ? 0 : gap);
 }
 
-int SerialPort::ReadUntil(BYTE* buffer, int max, DWORD gapMs, DWORD totalMs) {
+int SerialPort::ReadUntil(BYTE* buffer, int max, DWORD gapMs, DWORD totalMs, const EnoughProc& enough) {
   std::shared_lock<std::shared_mutex> lock;
   if (!BeginCall(lock)) return -1;
   if (max < 0 || (buffer == nullptr && max > 0)) {
@@ -440,7 +444,8 @@ int SerialPort::ReadUntil(BYTE* buffer, int max, DWORD gapMs, DWORD totalMs) {
   bool failed = false;
   int got = Drain(m_fd, buffer, max, hungUp, failed);
   Clock::time_point lastChar = start;
-  while (got < max && got > 0 && !hungUp && !failed && gapMs != 0) {
+  const auto complete = [&] { return enough && enough(buffer, got); };
+  while (got < max && got > 0 && !hungUp && !failed && gapMs != 0 && !complete()) {
     int waitMs = -1;
     if (gapMs != INFINITE) {
       waitMs = MsUntil(lastChar + std::chrono::milliseconds(gapMs));

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 
@@ -131,6 +132,10 @@ class SerialPort {
   // gone, bad arguments). A device that goes away in the middle of a read gives the bytes read so
   // far; the next call reports the error.
   int Read(BYTE* buffer, int max, DWORD interCharGapMs);
+  // The same, ending also as soon as enough(buffer, bytes read so far) is true after a piece has
+  // come in: the caller judges whether what it has is complete. An empty enough never ends a read.
+  using EnoughProc = std::function<bool(const BYTE* data, int count)>;
+  int Read(BYTE* buffer, int max, DWORD interCharGapMs, const EnoughProc& enough);
   // The same with ReadIntervalTimeout as the gap (0 or MAXDWORD: only what is there already).
   int Read(BYTE* buffer, int max);
   // Writes all count bytes: count, or -1 (ERROR_TIMEOUT when the write time-out passed first,
@@ -149,7 +154,7 @@ class SerialPort {
   bool Succeed();
   void MarkHungUp();
   bool DrainWake();
-  int ReadUntil(BYTE* buffer, int max, DWORD gapMs, DWORD totalMs);
+  int ReadUntil(BYTE* buffer, int max, DWORD gapMs, DWORD totalMs, const EnoughProc& enough);
   void CloseLocked();
 
   mutable std::shared_mutex m_lifetime;  // shared by every call, exclusive for Open and Close

@@ -248,6 +248,46 @@ TEST_F(DownloadTest, ResendLimit) {
   }
 }
 
+TEST_F(DownloadTest, EachPacketIsAskedForAsSoonAsTheOneBeforeIsHandled) {
+  // The program's clock stands still once the first packet has come: every later request must
+  // leave from the handling of the packet before it, not from a timer.
+  struct Row {
+    const char* name;
+    std::function<void()> serve;
+    const char* version;
+    int jsonRoad;
+    std::function<bool()> done;
+  };
+  const std::string xml = SingleFileDefinition();
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"GEN", SubFile(std::string(700, 'G'), "GEN", "\r\n")},
+      {"EVT", SubFile(std::string(600, 'E'), "EVT", "\r\n")},
+  };
+  const std::string json = "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+                           "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]}]}";
+  int base = 0;  // packets sent before the row
+  const Row rows[] = {
+      {"one file", [&] { server.ServeXmlFile(xml); }, "150", 0,
+       [&] { return !m_dlg->m_bXmlDownload && m_dlg->m_nDownloadState == 2; }},
+      {"sub-files", [&] { server.ServeXmlSubFiles(files); }, "5", 0,
+       [&] { return !m_dlg->m_bXmlDownload && m_dlg->m_nDownloadState == 2; }},
+      {"JSON frames", [&] { server.ServeJson("1,ID,Identifier", json, 3); }, "2.1", 1,
+       [&] { return !m_dlg->m_bJsonDownload && m_dlg->m_nDownloadState == 2; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    base = server.Sent();
+    row.serve();
+    ConnectAs("VR600", row.version, row.jsonRoad);
+    ASSERT_TRUE(Drive([&] { return server.Sent() > base; }));
+    EXPECT_TRUE(PumpUntil(row.done)) << server.Sent() - base << " packets sent without the clock moving";
+    ASSERT_TRUE(Drive([&] { return Loaded(1); }));
+    EXPECT_TRUE(RequestsLike("AT^$ReqXmlResend").empty());
+    EXPECT_TRUE(MessageTexts().empty());
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
 TEST_F(DownloadTest, PacketsSplitAtEveryHeaderByte) {
   const std::string xml = SingleFileDefinition();
   // After the STX, after each length byte, after the flag, inside the payload, before the ETX.

@@ -15,6 +15,7 @@
 
 #include "../platform/qt_app.h"
 #include "devsim/devsim.h"
+#include "gui/dlg/replyunits.h"
 #include "platform/geometry.h"
 #include "platform/portenum.h"
 #include "platform/registry.h"
@@ -233,6 +234,77 @@ TEST_F(RS232ObjectTest, ReplyWithAPauseBeyondTheCharacterGapIsTwoDeliveries) {
   for (size_t i = before; i < owner.records.size(); ++i)
     if (owner.records[i].code == SERIAL_ST_DATA) deliveries.push_back(owner.records[i].data);
   EXPECT_EQ(deliveries, (std::vector<std::string>{"FIRST,", "SECOND\r\n"}));
+}
+
+// A packet of the definition download: STX, length, flag, payload, XOR of the payload, ETX.
+std::string Packet(const std::string& payload, bool last) {
+  std::string p = "\x02";
+  p += static_cast<char>(payload.size() >> 8);
+  p += static_cast<char>(payload.size() & 0xFF);
+  p += static_cast<char>(last ? 0x81 : 0x80);
+  char x = 0;
+  for (char c : payload) x = static_cast<char>(x ^ c);
+  return p + payload + x + "\x03";
+}
+
+TEST_F(RS232ObjectTest, WholeRepliesAreDeliveredWithoutWaitingForTheCharacterGap) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> pieces;     // written with a pause shorter than the gap between them
+    std::vector<std::string> delivered;  // the deliveries expected
+  };
+  // Whole pieces are written far enough apart for the reader to hand over the first before the
+  // next comes; the pieces of one unit close together, well within the gap even on a busy machine.
+  auto pauseAfter = [](const std::string& piece) {
+    return replyunits::EndsWithWholeUnit(reinterpret_cast<const BYTE*>(piece.data()), static_cast<int>(piece.size()))
+               ? 30
+               : 5;
+  };
+  // A payload with line ends of its own and bytes that look like STX and ETX.
+  const std::string payload = std::string("<grp id=\"1\">\r\n\x02\x03\r\n", 18) + std::string(500, 'x');
+  const std::string frame = "\x02$PVR;JsonPk;1;78;x\r\n\x03";
+  const Row rows[] = {
+      {"two lines", {"$PVR;One;Res\r\n", "$PVR;Two;Res\r\n"}, {"$PVR;One;Res\r\n", "$PVR;Two;Res\r\n"}},
+      {"two lines in one piece, then a line", {"A;1\r\nB;2\r\n", "C;3\r\n"}, {"A;1\r\nB;2\r\n", "C;3\r\n"}},
+      {"a packet, then a line", {Packet(payload, false), "System Start\r\n"},
+       {Packet(payload, false), "System Start\r\n"}},
+      {"an echo and a packet, then a packet", {"$ReqXmlPk\r" + Packet("ab", false), Packet("cd", true)},
+       {"$ReqXmlPk\r" + Packet("ab", false), Packet("cd", true)}},
+      {"two frames", {frame, frame}, {frame, frame}},
+      {"a line cut inside", {"PART1,", "PART2\r\n"}, {"PART1,PART2\r\n"}},
+      {"a line cut between CR and LF", {"PART1\r", "\n"}, {"PART1\r\n"}},
+      {"a packet cut inside", {Packet(payload, true).substr(0, 9), Packet(payload, true).substr(9)},
+       {Packet(payload, true)}},
+      {"a frame cut inside", {frame.substr(0, 3), frame.substr(3)}, {frame}},
+  };
+  auto* serial = dynamic_cast<CRS232_Object*>(bridge.GetObject(0));
+  ASSERT_NE(serial, nullptr);
+  serial->Com().SetFrameEnd(&replyunits::EndsWithWholeUnit);
+  const Row* current = nullptr;
+  sim.AddHandler([&](const std::string& line, devsim::Responder& out) {
+    if (line != "PIECES" || current == nullptr) return false;
+    for (size_t i = 0; i < current->pieces.size(); ++i) {
+      // The device pauses between the pieces, within the 60 ms gap.
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseAfter(current->pieces[i - 1])));
+      out.Send(current->pieces[i]);
+    }
+    return true;
+  });
+  ASSERT_EQ(Open(sim.PortPath()), 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string all;
+    for (const std::string& d : row.delivered) all += d;
+    const size_t before = owner.records.size();
+    const size_t dataBefore = owner.AllData().size();
+    current = &row;
+    ASSERT_EQ(Write(L"PIECES\r"), 7);
+    ASSERT_TRUE(Pump([&] { return owner.AllData().size() >= dataBefore + all.size(); }));
+    std::vector<std::string> deliveries;
+    for (size_t i = before; i < owner.records.size(); ++i)
+      if (owner.records[i].code == SERIAL_ST_DATA) deliveries.push_back(owner.records[i].data);
+    EXPECT_EQ(deliveries, row.delivered);
+  }
 }
 
 TEST_F(RS232ObjectTest, LargeRepliesArriveCompleteAndInOrder) {

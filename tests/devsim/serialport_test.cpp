@@ -198,6 +198,50 @@ TEST_F(SerialPortTest, InterCharacterGapDecidesWhereAReadEnds) {
   }
 }
 
+TEST_F(SerialPortTest, AReadEndsAsSoonAsTheCallerHasEnough) {
+  // The device goes on sending without ever pausing for the gap after its first line.
+  m_sim.AddHandler([&](const std::string& line, devsim::Responder& out) {
+    if (line != "TRICKLE") return false;
+    out.Send("$PVR;one\r\n");
+    for (int i = 0; i < 8; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      out.Send("x");
+    }
+    out.Send("\r\n");
+    return true;
+  });
+  SerialPort port;
+  StartAndOpen(port);
+  const SerialPort::EnoughProc lineEnd = [](const BYTE* data, int count) {
+    return count >= 2 && data[count - 2] == '\r' && data[count - 1] == '\n';
+  };
+  struct Case {
+    const char* name;
+    SerialPort::EnoughProc enough;
+    std::vector<std::string> reads;
+  };
+  const Case cases[] = {
+      {"each line as soon as it ends", lineEnd, {"$PVR;one\r\n", "xxxxxxxx\r\n"}},
+      {"no test: the gap alone", SerialPort::EnoughProc(), {"$PVR;one\r\nxxxxxxxx\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(WriteText(port, "TRICKLE\r"), 8);
+    std::vector<std::string> reads;
+    size_t total = 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (total < 20 && MsLeft(deadline) > 0) {
+      ASSERT_TRUE(port.WaitForData(MsLeft(deadline)));
+      std::vector<BYTE> buffer(kChunk);
+      const int n = port.Read(buffer.data(), kChunk, 60, c.enough);
+      ASSERT_GT(n, 0) << port.LastError();
+      reads.emplace_back(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n));
+      total += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(reads, c.reads);
+  }
+}
+
 TEST_F(SerialPortTest, ReadTakesAtMostTheAskedCountAndLeavesTheRest) {
   std::string big(35000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('A' + i % 23);

@@ -64,15 +64,16 @@ TEST_F(StatusChainTest, ADeviceSilentAfterTheNetworkSectionEndsTheSessionWithAMe
 }
 
 TEST_F(StatusChainTest, AnAnsweringDeviceRunsTheWholeChainWithoutATimeOut) {
+  // The ADP answer loads the local definition: the Document folder holds none here, which ends the
+  // session with its own message; no time-out follows it. The answer may be handled as soon as the
+  // device has the request, so the box is expected from the start.
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ClearRecords();
+  modal.ExpectMessageBox(IDOK);
   Connect();
   ASSERT_TRUE(StepUntil([&] { return CountLines("AT^$PVRADP") >= 1; }));
   for (const char* line : {"AT^$PVRNTW", "AT^$PVRRPT", "AT^$PVREVT", "AT^$PVRSVC", "AT^$PVRGSM", "AT^$GetMSen;850000"})
     EXPECT_EQ(CountLines(line), 1) << line;
-  // The ADP answer loads the local definition: the Document folder holds none here, which ends the
-  // session with its own message; no time-out follows it.
-  platform::ModalService& modal = platform::ModalService::Instance();
-  modal.ClearRecords();
-  modal.ExpectMessageBox(IDOK);
   ASSERT_TRUE(StepUntil([&] { return !modal.Records().empty(); }));
   // The box names the file Connect looked for beside the program.
   EXPECT_EQ(modal.Records()[0].text,

@@ -208,6 +208,7 @@ bool DeviceSimulator::Start() {
     m_registered = true;
     m_lines.clear();
     m_bytes.clear();
+    m_writes.clear();
     m_partial.clear();
     m_continue = false;
   }
@@ -362,6 +363,10 @@ bool DeviceSimulator::WriteAnswer(const std::string& bytes) {
 }
 
 bool DeviceSimulator::WriteAll(const std::string& bytes) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_writes.push_back(Write{bytes, m_lines.size()});
+  }
   std::lock_guard<std::mutex> lock(m_writeMutex);
   if (m_master < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
@@ -477,6 +482,12 @@ void DeviceSimulator::ClearReceived() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_lines.clear();
   m_bytes.clear();
+  m_writes.clear();
+}
+
+std::vector<DeviceSimulator::Write> DeviceSimulator::Writes() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_writes;
 }
 
 bool DeviceSimulator::WaitForLine(const std::function<bool(const std::string&)>& pred, int timeoutMs) const {

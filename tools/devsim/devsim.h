@@ -112,6 +112,13 @@ class DeviceSimulator {
   std::vector<std::string> ReceivedLines() const;
   // Every byte received since Start (or ClearReceived).
   std::string ReceivedBytes() const;
+  // One write of the device to the line: its bytes, and how many lines it had received before.
+  struct Write {
+    std::string bytes;
+    size_t linesBefore = 0;
+  };
+  // Every write since Start (or ClearReceived), in order.
+  std::vector<Write> Writes() const;
   void ClearReceived();
   // Waits until a received line (one already recorded or a new one) satisfies pred. False on
   // timeout, or at once when the simulator is not running and no recorded line matches.
@@ -141,6 +148,7 @@ class DeviceSimulator {
   std::vector<ScriptEntry> m_script;
   std::vector<std::string> m_lines;
   std::string m_bytes;
+  std::vector<Write> m_writes;
   std::string m_partial;
   std::string m_pauseAfter;
   bool m_paused = false;

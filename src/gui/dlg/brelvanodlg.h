@@ -793,6 +793,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // flag of the last header, consecutive bad packets.
   BOOL m_bInFrame = FALSE;
   int m_nHeaderFill = 0;
+  // Bytes at the end of the delivery being handled that came after the packet or frame closed in it.
+  unsigned m_nDeliveryRest = 0;
   BYTE m_packetHeader[3] = {};
   unsigned short m_wPacketLength = 0;
   BOOL m_bLastPacket = FALSE;

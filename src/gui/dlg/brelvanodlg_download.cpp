@@ -4,6 +4,7 @@
 // assembled across deliveries, checked, kept and answered with the request for the next one; bad XML
 // packets are asked for again a limited number of times, and a download that cannot go on ends the
 // session with a message.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -82,6 +83,7 @@ void CBrelvanoDlg::ResetDownloadState() {
 void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
   if (pData == nullptr || nCount <= 0) return;
   const unsigned n = static_cast<unsigned>(nCount);
+  m_nDeliveryRest = 0;
   if (m_nDownloadGeneration != m_nSessionGeneration) {
     // The first delivery of this session's download: nothing of an earlier one is carried over.
     m_nDownloadGeneration = m_nSessionGeneration;
@@ -172,6 +174,7 @@ static PacketState AssemblePacket(CBrelvanoDlg& d, const BYTE* pBytes, unsigned 
     d.m_packetBuffer[d.m_nPacketFill++] = b;
     if (d.m_nPacketFill == d.m_wPacketLength + 1) {
       d.m_bInFrame = FALSE;
+      d.m_nDeliveryRest = nCount - (i + 1);
       BYTE x = 0;
       for (int k = 0; k < d.m_wPacketLength; ++k) x ^= d.m_packetBuffer[k];
       return x == d.m_packetBuffer[d.m_wPacketLength] ? PacketState::Good : PacketState::Bad;
@@ -323,6 +326,7 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
     return;
   }
   if (!m_bPortOpen) return;
+  m_nDeliveryRest = static_cast<unsigned>(std::min<size_t>(m_jsonReceive.size() - (etx + 1), nCount));
   std::string frame = m_jsonReceive.substr(stx + 1, etx - stx - 1);
   m_jsonReceive.clear();
   std::string bare;

@@ -1,6 +1,7 @@
 // The receive path of the main window: the serial link's statuses, the received data cut into
 // lines, the line dispatcher with the echo filter and the "System Start" rule, and the
 // communication log.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,7 +135,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       SetTimer(TIMER_USB_REMOVED, 1);
       break;
     case SERIAL_ST_DATA: {
-      const int n = status->nCount;
+      int n = status->nCount;
       TRACE(L"RECV \n");
       if (n <= 0 || status->pData == nullptr) return 0;
       // Bytes read under a port that has closed since (a close wakes the reader, which still hands
@@ -155,8 +156,23 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
           HandleSystemStart(L"System Start");
           if (generation != m_nSessionGeneration) return 0;
         }
+        const unsigned session = m_nSessionGeneration;
         ReceiveDownloadData(bytes, n);
-        return 0;
+        // The request that this delivery called for goes out now, not on the transmitter's tick.
+        if (GetSafeHwnd() != nullptr && m_bPortOpen) SendQueuedCommandNow();
+        // A download that ended with a packet of this delivery leaves what came after the packet
+        // (past its ETX) to the line reader: the device's next lines are not lost with it.
+        const int rest = static_cast<int>(std::min<unsigned>(m_nDeliveryRest, static_cast<unsigned>(n)));
+        if (m_bXmlDownload || m_bJsonDownload || rest == 0 || session != m_nSessionGeneration ||
+            GetSafeHwnd() == nullptr || !m_bPortOpen)
+          return 0;
+        bytes += n - rest;
+        n = rest;
+        if (bytes[0] == 0x03) {
+          ++bytes;
+          --n;
+        }
+        if (n == 0) return 0;
       }
       // The conversion ends at the first zero byte.
       std::string_view raw(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));

@@ -1,6 +1,8 @@
 // GUI_Base (see guibase.h).
 #include "gui/dlg/guibase.h"
 
+#include "gui/dlg/replyunits.h"
+#include "object/rs232/rs232object.h"
 #include "platform/files.h"
 
 namespace {
@@ -35,6 +37,11 @@ void GUI_Base::Init(CWnd* pOwner) {
   LoadModuleInfo();
   LoadLanguage();
   m_bridge.Create(pOwner);
+  // The read thread hands over a reply as soon as it is whole, not only after the line went quiet.
+  for (int i = 0; i < m_bridge.GetObjectCount(); ++i) {
+    if (auto* serial = dynamic_cast<CRS232_Object*>(m_bridge.GetObject(i)))
+      serial->Com().SetFrameEnd(&replyunits::EndsWithWholeUnit);
+  }
   m_bridge.StartAllThreads();
 }
 

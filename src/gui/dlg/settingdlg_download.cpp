@@ -82,6 +82,7 @@ void CSettingDialog::DownloadFiles() {
 
     pMain->QueueCommand(filedownload::StartLine(static_cast<long long>(bytes.size())), 1);
     ResetEvent(pMain->m_hCommandAckEvent);
+    pMain->SendQueuedCommandNow();
     const AckResult started = WaitForAck(pMain, generation, progress);
     if (started == AckResult::SessionEnded) return;
     if (started == AckResult::TimedOut) {
@@ -103,6 +104,8 @@ void CSettingDialog::DownloadFiles() {
       }
       pMain->QueueCommand(filedownload::BlockLine(block), 1);
       ResetEvent(pMain->m_hCommandAckEvent);
+      // Each line leaves as soon as the one before was answered.
+      pMain->SendQueuedCommandNow();
       const AckResult sent = WaitForAck(pMain, generation, progress);
       if (sent == AckResult::SessionEnded) return;
       if (sent == AckResult::TimedOut) {

@@ -2,6 +2,7 @@
 #include "object/rs232/serialcom.h"
 
 #include <cstring>
+#include <utility>
 
 #include "object/rs232/bridge.h"
 #include "platform/trace.h"
@@ -113,12 +114,28 @@ int CSerialCom::Write(const BYTE* data, int count) {
 int CSerialCom::Read(BYTE* buffer, int size) {
   COMSTAT stat;
   if (!m_port.ClearCommError(nullptr, &stat) || stat.cbInQue == 0) return 0;
-  const int n = m_port.Read(buffer, size, CHAR_GAP_MS);
+  const int n = m_readFrameEnd ? m_port.Read(buffer, size, CHAR_GAP_MS,
+                                             [this](const BYTE* data, int count) { return EndsWholeUnit(data, count); })
+                               : m_port.Read(buffer, size, CHAR_GAP_MS);
   if (n < 0) {
     m_port.ClearCommError(nullptr, nullptr);
     return 0;
   }
   return n;
+}
+
+void CSerialCom::SetFrameEnd(FrameEnd frameEnd) {
+  std::lock_guard<std::mutex> lock(m_frameEndMutex);
+  m_frameEnd = std::move(frameEnd);
+}
+
+bool CSerialCom::EndsWholeUnit(const BYTE* data, int count) {
+  // A write may have asked for the queue to be emptied: its bytes then no longer count.
+  const int queued = m_bResetPending.load() ? 0 : m_rxQueue.GetCount();
+  if (queued == 0) return m_readFrameEnd(data, count);
+  m_joined.assign(m_rxQueue.GetBuffer(), m_rxQueue.GetBuffer() + queued);
+  m_joined.insert(m_joined.end(), data, data + count);
+  return m_readFrameEnd(m_joined.data(), static_cast<int>(m_joined.size()));
 }
 
 void CSerialCom::ApplyPendingReset() {
@@ -142,6 +159,10 @@ int CSerialCom::WaitForData() {
     // No port, or a dead one: wait for the port to change rather than failing again at once.
     WaitForSingleObject(m_hPortChange, INFINITE);
     return 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_frameEndMutex);
+    m_readFrameEnd = m_frameEnd;
   }
   for (;;) {
     const unsigned generation = m_nPortGeneration.load();

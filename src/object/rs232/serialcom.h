@@ -1,9 +1,14 @@
 // CSerialCom: the serial port of the serial port object. The GUI thread opens, closes and writes;
 // the read thread waits for received characters, gathers them in the receive queue and hands them
 // to the owner window in one synchronous status. Every status goes to the owner through the bridge.
+// A read ends after the character gap, or as soon as the owner's frame-end test says the bytes
+// gathered end with a whole unit of what the owner reads.
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 #include "object/rs232/queue.h"
 #include "object/rs232/serialstatus.h"
@@ -34,9 +39,16 @@ class CSerialCom {
   // Writes the bytes; the number written (0 on any failure). Bytes received and not yet delivered
   // are discarded.
   int Write(const BYTE* data, int count);
-  // Reads what the port delivers up to size bytes (the character gap ends a read); 0 when nothing
-  // is there or on failure.
+  // Reads what the port delivers up to size bytes (the character gap ends a read, and so do bytes
+  // that, after those already queued, end a whole unit); 0 when nothing is there or on failure.
   int Read(BYTE* buffer, int size);
+  // Whether the bytes received since the last delivery (data, count) end with a whole unit of what
+  // the owner reads, so that they are delivered without waiting for the character gap. Called on
+  // the read thread only, with the bytes alone: it keeps no state of its own.
+  using FrameEnd = std::function<bool(const BYTE* data, int count)>;
+  // Sets the frame-end test (empty: every read ends at the character gap). Any thread; a read in
+  // progress keeps the test it started with.
+  void SetFrameEnd(FrameEnd frameEnd);
   // Read thread: waits for characters, reads them into the receive queue until a read gives
   // nothing, then delivers them. 1 after a wait that returned, 0 after a failed one. A vanished
   // device is reported once (SERIAL_ST_DEVICE_LOST); failed waits then block until the port is
@@ -65,6 +77,8 @@ class CSerialCom {
   LRESULT SendStatus();
   // Applies a queue reset that a write asked for.
   void ApplyPendingReset();
+  // Whether the queued bytes followed by count bytes at data end a whole unit (read thread).
+  bool EndsWholeUnit(const BYTE* data, int count);
 
   platform::SerialPort m_port;
   std::atomic<BOOL> m_bConnected{FALSE};
@@ -79,6 +93,13 @@ class CSerialCom {
   // The port generation under which the read thread's queued bytes were read (read thread only).
   unsigned m_nReadGeneration = 0;
   CBridge* m_pOwner = nullptr;
+  // The frame-end test as set (under m_frameEndMutex) and the read thread's copy of it, taken at
+  // the start of each wait.
+  std::mutex m_frameEndMutex;
+  FrameEnd m_frameEnd;
+  FrameEnd m_readFrameEnd;
+  // The queued bytes and a read's bytes joined for the test (read thread only).
+  std::vector<BYTE> m_joined;
   // The status of open and close (GUI thread) and the status of data deliveries (read thread):
   // two records, so that a close handled while a delivery is being handled never rewrites the
   // record the owner is reading. Both are filled under m_csStatus.

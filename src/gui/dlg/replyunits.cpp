@@ -1,0 +1,46 @@
+// The units of the device's replies (see replyunits.h).
+#include "gui/dlg/replyunits.h"
+
+#include <cstring>
+
+namespace {
+constexpr BYTE kStx = 0x02;
+constexpr BYTE kEtx = 0x03;
+constexpr BYTE kFlagMore = 0x80;
+constexpr BYTE kFlagLast = 0x81;
+}  // namespace
+
+namespace replyunits {
+
+bool EndsWithWholeUnit(const BYTE* data, int count) {
+  if (data == nullptr || count <= 0) return false;
+  const BYTE* const end = data + count;
+  const BYTE* p = data;
+  while (p < end) {
+    const long left = end - p;
+    if (*p == kStx) {
+      // A definition packet: STX, length (high, low), flag, payload, checksum, ETX.
+      if (left >= 4 && (p[3] == kFlagMore || p[3] == kFlagLast)) {
+        const long length = (static_cast<long>(p[1]) << 8) | p[2];
+        if (left < length + 6) return false;
+        p += length + 6;
+        continue;
+      }
+      if (left < 4) return false;
+      // A text frame: STX, text, ETX.
+      const void* etx = std::memchr(p + 1, kEtx, static_cast<size_t>(left - 1));
+      if (etx == nullptr) return false;
+      p = static_cast<const BYTE*>(etx) + 1;
+      continue;
+    }
+    // A line: its end is CR LF; a CR alone ends a line as well when more follows.
+    const void* cr = std::memchr(p, '\r', static_cast<size_t>(left));
+    if (cr == nullptr) return false;
+    p = static_cast<const BYTE*>(cr) + 1;
+    if (p == end) return false;
+    if (*p == '\n') ++p;
+  }
+  return true;
+}
+
+}  // namespace replyunits

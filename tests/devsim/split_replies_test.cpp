@@ -1,0 +1,271 @@
+// Every reader of the device's replies gets the same result however the bytes come in pieces: a
+// session with the simulated tracker is recorded once (each write of the device with the number of
+// lines it had received before it), then replayed into the main window as deliveries of the read
+// thread: once with each write whole, then with every write cut at every byte position, alone and
+// joined with the writes that answer the same request. The replays must leave the same model, log,
+// requests and files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "devsim/definitionserver.h"
+#include "devsim/numbereddevice.h"
+#include "devsim/trackerdevice.h"
+#include "object/rs232/serialstatus.h"
+#include "platform/files.h"
+#include "tracker_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Writes = std::vector<devsim::DeviceSimulator::Write>;
+
+// What a session leaves behind.
+struct Snapshot {
+  std::vector<std::string> requests;
+  std::vector<std::string> log;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> tabs;
+  std::vector<std::string> values;  // what the pages' value fields show
+  std::vector<std::string> messages;
+  int downloadState = 0;
+  bool portOpen = false;
+  bool operator==(const Snapshot& o) const {
+    return requests == o.requests && log == o.log && files == o.files && tabs == o.tabs && values == o.values && messages == o.messages &&
+           downloadState == o.downloadState && portOpen == o.portOpen;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
+  os << "\n requests:";
+  for (const std::string& r : s.requests) os << " [" << r << "]";
+  os << "\n log:";
+  for (const std::string& l : s.log) os << "\n  " << l;
+  os << "\n files:";
+  for (const auto& [name, bytes] : s.files) os << " " << name << " (" << bytes.size() << " bytes)";
+  os << "\n tabs:";
+  for (const std::string& t : s.tabs) os << " [" << t << "]";
+  os << "\n values:";
+  for (const std::string& v : s.values) os << " [" << v << "]";
+  os << "\n messages:";
+  for (const std::string& m : s.messages) os << " [" << m << "]";
+  os << "\n download state " << s.downloadState << ", port " << (s.portOpen ? "open" : "closed") << "\n";
+  return os;
+}
+
+// How the replay cuts the device's writes into deliveries.
+struct Cut {
+  size_t at = 0;        // 0: whole; else every unit longer than this is cut after this many bytes
+  bool joined = false;  // writes that answer the same request make one unit
+};
+
+class SplitRepliesTest : public sessiontest::TrackerFixture {
+ protected:
+  fs::path Folder() const { return fs::path(platform::GetCurrentFolder().ToUtf8()); }
+
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(Folder())) {
+      if (!entry.is_regular_file()) continue;
+      std::string bytes;
+      platform::ReadWholeFile(CString::FromUtf8(entry.path().string()), bytes);
+      files[fs::relative(entry.path(), Folder()).string()] = bytes;
+    }
+    return files;
+  }
+  void RestoreFiles(const std::map<std::string, std::string>& files) const {
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+      if (entry.is_regular_file()) fs::remove(entry.path());
+      else if (entry.is_directory() && entry.path().filename() != "Document") fs::remove_all(entry.path());
+    }
+    for (const auto& entry : fs::directory_iterator(Folder() / "Document")) fs::remove_all(entry.path());
+    for (const auto& [name, bytes] : files) {
+      fs::create_directories((Folder() / name).parent_path());
+      platform::WriteWholeFile(CString::FromUtf8((Folder() / name).string()), bytes);
+    }
+  }
+
+  Snapshot Take(size_t modalMark) const {
+    Snapshot s;
+    s.requests = sim.ReceivedLines();
+    for (const CString& line : LogLines()) {
+      // Without the time of day.
+      const int at = line.Find(L"] ");
+      s.log.push_back((at >= 0 ? line.Mid(at + 2) : line).ToUtf8());
+    }
+    s.files = Files();
+    for (int i = 0; i < m_dlg->m_nTabCount; ++i) {
+      s.tabs.push_back(m_dlg->m_tabInfo[i].strTitle.ToUtf8());
+      for (POSITION pos = m_dlg->m_pParamLists[i].GetHeadPosition(); pos != nullptr;) {
+        const auto* param = static_cast<const PARAM_INFO*>(m_dlg->m_pParamLists[i].GetNext(pos));
+        if (param != nullptr && param->pValueWnd != nullptr && param->pValueWnd->GetSafeHwnd() != nullptr)
+          s.values.push_back(param->pValueWnd->GetWindowText().ToUtf8());
+      }
+    }
+    const auto& records = platform::ModalService::Instance().Records();
+    for (size_t i = modalMark; i < records.size(); ++i) s.messages.push_back(records[i].text.ToUtf8());
+    s.downloadState = m_dlg->m_nDownloadState;
+    s.portOpen = m_dlg->m_bPortOpen != FALSE;
+    return s;
+  }
+
+  // Hands bytes to the main window as the read thread does: the receive buffer, a zero byte after.
+  void Deliver(const std::string& bytes) {
+    std::string buffer = bytes;
+    buffer.push_back('\0');
+    SerialStatus status;
+    status.nCode = SERIAL_ST_DATA;
+    status.nCount = static_cast<int>(bytes.size());
+    status.pData = buffer.data();
+    status.nExtra0 = static_cast<int>(m_dlg->m_nPortGeneration);
+    m_dlg->SendMessage(WM_SERIAL_NOTIFY, 0, reinterpret_cast<LPARAM>(&status));
+  }
+
+  // Runs the road against the live tracker until done holds; the device's writes from Connect on.
+  Writes Record(const std::function<void()>& start, const std::function<bool()>& done) {
+    sim.ClearReceived();
+    start();
+    EXPECT_TRUE(Drive(done)) << "the recorded road completes";
+    // Whatever the program still sends once the road is done belongs to the road as well.
+    Run(300);
+    m_totalLines = sim.ReceivedLines().size();
+    Writes writes = sim.Writes();
+    Click(IDC_BTN_DISCONNECT);
+    m_startFiles = Files();
+    sim.SetSilent(true);
+    return writes;
+  }
+
+  // Replays the recorded writes into a new session of the silent device.
+  Snapshot Replay(const Writes& writes, const Cut& cut) {
+    RestoreFiles(m_startFiles);
+    const size_t modalMark = platform::ModalService::Instance().Records().size();
+    sim.ClearReceived();
+    Connect();
+    // The units: a write, or the writes that answer one request.
+    std::vector<std::pair<size_t, std::string>> units;
+    for (const auto& w : writes) {
+      if (cut.joined && !units.empty() && units.back().first == w.linesBefore)
+        units.back().second += w.bytes;
+      else
+        units.emplace_back(w.linesBefore, w.bytes);
+    }
+    for (const auto& [linesBefore, bytes] : units) {
+      // The device answers once the program has sent what it had received before.
+      if (!Drive([&] { return sim.ReceivedLines().size() >= linesBefore; }, 1, 3000)) break;
+      if (cut.at == 0 || bytes.size() <= cut.at) {
+        Deliver(bytes);
+      } else {
+        Deliver(bytes.substr(0, cut.at));
+        Deliver(bytes.substr(cut.at));
+      }
+    }
+    Drive([&] { return sim.ReceivedLines().size() >= m_totalLines; }, 1, 3000);
+    Run(300);
+    Snapshot s = Take(modalMark);
+    Click(IDC_BTN_DISCONNECT);
+    return s;
+  }
+
+  // The whole replay, then every cut, alone and joined, against it.
+  void ExpectEveryCutAlike(const Writes& writes) {
+    ASSERT_FALSE(writes.empty());
+    const Snapshot whole = Replay(writes, Cut{});
+    EXPECT_GT(whole.requests.size(), 1u);
+    size_t longest = 0;
+    for (const auto& w : writes) longest = std::max(longest, w.bytes.size());
+    for (bool joined : {false, true}) {
+      if (joined) {
+        const Snapshot together = Replay(writes, Cut{0, true});
+        EXPECT_EQ(together, whole) << "the writes that answer one request in one delivery";
+      }
+      for (size_t at = 1; at < longest + 3; ++at) {
+        const Snapshot cut = Replay(writes, Cut{at, joined});
+        EXPECT_EQ(cut, whole) << "every write cut after " << at << " bytes" << (joined ? ", joined" : "");
+        if (HasFailure()) return;
+      }
+    }
+  }
+
+  size_t m_totalLines = 0;
+  std::map<std::string, std::string> m_startFiles;
+};
+
+// A definition of two tabs small enough to come in a few short packets.
+std::string SmallDefinition() {
+  return "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n"
+         "<grp id=\"1\" title=\"General\" hdr=\"GEN\">\r\n<item fid=\"Name\" type=\"edit\" ID=\"1\" max=\"8\" curr=\"x\"/>\r\n"
+         "</grp>\r\n<grp id=\"1\" title=\"Report\" hdr=\"RPT\">\r\n</grp>\r\n</brelvano>\r\n";
+}
+
+TEST_F(SplitRepliesTest, SingleFileRoad) {
+  server.ServeXmlFile(SmallDefinition(), 64);
+  const Writes writes = Record([&] { ConnectAs("VR600", "150"); },
+                               [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bXmlDownload; });
+  ExpectEveryCutAlike(writes);
+}
+
+TEST_F(SplitRepliesTest, SubFileRoad) {
+  const std::string sub = "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n<grp id=\"1\" title=\"";
+  server.ServeXmlSubFiles({{"GEN", sub + "General\" hdr=\"GEN\">\r\n</grp>\r\n</brelvano>\r\n"},
+                           {"EVT", sub + "Events\" hdr=\"EVT\">\r\n</grp>\r\n</brelvano>\r\n"}});
+  const Writes writes = Record([&] { ConnectAs("VR600", "5"); },
+                               [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bXmlDownload; });
+  ExpectEveryCutAlike(writes);
+}
+
+TEST_F(SplitRepliesTest, JsonRoad) {
+  const std::string json =
+      "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+      "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
+      "{\"Report\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"RPT\"}]}]}]}";
+  server.ServeJson("1,ID,Identifier\n2,NAME,Name", json, 3);
+  const Writes writes = Record([&] { ConnectAs("VR600", "2.1", 1); },
+                               [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bJsonDownload; });
+  ExpectEveryCutAlike(writes);
+}
+
+TEST_F(SplitRepliesTest, UnsolicitedRestartAfterTheDownload) {
+  server.ServeXmlFile(SmallDefinition(), 64);
+  auto loaded = [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bXmlDownload; };
+  const Writes writes = Record(
+      [&] {
+        ConnectAs("VR600", "150");
+        ASSERT_TRUE(Drive(loaded));
+        // The restarted device sends its definition from the start again.
+        server.ServeXmlFile(SmallDefinition(), 64);
+        ASSERT_TRUE(tracker.SendSystemStart());
+      },
+      [&] { return RequestsLike("AT^$ReqXmlPk").size() >= 8 && loaded(); });
+  ExpectEveryCutAlike(writes);
+}
+
+TEST_F(SplitRepliesTest, NumberedRoad) {
+  devsim::NumberedDevice device{sim};
+  tracker.SetUpProtocol(true);
+  // The definition of the numbered set from the Document folder; no assignment table beside it.
+  platform::ModalService::Instance().SetUnexpectedHandler([](const platform::ModalRecord& r) {
+    const bool csvBox = r.kind == platform::ModalKind::MessageBox &&
+                        (r.text.Find(L"assignment header table") >= 0 || r.text.Find(L".csv was not found") >= 0);
+    if (!csvBox) ADD_FAILURE() << "unexpected modal request: " << platform::DescribeModalRecord(r);
+  });
+  ASSERT_TRUE(platform::WriteWholeFile(
+      m_dlg->m_strDocumentDir + L"A_Param_7.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+      "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
+      "    <item fid=\"P0\" type=\"edit\" ID=\"0\"/>\n    <item fid=\"P1\" type=\"edit\" ID=\"1\"/>\n"
+      "  </grp>\n</BRELVANO>\n"));
+  device.SetValue(5, 0, "first");
+  device.SetValue(5, 1, "second");
+  const Writes writes = Record([&] { ConnectAs("VR600", "7"); },
+                               [&] { return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0; });
+  ExpectEveryCutAlike(writes);
+}
+
+}  // namespace
