@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QWidget>
 
 #include <X11/keysym.h>
@@ -221,6 +222,38 @@ TEST_P(DetailTabOrder, EscCancelsTheDialogAndGivesThePageBack) {
   if (std::string(c.name) != "Ble") {
     EXPECT_FALSE(c.pressed(dlg, detail)) << "Esc went on as the default button";
   }
+}
+
+TEST_P(DetailTabOrder, ReturnAndEscInAnOpenChoiceListAreTheListsAndKeepTheDialogOpen) {
+  const DetailCase& c = GetParam();
+  CDialog* detail = nullptr;
+  OpenWithAdd(c, detail);
+  if (HasFatalFailure()) return;
+  QComboBox* combo = nullptr;
+  for (QWidget* f : Fields(detail, c.defaultId, c.otherId)) {
+    auto* box = qobject_cast<QComboBox*>(f);
+    if (combo == nullptr && box != nullptr && box->count() > 1) combo = box;
+  }
+  ASSERT_NE(combo, nullptr) << "the dialog has a choice of more than one entry";
+  keys.MoveTo(displaytest::CentreOf(combo));
+  keys.Click(1);
+  ASSERT_TRUE(Pump([&] { return QApplication::activePopupWidget() != nullptr; })) << "the click opens the list";
+  const int before = combo->currentIndex();
+  ASSERT_TRUE(keys.Key(before + 1 < combo->count() ? XK_Down : XK_Up));
+  ASSERT_TRUE(keys.Key(XK_Return));
+  EXPECT_TRUE(Pump([&] { return QApplication::activePopupWidget() == nullptr && combo->currentIndex() != before; }))
+      << "Return took the entry and closed the list";
+  platform::PumpPendingEvents();
+  EXPECT_TRUE(detail->IsWindowVisible()) << "the dialog stays open";
+  EXPECT_FALSE(c.pressed(dlg, detail)) << "Return in the open list pressed the default button";
+
+  // Esc in the open list closes the list only.
+  keys.Click(1);
+  ASSERT_TRUE(Pump([&] { return QApplication::activePopupWidget() != nullptr; })) << "the click opens the list again";
+  ASSERT_TRUE(keys.Key(XK_Escape));
+  EXPECT_TRUE(Pump([&] { return QApplication::activePopupWidget() == nullptr; })) << "Esc closed the list";
+  platform::PumpPendingEvents();
+  EXPECT_TRUE(detail->IsWindowVisible()) << "Esc in the open list left the dialog open";
 }
 
 INSTANTIATE_TEST_SUITE_P(
