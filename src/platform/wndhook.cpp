@@ -447,6 +447,21 @@ class InputFilter : public QObject {
     QWidget* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
     if (widget == nullptr) return false;
     switch (event->type()) {
+      case QEvent::ShortcutOverride: {
+        // An open list (a combo box's) takes Return and Esc when the toolkit asks for the key's
+        // shortcut, and closes before the key itself arrives: that key was the list's, not its
+        // dialog's.
+        // Only its first receiver counts (the list's, offered on to the list's frame once closed).
+        if (event == m_lastOverride && m_overrideReceiver != nullptr && widget != m_overrideReceiver &&
+            widget->isAncestorOf(m_overrideReceiver))
+          return false;
+        m_lastOverride = event;
+        m_overrideReceiver = widget;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool listKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+        m_nListKey = listKey && QApplication::activePopupWidget() != nullptr ? key : 0;
+        return false;
+      }
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::MouseButtonPress:
@@ -465,6 +480,11 @@ class InputFilter : public QObject {
     m_lastEvent = event;
     m_lastType = event->type();
     m_lastReceiver = widget;
+    if (event->type() == QEvent::KeyPress && m_nListKey != 0) {
+      const bool listKey = static_cast<QKeyEvent*>(event)->key() == m_nListKey;
+      m_nListKey = 0;
+      if (listKey) return false;
+    }
     CWnd* target = CWnd::FromWidget(widget);
     if (target == nullptr) return false;
     // The window may be ended by its PreTranslateMessage: the widget the event is for stays until
@@ -521,6 +541,10 @@ class InputFilter : public QObject {
   const QEvent* m_lastEvent = nullptr;
   QEvent::Type m_lastType = QEvent::None;
   QPointer<QWidget> m_lastReceiver;
+  // Return or Esc that an open list took at its shortcut check (0: none).
+  int m_nListKey = 0;
+  const QEvent* m_lastOverride = nullptr;
+  QPointer<QWidget> m_overrideReceiver;
 };
 }  // namespace
 

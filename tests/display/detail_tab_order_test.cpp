@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QWidget>
 
 #include <X11/keysym.h>
@@ -130,6 +131,33 @@ class DetailTabOrder : public testsupport::DeviceWindowFixture, public ::testing
            wnd->GetWindowText().ToUtf8() + "\"";
   }
 
+  // Connects, shows the page's tab and opens the detail dialog with a click on ADD.
+  void OpenWithAdd(const DetailCase& c, CDialog*& detail) {
+    server.ServeXmlFile(kDefinition);
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = "150";
+    tracker.SetIdentity(id);
+    Connect();
+    ASSERT_TRUE(Pump([&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }));
+    ASSERT_TRUE(OpenTabOfType(dlg, c.tabType));
+    CWnd* add = nullptr;
+    ASSERT_TRUE(Pump([&] {
+      CWnd* page = c.page(dlg);
+      add = page != nullptr ? page->GetDlgItem(c.addId) : nullptr;
+      return add != nullptr && add->IsWindowVisible() && add->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled() &&
+             dlg->m_bPolygonListDone;
+    })) << "ADD is there and takes clicks";
+
+    // ADD with the user's pointer.
+    keys.MoveTo(displaytest::CentreOf(add->GetWidget()));
+    keys.Click(1);
+    ASSERT_TRUE(Pump([&] {
+      detail = c.dialog(dlg);
+      return detail != nullptr && detail->IsWindowVisible() && displaytest::HasTheKeyboard(detail->GetWidget()->window());
+    })) << "the dialog opens with the keyboard";
+  }
+
   devsim::GeofenceDevice geo{sim};
   devsim::PolygonDevice poly{sim};
   devsim::TrackerDevice tracker{sim};
@@ -139,39 +167,20 @@ class DetailTabOrder : public testsupport::DeviceWindowFixture, public ::testing
 
 TEST_P(DetailTabOrder, FocusStartsInTheFirstFieldTabFollowsTheRowsThenTheButtonsAndReturnPressesTheDefault) {
   const DetailCase& c = GetParam();
-  server.ServeXmlFile(kDefinition);
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  Connect();
-  ASSERT_TRUE(Pump([&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }));
-  ASSERT_TRUE(OpenTabOfType(dlg, c.tabType));
-  CWnd* add = nullptr;
-  ASSERT_TRUE(Pump([&] {
-    CWnd* page = c.page(dlg);
-    add = page != nullptr ? page->GetDlgItem(c.addId) : nullptr;
-    return add != nullptr && add->IsWindowVisible() && add->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled() &&
-           dlg->m_bPolygonListDone;
-  })) << "ADD is there and takes clicks";
-
-  // ADD with the user's pointer.
-  keys.MoveTo(displaytest::CentreOf(add->GetWidget()));
-  keys.Click(1);
   CDialog* detail = nullptr;
-  ASSERT_TRUE(Pump([&] {
-    detail = c.dialog(dlg);
-    return detail != nullptr && detail->IsWindowVisible() && displaytest::HasTheKeyboard(detail->GetWidget()->window());
-  })) << "the dialog opens with the keyboard";
+  OpenWithAdd(c, detail);
+  if (HasFatalFailure()) return;
   const std::vector<QWidget*> fields = Fields(detail, c.defaultId, c.otherId);
   ASSERT_GE(fields.size(), 2u);
   EXPECT_TRUE(Pump([&] { return QApplication::focusWidget() == fields.front(); }))
       << "the focus starts in the first field, not on " << Name(QApplication::focusWidget());
 
-  // Tab: every field in its order, then the default button and the other button.
+  // Tab: every field in its order, then the default button and the other button, and round to the
+  // first field again (the keyboard stays in the dialog).
   std::vector<QWidget*> expected(fields.begin() + 1, fields.end());
   expected.push_back(detail->GetDlgItem(c.defaultId)->GetWidget());
   expected.push_back(detail->GetDlgItem(c.otherId)->GetWidget());
+  expected.push_back(fields.front());
   std::vector<std::string> wanted;
   std::vector<std::string> met;
   for (QWidget* next : expected) {
@@ -193,6 +202,58 @@ TEST_P(DetailTabOrder, FocusStartsInTheFirstFieldTabFollowsTheRowsThenTheButtons
   ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == text; }));
   ASSERT_TRUE(keys.Key(XK_Return));
   EXPECT_TRUE(Pump([&] { return c.pressed(dlg, detail); })) << "Return pressed " << c.name << "'s default button";
+}
+
+TEST_P(DetailTabOrder, EscCancelsTheDialogAndGivesThePageBack) {
+  const DetailCase& c = GetParam();
+  CDialog* detail = nullptr;
+  OpenWithAdd(c, detail);
+  if (HasFatalFailure()) return;
+  const std::vector<QWidget*> fields = Fields(detail, c.defaultId, c.otherId);
+  ASSERT_FALSE(fields.empty());
+  ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == fields.front(); }));
+  ASSERT_TRUE(keys.Key(XK_Escape));
+  EXPECT_TRUE(Pump([&] {
+    CDialog* open = c.dialog(dlg);
+    return (open == nullptr || !open->IsWindowVisible()) && dlg->m_tabPages.IsWindowEnabled();
+  })) << "Esc closed " << c.name << "'s dialog and gave the tab strip back";
+  // Where the default button leads on to another window, Esc does not (the BLE dialog's OK only
+  // closes it, as Esc does).
+  if (std::string(c.name) != "Ble") {
+    EXPECT_FALSE(c.pressed(dlg, detail)) << "Esc went on as the default button";
+  }
+}
+
+TEST_P(DetailTabOrder, ReturnAndEscInAnOpenChoiceListAreTheListsAndKeepTheDialogOpen) {
+  const DetailCase& c = GetParam();
+  CDialog* detail = nullptr;
+  OpenWithAdd(c, detail);
+  if (HasFatalFailure()) return;
+  QComboBox* combo = nullptr;
+  for (QWidget* f : Fields(detail, c.defaultId, c.otherId)) {
+    auto* box = qobject_cast<QComboBox*>(f);
+    if (combo == nullptr && box != nullptr && box->count() > 1) combo = box;
+  }
+  ASSERT_NE(combo, nullptr) << "the dialog has a choice of more than one entry";
+  keys.MoveTo(displaytest::CentreOf(combo));
+  keys.Click(1);
+  ASSERT_TRUE(Pump([&] { return QApplication::activePopupWidget() != nullptr; })) << "the click opens the list";
+  const int before = combo->currentIndex();
+  ASSERT_TRUE(keys.Key(before + 1 < combo->count() ? XK_Down : XK_Up));
+  ASSERT_TRUE(keys.Key(XK_Return));
+  EXPECT_TRUE(Pump([&] { return QApplication::activePopupWidget() == nullptr && combo->currentIndex() != before; }))
+      << "Return took the entry and closed the list";
+  platform::PumpPendingEvents();
+  EXPECT_TRUE(detail->IsWindowVisible()) << "the dialog stays open";
+  EXPECT_FALSE(c.pressed(dlg, detail)) << "Return in the open list pressed the default button";
+
+  // Esc in the open list closes the list only.
+  keys.Click(1);
+  ASSERT_TRUE(Pump([&] { return QApplication::activePopupWidget() != nullptr; })) << "the click opens the list again";
+  ASSERT_TRUE(keys.Key(XK_Escape));
+  EXPECT_TRUE(Pump([&] { return QApplication::activePopupWidget() == nullptr; })) << "Esc closed the list";
+  platform::PumpPendingEvents();
+  EXPECT_TRUE(detail->IsWindowVisible()) << "Esc in the open list left the dialog open";
 }
 
 INSTANTIATE_TEST_SUITE_P(

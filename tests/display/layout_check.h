@@ -1,7 +1,8 @@
 // Test helper for the tests on a real X display: finds the controls (buttons, check boxes, edits,
-// choices, address fields, lists, tables and texts) and the pages that another control covers by
-// more than a tenth, the controls that lie outside the window or their page and outside the reach of
-// the page's scroll bar, and the table columns that run past their table's visible width.
+// choices, address fields, lists, tables and texts) that another control covers by more than a
+// tenth, the pages that share pixels with a control beside them, the controls that lie outside the
+// window or their page and outside the reach of the page's scroll bar, and the table columns that
+// run past their table's visible width.
 #pragma once
 
 #include <QAbstractButton>
@@ -135,10 +136,17 @@ inline std::vector<std::string> LayoutFaults(const QWidget* window) {
     for (QWidget* other : shown) {
       if (other == w || other->isAncestorOf(w) || w->isAncestorOf(other)) continue;
       // A page holds controls by design; another control is checked against what lies on it.
-      if (dynamic_cast<CDialog*>(OwnWindow(other)) != nullptr) continue;
+      if (!page && dynamic_cast<CDialog*>(OwnWindow(other)) != nullptr) continue;
       if (!other->property("platformOwnScrollBar").toBool() && IsEnclosure(other)) continue;
       const QRect both = seen.intersected(SeenRect(other, window));
       if (both.isEmpty()) continue;
+      // A page shares no pixel with a control beside it (one of them is drawn over the other there,
+      // however little of the page that is).
+      if (page) {
+        faults.push_back(Describe(w) + " and " + Describe(other) + " overlap over " + std::to_string(both.width()) +
+                         "x" + std::to_string(both.height()) + " pixels");
+        continue;
+      }
       const double share = static_cast<double>(both.width()) * both.height() / area;
       if (share > 0.1)
         faults.push_back(Describe(w) + " is covered " + std::to_string(static_cast<int>(share * 100)) + "% by " +

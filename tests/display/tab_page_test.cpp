@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdlib>
+#include <string>
 
 #include "../devsim/device_window_fixture.h"
 #include "devsim/definitionserver.h"
@@ -16,6 +17,7 @@
 #include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
 #include "platform/pumpwait.h"
+#include "layout_check.h"
 #include "screen_util.h"
 #include "xtest_input.h"
 
@@ -89,6 +91,36 @@ TEST_F(TabPageOnScreen, TheBleTabOfADollarSetDeviceShowsItsOwnPage) {
       << "the screen shows the BLE page's table";
   if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
     displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/ble-tab.png");
+}
+
+TEST_F(TabPageOnScreen, ThePageEndsAboveTheLogAndTheLayoutCheckFindsAnyPixelTheyShare) {
+  server.ServeXmlFile(kDefinition);
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  Connect();
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+      kTimeoutMs));
+  ASSERT_TRUE(ClickTabOfType(TAB_TYPE_BLE)) << "the BLE tab is chosen";
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pBleDlg->IsWindowVisible(); }, kTimeoutMs));
+  ASSERT_TRUE(displaytest::ScreenShows(dlg->GetWidget(), [] { platform::PumpPendingEvents(); }));
+  const auto faults = [&] {
+    std::string out;
+    for (const std::string& f : displaytest::LayoutFaults(dlg->GetWidget())) out += "\n  " + f;
+    return out;
+  };
+  EXPECT_EQ(faults(), "") << "the BLE page and the log beside each other";
+
+  // The log a few rows higher, over the page's last pixels (a small share of the page): found.
+  CRect log;
+  dlg->m_listLog.GetWindowRect(&log);
+  dlg->ScreenToClient(&log);
+  log.OffsetRect(0, -6);
+  dlg->m_listLog.MoveWindow(&log);
+  platform::PumpPendingEvents();
+  EXPECT_NE(faults().find("overlap"), std::string::npos) << "the page under the log is a fault";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "platform/pumpwait.h"
 #include "platform/registry.h"
 #include "geofence_page.h"
+#include "layout_check.h"
 #include "screen_util.h"
 #include "xtest_input.h"
 
@@ -174,6 +176,12 @@ void TryItRoad::Road() {
         << ", settings page shown " << SettingPageShown() << ", busy " << dlg->m_bBusy << "\n" << LogText();
     ASSERT_NE(dlg->m_pSettingDlg, nullptr);
     EXPECT_TRUE(displaytest::ScreenShows(dlg->m_pSettingDlg->GetWidget(), pump)) << "the screen shows the page";
+    // Every control of the page in view, none under another.
+    std::string faults;
+    for (const std::string& f : displaytest::LayoutFaults(dlg->GetWidget())) faults += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults;
+    if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
+      displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/sample-" + QString::number(tab) + ".png");
   }
 
   // The tabs the README promises a new user on this road are the tabs the strip shows, in order.
