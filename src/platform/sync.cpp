@@ -50,7 +50,10 @@ struct KernelAccess {
   static void SetSignalled(KernelObject* obj, bool signalled) {
     std::lock_guard<std::mutex> lock(Kernel().mutex);
     obj->m_signalled = signalled;
-    if (signalled) Kernel().changed.notify_all();
+    if (signalled) {
+      ++obj->m_setCount;
+      Kernel().changed.notify_all();
+    }
   }
   static bool Signalled(const KernelObject* obj) {
     std::lock_guard<std::mutex> lock(Kernel().mutex);
@@ -73,8 +76,16 @@ struct KernelAccess {
     auto* obj = static_cast<KernelObject*>(const_cast<void*>(handle));
     if (!Kernel().live.count(obj) || !IsEvent(obj)) return false;
     obj->m_signalled = signalled;
-    if (signalled) Kernel().changed.notify_all();
+    if (signalled) {
+      ++obj->m_setCount;
+      Kernel().changed.notify_all();
+    }
     return true;
+  }
+  static int Waiters(const void* handle) {  // -1 when not a live object
+    std::lock_guard<std::mutex> lock(Kernel().mutex);
+    auto* obj = static_cast<const KernelObject*>(handle);
+    return Kernel().live.count(obj) ? obj->m_waiters : -1;
   }
   static int IsSetIfEvent(const void* handle) {  // -1 when not a live event
     std::lock_guard<std::mutex> lock(Kernel().mutex);
@@ -110,9 +121,10 @@ DWORD KernelAccess::Wait(KernelObject* obj, DWORD timeoutMs) {
     std::unique_lock<std::mutex> lock(k.mutex);
     if (IsLive(obj)) {
       ++obj->m_waiters;
+      const unsigned long long setsBefore = obj->m_setCount;
       auto lastReal = steady_clock::now();
       for (;;) {
-        if (obj->m_signalled) {
+        if (obj->m_signalled || (obj->m_manualReset && obj->m_setCount != setsBefore)) {
           if (!obj->m_manualReset) obj->m_signalled = false;
           result = WAIT_OBJECT_0;
           break;
@@ -324,6 +336,8 @@ BOOL ResetEvent(HANDLE event) { return KernelAccess::SetIfEvent(event, false) ? 
 BOOL IsEventSet(HANDLE event) { return KernelAccess::IsSetIfEvent(event) == 1 ? TRUE : FALSE; }
 
 int platform::EventState(HANDLE event) { return KernelAccess::IsSetIfEvent(event); }
+
+int platform::WaiterCount(HANDLE handle) { return KernelAccess::Waiters(handle); }
 
 BOOL CloseHandle(HANDLE handle) {
   {

@@ -35,6 +35,9 @@ class KernelObject {
   bool m_closing = false;
   bool m_closableHandle = false;  // made by CreateEvent: CloseHandle deletes it
   int m_waiters = 0;
+  // Counts the sets of the object: a set releases every thread waiting on a manual-reset event at
+  // that moment, even when the event is reset again before a waiter runs (as on Windows).
+  unsigned long long m_setCount = 0;
 };
 
 // An event usable directly from C++ (its address is also a HANDLE for WaitForSingleObject).
@@ -125,6 +128,8 @@ BOOL IsEventSet(HANDLE event);
 namespace platform {
 // Non-consuming test of an event: 1 set, 0 not set, -1 not a live event.
 int EventState(HANDLE event);
+// The number of threads waiting on a live object now (-1 for a handle that is not one).
+int WaiterCount(HANDLE handle);
 }  // namespace platform
 // Deletes an event made by CreateEvent (its waiters get WAIT_FAILED). A thread's handle belongs to
 // its CWinThread: closing it does nothing and succeeds. FALSE for anything else.

@@ -183,6 +183,23 @@ TEST(Event, OneAutoResetSetReleasesExactlyOneOfTwoWaiters) {
   CloseHandle(h);
 }
 
+// A set releases every thread waiting on a manual-reset event, even when the event is reset again
+// before the waiter runs: a thread told to stop is never left waiting on a reset event.
+TEST(Event, ASetFollowedAtOnceByAResetStillReleasesTheManualEventsWaiters) {
+  for (int round = 0; round < 20; ++round) {
+    platform::Event event(true, false);
+    auto waiter = std::async(std::launch::async, [&] { return WaitForSingleObject(&event, INFINITE); });
+    ASSERT_TRUE(testutil::WaitUntil([&] { return platform::WaiterCount(&event) == 1; }));
+    SetEvent(&event);
+    ResetEvent(&event);
+    if (waiter.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      SetEvent(&event);  // lets the waiter go, so that the failure is reported rather than hanging
+      FAIL() << "round " << round << ": the waiter was left waiting";
+    }
+    EXPECT_EQ(waiter.get(), WAIT_OBJECT_0);
+  }
+}
+
 TEST(Event, ClosingReleasesItsWaitersWithFailure) {
   HANDLE h = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   std::atomic<bool> ready{false};
