@@ -181,6 +181,52 @@ TEST_F(NumberedSessionTest, AWriteCutByATabChangeIsFinishedOrSaysWhatWasNotWritt
   }
 }
 
+// Replies of another exchange come in the same delivery before the answer to a write's first line
+// (a late refusal of a geofence write, a "not supported" answer of the BLE code): they are not the
+// write's answer. The write goes on to its last line, the device and the model hold every value
+// typed, and the log names the reply that was not used.
+TEST_F(NumberedSessionTest, AReplyOfAnotherCodeLeavesATabWriteGoing) {
+  auto LogCount = [&](const wchar_t* text) {
+    int n = 0;
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(text) >= 0) ++n;
+    return n;
+  };
+  struct Row {
+    const char* name;
+    const char* unasked;
+    const wchar_t* logged;
+  } rows[] = {
+      {"a late refusal of a geofence write", "RPR;123456789012345;50;ERROR", L"A refusal of code 50"},
+      {"a \"not supported\" answer of the BLE code", "USP;123456789012345;41", L"A \"not supported\" answer of code 41"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string tag = "w" + std::to_string(++n) + "_";
+    ConnectAgain();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(platform::PumpUntil([&] { return Param(0, 21)->pValueWnd != nullptr; }, kTimeoutMs));
+    for (int i = 0; i < 22; ++i) Param(0, i)->pValueWnd->SetWindowText(CString::FromUtf8(tag + std::to_string(i)));
+    device.ClearRequests();
+    device.SendBeforeWriteAnswer(5, row.unasked);
+    testsupport::MainWindowFixture::ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return (device.Requests().size() >= 2 && !dlg->m_bMoreLines && Param(0, 21)->strValue == CString::FromUtf8(tag + "21")) ||
+                     LogCount(L"not written") > 0; },
+        kTimeoutMs));
+    EXPECT_EQ(LogCount(L"not written"), 0);
+    const std::vector<std::string> writes = device.Requests();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1], "AT^PRG;123456789012345;05;20#" + tag + "20;21#" + tag + "21");
+    for (int i : {0, 19, 20, 21}) {
+      EXPECT_EQ(device.Value(5, i), tag + std::to_string(i));
+      EXPECT_EQ(Param(0, i)->strValue, CString::FromUtf8(tag + std::to_string(i))) << "the model holds what the device holds";
+    }
+    EXPECT_EQ(LogCount(row.logged), 1) << "the reply not used is named";
+  }
+}
+
 }  // namespace
 
 class NumberedSessionAfterFileTest : public NumberedSessionTest {};
