@@ -181,6 +181,111 @@ TEST_F(NumberedSessionTest, AWriteCutByATabChangeIsFinishedOrSaysWhatWasNotWritt
   }
 }
 
+// Replies of another exchange come in the same delivery before the answer to a write's first line
+// (a late refusal of a geofence write, a "not supported" answer of the BLE code): they are not the
+// write's answer. The write goes on to its last line, the device and the model hold every value
+// typed, and the log names the reply that was not used.
+TEST_F(NumberedSessionTest, AReplyOfAnotherCodeLeavesATabWriteGoing) {
+  auto LogCount = [&](const wchar_t* text) {
+    int n = 0;
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(text) >= 0) ++n;
+    return n;
+  };
+  struct Row {
+    const char* name;
+    const char* unasked;
+    const wchar_t* logged;
+  } rows[] = {
+      {"a late refusal of a geofence write", "RPR;123456789012345;50;ERROR", L"A refusal of code 50"},
+      {"a \"not supported\" answer of the BLE code", "USP;123456789012345;41", L"A \"not supported\" answer of code 41"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string tag = "w" + std::to_string(++n) + "_";
+    ConnectAgain();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(platform::PumpUntil([&] { return Param(0, 21)->pValueWnd != nullptr; }, kTimeoutMs));
+    for (int i = 0; i < 22; ++i) Param(0, i)->pValueWnd->SetWindowText(CString::FromUtf8(tag + std::to_string(i)));
+    device.ClearRequests();
+    device.SendBeforeWriteAnswer(5, row.unasked);
+    testsupport::MainWindowFixture::ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return (device.Requests().size() >= 2 && !dlg->m_bMoreLines && Param(0, 21)->strValue == CString::FromUtf8(tag + "21")) ||
+                     LogCount(L"not written") > 0; },
+        kTimeoutMs));
+    EXPECT_EQ(LogCount(L"not written"), 0);
+    const std::vector<std::string> writes = device.Requests();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1], "AT^PRG;123456789012345;05;20#" + tag + "20;21#" + tag + "21");
+    for (int i : {0, 19, 20, 21}) {
+      EXPECT_EQ(device.Value(5, i), tag + std::to_string(i));
+      EXPECT_EQ(Param(0, i)->strValue, CString::FromUtf8(tag + std::to_string(i))) << "the model holds what the device holds";
+    }
+    EXPECT_EQ(LogCount(row.logged), 1) << "the reply not used is named";
+  }
+}
+
+// Presses SEND once, as soon as the page's SEND button is enabled while a write has lines left.
+class SendAgain : public QObject {
+ public:
+  explicit SendAgain(CBrelvanoDlg* dlg) : m_dlg(dlg), m_button(dlg->m_pSettingDlg->GetDlgItem(IDC_SETTING_SEND)->GetWidget()) {
+    m_button->installEventFilter(this);
+  }
+  ~SendAgain() override { m_button->removeEventFilter(this); }
+  bool pressed = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange && !m_armed && m_dlg->m_bMoreLines && m_button->isEnabled()) {
+      m_armed = true;
+      QTimer::singleShot(0, this, [this] {
+        CSettingDialog* page = m_dlg->m_pSettingDlg;
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+        pressed = true;
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  CBrelvanoDlg* m_dlg;
+  QWidget* m_button;
+  bool m_armed = false;
+};
+
+// A late refusal of another exchange is shown as an error line, which gives the SEND button back
+// while a write still has lines to go; SEND pressed then starts no second write over the first:
+// the first goes on to its last line, and the log says that nothing was sent for the press.
+TEST_F(NumberedSessionTest, ASendWhileATabWriteIsUnderWaySendsNothing) {
+  auto LogCount = [&](const wchar_t* text) {
+    int n = 0;
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(text) >= 0) ++n;
+    return n;
+  };
+  Connect();
+  ASSERT_TRUE(WalkEnded());
+  ASSERT_TRUE(platform::PumpUntil([&] { return Param(0, 21)->pValueWnd != nullptr; }, kTimeoutMs));
+  for (int i = 0; i < 22; ++i) Param(0, i)->pValueWnd->SetWindowText(CString::FromUtf8("w" + std::to_string(i)));
+  device.ClearRequests();
+  device.SendBeforeWriteAnswer(5, "RPR;123456789012345;50;ERROR");
+  SendAgain again(dlg);
+  ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return again.pressed && !dlg->m_bMoreLines && device.Requests().size() >= 2 && Param(0, 21)->strValue == L"w21"; },
+      kTimeoutMs));
+  // Any line a second write sent has had its answer by the time the write's last line has.
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabWriteLines.empty(); }, kTimeoutMs));
+  const std::vector<std::string> writes = device.Requests();
+  ASSERT_EQ(writes.size(), 2u) << "one write, of two lines";
+  EXPECT_EQ(writes[1], "AT^PRG;123456789012345;05;20#w20;21#w21");
+  EXPECT_EQ(LogCount(L"nothing was sent"), 1);
+  EXPECT_EQ(LogCount(L"not written"), 0);
+}
+
 }  // namespace
 
 class NumberedSessionAfterFileTest : public NumberedSessionTest {};

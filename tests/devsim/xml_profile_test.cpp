@@ -229,6 +229,51 @@ TEST_F(XmlProfileTest, ASendItsAcknowledgementThePageAndTheProfileAgreeFieldByFi
   }
 }
 
+// The value in the model of parameter i of tab t.
+CString ModelValue(CBrelvanoDlg* dlg, int t, int i) {
+  CPtrList& list = dlg->m_pParamLists[t];
+  return static_cast<PARAM_INFO*>(list.GetAt(list.FindIndex(i)))->strValue;
+}
+
+bool Received(const Device& d, const std::string& text) {
+  for (const std::string& l : d.sim.ReceivedLines())
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The device acknowledges a page's SEND only after the user chose another page: the values sent go
+// into the parameters of the page they were sent from, and the page shown keeps its own.
+TEST_F(XmlProfileTest, AnAcknowledgementAfterATabChangeGoesToThePageThatWasSent) {
+  WriteDefinition(
+      "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
+      "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+      "<item fid=\"Alarm\" type=\"check box\" curr=\"1\"/>"
+      "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+      "<item fid=\"Host\" type=\"edit\" curr=\"host1\" max=\"20\"/></grp>"
+      "<grp id=\"1\" title=\"Server\" hdr=\"SRV\">"
+      "<item fid=\"Address\" type=\"edit\" curr=\"addr1\" max=\"20\"/>"
+      "<item fid=\"Port\" type=\"edit\" curr=\"5000\" max=\"20\"/></grp>"
+      "</brelvano>");
+  ConnectTo(first);
+  Shown(1)->pValueWnd->SetWindowText(L"internet");
+  Shown(2)->pValueWnd->SetWindowText(L"host2");
+  // The device is slow to answer: the user chooses the Server page meanwhile.
+  first.sim.SetSilent(true);
+  ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Received(first, "$TGEN;internet;host2"); }, kTimeoutMs));
+  dlg->m_tabPages.SetCurSel(1);
+  dlg->OnTabSelChange(nullptr, nullptr);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return dlg->m_nCmdTab == 1 && Shown(1) != nullptr && Shown(1)->strName == L"Port"; }, kTimeoutMs));
+  first.sim.SetSilent(false);
+  ASSERT_TRUE(first.sim.Send("$TGEN;Res;OK\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TGEN;Res;OK"); }, kTimeoutMs));
+  EXPECT_EQ(ModelValue(dlg, 0, 1), CString(L"internet"));
+  EXPECT_EQ(ModelValue(dlg, 0, 2), CString(L"host2"));
+  EXPECT_EQ(ModelValue(dlg, 1, 0), CString(L"addr1")) << "the page shown keeps its values";
+  EXPECT_EQ(ModelValue(dlg, 1, 1), CString(L"5000"));
+}
+
 TEST_F(XmlProfileTest, AnInvalidOrForeignProfileShowsWhyAndSendsNothing) {
   ConnectTo(second);
   // A whole profile of this device, and broken copies of it: none may send a line.

@@ -87,6 +87,11 @@ void NumberedDevice::SendBeforeAnswer(int code, const std::string& line) {
   m_before[code] = line;
 }
 
+void NumberedDevice::SendBeforeWriteAnswer(int code, const std::string& line) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_beforeWrite[code] = line;
+}
+
 std::vector<std::string> NumberedDevice::Requests() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_requests;
@@ -150,6 +155,11 @@ bool NumberedDevice::Handle(const std::string& line, Responder& out) {
           }
         }
       } else if (word == "PRG") {
+        auto unasked = m_beforeWrite.find(code);
+        if (unasked != m_beforeWrite.end()) {
+          before = unasked->second;
+          m_beforeWrite.erase(unasked);
+        }
         // "PRG;I;cc;nn#v;nn#v" (an assignment map "PRG;I;m1;m2#hex" is stored under m1 too).
         for (size_t i = 3; i < f.size(); ++i) {
           const size_t hash = f[i].find('#');

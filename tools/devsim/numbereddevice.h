@@ -48,6 +48,8 @@ class NumberedDevice {
   void SilentAfterAnswers(int n);
   // Before its answer to the next REQ of this code the device sends line, unasked (once).
   void SendBeforeAnswer(int code, const std::string& line);
+  // Before its answer to the next PRG line of this code the device sends line, unasked (once).
+  void SendBeforeWriteAnswer(int code, const std::string& line);
   // The lines received that this device handled (REQ, PRG, CMD), in order.
   std::vector<std::string> Requests() const;
   void ClearRequests();
@@ -64,6 +66,7 @@ class NumberedDevice {
   std::set<int> m_unsupported;
   std::set<int> m_bareUnsupported;
   std::set<int> m_empty;
+  std::map<int, std::string> m_beforeWrite;
   int m_refuse = 0;
   int m_lose = 0;
   int m_delayMs = 0;

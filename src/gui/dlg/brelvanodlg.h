@@ -980,6 +980,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void SendTabWriteLine();
   // The tab write ends before its last line was taken: the log names the lines not written.
   void EndTabWrite(const CString& why);
+  // TRUE, with a log line, when a tab write still has lines to go: a SEND then sends nothing (a
+  // second write would take the first one's answers).
+  BOOL RefuseSendDuringTabWrite();
 
   // (brelvanodlg_setreply.cpp) The ";Res" reply parser of the $-command set: TRUE when it took the
   // line. ApplyValuesToTab writes a sent command body (fields at the definition's separator) into

@@ -111,7 +111,13 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   // A refusal or "not supported" answer that names a code answers the read out only when it is that
   // read's code; with no read out, the walk has none of its own either (a late answer).
   const int replyCode = brelvano::ReplyCode(line);
-  const bool bOtherExchange = replyCode >= 0 && (m_nReqCode >= 0 ? !AnswersAwaitedRead(line) : bWalkRunning != FALSE);
+  // Likewise, while a tab write waits for a line's answer, a refusal or "not supported" answer that
+  // names another code than the write's is not that answer: the write goes on.
+  const bool bTabWrite = m_nReqCode < 0 && m_bListBufferPending && !m_tabWriteLines.empty() && m_nListBufferTab >= 0 &&
+                         m_nListBufferTab < kMaxTabs;
+  const bool bOtherWrite = bTabWrite && replyCode >= 0 && replyCode != m_tabInfo[m_nListBufferTab].nTabId;
+  const bool bOtherExchange =
+      bOtherWrite || (replyCode >= 0 && (m_nReqCode >= 0 ? !AnswersAwaitedRead(line) : bWalkRunning != FALSE));
   if (ReplyWordsOf(line).Find(L"USP") >= 0) {
     if (bOtherExchange) {
       LogUnaskedReply(line, L"A \"not supported\" answer");
@@ -134,10 +140,10 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   } else if (IsRefusalReply(line)) {
     m_bReplyError = TRUE;
     if (bOtherExchange) {
-      // The refusal of another exchange (a late refusal of a write): a tab write under way ends,
-      // the read out goes on.
+      // The refusal of another exchange (a late refusal of a write): a tab write under way ends
+      // (unless the refusal names another code than the write's), the read out goes on.
       LogUnaskedReply(line, L"A refusal");
-      if (m_bListBufferPending) {
+      if (m_bListBufferPending && !bOtherWrite) {
         EndTabWrite(L"the device refused it");
         m_bMoreLines = FALSE;
         m_bListBufferPending = FALSE;

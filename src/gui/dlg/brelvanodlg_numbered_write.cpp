@@ -144,6 +144,16 @@ void CBrelvanoDlg::EndTabWrite(const CString& why) {
   m_nTabWriteLine = 0;
 }
 
+BOOL CBrelvanoDlg::RefuseSendDuringTabWrite() {
+  if (!m_bListBufferPending || m_tabWriteLines.empty()) return FALSE;
+  const int nTab = m_nListBufferTab;
+  const CString title = nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle : CString();
+  CString text;
+  text.Format(L"The write of tab %d (%s) is still under way: nothing was sent.", nTab + 1, title);
+  AddLogLine(text, TRUE);
+  return TRUE;
+}
+
 void CBrelvanoDlg::OnWriteNextPoints() {
   if (!m_bMoreLines) return;
   SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&m_pointWriteZone),

@@ -122,10 +122,10 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   if (IsCircleGeofenceReply(line)) {
     ParseCircleGeofenceReply(line);
   } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0) {
-    // The page's field list, when the command pending is the one it was composed for.
-    if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody &&
-        m_nCmdFieldsTab == m_nCmdTab)
-      ApplyFieldsToTab(m_cmdFields, m_nCmdTab);
+    // The page's field list, when the command pending is the one it was composed for: applied to
+    // the page it was sent from, whatever page the user chose meanwhile.
+    if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody)
+      ApplyFieldsToTab(m_cmdFields, m_nCmdFieldsTab);
     else
       ApplyValuesToTab(m_strCmdBody, m_nCmdTab);
   }

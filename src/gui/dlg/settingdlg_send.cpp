@@ -39,6 +39,8 @@ void CSettingDialog::SendPage() {
     SendPageCommand();
     return;
   }
+  // One tab write at a time: a SEND while the lines of another go out sends nothing.
+  if (CBrelvanoDlg* pMain = MainWindow(); pMain != nullptr && pMain->RefuseSendDuringTabWrite()) return;
   // The main window's write-next timer sends these two again for the following lines.
   m_pWriteList = m_pParamList;
   m_writeTab = m_curTab;
