@@ -1,6 +1,7 @@
 // Blanking of passwords in the lines of the device link (see secrettext.h).
 #include "gui/dlg/secrettext.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -96,13 +97,14 @@ bool FieldHolds(const CString& line, int at, int offset, wchar_t sep, const CStr
 // The skips of the forms the line may have at the header word found at at.
 std::vector<int> SkipsAt(const CString& line, int at, const SecretFields::Framed& f, const SecretFields& where) {
   std::vector<int> skips;
-  // An answer, told by its reply word: blanked where its form has the body (nowhere without one).
+  // An answer, told by its reply word: blanked where its form has the body (after the template's
+  // own fields when the template has none: the answer may go on with it).
   bool answer = false;
   if (!where.replyWord.IsEmpty()) {
     for (const SecretFields::LineForm& a : f.answers) {
       if (a.wordOffset == 0 || !FieldHolds(line, at, a.wordOffset, where.separator, where.replyWord)) continue;
       answer = true;
-      if (a.body) skips.push_back(a.skip);
+      skips.push_back(a.skip);
     }
   }
   if (answer) return skips;
@@ -139,14 +141,14 @@ CString HideInLine(CString line, const SecretFields& where) {
 
 }  // namespace
 
-bool FormOfTemplate(const CString& tokens, SecretFields::LineForm& form) {
+bool FormOfTemplate(const CString& tokens, SecretFields::LineForm& form, int fieldsPerDelimiter) {
   int field = 0;
   int header = -1;
   int body = -1;
   int word = -1;
   for (int i = 0; i < tokens.GetLength(); ++i) {
     switch (tokens[i]) {
-      case L'D': ++field; break;
+      case L'D': field += fieldsPerDelimiter; break;
       case L'H': header = field; break;
       case L'C': body = field; break;
       case L'R': word = field; break;
@@ -155,7 +157,10 @@ bool FormOfTemplate(const CString& tokens, SecretFields::LineForm& form) {
   }
   if (header < 0) return false;
   form.body = body > header;
-  form.skip = form.body ? body - header - 1 : 0;
+  // A template without the body gives only the start of its lines: a body they carry follows the
+  // template's own fields, after one more delimiter.
+  if (!form.body) body = field + fieldsPerDelimiter;
+  form.skip = std::max(body - header - 1, 0);
   form.wordOffset = word >= 0 ? word - header : 0;
   return true;
 }

@@ -96,6 +96,8 @@ TEST(SecretText, AnAnswerIsBlankedByTheFormOfItsTemplate) {
       {"answer of a form that cannot be told from a command: both places", L"SHDC", L"SHDIDC",
        L"$TGEN;100200;web;guest;pw99", L"$TGEN;100200;web;****;****"},
       {"answer without the body", L"SHDC", L"SHDR", L"$TGEN;Res;x;OK", L"$TGEN;Res;x;OK"},
+      {"answer that goes on with the body its template leaves out", L"SHDC", L"SHDR", L"$TGEN;Res;web;guest;pw99",
+       L"$TGEN;Res;web;guest;****"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(brelvano::HideSecrets(c.text, where(c.cmd, c.res)), CString(c.shown)) << c.name;
