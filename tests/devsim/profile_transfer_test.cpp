@@ -329,6 +329,39 @@ TEST_F(ProfileTransferTest, APasswordNeverShowsInTheLinesOfAnyTemplateForm) {
   }
 }
 
+TEST_F(ProfileTransferTest, APasswordInALineTheDevicePausesInNeverShows) {
+  // The general tab's second value is a password.
+  testsupport::ListOf(&m_dlg->m_pParamLists[0])[1]->nCtrlType = CTRL_PASSWD;
+  const struct {
+    const char* name;
+    const char* start;  // the device writes this, is quiet past the quiet time, then the rest
+    const char* end;
+  } cases[] = {
+      {"cut inside the header word", "$TGE", "N;a;pw4711zq"},
+      {"cut before the password", "$TGEN;a;", "pw4711zq"},
+      {"cut inside the password", "$TGEN;a;pw47", "11zq"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sim.Send(c.start));
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strReceiveRest.IsEmpty(); })) << "the start waits for its end";
+    // (The clock moves on its own: the start shows in the log as a line that was not sent.)
+    m_clock->Advance(CBrelvanoDlg::kReceiveQuietMs + 10);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strReceiveRest.IsEmpty(); })) << "the start was handled after quiet";
+    // The rest of the line, and a line after it that the log shows once all is handled.
+    const CString after = L"$TRPT;" + CString(std::to_wstring(++n).c_str());
+    ASSERT_TRUE(sim.Send(std::string(c.end) + "\r\n" + after.ToUtf8() + "\r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(after); }));
+  }
+  const std::string shown = Shown();
+  for (const char* piece : {"4711", "zq"}) {
+    const size_t at = shown.find(piece);
+    EXPECT_EQ(at, std::string::npos) << piece << " shows in: " << shown.substr(at > 40 ? at - 40 : 0, 60);
+    for (const CString& line : LogLines()) EXPECT_LT(line.Find(CString(piece)), 0) << line.ToUtf8();
+  }
+}
+
 TEST_F(ProfileTransferTest, AnUnpluggedDeviceUnderATransferIsShownInTheLog) {
   device->ErrorOn(1);
   Start({L"GEN;a;b", L"RPT;c;d"});

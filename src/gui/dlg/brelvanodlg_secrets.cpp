@@ -70,5 +70,5 @@ CString CBrelvanoDlg::HideSecrets(const CString& strText) const {
     }
     if (m_tabInfo[t].nType == TAB_TYPE_PRESET) where.presetFields.insert(fields.begin(), fields.end());
   }
-  return brelvano::HideSecrets(strText, where);
+  return brelvano::HideSecretsAfter(m_strLineContext, strText, where);
 }

@@ -53,5 +53,8 @@ bool FormOfTemplate(const CString& tokens, SecretFields::LineForm& form, int fie
 // The text (one line or several) with every login password and every password value blanked
 // ("****"); an empty value stays empty.
 CString HideSecrets(const CString& text, const SecretFields& where);
+// The same for text that ends a line whose start (lineStart) was shown before it: blanked on its
+// own and as the end of that line.
+CString HideSecretsAfter(const CString& lineStart, const CString& text, const SecretFields& where);
 
 }  // namespace brelvano
