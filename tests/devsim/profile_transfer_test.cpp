@@ -355,10 +355,10 @@ TEST_F(ProfileTransferTest, APasswordInALineTheDevicePausesInNeverShows) {
     ASSERT_TRUE(PumpUntil([&] { return LogHas(after); }));
   }
   const std::string shown = Shown();
-  for (const char* piece : {"4711", "zq"}) {
-    const size_t at = shown.find(piece);
-    EXPECT_EQ(at, std::string::npos) << piece << " shows in: " << shown.substr(at > 40 ? at - 40 : 0, 60);
-    for (const CString& line : LogLines()) EXPECT_LT(line.Find(CString(piece)), 0) << line.ToUtf8();
+  for (const char* secret : {"4711", "zq"}) {
+    const size_t at = shown.find(secret);
+    EXPECT_EQ(at, std::string::npos) << secret << " shows in: " << shown.substr(at > 40 ? at - 40 : 0, 60);
+    for (const CString& line : LogLines()) EXPECT_LT(line.Find(CString(secret)), 0) << line.ToUtf8();
   }
 }
 

@@ -115,7 +115,7 @@ CString JoinBlanks(CString text) {
 
 }  // namespace
 
-TEST(SecretText, ALineShownInTwoPiecesShowsNoPieceOfAPassword) {
+TEST(SecretText, ALineShownAsAStartAndAnEndHidesAllOfAPassword) {
   brelvano::SecretFields where;
   where.framed.push_back({L"GEN", 0, {2}, {}});
   where.presetFields = {3};
