@@ -290,6 +290,78 @@ TEST_F(ProfileTransferTest, APasswordInAnAnswerNeverShowsWhateverItsFormAndItsPi
   }
 }
 
+TEST_F(ProfileTransferTest, APasswordNeverShowsInTheLinesOfAnyTemplateForm) {
+  // The general tab's second value is a password. The reply template gives only the start of an
+  // answer: the device's answer may go on with the body it took.
+  testsupport::ListOf(&m_dlg->m_pParamLists[0])[1]->nCtrlType = CTRL_PASSWD;
+  const struct {
+    const char* name;
+    const wchar_t* delimiter;
+    const wchar_t* cmd;
+    const wchar_t* res;
+    const char* answer;  // the device's answer to the command, carrying the password
+  } cases[] = {
+      {"reply template ending at its reply word", L";", L"SHDC", L"SHDR", "$TGEN;Res;a;pw4711"},
+      {"reply template ending at its header word", L";", L"SHDC", L"SDRDH", "$T;Res;GEN;a;pw4711"},
+      {"reply template with the body", L";", L"SHDC", L"SHDRDC", "$TGEN;Res;a;pw4711"},
+      {"delimiter of two characters", L";;", L"SHDC", L"SHDR", "$TGEN;;Res;;a;pw4711"},
+      {"delimiter of two characters, unit id before the body", L";;", L"SHDIDC", L"SHDRDC", "$TGEN;;Res;;a;pw4711"},
+  };
+  m_dlg->m_defHeader.strI = L"100200";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_dlg->m_defHeader.strD = c.delimiter;
+    m_dlg->m_defHeader.strCmd = c.cmd;
+    m_dlg->m_defHeader.strRes = c.res;
+    // The command as a page write frames it, shown in the trace and the console echo.
+    const CString command = m_dlg->BuildTabCommand(L"GEN;a;pw4711", 0);
+    ASSERT_GE(command.Find(L"pw4711"), 0) << "the device gets the password";
+    EXPECT_LT(m_dlg->HideSecrets(command).Find(L"4711"), 0) << m_dlg->HideSecrets(command).ToUtf8();
+    // The device's answer, through the log and the console.
+    const int before = static_cast<int>(LogLines().size());
+    ASSERT_TRUE(sim.Send(std::string(c.answer) + "\r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(LogLines().size()) > before; })) << "the answer is logged";
+    for (const CString& line : LogLines()) EXPECT_LT(line.Find(L"4711"), 0) << line.ToUtf8();
+    const std::string shown = Shown();
+    const size_t at = shown.find("4711");
+    EXPECT_EQ(at, std::string::npos) << "shows in: " << shown.substr(at > 40 ? at - 40 : 0, 60);
+    m_dlg->m_listLog.ResetContent();
+  }
+}
+
+TEST_F(ProfileTransferTest, APasswordInALineTheDevicePausesInNeverShows) {
+  // The general tab's second value is a password.
+  testsupport::ListOf(&m_dlg->m_pParamLists[0])[1]->nCtrlType = CTRL_PASSWD;
+  const struct {
+    const char* name;
+    const char* start;  // the device writes this, is quiet past the quiet time, then the rest
+    const char* end;
+  } cases[] = {
+      {"cut inside the header word", "$TGE", "N;a;pw4711zq"},
+      {"cut before the password", "$TGEN;a;", "pw4711zq"},
+      {"cut inside the password", "$TGEN;a;pw47", "11zq"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sim.Send(c.start));
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strReceiveRest.IsEmpty(); })) << "the start waits for its end";
+    // (The clock moves on its own: the start shows in the log as a line that was not sent.)
+    m_clock->Advance(CBrelvanoDlg::kReceiveQuietMs + 10);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strReceiveRest.IsEmpty(); })) << "the start was handled after quiet";
+    // The rest of the line, and a line after it that the log shows once all is handled.
+    const CString after = L"$TRPT;" + CString(std::to_wstring(++n).c_str());
+    ASSERT_TRUE(sim.Send(std::string(c.end) + "\r\n" + after.ToUtf8() + "\r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(after); }));
+  }
+  const std::string shown = Shown();
+  for (const char* secret : {"4711", "zq"}) {
+    const size_t at = shown.find(secret);
+    EXPECT_EQ(at, std::string::npos) << secret << " shows in: " << shown.substr(at > 40 ? at - 40 : 0, 60);
+    for (const CString& line : LogLines()) EXPECT_LT(line.Find(CString(secret)), 0) << line.ToUtf8();
+  }
+}
+
 TEST_F(ProfileTransferTest, AnUnpluggedDeviceUnderATransferIsShownInTheLog) {
   device->ErrorOn(1);
   Start({L"GEN;a;b", L"RPT;c;d"});

@@ -365,6 +365,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   static constexpr UINT kReceiveQuietMs = 200;
   static constexpr int kMaxLogLines = 5000;
   CString m_strReceiveRest;
+  // The start of the line being received, handled without its end after quiet (the device paused
+  // mid-line): the next received line ends it. While that line is handled, m_strLineContext holds
+  // the start, and HideSecrets blanks what it shows also as the end of that line.
+  CString m_strLineStart;
+  CString m_strLineContext;
   // Deliveries of received text being handled (a handler may wait inside a box or a reply wait).
   int m_nReceiveDepth = 0;
   BOOL m_bProfileReading = FALSE;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
@@ -208,8 +209,15 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       const unsigned port = m_nPortGeneration;
       unsigned generation = m_nSessionGeneration;
       bool ended = false;
+      // The first line ends the line whose start was handled after quiet, if any.
+      CString lineStart;
+      if (!lines.empty()) std::swap(lineStart, m_strLineStart);
       for (const CString& line : lines) {
+        const CString context = m_strLineContext;
+        m_strLineContext = lineStart;
         HandleReceivedLine(line);
+        m_strLineContext = context;
+        lineStart.Empty();
         if (generation == m_nSessionGeneration) continue;
         // A line that ended the session leaves the rest of this delivery undispatched; after a
         // restart ("System Start") the rest is the restarted device's and goes to the new session.
@@ -256,7 +264,13 @@ void CBrelvanoDlg::FlushReceiveRest() {
   const CString rest = m_strReceiveRest;
   m_strReceiveRest.Empty();
   if (rest.IsEmpty()) return;
+  // The line's end comes later (also while this rest is being handled): what comes is its end.
+  const CString lineStart = m_strLineStart;
+  m_strLineStart = lineStart.GetLength() + rest.GetLength() <= kMaxReceiveRest ? lineStart + rest : CString();
+  const CString context = m_strLineContext;
+  m_strLineContext = lineStart;
   HandleReceivedLine(rest);
+  m_strLineContext = context;
   platform::WriteStdout(L"\n");
   if (!m_bEchoSeen) m_bEchoFilter = FALSE;
   // A delivery handled inside the line's own waits may have left a rest of its own.

@@ -31,11 +31,15 @@ CString CBrelvanoDlg::HideSecrets(const CString& strText) const {
   where.replyWord = m_defHeader.strR;
   // The body's place in a command (by the request template) and in an answer that carries it back
   // (by the reply template).
+  // A delimiter token puts in the whole delimiter text, whose separators each end a field.
+  int perDelimiter = 0;
+  for (int i = 0; i < m_defHeader.strD.GetLength(); ++i)
+    if (m_defHeader.strD[i] == where.separator) ++perDelimiter;
   brelvano::SecretFields::LineForm command;
-  const int skip = brelvano::FormOfTemplate(m_defHeader.strCmd, command) && command.body ? command.skip : 0;
+  const int skip = brelvano::FormOfTemplate(m_defHeader.strCmd, command, perDelimiter) && command.body ? command.skip : 0;
   std::vector<brelvano::SecretFields::LineForm> answers;
   brelvano::SecretFields::LineForm answer;
-  if (brelvano::FormOfTemplate(m_defHeader.strRes, answer)) answers.push_back(answer);
+  if (brelvano::FormOfTemplate(m_defHeader.strRes, answer, perDelimiter)) answers.push_back(answer);
   const int tabs = m_pParamLists != nullptr ? std::min(m_nTabCount, static_cast<int>(kMaxTabs)) : 0;
   for (int t = 0; t < tabs; ++t) {
     std::set<int> fields;  // by position (as the answers and presets count) and as a page writes them
@@ -66,5 +70,5 @@ CString CBrelvanoDlg::HideSecrets(const CString& strText) const {
     }
     if (m_tabInfo[t].nType == TAB_TYPE_PRESET) where.presetFields.insert(fields.begin(), fields.end());
   }
-  return brelvano::HideSecrets(strText, where);
+  return brelvano::HideSecretsAfter(m_strLineContext, strText, where);
 }

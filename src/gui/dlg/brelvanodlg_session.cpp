@@ -161,6 +161,7 @@ void CBrelvanoDlg::StartSession() {
   ++m_nSessionGeneration;
   KillSessionTimers();
   m_strReceiveRest.Empty();
+  m_strLineStart.Empty();
   // A definition downloaded in an earlier session is not used again.
   const CString downloaded = m_strModuleDir + kDownloadedDefinition;
   if (platform::FileExists(downloaded)) {
@@ -276,6 +277,7 @@ void CBrelvanoDlg::ResetSession() {
   m_strEchoText.Empty();
   m_strKeyBuffer.Empty();
   m_strReceiveRest.Empty();
+  m_strLineStart.Empty();
   m_nCurTab = 0;
   m_nCmdTab = -1;
   m_nLogLines = m_listLog.GetSafeHwnd() != nullptr ? m_listLog.GetCount() : 0;

@@ -14,7 +14,8 @@ namespace brelvano {
 // Where the values of password parameters stand in the lines of one definition.
 struct SecretFields {
   // Where the body stands in the lines one template gives: skip fields between the header word's
-  // field and the body (body: the lines carry one); the reply word wordOffset fields from the
+  // field and the body (body: the template places one; else where one would follow the template's
+  // own fields); the reply word wordOffset fields from the
   // header word's (before it when negative; 0: the lines carry no reply word).
   struct LineForm {
     bool body = true;
@@ -44,11 +45,16 @@ struct SecretFields {
 };
 
 // The form of the lines a template of one-letter tokens gives (S, H header word, C body, R reply
-// word, D separator, ...); false when it has no header word.
-bool FormOfTemplate(const CString& tokens, SecretFields::LineForm& form);
+// word, D the delimiter text, which holds fieldsPerDelimiter separators, ...); false when it has no
+// header word. Without a body after the header word, skip is where a body would follow the
+// template's own fields.
+bool FormOfTemplate(const CString& tokens, SecretFields::LineForm& form, int fieldsPerDelimiter = 1);
 
 // The text (one line or several) with every login password and every password value blanked
 // ("****"); an empty value stays empty.
 CString HideSecrets(const CString& text, const SecretFields& where);
+// The same for text that ends a line whose start (lineStart) was shown before it: blanked on its
+// own and as the end of that line.
+CString HideSecretsAfter(const CString& lineStart, const CString& text, const SecretFields& where);
 
 }  // namespace brelvano

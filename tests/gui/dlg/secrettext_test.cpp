@@ -96,9 +96,50 @@ TEST(SecretText, AnAnswerIsBlankedByTheFormOfItsTemplate) {
       {"answer of a form that cannot be told from a command: both places", L"SHDC", L"SHDIDC",
        L"$TGEN;100200;web;guest;pw99", L"$TGEN;100200;web;****;****"},
       {"answer without the body", L"SHDC", L"SHDR", L"$TGEN;Res;x;OK", L"$TGEN;Res;x;OK"},
+      {"answer that goes on with the body its template leaves out", L"SHDC", L"SHDR", L"$TGEN;Res;web;guest;pw99",
+       L"$TGEN;Res;web;guest;****"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(brelvano::HideSecrets(c.text, where(c.cmd, c.res)), CString(c.shown)) << c.name;
 }
 
 }  // namespace
+
+namespace {
+
+// "****" runs that meet become one.
+CString JoinBlanks(CString text) {
+  while (text.Find(L"********") >= 0) text.Replace(L"********", L"****");
+  return text;
+}
+
+}  // namespace
+
+TEST(SecretText, ALineShownAsAStartAndAnEndHidesAllOfAPassword) {
+  brelvano::SecretFields where;
+  where.framed.push_back({L"GEN", 0, {2}, {}});
+  where.presetFields = {3};
+  where.numbered[5] = {1};
+  const struct {
+    const char* name;
+    const wchar_t* line;
+  } cases[] = {
+      {"command", L"$TGEN;web;pin4711;30\r"},
+      {"access-point entry", L"$PVR;AP;Req;1;homenet;wifipass99\r\n"},
+      {"numbered answer", L"RRE;123456789012345;05;01#pin4711;02#x\r\n"},
+      {"login", L"AT^$PVRUPD;Ab12cd\r"},
+  };
+  for (const auto& c : cases) {
+    const CString line = c.line;
+    const CString whole = brelvano::HideSecrets(line, where);
+    for (int cut = 1; cut < line.GetLength(); ++cut) {
+      // The start shown on its own, then the end as the end of that line.
+      const CString start = line.Left(cut);
+      const CString shown = brelvano::HideSecrets(start, where) + brelvano::HideSecretsAfter(start, line.Mid(cut), where);
+      EXPECT_EQ(JoinBlanks(shown), whole) << c.name << ", cut after " << start.ToUtf8();
+    }
+    EXPECT_EQ(brelvano::HideSecretsAfter(L"", line, where), whole) << c.name << ": a line with no start before it";
+  }
+  // A line end is also blanked as a line of its own.
+  EXPECT_EQ(brelvano::HideSecretsAfter(L"$TGEN;", L"x\r\n$TGEN;a;pin4711\r", where), CString(L"x\r\n$TGEN;a;****\r"));
+}
