@@ -17,6 +17,7 @@
 namespace {
 // Texts of the language library.
 constexpr UINT kTextOpenFailed = 1002;
+constexpr UINT kTextProfileFailed = 1006;
 constexpr COLORREF kErrorLineColour = RGB(255, 0, 0);
 // A rest that grows this long without a carriage return is dispatched as it is.
 constexpr int kMaxReceiveRest = 65536;
@@ -156,7 +157,8 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       const CString text = platform::BytesToText(CP_ACP, raw);
       if (m_bProfileWriting) {
         ReceiveProfileReply(text);
-        return 0;
+        // A restart goes on to the lines below, which start the session again.
+        if (m_bProfileWriting || text.Find(L"System Start") < 0) return 0;
       }
       platform::WriteStdout(HideSecrets(text));
       platform::WriteStdout(L"\n");
@@ -214,7 +216,18 @@ void CBrelvanoDlg::FlushReceiveRest() {
   if (!m_bEchoSeen) m_bEchoFilter = FALSE;
 }
 
-void CBrelvanoDlg::ReceiveProfileReply(const CString& strText) { CheckProfileReply(strText); }
+void CBrelvanoDlg::ReceiveProfileReply(const CString& strText) {
+  if (strText.Find(L"System Start") < 0) {
+    CheckProfileReply(strText);
+    return;
+  }
+  // The device started again and has forgotten the transfer: it ends as a failure and the controls
+  // come back; the restart line then starts the session again.
+  KillTimer(TIMER_PROFILE_LINE);
+  m_bPlsReplyPending = FALSE;
+  ReleaseProfileControls();
+  AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
+}
 
 void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   if (strLine.GetLength() < 3) return;
