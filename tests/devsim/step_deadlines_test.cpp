@@ -2,7 +2,7 @@
 // clock: at each step of each road the device goes silent, answers an error, or starts again. A
 // silent or refusing device ends the step with a message and gives the window back (no wait cursor,
 // a usable tab strip, Connect works again); a device that starts again gets a new session that runs
-// the road to its end.
+// the road to its end. A second table does the same to each line of a profile change.
 #include <filesystem>
 #include <functional>
 #include <string>
