@@ -2,13 +2,15 @@
 // clock: at each step of each road the device goes silent, answers an error, or starts again. A
 // silent or refusing device ends the step with a message and gives the window back (no wait cursor,
 // a usable tab strip, Connect works again); a device that starts again gets a new session that runs
-// the road to its end.
+// the road to its end. A second table does the same to each line of a profile change.
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "devsim/faultswitch.h"
+#include "devsim/setcommanddevice.h"
+#include "gui/dlg/pagemessages.h"
 #include "platform/files.h"
 #include "tracker_fixture.h"
 
@@ -255,6 +257,109 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
       ExpectUsable();
       if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
       std::filesystem::remove(m_dlg->m_strModuleDir.ToUtf8() + "BrelvanoParam.xml");
+    }
+  }
+}
+
+// A $-set tracker that keeps its configuration as the set commands it is sent, for the transfers a
+// user starts once the definition is loaded.
+class TransferDeadlinesTest : public StepDeadlinesTest {
+ protected:
+  devsim::SetCommandDevice config{sim, "$T", "Res"};
+};
+
+// A transfer a user starts in a loaded session and the step on it where the device fails.
+struct Transfer {
+  const char* name;
+  std::string command;          // the step's command as the device receives it (without "AT^")
+  std::string errorLine;        // what the refusing device answers
+  std::function<void()> start;  // the transfer, as the user starts it
+};
+
+TEST_F(TransferDeadlinesTest, EveryTransferEndsWithAMessageOrStartsAgain) {
+  const std::string definition =
+      "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
+      "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
+      "<grp id=\"1\" title=\"Report\" hdr=\"RPT\"><item fid=\"Interval\" type=\"edit\" curr=\"30\" max=\"8\"/></grp>"
+      "</brelvano>";
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  server.ServeXmlFile(definition);
+  const CString profile = m_dlg->m_strModuleDir + L"chosen.xml";
+  auto loaded = [&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); };
+  // A profile saved from a device of the same kind: it names the connected device. Each holds its
+  // own report interval, so that the device shows which one it took.
+  int interval = 60;
+  auto writeProfile = [&] {
+    ++interval;
+    const DEVICE_INFO& info = m_dlg->m_deviceInfo;
+    const CString text = L"<?xml version=\"1.0\"?>\r\n\t<profile model=\"" + info.strModel + L"\" buyer=\"" + info.strBuyer +
+                         L"\" protocol=\"" + info.strProtocol + L"\" ver=\"" + info.strVersion +
+                         L"\">\r\n\t\t<grp hdr=\"GEN\">\r\n\t\t\t<ele>apn.net</ele>\r\n\t\t</grp>\r\n"
+                         L"\t\t<grp hdr=\"RPT\">\r\n\t\t\t<ele>" + CString::FromUtf8(std::to_string(interval)) + L"</ele>\r\n\t\t</grp>\r\n\t</profile>\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (int i = 0; i < text.GetLength(); ++i) {
+      bytes += static_cast<char>(text[i] & 0xFF);
+      bytes += static_cast<char>((text[i] >> 8) & 0xFF);
+    }
+    ASSERT_TRUE(platform::WriteWholeFile(profile, bytes));
+  };
+  auto change = [&] { m_dlg->PostMessage(WM_CHANGE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(profile.GetString())); };
+  const Transfer transfers[] = {
+      {"Change Profile: the first line", "$TGEN", "$TGEN;Res;ERROR", change},
+      {"Change Profile: the last line", "$TRPT", "$TRPT;Res;ERROR", change},
+  };
+  // The program's own lines for a transfer that failed.
+  const CString failed = m_dlg->m_language.LoadString(1006);
+  // The device took the whole profile and the transfer ended.
+  auto cameThrough = [&] {
+    return !m_dlg->m_bProfileWriting && config.Body("RPT") == std::to_string(interval) && !LogHas(L"Error: the device");
+  };
+  // Connects and waits for the definition; the user's profile is at hand.
+  auto connect = [&] {
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive(loaded, 10)) << LogText();
+    writeProfile();
+  };
+
+  for (const Transfer& t : transfers) {
+    for (devsim::Fault fault : {devsim::Fault::Silent, devsim::Fault::Error, devsim::Fault::Restart}) {
+      const char* way = fault == devsim::Fault::Silent ? "silent" : fault == devsim::Fault::Error ? "error" : "restart";
+      SCOPED_TRACE(std::string(t.name) + ", " + way);
+      faults.Clear();
+      sim.ClearReceived();
+      platform::ModalService::Instance().ClearRecords();
+      connect();
+      if (HasFatalFailure()) return;
+      m_dlg->m_listLog.ResetContent();
+      faults.Set(t.command, fault, t.errorLine);
+      t.start();
+      if (!Drive([&] { return LogHas(failed); }, 10, kMessageWaitMs)) ADD_FAILURE() << "no message\n" << LogText();
+      EXPECT_GE(faults.Hits(), 1);
+      if (fault == devsim::Fault::Restart) {
+        // The device forgot the transfer: a new session runs the road to its end.
+        EXPECT_TRUE(Drive([&] { return ReadyCommands() >= 2 && loaded(); }, 10, kMessageWaitMs))
+            << "the session starts again\n" << LogText();
+      } else {
+        EXPECT_TRUE(m_dlg->m_bPortOpen) << "the session goes on";
+      }
+      ExpectUsable();
+      EXPECT_FALSE(m_dlg->m_bProfileWriting);
+      EXPECT_TRUE(m_dlg->m_btnDisconnect.IsWindowEnabled()) << "the user can end the session";
+      if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+
+      // Connect works again, and the transfer comes through with a device that answers.
+      faults.Clear();
+      connect();
+      if (HasFatalFailure()) return;
+      m_dlg->m_listLog.ResetContent();
+      t.start();
+      EXPECT_TRUE(Drive(cameThrough, 10, kMessageWaitMs)) << "it comes through again\n" << LogText();
+      ExpectUsable();
+      if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
     }
   }
 }

@@ -195,6 +195,9 @@ void CBrelvanoDlg::StartSession() {
   m_bEsnPending = FALSE;
   m_bPolygonListDone = TRUE;
   ResetDownloadState();
+  // Nor does a command of the old session that waits for its answer: the version reply would be
+  // taken for it when its header word is part of the device's name.
+  ClearPendingCommand();
   QueueCommand(m_bAtPrefix ? L"AT^$PVRRdy" : L"$PVRRdy", 1);
 
   ResetDeviceInfo();
