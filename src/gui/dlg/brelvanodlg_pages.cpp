@@ -56,6 +56,8 @@ BOOL CBrelvanoDlg::ZonePagesWanted() const {
 
 BOOL CBrelvanoDlg::CreateChildPages(BOOL bCreate) {
   if (!bCreate) {
+    // The dialogs that point into the definition's lists end first, giving the tab strip back.
+    EndModelDialogs();
     DeletePage(m_pMenuDlg);
     if (m_pSettingDlg != nullptr) m_pSettingDlg->ResetPage();
     DeletePage(m_pSettingDlg);
