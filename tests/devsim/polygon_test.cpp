@@ -847,3 +847,90 @@ TEST_F(PolygonUserTest, AZoneWriteEndsWithItsSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// The definition is replaced under the zone wizard of the settings page: the device's version reply
+// arrives again (a VR835 of firmware 51 or later, which loads its definition anew; its download is
+// held back so that the wizard meets the freed model, not a new page) inside a call into the zone
+// map of EDIT's SEND, or of NEXT preparing the loaded map, or with step 1 open. The wizard ends with
+// the definition it was opened for: no zone of it is written into the device (neither by the SEND
+// that waited nor by a SEND on a map shown again), step 1 walks no freed list (the sanitizer build),
+// and the tab strip is given back.
+TEST_F(PolygonWizardTest, ADefinitionReplacedUnderTheZoneWizardEndsIt) {
+  enum class When { StepOneOpen, InNextsMapPreparation, InSendsPageCall };
+  struct Case {
+    const char* name;
+    When when;
+  };
+  const Case cases[] = {
+      {"version reply with step 1 open, then Cancel", When::StepOneOpen},
+      {"version reply inside NEXT's preparation of the loaded map", When::InNextsMapPreparation},
+      {"version reply inside SEND's page call", When::InSendsPageCall},
+  };
+  devsim::TrackerIdentity v3;
+  v3.model = "VR835";
+  v3.version = "51";
+  const std::string versionLine = devsim::TrackerDevice::VersionLine(v3) + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tracker.SetIgnored("GetXml", false);
+    if (dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
+    poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
+    ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1; }, kTimeoutMs));
+    tracker.SetIgnored("GetXml", true);
+    SelectRows({L"01"});
+    ClickButton(Page(), IDC_SETTING_POLYGON_EDIT);
+    ASSERT_NE(Detail(), nullptr);
+    ASSERT_TRUE(Detail()->IsWindowVisible());
+    const HWND detailWnd = Detail()->GetSafeHwnd();
+    HWND mapWnd = nullptr;
+    const size_t lines = poly.Lines().size();
+    // The version reply is handled: the model of the definition the wizard was opened for is gone.
+    auto replaced = [this, &versionLine] {
+      const unsigned model = dlg->m_nModelGeneration;
+      ASSERT_TRUE(sim.Send(versionLine));
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nModelGeneration != model; }, kTimeoutMs))
+          << "the version reply reset the definition";
+    };
+    if (c.when == When::StepOneOpen) {
+      replaced();
+    } else {
+      ClickButton(Detail(), IDOK);
+      ASSERT_NE(Map(), nullptr);
+      mapWnd = Map()->GetSafeHwnd();
+      ASSERT_TRUE(platform::PumpUntil([&] { return Map()->CallScript(L"getPointCount") == L"3"; }, 30000))
+          << "the stored zone is drawn";
+      bool done = false;
+      testsupport::AtNextPump([&] {
+        done = true;
+        replaced();
+      });
+      if (c.when == When::InSendsPageCall) {
+        ClickButton(Map(), IDC_POLYMAP_SEND);
+      } else {
+        ClickButton(Map(), IDC_POLYMAP_PREV);
+        ASSERT_TRUE(Detail()->IsWindowVisible());
+        ClickButton(Detail(), IDOK);
+      }
+      EXPECT_TRUE(done) << "the version reply came inside the page call";
+    }
+    // The user goes on with whichever step still shows: SEND on the map, Cancel on step 1.
+    if (CWnd* map = CWnd::FromHandle(mapWnd); mapWnd != nullptr && map != nullptr && map->IsWindowVisible())
+      ClickButton(map, IDC_POLYMAP_SEND);
+    if (CWnd* detail = CWnd::FromHandle(detailWnd); detail != nullptr && detail->IsWindowVisible())
+      ClickButton(detail, IDCANCEL);
+    EXPECT_EQ(CWnd::FromHandle(detailWnd), nullptr) << "step 1 ended with the definition";
+    if (mapWnd != nullptr) {
+      EXPECT_EQ(CWnd::FromHandle(mapWnd), nullptr) << "the map ended with the definition";
+    }
+    EXPECT_FALSE(dlg->m_polygonWrite.IsActive()) << "no zone write started";
+    EXPECT_FALSE(LogHas(L"PLG;")) << "no zone packet was sent";
+    EXPECT_EQ(poly.Lines().size(), lines) << "no zone of the replaced definition is written";
+    EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled()) << "the tab strip is given back";
+  }
+  tracker.SetIgnored("GetXml", false);
+}
+
+}  // namespace

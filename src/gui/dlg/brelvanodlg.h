@@ -175,8 +175,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // BLE pages and the first-page request drop their list pointers.
   void DetachPagesFromModel();
   // Ends every dialog that refers into the lists, before they go: the geofence page's detail and
-  // map steps, the BLE page's detail dialog and the report map with its request. Their objects are
-  // freed later (a handler of theirs that waits finds its window gone).
+  // map steps, the BLE page's detail dialog, the settings page's zone wizard and the report map with
+  // its request. Their objects are freed later (a handler of theirs that waits finds its window gone).
   void EndModelDialogs();
   // Incremented by every DetachPagesFromModel: reply waits for the pages of a model stop when it
   // changed (the session may go on with a new model).

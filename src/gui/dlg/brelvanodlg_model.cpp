@@ -126,6 +126,8 @@ void CBrelvanoDlg::DetachPagesFromModel() {
 void CBrelvanoDlg::EndModelDialogs() {
   if (m_pGeofenceDlg != nullptr) m_pGeofenceDlg->EndRecordSteps();
   if (m_pBleDlg != nullptr) m_pBleDlg->EndRecordSteps();
+  // The settings page's zone wizard works on the polygon tab's list.
+  if (m_pSettingDlg != nullptr) m_pSettingDlg->EndPolygonWizard();
   // The report map writes into the settings page's control of the parameter it was opened for.
   if (m_pReportDlg != nullptr && m_pReportDlg->GetSafeHwnd() != nullptr) m_pReportDlg->OnClose();
   DeletePage(m_pReportDlg);

@@ -133,6 +133,9 @@ class CSettingDialog : public CDialog, public GUI_Base {
   void AbandonPolygonWizard();
   // Destroys and deletes both steps (the page goes).
   void DestroyPolygonWizard();
+  // The lists the wizard works on are about to be freed: it is abandoned and both steps end (a
+  // handler of either that waits finds its window gone); ADD and EDIT make them anew.
+  void EndPolygonWizard();
   // The polygon service settings ("PLS"): the chosen enable index and value are kept in the main
   // window and sent to the device.
   void SendPolygonSettings();

@@ -393,6 +393,13 @@ void CSettingDialog::DestroyPolygonWizard() {
   platform::DropWindowLater(m_pPolygonDlg);
 }
 
+void CSettingDialog::EndPolygonWizard() {
+  // Step 1 lets go of its list and gives the page and the tab strip back; then both steps go, so
+  // that a SEND or NEXT waiting in a call into the map stops instead of writing the zone.
+  AbandonPolygonWizard();
+  DestroyPolygonWizard();
+}
+
 int CSettingDialog::FindFreePolygonIndex() {
   CBrelvanoDlg* pMain = MainWindow();
   if (pMain == nullptr) return 0;
