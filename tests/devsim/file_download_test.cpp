@@ -255,6 +255,42 @@ TEST_F(FileDownloadTest, ADeviceThatAcknowledgesTwiceGetsEveryBlock) {
   }
 }
 
+// The device repeats its answer to a line only after the next line went out, and does not answer
+// that next line: the repeat is no acknowledgement of it, so the wait runs out and nothing after
+// the unanswered line is sent.
+TEST_F(FileDownloadTest, ALateRepeatOfTheAnswerBeforeIsNoAcknowledgement) {
+  struct Case {
+    const char* name;
+    size_t firstFileBytes;
+    int unanswered;       // the download line (1: the first) whose answer is lost
+    const char* repeat;   // the late repeat of the answer to the line before it
+  } cases[] = {
+      {"the start line's answer after the first block", 3 * 512, 2, "$PVR;VRMCUDLST;OK"},
+      {"the last block's answer after the next file's start line", 512, 3, "$PVR;VRMCUDL;OK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.ClearReceived();
+    Path(0)->SetWindowText(WriteFile("main.bin", RandomBytes(c.firstFileBytes, 8)));
+    Path(1)->SetWindowText(WriteFile("sound.bin", "abc"));
+    const int before = receiver.LineCount();
+    const int errorsBefore = LogCount(L"RECV Data Empty ERROR");
+    receiver.LoseAcknowledgement(c.unanswered);
+    // The repeat leaves once the unanswered line has reached the device, just before that line is
+    // taken (and its own answer lost).
+    sim.AddFirstHandler([line = 0, at = c.unanswered, repeat = std::string(c.repeat)](
+                            const std::string& text, devsim::Responder& out) mutable {
+      if (text.compare(0, 12, "AT^$PVRMCUDL") == 0 && ++line == at) out.SendLine(repeat);
+      return false;
+    });
+    Send();
+    EXPECT_EQ(receiver.LineCount() - before, c.unanswered) << "nothing after the unanswered line";
+    EXPECT_EQ(DownloadLines().size(), static_cast<size_t>(c.unanswered));
+    EXPECT_EQ(LogCount(L"RECV Data Empty ERROR") - errorsBefore, 1);
+    ExpectUsable();
+  }
+}
+
 // The device starts again ("System Start") while blocks go out: the write of the old session ends,
 // and the new session's ready command reaches the device; no later block does.
 TEST_F(FileDownloadTest, ADeviceThatStartsAgainGetsNoBlockOfTheOldWrite) {

@@ -592,6 +592,10 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   HANDLE m_hApListReadEvent = nullptr;
   HANDLE m_hDriverIdReadEvent = nullptr;
   HANDLE m_hCommandAckEvent = nullptr;
+  // The code of the acknowledgement the file download waits for ("VRMCUDLST" after a start line,
+  // "VRMCUDL" after a block), cleared when it comes; an answer of the other kind is no
+  // acknowledgement of the line out.
+  CString m_strAwaitedDownloadAck;
   // Key buffer of the engineering-mode code.
   CString m_strKeyBuffer;
   // UI lock.

@@ -209,6 +209,13 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   }
   if ((keywordLF == L"VRMCUDL" || keywordLF == L"VRMCUDLST") && FieldKeepLF(strLine, 3) != L"ERR") {
     AddLogLine(strLine, TRUE);
+    if (keywordLF != m_strAwaitedDownloadAck) {
+      // A repeated or late answer to an earlier download line: the line out is not answered yet.
+      const CString awaited = m_strAwaitedDownloadAck.IsEmpty() ? CString(L"none") : m_strAwaitedDownloadAck;
+      TRACE(L"File download: %s answer while %s is awaited; dropped\n", keywordLF, awaited);
+      return;
+    }
+    m_strAwaitedDownloadAck.Empty();
     if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
     return;
   }

@@ -2,7 +2,9 @@
 // by the page's file-path parameters goes out as a start line and then in blocks of at most 512
 // bytes, every line acknowledged by the device before the next leaves, under one progress window
 // that the user can cancel. A missing acknowledgement, a file that cannot be read and a cancel end
-// the whole download, so the device never gets an announced file without all of its blocks.
+// the whole download, so the device never gets an announced file without all of its blocks. Only an
+// answer of the line's own kind acknowledges it: a repeated answer to a start line is not taken for
+// the first block's, nor a block's for the next file's start.
 #include <string>
 #include <vector>
 
@@ -22,13 +24,29 @@ constexpr int kAckPollLimit = 5000;
 
 enum class AckResult { Acknowledged, TimedOut, SessionEnded };
 
+// True once the line out has its own acknowledgement: the event alone may have been set by a reply
+// of another kind.
+bool Answered(CBrelvanoDlg* pMain) {
+  return IsEventSet(pMain->m_hCommandAckEvent) && pMain->m_strAwaitedDownloadAck.IsEmpty();
+}
+
+// Sends a queued download line and marks the acknowledgement it awaits: only an answer of that
+// kind acknowledges it (a repeated answer to the line before is of the other kind at a start line
+// and at the first block of a file).
+void SendDownloadLine(CBrelvanoDlg* pMain, const CString& line, const wchar_t* ackCode) {
+  pMain->QueueCommand(line, 1);
+  pMain->m_strAwaitedDownloadAck = ackCode;
+  ResetEvent(pMain->m_hCommandAckEvent);
+  pMain->SendQueuedCommandNow();
+}
+
 // Waits for the device's acknowledgement of the line just sent, handling the program's messages
 // meanwhile; the progress window watches them for Esc and its Cancel button. The session may end
 // inside the wait and take the page with it: the download then returns without touching the page
 // again.
 AckResult WaitForAck(CBrelvanoDlg* pMain, unsigned generation, CProgressWnd& progress) {
   for (int timeouts = 0;;) {
-    if (IsEventSet(pMain->m_hCommandAckEvent)) return AckResult::Acknowledged;
+    if (Answered(pMain)) return AckResult::Acknowledged;
     if (progress.IsCancelled()) {
       platform::PumpPendingEvents();
     } else {
@@ -37,7 +55,7 @@ AckResult WaitForAck(CBrelvanoDlg* pMain, unsigned generation, CProgressWnd& pro
     if (pMain->m_nSessionGeneration != generation || pMain->m_hCommandAckEvent == nullptr) {
       return AckResult::SessionEnded;
     }
-    if (IsEventSet(pMain->m_hCommandAckEvent)) return AckResult::Acknowledged;
+    if (Answered(pMain)) return AckResult::Acknowledged;
     Sleep(1);
     if (++timeouts > kAckPollLimit) return AckResult::TimedOut;
   }
@@ -80,9 +98,7 @@ void CSettingDialog::DownloadFiles() {
     }
     const std::vector<FileDataInfo> blocks = filedownload::SplitBlocks(bytes);
 
-    pMain->QueueCommand(filedownload::StartLine(static_cast<long long>(bytes.size())), 1);
-    ResetEvent(pMain->m_hCommandAckEvent);
-    pMain->SendQueuedCommandNow();
+    SendDownloadLine(pMain, filedownload::StartLine(static_cast<long long>(bytes.size())), L"VRMCUDLST");
     const AckResult started = WaitForAck(pMain, generation, progress);
     if (started == AckResult::SessionEnded) return;
     if (started == AckResult::TimedOut) {
@@ -102,10 +118,8 @@ void CSettingDialog::DownloadFiles() {
         pMain->AddLogLine(L"File download cancelled: " + path, TRUE);
         return;
       }
-      pMain->QueueCommand(filedownload::BlockLine(block), 1);
-      ResetEvent(pMain->m_hCommandAckEvent);
       // Each line leaves as soon as the one before was answered.
-      pMain->SendQueuedCommandNow();
+      SendDownloadLine(pMain, filedownload::BlockLine(block), L"VRMCUDL");
       const AckResult sent = WaitForAck(pMain, generation, progress);
       if (sent == AckResult::SessionEnded) return;
       if (sent == AckResult::TimedOut) {

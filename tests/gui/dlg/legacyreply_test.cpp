@@ -166,22 +166,31 @@ TEST_F(LegacyReplyTest, GeofenceStatusGoesToThePage) {
   EXPECT_EQ(shown, CString(L"Zone 1 OK"));
 }
 
+// Only the answer of the kind the download line out awaits acknowledges it.
 TEST_F(LegacyReplyTest, DownloadAcknowledgementSetsTheEvent) {
   struct Case {
+    const wchar_t* awaited;  // the answer the line out awaits ("": no line out)
     const wchar_t* line;
     bool signalled;
   };
   const Case cases[] = {
-      {L"$PVR;VRMCUDL;OK", true},
-      {L"$PVR;VRMCUDLST;1", true},
-      {L"$PVR;VRMCUDL;ERR", false},
-      {L"$PVR;VRMCUDLX;OK", false},
+      {L"VRMCUDL", L"$PVR;VRMCUDL;OK", true},
+      {L"VRMCUDLST", L"$PVR;VRMCUDLST;1", true},
+      {L"VRMCUDL", L"$PVR;VRMCUDL;ERR", false},
+      {L"VRMCUDL", L"$PVR;VRMCUDLX;OK", false},
+      {L"VRMCUDL", L"$PVR;VRMCUDLST;OK", false},  // a start line's answer at a block
+      {L"VRMCUDLST", L"$PVR;VRMCUDL;OK", false},  // a block's answer at a start line
+      {L"", L"$PVR;VRMCUDL;OK", false},           // a repeat after the line was answered
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(CString(c.line).ToUtf8());
+    dlg->m_strAwaitedDownloadAck = c.awaited;
     ResetEvent(dlg->m_hCommandAckEvent);
     dlg->ParseLegacyReply(c.line);
     EXPECT_EQ(WaitForSingleObject(dlg->m_hCommandAckEvent, 0) == WAIT_OBJECT_0, c.signalled);
+    if (c.signalled) {
+      EXPECT_TRUE(dlg->m_strAwaitedDownloadAck.IsEmpty()) << "a second answer is not taken";
+    }
   }
 }
 
