@@ -292,3 +292,29 @@ TEST_F(StepDeadlinesTest, ALateZoneListAnswerAfterItsDeadlineMovesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device that starts again at every answer of the handshake (a boot loop) does not hold the
+// window for ever: the session gives up with a message and Connect works again.
+TEST_F(StepDeadlinesTest, ADeviceThatKeepsStartingAgainEndsTheSession) {
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  server.ServeXmlFile(Definition(Tab("General", "GEN")));
+  sim.AddFirstHandler([](const std::string& line, devsim::Responder& out) {
+    if (line.find("$PVRVer") == std::string::npos) return false;
+    out.SendLine("System Start");
+    return true;
+  });
+  Connect();
+  const uint64_t started = Now();
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_LE(Now() - started, 120000u);
+  EXPECT_TRUE(LogHas(L"Error: the device")) << LogText();
+  ExpectUsable();
+  EXPECT_TRUE(m_dlg->m_comboPort.IsWindowEnabled());
+}
+
+}  // namespace
