@@ -365,3 +365,61 @@ TEST_F(TransferDeadlinesTest, EveryTransferEndsWithAMessageOrStartsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The zone list read ended by its deadline is over: the device's answer to the request coming late
+// moves nothing (the read does not go on to the next zone, the step is not armed again).
+TEST_F(StepDeadlinesTest, ALateZoneListAnswerAfterItsDeadlineMovesNothing) {
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "5";
+  tracker.SetIdentity(id);
+  std::string zones = kZoneTab;
+  zones.replace(zones.find("max=\"1\""), 7, "max=\"2\"");
+  server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))}, {"PLG", Definition(zones)}});
+  Connect();
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 10)) << LogText();
+  faults.Set("$TPLC;GetPolygonGroupInfo", devsim::Fault::Silent);
+  const int polygon = TabTitled(L"Polygon");
+  ASSERT_GE(polygon, 0);
+  SelectTab(polygon);
+  ASSERT_TRUE(Drive([&] { return LogHas(L"Error: the device did not answer"); }, 10, kMessageWaitMs)) << LogText();
+  ASSERT_TRUE(m_dlg->m_bPolygonListDone);
+  const int readIndex = m_dlg->m_nPolygonReadIndex;
+
+  ASSERT_TRUE(sim.Send("$TPLC;Res;GetPolygonGroupInfo;1;0;0;0;0;0;0;0;0;0;0;0;0;\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"$TPLC;Res;GetPolygonGroupInfo;1"); }, 10)) << LogText();
+  EXPECT_EQ(m_dlg->m_nPolygonReadIndex, readIndex) << "the read moved on";
+  EXPECT_EQ(m_dlg->m_awaitedStep, CBrelvanoDlg::DeviceStep::None);
+  EXPECT_TRUE(m_dlg->m_tabPages.IsWindowEnabled());
+  Click(IDC_BTN_DISCONNECT);
+}
+
+}  // namespace
+
+namespace {
+
+// A device that starts again at every answer of the handshake (a boot loop) does not hold the
+// window for ever: the session gives up with a message and Connect works again.
+TEST_F(StepDeadlinesTest, ADeviceThatKeepsStartingAgainEndsTheSession) {
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  server.ServeXmlFile(Definition(Tab("General", "GEN")));
+  sim.AddFirstHandler([](const std::string& line, devsim::Responder& out) {
+    if (line.find("$PVRVer") == std::string::npos) return false;
+    out.SendLine("System Start");
+    return true;
+  });
+  Connect();
+  const uint64_t started = Now();
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_LE(Now() - started, 120000u);
+  EXPECT_TRUE(LogHas(L"Error: the device")) << LogText();
+  ExpectUsable();
+  EXPECT_TRUE(m_dlg->m_comboPort.IsWindowEnabled());
+}
+
+}  // namespace

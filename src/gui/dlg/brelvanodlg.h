@@ -340,6 +340,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void DispatchReceivedLine(const CString& strLine);
   // TRUE when the line holds "System Start" (the handshake restarts unless a session step runs).
   BOOL HandleSystemStart(const CString& strLine);
+  // Restarts of the device before the session's road came through; past the limit the session ends.
+  static constexpr int kMaxStartRestarts = 3;
+  int m_nStartRestarts = 0;
   void UpdateLogExtent();
   // Selects the log's newest line and scrolls it into view.
   void ShowNewestLogLine();

@@ -58,6 +58,12 @@ void CBrelvanoDlg::ParsePolygonGroupInfoReply(CString line) {
     TRACE(L"zone list reply outside the zone table (read index %d)\n", m_nPolygonReadIndex);
     return;
   }
+  // A list read that has ended (its deadline, a refusal) takes no late answer: it would move the
+  // read on, ask for the next zone and give the zone buttons back in the middle of a zone write.
+  if (!m_bProfileReading && m_bPolygonListDone) {
+    TRACE(L"zone list reply after the read ended (read index %d)\n", m_nPolygonReadIndex);
+    return;
+  }
   POLYGON_INFO& zone = m_pPolygonTable[m_nPolygonReadIndex - 1];
   brelvano::ReadPolygonGroupInfo(brelvano::PolygonSubReply(line, L"GetPolygonGroupInfo"), zone);
   if (zone.nPointCount < 0 || zone.nPointCount > brelvano::kMaxPointsPerZone) {

@@ -94,6 +94,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         QueueCommand(query, 1);
         AwaitDeviceStep(DeviceStep::Version, query);
       } else {
+        m_nStartRestarts = 0;
         StartSession();
       }
       break;
@@ -155,7 +156,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         if (!inFrame && head.substr(0, head.find('\x02')).find("System Start") != std::string_view::npos) {
           const unsigned generation = m_nSessionGeneration;
           HandleSystemStart(L"System Start");
-          if (generation != m_nSessionGeneration) return 0;
+          if (generation != m_nSessionGeneration || !(m_bXmlDownload || m_bJsonDownload)) return 0;
         }
         const unsigned session = m_nSessionGeneration;
         ReceiveDownloadData(bytes, n);
@@ -344,7 +345,17 @@ BOOL CBrelvanoDlg::HandleSystemStart(const CString& strLine) {
   if (strLine.Find(L"System Start") < 0) return FALSE;
   // A restart at any step of the definition road starts the session again: the device has forgotten
   // the request the road waits for.
-  if (!m_bDirectVersion && !m_bWaitReady && !m_bUserDisconnect) StartSession();
+  if (m_bDirectVersion || m_bWaitReady || m_bUserDisconnect) return TRUE;
+  // The restarts that come before the session's road came through (its pages are there) are
+  // counted: a device that keeps starting again (a boot loop) ends the session with a message
+  // instead of holding the window.
+  if (m_pSettingDlg != nullptr) m_nStartRestarts = 0;
+  if (++m_nStartRestarts > kMaxStartRestarts) {
+    m_nStartRestarts = 0;
+    GiveUpDefinitionRoad(L"Error: the device keeps starting again");
+    return TRUE;
+  }
+  StartSession();
   return TRUE;
 }
 
