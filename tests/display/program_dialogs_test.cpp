@@ -29,62 +29,14 @@
 #include "platform/pumpwait.h"
 #include "resources/pageresource.h"
 #include "screen_util.h"
+#include "key_typer.h"
 #include "xtest_input.h"
 
 namespace {
 
+using displaytest::KeyTyper;
+
 constexpr int kWaitMs = 20000;
-
-// Once a window other than the main window has the keyboard, types the text and the key into it;
-// one still open long after is closed, so that a failing test does not hang.
-class KeyTyper {
- public:
-  KeyTyper(displaytest::XInput& input, const QWidget* main, std::string text, uint32_t key)
-      : m_input(input), m_main(main), m_text(std::move(text)), m_key(key) {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
-    m_timer.start(20);
-    m_deadline.start();
-  }
-  bool typed = false;
-  bool closedByForce = false;
-
- private:
-  void Step() {
-    if (!typed) {
-      QWidget* active = QApplication::activeWindow();
-      QWidget* focus = QApplication::focusWidget();
-      if (active == nullptr || active == m_main || focus == nullptr || focus->window() != active) {
-        if (m_deadline.elapsed() > kWaitMs) ForceClose(QApplication::activeModalWidget());
-        return;
-      }
-      m_window = active;
-      for (char c : m_text) m_input.Key(static_cast<uint32_t>(c));
-      m_input.Key(m_key);
-      typed = true;
-      m_deadline.restart();
-      return;
-    }
-    if (m_window.isNull() || !m_window->isVisible()) {
-      m_timer.stop();
-      return;
-    }
-    if (m_deadline.elapsed() > kWaitMs) ForceClose(m_window);
-  }
-  void ForceClose(QWidget* w) {
-    m_timer.stop();
-    if (w == nullptr) return;
-    closedByForce = true;
-    if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
-    else w->close();
-  }
-  displaytest::XInput& m_input;
-  const QWidget* m_main;
-  std::string m_text;
-  uint32_t m_key;
-  QTimer m_timer;
-  QElapsedTimer m_deadline;
-  QPointer<QWidget> m_window;
-};
 
 struct KeyCase {
   const char* name;

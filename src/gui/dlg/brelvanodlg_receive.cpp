@@ -265,7 +265,7 @@ void CBrelvanoDlg::FlushReceiveRest() {
   const CString rest = m_strReceiveRest;
   m_strReceiveRest.Empty();
   if (rest.IsEmpty()) return;
-  // The line's end comes later (also while this rest is being handled): what comes is its end.
+  // The line's end has not arrived yet (it may arrive while this rest is handled): what follows is its end.
   const CString lineStart = m_strLineStart;
   m_strLineStart = lineStart.GetLength() + rest.GetLength() <= kMaxReceiveRest ? lineStart + rest : CString();
   const CString context = m_strLineContext;

@@ -20,7 +20,7 @@ LRESULT CBrelvanoDlg::OnSendTabCommand(WPARAM wParam, LPARAM lParam) {
     QueueCommand(m_strLastCommand, TRUE);
   } else {
     QueueTabCommand(*pText);
-    // A page's command comes with its field list: the acknowledgement is applied by it.
+    // A page's command carries its field list: the acknowledgement is applied by it.
     const auto* pFields = reinterpret_cast<const brelvano::CommandFields*>(wParam);
     m_cmdFields = pFields != nullptr ? *pFields : brelvano::CommandFields();
     m_strCmdFieldsHeader = m_strCmdHeader;
