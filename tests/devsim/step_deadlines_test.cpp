@@ -8,22 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "devsim/faultswitch.h"
+#include "deadlines_fixture.h"
 #include "devsim/setcommanddevice.h"
 #include "gui/dlg/pagemessages.h"
 #include "platform/files.h"
-#include "tracker_fixture.h"
 
 namespace {
 
-std::string Tab(const std::string& title, const std::string& hdr, const std::string& type = "1") {
-  return "<grp id=\"" + type + "\" title=\"" + title + "\" hdr=\"" + hdr + "\">\r\n<item fid=\"" + title +
-         " value\" type=\"edit\" ID=\"1\" max=\"8\" curr=\"x\"/>\r\n</grp>\r\n";
-}
+using sessiontest::Definition;
+using sessiontest::kMessageWaitMs;
+using sessiontest::Tab;
 
-std::string Definition(const std::string& tabs) {
-  return "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n" + tabs + "</brelvano>\r\n";
-}
+class StepDeadlinesTest : public sessiontest::DeadlinesFixture {};
 
 const std::string kZoneTab =
     "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"1\" ptmax=\"60\">\r\n"
@@ -35,56 +31,6 @@ const std::string kJson =
     "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
     "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
     "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
-
-// Real time for a step's message: the manual clock runs at most ten times as fast.
-constexpr int kMessageWaitMs = 40000;
-
-class StepDeadlinesTest : public sessiontest::TrackerFixture {
- protected:
-  int TabTitled(const CString& title) const {
-    for (int i = 0; i < m_dlg->m_tabPages.GetItemCount(); ++i)
-      if (m_dlg->m_tabInfo[i].strTitle == title) return i;
-    return -1;
-  }
-  // Picks a tab in the tab strip as the user does.
-  void SelectTab(int tab) {
-    m_dlg->m_tabPages.SetCurSel(tab);
-    NMHDR notify{m_dlg->m_tabPages.GetSafeHwnd(), IDC_TAB_PAGES, TCN_SELCHANGE};
-    m_dlg->SendMessage(WM_NOTIFY, IDC_TAB_PAGES, reinterpret_cast<LPARAM>(&notify));
-  }
-  std::string LogText() const {
-    std::string text;
-    for (const CString& line : LogLines()) text += line.ToUtf8() + "\n";
-    return text;
-  }
-  bool BoxShown(const wchar_t* text) const {
-    for (const CString& shown : MessageTexts())
-      if (shown == text) return true;
-    return false;
-  }
-  // The window is the user's: no wait cursor, a tab strip that takes a click.
-  void ExpectUsable() {
-    EXPECT_FALSE(m_dlg->m_bBusy) << "no wait cursor";
-    EXPECT_TRUE(m_dlg->m_tabPages.IsWindowEnabled()) << "the tab strip takes a click";
-  }
-  int ReadyCommands() const {
-    int n = 0;
-    for (const std::string& line : sim.ReceivedLines()) n += line.find("$PVRRdy") != std::string::npos ? 1 : 0;
-    return n;
-  }
-  // The password prompt of a device that asks for one, answered.
-  static void ExpectPassword() {
-    platform::ModalService::Instance().ExpectDialog(
-        [](CDialog& d) {
-          d.SetDlgItemText(1065, L"1234");
-          d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-          return IDCANCEL;  // not reached: the OK handler ends the prompt
-        },
-        146);
-  }
-
-  devsim::FaultSwitch faults{sim};
-};
 
 // A road to the loaded definition and the step on it where the device fails.
 struct Road {
