@@ -151,6 +151,9 @@ struct ManualClock::Impl {
   bool closing = false;
   int sleepers = 0;
   CallbackList<> subscribers;
+  // Owner-thread sleeps: at most `pace` times as fast as real time (0: no pacing). Owner thread only.
+  uint64_t pace = 0;
+  std::chrono::steady_clock::time_point lastOwnerSleepEnd{};
   // Copies of now, localBaseMs and baseAtNow that a crash handler reads without the lock; written
   // under it whenever those change.
   std::atomic<uint64_t> signalNow{0};
@@ -203,6 +206,11 @@ int ManualClock::SleepingThreads() const {
 
 void ManualClock::SleepMs(DWORD ms) {
   if (IsOwnerThread()) {
+    if (m_impl->pace != 0) {
+      const auto earliest = m_impl->lastOwnerSleepEnd + std::chrono::microseconds(uint64_t{ms} * 1000 / m_impl->pace);
+      if (earliest > std::chrono::steady_clock::now()) std::this_thread::sleep_until(earliest);
+      m_impl->lastOwnerSleepEnd = std::chrono::steady_clock::now();
+    }
     Advance(ms);
     return;
   }
@@ -244,6 +252,11 @@ int ManualClock::Subscribe(std::function<void()> onAdvance) {
 }
 
 void ManualClock::Unsubscribe(int id) { m_impl->subscribers.Remove(id); }
+
+void ManualClock::SetOwnerSleepPace(uint64_t factor) {
+  m_impl->pace = factor;
+  m_impl->lastOwnerSleepEnd = std::chrono::steady_clock::now();
+}
 
 void ManualClock::Advance(uint64_t ms) {
   if (ms == 0) return;

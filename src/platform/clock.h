@@ -56,6 +56,11 @@ class ManualClock : public Clock {
 
   void Advance(uint64_t ms);
   void SetNow(uint64_t ms);  // never moves backwards
+  // From now on a sleep on the creating thread moves time at most `factor` times as fast as real
+  // time (it takes at least ms / factor of real time since that thread's last sleep ended), so that
+  // a program polling in a loop of short sleeps does not run its time-outs out before a device on
+  // another thread, slowed by a busy machine, had the real time to answer. 0 (the start): at once.
+  void SetOwnerSleepPace(uint64_t factor);
   // Local time reads `base` now and moves on with NowMs from here. wDayOfWeek is recomputed;
   // days, hours, minutes and seconds past their range carry over (25:00 is 01:00 of the next
   // day); a month outside 1..12 is clamped.

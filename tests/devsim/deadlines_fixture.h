@@ -24,6 +24,13 @@ constexpr int kMessageWaitMs = 40000;
 
 class DeadlinesFixture : public TrackerFixture {
  protected:
+  void SetUp() override {
+    TrackerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // The program's own reply waits poll in short sleeps: paced like Drive, so that a device slowed
+    // by a busy machine still answers within the program's time-outs.
+    m_clock->SetOwnerSleepPace(kDrivePace);
+  }
   int TabTitled(const CString& title) const {
     for (int i = 0; i < m_dlg->m_tabPages.GetItemCount(); ++i)
       if (m_dlg->m_tabInfo[i].strTitle == title) return i;

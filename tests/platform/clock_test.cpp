@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -68,6 +69,23 @@ TEST(ManualClock, OwnerThreadSleepMovesTimeAndGlobalsReadIt) {
   clock.SetNow(0x100000005ull);
   EXPECT_EQ(GetTickCount(), 5u);
   EXPECT_EQ(GetTickCount64(), 0x100000005ull);
+}
+
+// A paced clock: a loop of short sleeps on the owner thread moves time no faster than the pace
+// allows in real time, and time moves by exactly the sleeps, paced or not.
+TEST(ManualClock, PacedOwnerSleepsTakeTheirShareOfRealTime) {
+  ManualClock clock(0);
+  ClockScope scope(&clock);
+  clock.SetOwnerSleepPace(10);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 400; ++i) Sleep(1);
+  const auto real = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(clock.NowMs(), 400u);
+  EXPECT_GE(real, std::chrono::milliseconds(39)) << "400 ms of sleeps at ten times real time";
+
+  clock.SetOwnerSleepPace(0);
+  Sleep(250);
+  EXPECT_EQ(clock.NowMs(), 650u);
 }
 
 TEST(ManualClock, SleeperOnAnotherThreadIsReleasedOnlyByAdvance) {
