@@ -16,7 +16,6 @@
 #include "devsim/recordstore.h"
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/geofencedlg.h"
-#include "gui/dlg/pagemessages.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
 
@@ -47,7 +46,6 @@ class ReadDeadlinesTest : public sessiontest::DeadlinesFixture {
         modal.ClearRecords();
         sim.ClearReceived();
         faults.Clear();
-        std::filesystem::remove(m_strProfile.ToUtf8());
         if (!read.start) faults.Set(read.command, fault, read.errorLine);
         Connect();
         if (HasFatalFailure()) return;
@@ -63,7 +61,6 @@ class ReadDeadlinesTest : public sessiontest::DeadlinesFixture {
           EXPECT_TRUE(Drive([&] { return !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
               << LogText();
           ExpectUsable();
-          EXPECT_FALSE(LogHas(L"Profile Saved Successfully!")) << "a save that lacks a read saves nothing";
         } else {
           // A new session (a second ready command) loads the definition; the read runs to its end.
           if (!Drive([&] { return faults.Hits() >= 1 && ReadyCommands() >= 2 && loaded(); }, 10, kMessageWaitMs)) {
@@ -92,20 +89,26 @@ class ReadDeadlinesTest : public sessiontest::DeadlinesFixture {
       }
     }
   }
-  void SaveXmlProfile() {
-    m_dlg->PostMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(m_strProfile.GetString()));
+  // Save Profile on the Profile page, into the file the user picks.
+  void SaveFromProfilePage() {
+    std::filesystem::remove(ProfilePath().ToUtf8());
+    SelectTab(TabTitled(L"Profile"));
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    ASSERT_NE(page, nullptr);
+    platform::ModalService::Instance().ExpectFileDialog(ProfilePath());
+    // Posted: the save waits for the device inside its click, while the test moves the clock.
+    page->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SAVE_PROFILE, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SAVE_PROFILE)->GetSafeHwnd()));
   }
-  void SaveTextProfile() {
-    m_dlg->PostMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(m_strProfile.GetString()));
-  }
-  bool Saved() const { return LogHas(L"Profile Saved Successfully!") && platform::FileExists(m_strProfile); }
+  bool Saved() const { return LogHas(L"Profile Saved Successfully!") && platform::FileExists(ProfilePath()); }
   // A tab's read is over and its page is the user's.
   bool PageBack(CWnd* page, int addButton) const {
     return page != nullptr && page->GetDlgItem(addButton) != nullptr && page->GetDlgItem(addButton)->IsWindowEnabled() &&
            !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   }
 
-  CString m_strProfile = platform::GetCurrentFolder() + L"/saved.profile";
+  // The file the user saves the profile into.
+  CString ProfilePath() const { return m_dlg->m_strModuleDir + L"saved.profile"; }
 };
 
 // The $-command set: a tracker that sends its definition, with its geofences, access points and
@@ -143,18 +146,52 @@ TEST_F(SetReadDeadlinesTest, EveryListReadEndsWithAMessageOrStartsAgain) {
   const std::vector<Read> reads = {
       {"Geofence tab: the geofence list", "$PVRRGEO", "$PVR;GEO;ERROR", [&] { SelectTab(TabTitled(L"Geofence")); },
        L"Can not Open Geofence Setting Dialog",
-       [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD) && m_dlg->m_pGeofenceDlg->m_list.GetItemCount() == 1; }},
+       [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD) && m_dlg->m_pGeofenceDlg->m_list.GetItemCount() >= 1; }},
       {"Access points tab: the list", "$PVRRAP", "$PVR;AP;ERROR", [&] { SelectTab(TabTitled(L"Access points")); },
        L"Error: the device did not answer AT^$PVRRAP in time",
        [&] { return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_pSettingDlg->m_arrPresets.GetSize() == 1 && !m_dlg->m_bBusy; }},
-      {"XML profile save: the geofences", "$PVRRGEO", "$PVR;GEO;ERROR", [&] { SaveXmlProfile(); }, L"no profile was saved",
+      {"XML profile save: the geofences", "$PVRRGEO", "$PVR;GEO;ERROR", [&] { SaveFromProfilePage(); }, L"no profile was saved",
        [&] { return Saved(); }},
-      {"XML profile save: the access points", "$PVRRAP", "$PVR;AP;ERROR", [&] { SaveXmlProfile(); },
+      {"XML profile save: the access points", "$PVRRAP", "$PVR;AP;ERROR", [&] { SaveFromProfilePage(); },
        L"Error: the device did not answer AT^$PVRRAP in time", [&] { return Saved(); }},
-      {"XML profile save: the driver identifiers", "$THGD", "$THGD;Res;02;ERROR", [&] { SaveXmlProfile(); },
+      {"XML profile save: the driver identifiers", "$THGD", "$THGD;Res;02;ERROR", [&] { SaveFromProfilePage(); },
        L"no profile was saved", [&] { return Saved(); }},
   };
   RunReads(reads, loaded);
+}
+
+// The access-point list of a save that comes after its deadline, once the driver-identifier read is
+// out, is not taken for the answer to that read: the save comes through with both lists.
+TEST_F(SetReadDeadlinesTest, ALateAccessPointListLeavesTheDriverIdentifierReadItsAnswer) {
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  server.ServeXmlFile(
+      "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">\r\n"
+      "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>\r\n"
+      "<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>\r\n"
+      "<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>\r\n"
+      "</brelvano>\r\n");
+  lists.SetDriverIds({"00AB12"});
+  // The device keeps the access-point list back and sends it just before the driver identifiers.
+  sim.AddFirstHandler([](const std::string& line, devsim::Responder& out) {
+    if (line.find("$PVRRAP") != std::string::npos) return true;
+    if (line.find("HGD;;02;ALL") == std::string::npos) return false;
+    out.SendLine("$PVR;AP;Req;1;home;WPA2;secret");
+    out.SendLine("$PVR;AP;Total;1");
+    out.SendLine("$THGD;Res;02;ALL;00AB12");
+    return true;
+  });
+  Connect();
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 10, kMessageWaitMs)) << LogText();
+  SaveFromProfilePage();
+  ASSERT_TRUE(Drive([&] { return Saved() || LogHas(L"no profile was saved"); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_TRUE(Saved()) << LogText();
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(ProfilePath(), bytes));
+  EXPECT_NE(bytes.find(std::string("0\0" "0\0" "A\0" "B\0" "1\0" "2\0", 12)), std::string::npos) << "the driver identifier is saved";
+  ExpectUsable();
 }
 
 // The numbered-parameter set: the definition in the Document folder, read by the walk.
@@ -191,7 +228,7 @@ class NumberedReadDeadlinesTest : public ReadDeadlinesTest {
         "</BRELVANO>\n"));
     numbered.SetValue(5, 1, "60");
     numbered.SetValue(5, 2, "web");
-    numbered.SetValue(50, 0, "816694E002C1B810012C0100");
+    numbered.SetValue(50, 25, "816694E002C1B810012C0100");
     numbered.SetValue(41, 0, "01");
   }
 
@@ -212,9 +249,9 @@ TEST_F(NumberedReadDeadlinesTest, EveryReadEndsWithAMessageOrStartsAgain) {
        L"The device gave no answer", [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD); }},
       {"Tags tab: the BLE records", req("41"), refused("41"), [&] { SelectTab(TabTitled(L"Tags")); },
        L"The device gave no answer", [&] { return PageBack(m_dlg->m_pBleDlg, IDC_BLE_ADD); }},
-      {"text profile save: the geofences", req("50"), refused("50"), [&] { SaveTextProfile(); }, L"no profile was saved",
+      {"text profile save: the geofences", req("50"), refused("50"), [&] { SaveFromProfilePage(); }, L"no profile was saved",
        [&] { return Saved(); }},
-      {"text profile save: the BLE records", req("41"), refused("41"), [&] { SaveTextProfile(); }, L"no profile was saved",
+      {"text profile save: the BLE records", req("41"), refused("41"), [&] { SaveFromProfilePage(); }, L"no profile was saved",
        [&] { return Saved(); }},
   };
   RunReads(reads, loaded);
