@@ -115,23 +115,30 @@ class ReadDeadlinesTest : public sessiontest::DeadlinesFixture {
 // driver identifiers.
 class SetReadDeadlinesTest : public ReadDeadlinesTest {
  protected:
+  // A VR600 of firmware 150 that sends a definition of General, Geofence (when asked for),
+  // Access points and Drivers.
+  void ServeDefinition(bool withGeofences) {
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = "150";
+    tracker.SetIdentity(id);
+    server.ServeXmlFile(
+        std::string("<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">\r\n"
+                    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>\r\n") +
+        (withGeofences ? "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"1000\" unit=\"0\" ord=\"DATGRIO\">"
+                         "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/></grp>\r\n"
+                       : "") +
+        "<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>\r\n"
+        "<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>\r\n"
+        "</brelvano>\r\n");
+  }
+
   devsim::GeofenceDevice geofences{sim};
   devsim::RecordStore lists{sim};
 };
 
 TEST_F(SetReadDeadlinesTest, EveryListReadEndsWithAMessageOrStartsAgain) {
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  server.ServeXmlFile(
-      "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">\r\n"
-      "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>\r\n"
-      "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
-      "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/></grp>\r\n"
-      "<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>\r\n"
-      "<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>\r\n"
-      "</brelvano>\r\n");
+  ServeDefinition(true);
   devsim::SimGeofence home;
   home.id = 1;
   home.used = 1;
@@ -163,16 +170,7 @@ TEST_F(SetReadDeadlinesTest, EveryListReadEndsWithAMessageOrStartsAgain) {
 // The access-point list of a save that comes after its deadline, once the driver-identifier read is
 // out, is not taken for the answer to that read: the save comes through with both lists.
 TEST_F(SetReadDeadlinesTest, ALateAccessPointListLeavesTheDriverIdentifierReadItsAnswer) {
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  server.ServeXmlFile(
-      "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">\r\n"
-      "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>\r\n"
-      "<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>\r\n"
-      "<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>\r\n"
-      "</brelvano>\r\n");
+  ServeDefinition(false);
   lists.SetDriverIds({"00AB12"});
   // The device keeps the access-point list back and sends it just before the driver identifiers.
   sim.AddFirstHandler([](const std::string& line, devsim::Responder& out) {
