@@ -50,9 +50,13 @@ BOOL CBrelvanoDlg::ParseApListReply(const CString& strLine) {
     KillTimer(TIMER_AP_READ);
     result = TRUE;
   }
-  m_strLastCommand.Empty();
-  m_strCmdHeader.Empty();
-  m_strCmdBody.Empty();
+  // The list answers the access-point request: a line of it that comes late, once a later command
+  // is out (a profile save's driver-identifier read), leaves that command's answer to it.
+  if (m_strLastCommand.Find(L"$PVRRAP") >= 0) {
+    m_strLastCommand.Empty();
+    m_strCmdHeader.Empty();
+    m_strCmdBody.Empty();
+  }
   return result;
 }
 

@@ -158,8 +158,16 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         if (event != nullptr) SetEvent(event);
       }
       EnableTabControl(TRUE);
-      // A refused read of the walk: the walk goes on with the next tab.
-      if (bWalkRunning && m_bWalkRequestOut) StartReadAllTabs();
+      // A refused read of the walk: the walk goes on with the next tab, and the log says which
+      // tab holds no values of the device.
+      if (bWalkRunning && m_bWalkRequestOut) {
+        const int nTab = m_nReadAllTab - 1;
+        CString text;
+        text.Format(L"Error: the device refused the read of tab %d (%s); the next tab is read", nTab + 1,
+                    nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle.GetString() : L"");
+        AddLogLine(text, TRUE);
+        StartReadAllTabs();
+      }
     }
     EnableSettingSendButton(TRUE);
   } else if (line.Find(L"RRE") >= 0) {

@@ -117,14 +117,15 @@ void SplitEncoded(const CString& encoded, CString& nn, CString& value) {
 
 namespace {
 // Waits for the answer to a read of the save under the reply watchdog; FALSE when the session
-// ended or the device did not answer.
+// ended, the device did not answer or it refused the read (m_bReplyError).
 BOOL WaitProfileRead(CBrelvanoDlg* d) {
   d->m_nWatchdogTicks = 0;
   d->m_bReplyTimeout = FALSE;
+  d->m_bReplyError = FALSE;
   d->SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
   const BOOL bAnswered = d->WaitForReply(d->m_hReadDoneEvent);
   if (d->GetSafeHwnd() != nullptr) d->KillTimer(TIMER_REPLY_WATCHDOG);
-  return bAnswered && !d->m_bReplyTimeout;
+  return bAnswered && !d->m_bReplyTimeout && !d->m_bReplyError;
 }
 }  // namespace
 
@@ -145,7 +146,9 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   if (!bRead) {
     m_bTextProfileSaving = FALSE;
     // A page the device did not answer would be saved with values it does not hold.
-    AddLogLine(L"Error: the device did not answer the profile read; no profile was saved", TRUE);
+    AddLogLine(m_bReplyError ? L"Error: the device refused the profile read; no profile was saved"
+                             : L"Error: the device did not answer the profile read; no profile was saved",
+               TRUE);
     return 0;
   }
   CString text = L"MODEL=" + m_defHeader.strS + L"\r\nVERSION=" + m_defHeader.strV + L"\r\n";

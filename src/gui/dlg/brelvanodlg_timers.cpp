@@ -146,8 +146,10 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       AddLogLine(m_language.LoadString(kTextGeofenceFailed), TRUE);
       break;
     case TIMER_AP_READ:
+      // The page (or the profile) goes on with the access points read so far.
       KillTimer(TIMER_AP_READ);
       if (m_hApListReadEvent != nullptr) SetEvent(m_hApListReadEvent);
+      AddLogLine(L"Error: the device did not answer AT^$PVRRAP in time", TRUE);
       break;
     case TIMER_TRANSMIT:
       SendQueuedCommandNow();

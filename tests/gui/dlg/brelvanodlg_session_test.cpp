@@ -415,7 +415,7 @@ TEST_F(TabActivationTest, ReadsOfTheDollarSet) {
       {"geofences of size 200 time out after 1500 ms", TAB_TYPE_GEOFENCE, 200, FALSE, FALSE, L"$PVRRGEO", 1500, true},
       {"geofences of a file definition: nothing is read", TAB_TYPE_GEOFENCE, 300, TRUE, FALSE, nullptr, 0, false},
       {"BLE records in the $-set: nothing happens", TAB_TYPE_BLE, 10, FALSE, FALSE, nullptr, 0, false},
-      {"access points end after 1500 ms", TAB_TYPE_PRESET, 0, FALSE, FALSE, L"AT^$PVRRAP", 1500, false},
+      {"access points end after 1500 ms with a message", TAB_TYPE_PRESET, 0, FALSE, FALSE, L"AT^$PVRRAP", 1500, true},
       {"a numbered-set polygon read is bounded by the watchdog", TAB_TYPE_POLYGON, 0, FALSE, TRUE, nullptr, 4000,
        false},
   };

@@ -1,0 +1,258 @@
+// Every read of the device's lists and pages, against the simulated tracker on the manual clock: the
+// reads a tab starts (the geofence list, the access points, the numbered-parameter walk, the
+// numbered geofence and BLE records) and the reads a profile save makes first. At each read the
+// device goes silent, answers an error, or starts again. A silent or refusing device ends the read
+// with a message and gives the window back (no wait cursor, a usable tab strip, Disconnect and
+// Connect work again); a device that starts again gets a new session that runs the read to its end.
+// Then a device that answers gets through the same read.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "deadlines_fixture.h"
+#include "devsim/geofencedevice.h"
+#include "devsim/numbereddevice.h"
+#include "devsim/recordstore.h"
+#include "gui/dlg/bledlg.h"
+#include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/settingdlg.h"
+#include "platform/files.h"
+
+namespace {
+
+using sessiontest::kMessageWaitMs;
+
+// A read the user starts in a loaded session and the step of it where the device fails.
+struct Read {
+  const char* name;
+  std::string command;           // the read's request as the device receives it (without "AT^")
+  std::string errorLine;         // what the refusing device answers
+  std::function<void()> start;   // the read, as the user starts it (none: the session's start reads)
+  const wchar_t* message;        // the line the read ends with when the device does not answer it
+  std::function<bool()> done;    // the read came through
+};
+
+class ReadDeadlinesTest : public sessiontest::DeadlinesFixture {
+ protected:
+  // Runs each read against each fault; loaded: the session is there and its own reads are over.
+  void RunReads(const std::vector<Read>& reads, const std::function<bool()>& loaded) {
+    platform::ModalService& modal = platform::ModalService::Instance();
+    for (const Read& read : reads) {
+      for (devsim::Fault fault : {devsim::Fault::Silent, devsim::Fault::Error, devsim::Fault::Restart}) {
+        const char* way = fault == devsim::Fault::Silent ? "silent" : fault == devsim::Fault::Error ? "error" : "restart";
+        SCOPED_TRACE(std::string(read.name) + ", " + way);
+        m_dlg->m_listLog.ResetContent();
+        modal.ClearRecords();
+        sim.ClearReceived();
+        faults.Clear();
+        if (!read.start) faults.Set(read.command, fault, read.errorLine);
+        Connect();
+        if (HasFatalFailure()) return;
+        if (read.start) {
+          ASSERT_TRUE(Drive(loaded, 10, kMessageWaitMs)) << LogText();
+          faults.Set(read.command, fault, read.errorLine);
+          read.start();
+        }
+        if (fault != devsim::Fault::Restart) {
+          if (!Drive([&] { return LogHas(read.message); }, 10, kMessageWaitMs)) ADD_FAILURE() << "no message\n" << LogText();
+          EXPECT_GE(faults.Hits(), 1) << "the device was asked";
+          // The step is over: whatever the session does next, the window is the user's.
+          EXPECT_TRUE(Drive([&] { return !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+              << LogText();
+          ExpectUsable();
+        } else {
+          // A new session (a second ready command) loads the definition; the read runs to its end.
+          if (!Drive([&] { return faults.Hits() >= 1 && ReadyCommands() >= 2 && loaded(); }, 10, kMessageWaitMs)) {
+            ADD_FAILURE() << "the session did not start again\n" << LogText();
+          } else {
+            if (read.start) read.start();
+            EXPECT_TRUE(Drive(read.done, 10, kMessageWaitMs)) << "the read runs to its end\n" << LogText();
+            ExpectUsable();
+          }
+        }
+        EXPECT_TRUE(m_dlg->m_btnDisconnect.IsWindowEnabled() || !m_dlg->m_bPortOpen) << "the user can end the session";
+        if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+        EXPECT_TRUE(m_dlg->m_comboPort.IsWindowEnabled()) << "the user can connect again";
+
+        // Connect works again, and the read comes through with a device that answers.
+        faults.Clear();
+        m_dlg->m_listLog.ResetContent();
+        Connect();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Drive(loaded, 10, kMessageWaitMs)) << LogText();
+        if (read.start) read.start();
+        EXPECT_TRUE(Drive(read.done, 10, kMessageWaitMs)) << "the read comes through again\n" << LogText();
+        EXPECT_FALSE(LogHas(read.message)) << LogText();
+        ExpectUsable();
+        if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+      }
+    }
+  }
+  // Save Profile on the Profile page, into the file the user picks.
+  void SaveFromProfilePage() {
+    std::filesystem::remove(ProfilePath().ToUtf8());
+    SelectTab(TabTitled(L"Profile"));
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    ASSERT_NE(page, nullptr);
+    platform::ModalService::Instance().ExpectFileDialog(ProfilePath());
+    // Posted: the save waits for the device inside its click, while the test moves the clock.
+    page->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SAVE_PROFILE, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SAVE_PROFILE)->GetSafeHwnd()));
+  }
+  bool Saved() const { return LogHas(L"Profile Saved Successfully!") && platform::FileExists(ProfilePath()); }
+  // A tab's read is over and its page is the user's.
+  bool PageBack(CWnd* page, int addButton) const {
+    return page != nullptr && page->GetDlgItem(addButton) != nullptr && page->GetDlgItem(addButton)->IsWindowEnabled() &&
+           !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  }
+
+  // The file the user saves the profile into.
+  CString ProfilePath() const { return m_dlg->m_strModuleDir + L"saved.profile"; }
+};
+
+// The $-command set: a tracker that sends its definition, with its geofences, access points and
+// driver identifiers.
+class SetReadDeadlinesTest : public ReadDeadlinesTest {
+ protected:
+  // A VR600 of firmware 150 that sends a definition of General, Geofence (when asked for),
+  // Access points and Drivers.
+  void ServeDefinition(bool withGeofences) {
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = "150";
+    tracker.SetIdentity(id);
+    server.ServeXmlFile(
+        std::string("<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">\r\n"
+                    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>\r\n") +
+        (withGeofences ? "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"1000\" unit=\"0\" ord=\"DATGRIO\">"
+                         "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/></grp>\r\n"
+                       : "") +
+        "<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>\r\n"
+        "<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>\r\n"
+        "</brelvano>\r\n");
+  }
+
+  devsim::GeofenceDevice geofences{sim};
+  devsim::RecordStore lists{sim};
+};
+
+TEST_F(SetReadDeadlinesTest, EveryListReadEndsWithAMessageOrStartsAgain) {
+  ServeDefinition(true);
+  devsim::SimGeofence home;
+  home.id = 1;
+  home.used = 1;
+  home.in = 1;
+  home.latitude = "25.0";
+  home.longitude = "121.5";
+  home.radius = "300";
+  geofences.Put(home);
+  lists.SetAccessPoints({"home;WPA2;secret"});
+  lists.SetDriverIds({"00AB12"});
+  auto loaded = [&] { return Loaded(4) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); };
+  const std::vector<Read> reads = {
+      {"Geofence tab: the geofence list", "$PVRRGEO", "$PVR;GEO;ERROR", [&] { SelectTab(TabTitled(L"Geofence")); },
+       L"Can not Open Geofence Setting Dialog",
+       [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD) && m_dlg->m_pGeofenceDlg->m_list.GetItemCount() >= 1; }},
+      {"Access points tab: the list", "$PVRRAP", "$PVR;AP;ERROR", [&] { SelectTab(TabTitled(L"Access points")); },
+       L"Error: the device did not answer AT^$PVRRAP in time",
+       [&] { return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_pSettingDlg->m_arrPresets.GetSize() == 1 && !m_dlg->m_bBusy; }},
+      {"XML profile save: the geofences", "$PVRRGEO", "$PVR;GEO;ERROR", [&] { SaveFromProfilePage(); }, L"no profile was saved",
+       [&] { return Saved(); }},
+      {"XML profile save: the access points", "$PVRRAP", "$PVR;AP;ERROR", [&] { SaveFromProfilePage(); },
+       L"Error: the device did not answer AT^$PVRRAP in time", [&] { return Saved(); }},
+      {"XML profile save: the driver identifiers", "$THGD", "$THGD;Res;02;ERROR", [&] { SaveFromProfilePage(); },
+       L"no profile was saved", [&] { return Saved(); }},
+  };
+  RunReads(reads, loaded);
+}
+
+// The access-point list of a save that comes after its deadline, once the driver-identifier read is
+// out, is not taken for the answer to that read: the save comes through with both lists.
+TEST_F(SetReadDeadlinesTest, ALateAccessPointListLeavesTheDriverIdentifierReadItsAnswer) {
+  ServeDefinition(false);
+  lists.SetDriverIds({"00AB12"});
+  // The device keeps the access-point list back and sends it just before the driver identifiers.
+  sim.AddFirstHandler([](const std::string& line, devsim::Responder& out) {
+    if (line.find("$PVRRAP") != std::string::npos) return true;
+    if (line.find("HGD;;02;ALL") == std::string::npos) return false;
+    out.SendLine("$PVR;AP;Req;1;home;WPA2;secret");
+    out.SendLine("$PVR;AP;Total;1");
+    out.SendLine("$THGD;Res;02;ALL;00AB12");
+    return true;
+  });
+  Connect();
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 10, kMessageWaitMs)) << LogText();
+  SaveFromProfilePage();
+  ASSERT_TRUE(Drive([&] { return Saved() || LogHas(L"no profile was saved"); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_TRUE(Saved()) << LogText();
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(ProfilePath(), bytes));
+  EXPECT_NE(bytes.find(std::string("0\0" "0\0" "A\0" "B\0" "1\0" "2\0", 12)), std::string::npos) << "the driver identifier is saved";
+  ExpectUsable();
+}
+
+// The numbered-parameter set: the definition in the Document folder, read by the walk.
+class NumberedReadDeadlinesTest : public ReadDeadlinesTest {
+ protected:
+  void SetUp() override {
+    ReadDeadlinesTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The Document folder of these tests holds no assignment table.
+    platform::ModalService::Instance().SetUnexpectedHandler([](const platform::ModalRecord& r) {
+      const bool csvBox = r.kind == platform::ModalKind::MessageBox &&
+                          (r.text.Find(L"assignment header table") >= 0 || r.text.Find(L".csv was not found") >= 0);
+      if (!csvBox) ADD_FAILURE() << "unexpected modal request: " << platform::DescribeModalRecord(r);
+    });
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = "7";
+    tracker.SetIdentity(id);
+    tracker.SetUpProtocol(true);
+    ASSERT_TRUE(platform::WriteWholeFile(
+        m_dlg->m_strDocumentDir + L"A_Param_7.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+        "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
+        "    <item fid=\"Interval\" type=\"edit\" ID=\"1\"/>\n"
+        "    <item fid=\"Apn\" type=\"edit\" ID=\"2\"/>\n"
+        "  </grp>\n"
+        "  <grp id=\"6\" tab_id=\"50\" title=\"Zones\" hdr=\"GEO\" unit=\"1\" min=\"1\" max=\"50\">\n"
+        "    <item fid=\"Latitude\" type=\"edit\"/>\n"
+        "  </grp>\n"
+        "  <grp id=\"40\" tab_id=\"41\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">\n"
+        "    <item fid=\"Active\" type=\"edit\"/>\n"
+        "  </grp>\n"
+        "</BRELVANO>\n"));
+    numbered.SetValue(5, 1, "60");
+    numbered.SetValue(5, 2, "web");
+    numbered.SetValue(50, 25, "816694E002C1B810012C0100");
+    numbered.SetValue(41, 0, "01");
+  }
+
+  devsim::NumberedDevice numbered{sim};
+};
+
+TEST_F(NumberedReadDeadlinesTest, EveryReadEndsWithAMessageOrStartsAgain) {
+  const std::string esn = "123456789012345";
+  auto req = [&](const char* code) { return "REQ;" + esn + ";" + code; };
+  auto refused = [&](const char* code) { return "RPR;" + esn + ";" + code + ";ERROR"; };
+  auto loaded = [&] {
+    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  };
+  const std::vector<Read> reads = {
+      {"the walk: a page", req("05"), refused("05"), nullptr, L"the read of tab 1 (General)",
+       [&] { return loaded() && !LogHas(L"No answer to the read"); }},
+      {"Zones tab: the geofences", req("50"), refused("50"), [&] { SelectTab(TabTitled(L"Zones")); },
+       L"The device gave no answer", [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD); }},
+      {"Tags tab: the BLE records", req("41"), refused("41"), [&] { SelectTab(TabTitled(L"Tags")); },
+       L"The device gave no answer", [&] { return PageBack(m_dlg->m_pBleDlg, IDC_BLE_ADD); }},
+      {"text profile save: the geofences", req("50"), refused("50"), [&] { SaveFromProfilePage(); }, L"no profile was saved",
+       [&] { return Saved(); }},
+      {"text profile save: the BLE records", req("41"), refused("41"), [&] { SaveFromProfilePage(); }, L"no profile was saved",
+       [&] { return Saved(); }},
+  };
+  RunReads(reads, loaded);
+}
+
+}  // namespace
