@@ -40,6 +40,7 @@ struct WriteRoad {
   std::vector<CString> failures;      // a log line holding one of these tells that the write failed
   std::function<bool()> cameThrough;  // the device holds what was written and the write has ended
   std::function<bool()> loaded;       // the session is there again (after a restart)
+  std::vector<std::string> lines;     // the marks of the write's lines, of which none may reach a new session
 };
 
 class WriteDeadlinesTest : public sessiontest::DeadlinesFixture {
@@ -56,6 +57,16 @@ class WriteDeadlinesTest : public sessiontest::DeadlinesFixture {
     wnd->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(wnd->GetDlgItem(id)->GetSafeHwnd()));
   }
 
+  // No line of the old write reached the device after the new session's ready command.
+  void ExpectNoWriteLineAfterRestart(const WriteRoad& road) const {
+    int readies = 0;
+    for (const std::string& line : sim.ReceivedLines()) {
+      if (line.find("$PVRRdy") != std::string::npos) ++readies;
+      if (readies < 2) continue;
+      for (const std::string& mark : road.lines)
+        EXPECT_EQ(line.find(mark), std::string::npos) << "a line of the old write reached the new session: " << line;
+    }
+  }
   // Each step of the road, each way of failing: the message, the window given back, then the write
   // with a device that answers.
   void RunSteps(const WriteRoad& road, const std::vector<WriteStep>& steps) {
@@ -79,6 +90,7 @@ class WriteDeadlinesTest : public sessiontest::DeadlinesFixture {
           // The device forgot the write: a new session runs the road to its end.
           EXPECT_TRUE(Drive([&] { return ReadyCommands() >= 2 && road.loaded(); }, 10, kMessageWaitMs))
               << "the session starts again\n" << LogText();
+          ExpectNoWriteLineAfterRestart(road);
         } else {
           EXPECT_TRUE(m_dlg->m_bPortOpen) << "the session goes on";
         }
@@ -135,6 +147,11 @@ constexpr const char kNumberedDefinition[] =
 
 TEST_F(WriteDeadlinesTest, TheTextProfileChangeEndsWithAMessageOrStartsAgain) {
   devsim::NumberedDevice numbered{sim};
+  // The definition has no assignment page: the box that no assignment table was found may come.
+  platform::ModalService::Instance().SetUnexpectedHandler([](const platform::ModalRecord& r) {
+    if (r.kind != platform::ModalKind::MessageBox || r.text.Find(L"assignment header table") < 0)
+      ADD_FAILURE() << "unexpected modal request: " << platform::DescribeModalRecord(r);
+  });
   devsim::TrackerIdentity id;
   id.model = "VR600";
   id.version = "7";
@@ -156,6 +173,7 @@ TEST_F(WriteDeadlinesTest, TheTextProfileChangeEndsWithAMessageOrStartsAgain) {
   };
   road.start = [&] { m_dlg->PostMessage(WM_CHANGE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString())); };
   road.failures = {m_dlg->m_language.LoadString(1006), L"Error: the device"};
+  road.lines = {"PRG;", "$PVRPRF"};
   road.cameThrough = [&] {
     return numbered.Value(6, 2) == std::to_string(distance) && !m_dlg->m_bProfileWriting &&
            LogHas(m_dlg->m_language.LoadString(1007));
@@ -216,6 +234,7 @@ TEST_F(WriteDeadlinesTest, ThePolygonZoneWriteEndsWithAMessageOrStartsAgain) {
     if (page()->m_pPolyDetailDlg != nullptr) page()->m_pPolyDetailDlg->SendMessage(WM_CLOSE, 0, 0);
   };
   road.failures = {L"Polygon zone 2 was not written", L"Error: the device"};
+  road.lines = {"PLG;"};
   road.cameThrough = [&] {
     return poly.Get(2).points == expected && !m_dlg->m_polygonWrite.IsActive() && m_dlg->m_tabPages.IsWindowEnabled();
   };
@@ -278,6 +297,7 @@ TEST_F(WriteDeadlinesTest, TheGeofenceWriteEndsWithAMessageOrStartsAgain) {
     page()->SendRecord(&rec);
   };
   edit.failures = {L"Geofence 10 was not written", L"Error: the device"};
+  edit.lines = {"CGF;"};
   edit.cameThrough = [&] {
     return geo.Get(10).radius == std::to_string(radius) && page() != nullptr &&
            page()->m_list.GetItemText(1, 3) == CString::FromUtf8(std::to_string(radius));
@@ -340,6 +360,7 @@ TEST_F(WriteDeadlinesTest, TheFileDownloadEndsWithAMessageOrStartsAgain) {
   // SEND on the page; the download runs inside the click.
   road.start = [&] { ClickOn(m_dlg->m_pSettingDlg, IDC_SETTING_SEND); };
   road.failures = {L"RECV Data Empty ERROR", L"File download stopped", L"Error: the device"};
+  road.lines = {"$PVRMCUDL"};
   road.cameThrough = [&] {
     const std::vector<devsim::FileReceiver::File> files = receiver.Files();
     return !files.empty() && files.back().bytes == firmware && files.back().Complete();

@@ -1064,8 +1064,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void WriteNextProfileLine(const CString& strLine, int nTab);
   void EndProfileWrite();
   // The controls a transfer locks come back and its state ends (without the end command: also
-  // when the session ends under a transfer).
-  void ReleaseProfileControls();
+  // when the session ends under a transfer). bUnlock FALSE leaves the wait cursor and the page lock
+  // to a new session that has taken them.
+  void ReleaseProfileControls(BOOL bUnlock = TRUE);
   void CheckProfileReply(const CString& strLine);
   // The tab a profile line is framed for and applied to: the tab whose header word the line starts
   // with (the polygon tab for "PLG" and "PLS"), tab 0 when none has it.

@@ -1,7 +1,9 @@
 // CBrelvanoDlg: the deadlines of the session's steps that wait for the device. Each step, its
 // deadline and how it ends are in one table: a step left unanswered ends with a message (in the
 // log, or the connection time-out box of the status chain) and the window is given back. The
-// session watchdog stays the outer bound of the whole session.
+// session watchdog stays the outer bound of the whole session. The writes whose acknowledgements
+// live on timers of their own (a profile line, a zone write packet, a file download line) end there
+// with their own messages.
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/settingdlg.h"
