@@ -36,6 +36,14 @@ bool ParseInt(const std::string& text, int& value) {
 
 DefinitionServer::DefinitionServer(DeviceSimulator& sim, TrackerDevice& tracker) : m_sim(sim), m_tracker(tracker) {
   m_sim.AddHandler([this](const std::string& line, Responder& out) { return Handle(line, out); });
+  // Each definition request (answered by the tracker persona) starts the single file anew: a later
+  // session gets the whole file again, not the packets after the last one sent.
+  m_sim.AddFirstHandler([this](const std::string& line, Responder&) {
+    if (Bare(line).compare(0, 10, "$PVRGetXml") != 0) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nextSingle = 0;
+    return false;
+  });
 }
 
 std::string DefinitionServer::XmlPacket(const std::string& payload, bool last, bool badChecksum) {

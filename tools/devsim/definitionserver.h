@@ -7,7 +7,8 @@
 // payload, XOR of the payload, ETX. JSON frame: STX, "$PVR;JsonPk;<n>;<checksum>;<data>", ETX, the
 // checksum being two lower-case hex digits of the XOR of the data bytes.
 //
-// Requests answered: "$ReqXmlPk" (next packet of the single file), "$ReqXmlPk;<file>;<packet>",
+// Requests answered: "$ReqXmlPk" (next packet of the single file, from its first at each
+// "$PVRGetXml"), "$ReqXmlPk;<file>;<packet>",
 // "$ReqXmlResend" (the last packet again), "$ReqJsonPk;No;<n>" (frame n, from 1), each with or
 // without "AT^". The start lines ("StartXML", "Hdr", "StartJSON", "CSV") come from the tracker
 // persona, which this server configures.

@@ -777,6 +777,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
     JsonDefinition,   // the JSON definition request, until its start line
     Identity,         // the identity read of a numbered-parameter device
     ZoneList,         // a zone of the zone list read when the Polygon tab opens
+    GeofenceWrite,    // a geofence line of the $-command set, until its acknowledgement
   };
   // Arms the step's deadline; strRequest is the request as sent (its carriage returns dropped; the
   // step's own command text when empty), named in the message.
@@ -791,6 +792,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The zone list read ends without its list: the zone buttons and the tab strip come back and a
   // deferred tab change goes ahead; the reason goes to the log.
   void EndZoneListRead(const CString& strReason);
+  // The write of the geofence line awaited ends without its acknowledgement; the reason goes to the
+  // log (the page keeps the geofence as the device last acknowledged it).
+  void EndGeofenceWrite(const CString& strReason);
+  // The device started again under a record write: the log tells what it did not take.
+  void ReportWritesCutByRestart();
   static constexpr UINT_PTR TIMER_STEP_DEADLINE = 1193;
   static constexpr UINT kStepDeadlineMs = 10000;
   DeviceStep m_awaitedStep = DeviceStep::None;
@@ -1058,8 +1064,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void WriteNextProfileLine(const CString& strLine, int nTab);
   void EndProfileWrite();
   // The controls a transfer locks come back and its state ends (without the end command: also
-  // when the session ends under a transfer).
-  void ReleaseProfileControls();
+  // when the session ends under a transfer). bUnlock FALSE leaves the wait cursor and the page lock
+  // to a new session that has taken them.
+  void ReleaseProfileControls(BOOL bUnlock = TRUE);
   void CheckProfileReply(const CString& strLine);
   // The tab a profile line is framed for and applied to: the tab whose header word the line starts
   // with (the polygon tab for "PLG" and "PLS"), tab 0 when none has it.

@@ -1,7 +1,9 @@
 // CBrelvanoDlg: the deadlines of the session's steps that wait for the device. Each step, its
 // deadline and how it ends are in one table: a step left unanswered ends with a message (in the
 // log, or the connection time-out box of the status chain) and the window is given back. The
-// session watchdog stays the outer bound of the whole session.
+// session watchdog stays the outer bound of the whole session. The writes whose acknowledgements
+// live on timers of their own (a profile line, a zone write packet, a file download line) end there
+// with their own messages.
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/settingdlg.h"
@@ -18,6 +20,7 @@ enum class StepEnd {
   Road,      // the definition road and the session end; the message goes to the log
   Timeout,   // the session ends with the connection time-out box
   ZoneList,  // the zone list read ends; the session goes on; the message goes to the log
+  Write,     // the record write ends; the session goes on; the message goes to the log
 };
 
 struct StepDeadline {
@@ -41,6 +44,7 @@ constexpr StepDeadline kStepDeadlines[] = {
     {Step::JsonDefinition, CBrelvanoDlg::kStepDeadlineMs, L"AT^$PVRGetJson", StepEnd::Road},
     {Step::Identity, CBrelvanoDlg::kStepDeadlineMs, L"AT^$ESN_READ", StepEnd::Road},
     {Step::ZoneList, CBrelvanoDlg::kStepDeadlineMs, L"GetPolygonGroupInfo", StepEnd::ZoneList},
+    {Step::GeofenceWrite, CBrelvanoDlg::kStepDeadlineMs, L"the geofence line", StepEnd::Write},
 };
 
 const StepDeadline* FindStep(Step step) {
@@ -87,6 +91,9 @@ void CBrelvanoDlg::OnStepDeadline() {
     case StepEnd::ZoneList:
       EndZoneListRead(message);
       break;
+    case StepEnd::Write:
+      EndGeofenceWrite(message);
+      break;
   }
 }
 
@@ -114,4 +121,19 @@ void CBrelvanoDlg::EndZoneListRead(const CString& strReason) {
   }
   EnableTabControl(TRUE);
   AddLogLine(strReason, TRUE);
+}
+
+void CBrelvanoDlg::EndGeofenceWrite(const CString& strReason) {
+  EndAwaitedStep(DeviceStep::GeofenceWrite);
+  AddLogLine(strReason, TRUE);
+}
+
+void CBrelvanoDlg::ReportWritesCutByRestart() {
+  if (m_awaitedStep == DeviceStep::GeofenceWrite)
+    AddLogLine(L"Error: the device started again before it answered " + m_strAwaitedStep, TRUE);
+  if (m_polygonWrite.IsActive()) {
+    CString text;
+    text.Format(L"Polygon zone %d was not written: the device started again.", m_nPolygonWriteZone);
+    AddLogLine(text, TRUE);
+  }
 }

@@ -86,10 +86,7 @@ void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine) {
   CString lower = strLine;
   lower.MakeLower();
   if (lower.Find(L"res") < 0) return;
-  if (lower.Find(L"error") >= 0) {
-    TRACE(L"ERROR\n");
-    return;
-  }
+  const BOOL bRefused = lower.Find(L"error") >= 0;
   const wchar_t sep = FramingSeparator();
   const CString& body = m_strCmdBody;
   GEOFENCE_INFO rec;
@@ -128,6 +125,15 @@ void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine) {
     // The further values written after the lettered fields stay the slot's values.
     const int fields = CountFields(body, sep);
     for (int i = order.GetLength(); i < fields; ++i) rec.strExtra += m_defHeader.strD + GetField(body, i + 1, sep);
+  }
+  // The line's answer came: its deadline ends.
+  EndAwaitedStep(DeviceStep::GeofenceWrite);
+  if (bRefused) {
+    // The device keeps the geofence as it was; so do the tables.
+    CString text;
+    text.Format(L"Geofence %d was not written: the device answered with an error.", rec.nId);
+    AddLogLine(text, TRUE);
+    return;
   }
   StoreGeofenceRecord(rec);
   if (m_pGeofenceDlg != nullptr && m_pGeofenceDlg->GetSafeHwnd() != nullptr)

@@ -113,12 +113,12 @@ void CBrelvanoDlg::EndProfileWrite() {
   ReleaseProfileControls();
 }
 
-void CBrelvanoDlg::ReleaseProfileControls() {
+void CBrelvanoDlg::ReleaseProfileControls(BOOL bUnlock) {
   for (CWnd* w : {static_cast<CWnd*>(&m_btnConnect), static_cast<CWnd*>(&m_btnDisconnect), static_cast<CWnd*>(&m_btnOpen),
                   static_cast<CWnd*>(m_pMenuDlg)}) {
     if (w != nullptr && w->GetSafeHwnd() != nullptr) w->EnableWindow(TRUE);
   }
-  LockUI(FALSE);
+  if (bUnlock) LockUI(FALSE);
   if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);
   m_bProfileWriting = FALSE;
   m_bTextProfileApplying = FALSE;

@@ -619,8 +619,14 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
     ResetEvent(m_hReadDoneEvent);
     const BOOL bWaited = WaitForReply(m_hReadDoneEvent);
     if (generation != m_nSessionGeneration || GetSafeHwnd() == nullptr) {
-      // The session ended under the change: the window's controls come back.
-      EndProfileWrite();
+      // The session ended under the change (a restart, Disconnect, an unplug): the buttons come back
+      // and the change fails in the log. The transfer's end command stays with the session it
+      // belongs to (in the next one it would take the place of the ready command), and the wait
+      // cursor is the next session's.
+      if (GetSafeHwnd() != nullptr) {
+        ReleaseProfileControls(FALSE);
+        AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
+      }
       return 0;
     }
     KillTimer(TIMER_REPLY_WATCHDOG);

@@ -355,6 +355,7 @@ BOOL CBrelvanoDlg::HandleSystemStart(const CString& strLine) {
     GiveUpDefinitionRoad(L"Error: the device keeps starting again");
     return TRUE;
   }
+  ReportWritesCutByRestart();
   StartSession();
   return TRUE;
 }

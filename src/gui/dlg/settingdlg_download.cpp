@@ -60,6 +60,14 @@ AckResult WaitForAck(CBrelvanoDlg* pMain, unsigned generation, CProgressWnd& pro
     if (++timeouts > kAckPollLimit) return AckResult::TimedOut;
   }
 }
+
+// The session ended (a restart of the device, Disconnect, an unplug) while a line of the file waited
+// for its answer: the log of the main window, which outlives its sessions, tells that the file did
+// not arrive whole.
+void ReportSessionEndedUnder(CBrelvanoDlg* pMain, const CString& path) {
+  if (pMain->GetSafeHwnd() == nullptr || pMain->m_hCommandAckEvent == nullptr) return;
+  pMain->AddLogLine(L"File download stopped: the session ended before the device took all of " + path, TRUE);
+}
 }  // namespace
 
 void CSettingDialog::DownloadFiles() {
@@ -100,7 +108,10 @@ void CSettingDialog::DownloadFiles() {
 
     SendDownloadLine(pMain, filedownload::StartLine(static_cast<long long>(bytes.size())), L"VRMCUDLST");
     const AckResult started = WaitForAck(pMain, generation, progress);
-    if (started == AckResult::SessionEnded) return;
+    if (started == AckResult::SessionEnded) {
+      ReportSessionEndedUnder(pMain, path);
+      return;
+    }
     if (started == AckResult::TimedOut) {
       pMain->AddLogLine(L"RECV Data Empty ERROR", TRUE);
       return;
@@ -121,7 +132,10 @@ void CSettingDialog::DownloadFiles() {
       // Each line leaves as soon as the one before was answered.
       SendDownloadLine(pMain, filedownload::BlockLine(block), L"VRMCUDL");
       const AckResult sent = WaitForAck(pMain, generation, progress);
-      if (sent == AckResult::SessionEnded) return;
+      if (sent == AckResult::SessionEnded) {
+        ReportSessionEndedUnder(pMain, path);
+        return;
+      }
       if (sent == AckResult::TimedOut) {
         // The device would put the file together with a block missing: the download ends here.
         pMain->AddLogLine(L"RECV Data Empty ERROR", TRUE);
