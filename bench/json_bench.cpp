@@ -1,8 +1,8 @@
 // The JSON definition on a generated definition of about 500 KB in the shape the loader reads
 // (a header, 48 tabs with their "info", edit and combo items with option lists, a polygon tab with
 // sub-groups): jsoncpp's parse alone, and the element tree built from the same text. The tree's
-// "ratio" counter is its time over the parse alone, both timed in the same run on the thread's CPU
-// clock (steady on a busy machine). Run by hand:
+// "ratio" counter is its time over the parse alone, both timed in turns on the thread's CPU clock
+// (steadier on a busy machine). Run by hand:
 // build/bench/brelvano_bench --benchmark_filter=Json --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
@@ -102,29 +102,39 @@ double ThreadSeconds() {
 
 void BM_JsonTree(benchmark::State& state) {
   const std::string text = GeneratedJsonDefinition();
-  const double treeStart = ThreadSeconds();
   for (auto _ : state) {
     CJsonTree tree;
     if (!tree.Parse(text)) state.SkipWithError("the generated definition does not parse");
     benchmark::DoNotOptimize(tree.Root().child);
   }
-  const double treeSeconds = ThreadSeconds() - treeStart;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 
-  // The parse alone, as often, outside the timed loop: the ratio compares the two on the same run.
-  const int64_t runs = std::max<int64_t>(state.iterations(), 5);
-  const double parseStart = ThreadSeconds();
-  for (int64_t i = 0; i < runs; ++i) {
-    Json::Value value;
-    ParseAlone(text, value);
-    benchmark::DoNotOptimize(value);
+  // The ratio: the parse alone and the tree, one after the other in pairs so that both see the same
+  // load; the fastest of each counts.
+  double parseBest = 0;
+  double treeBest = 0;
+  const int64_t pairs = std::max<int64_t>(state.iterations(), 5);
+  for (int64_t i = 0; i < pairs; ++i) {
+    const double parseStart = ThreadSeconds();
+    {
+      Json::Value value;
+      ParseAlone(text, value);
+      benchmark::DoNotOptimize(value);
+    }
+    const double parseSeconds = ThreadSeconds() - parseStart;
+    const double treeStart = ThreadSeconds();
+    {
+      CJsonTree tree;
+      tree.Parse(text);
+      benchmark::DoNotOptimize(tree.Root().child);
+    }
+    const double treeSeconds = ThreadSeconds() - treeStart;
+    if (i == 0 || parseSeconds < parseBest) parseBest = parseSeconds;
+    if (i == 0 || treeSeconds < treeBest) treeBest = treeSeconds;
   }
-  const double parseSeconds = ThreadSeconds() - parseStart;
-  const double treePerRun = treeSeconds / static_cast<double>(state.iterations());
-  const double parsePerRun = parseSeconds / static_cast<double>(runs);
-  state.counters["tree_cpu_ms"] = treePerRun * 1e3;
-  state.counters["parse_cpu_ms"] = parsePerRun * 1e3;
-  state.counters["ratio"] = parsePerRun > 0 ? treePerRun / parsePerRun : 0;
+  state.counters["tree_cpu_ms"] = treeBest * 1e3;
+  state.counters["parse_cpu_ms"] = parseBest * 1e3;
+  state.counters["ratio"] = parseBest > 0 ? treeBest / parseBest : 0;
 
   CJsonTree tree;
   tree.Parse(text);
