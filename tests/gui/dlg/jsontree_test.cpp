@@ -100,7 +100,12 @@ TEST(JsonTreeTest, ManyNamesAndValuesKeepTheirOwnTexts) {
   CJsonTree tree;
   CString error;
   ASSERT_TRUE(tree.Parse(json, &error)) << U(error);
-  EXPECT_EQ(DumpTree(tree), shape);
+  // Attribute by attribute: a lookup by name would give the first of the repeated names.
+  JsonIterator items = tree.begin();
+  ASSERT_TRUE(items != nullptr);
+  std::string dump = "@()" + U(items.GetName()) + "(";
+  for (const XmlAttribute* a = items.Node()->attr; a != nullptr; a = a->next) dump += U(a->name) + "=" + U(a->value) + ";";
+  EXPECT_EQ(dump + ")", shape);
 }
 
 TEST(JsonTreeTest, BuildFromAValue) {
