@@ -163,12 +163,16 @@ class SplitRepliesTest : public sessiontest::TrackerFixture {
         units.emplace_back(w.linesBefore, w.bytes);
     }
     size_t next = 0;
+    // The unit whose line the device has waited for: a line that never comes (a program that lost
+    // an acknowledgement and gave up) holds each unit up once, not at every tick.
+    size_t waited = units.size();
     QTimer device;
     QObject::connect(&device, &QTimer::timeout, [&] {
       if (next >= units.size()) return;
       // A wait of the program that moves the clock itself meets the answer at once, as a device
       // beside it would: the line it awaits an answer to is let reach the device first.
-      if (m_answerAtOnce && m_answerAtOnce()) {
+      if (m_answerAtOnce && m_answerAtOnce() && waited != next) {
+        waited = next;
         testutil::WaitUntil([&] { return sim.ReceivedLines().size() >= units[next].first; }, 3000);
       }
       // The device answers once the program has sent what it had received before.
