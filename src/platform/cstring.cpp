@@ -186,6 +186,10 @@ QString FromUtf16KeepingAll(const char16_t* text) {
 }
 
 QString FromUtf8KeepingAll(const char* bytes, qsizetype length) {
+  // ASCII text, the most common, is its own UTF-16: no decoder needed.
+  qsizetype ascii = 0;
+  while (ascii < length && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (length > 0 && ascii == length) return QString::fromLatin1(bytes, length);
   // Every U+FEFF at the start is text too (Qt's own decoding drops the first one).
   QStringDecoder decoder(QStringConverter::Utf8,
                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);

@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
 #include "devsim/definitionserver.h"
+#include "devsim/filereceiver.h"
 #include "devsim/numbereddevice.h"
 #include "devsim/trackerdevice.h"
+#include "gui/dlg/filedownload.h"
+#include "gui/dlg/settingdlg.h"
 #include "object/rs232/serialstatus.h"
 #include "platform/files.h"
 #include "tracker_fixture.h"
@@ -141,8 +146,10 @@ class SplitRepliesTest : public sessiontest::TrackerFixture {
     return writes;
   }
 
-  // Replays the recorded writes into a new session of the silent device.
-  Snapshot Replay(const Writes& writes, const Cut& cut) {
+  // Replays the recorded writes into a new session of the silent device. The writes go in from a
+  // timer, so that they also reach the waits of what the user does meanwhile (user: run once the
+  // session is open, as during the recording; it may wait inside a button press).
+  Snapshot Replay(const Writes& writes, const Cut& cut, const std::function<void()>& user = {}) {
     RestoreFiles(m_startFiles);
     const size_t modalMark = platform::ModalService::Instance().Records().size();
     sim.ClearReceived();
@@ -155,44 +162,101 @@ class SplitRepliesTest : public sessiontest::TrackerFixture {
       else
         units.emplace_back(w.linesBefore, w.bytes);
     }
-    for (const auto& [linesBefore, bytes] : units) {
+    size_t next = 0;
+    // The unit whose line the device has waited for: a line that never comes (a program that lost
+    // an acknowledgement and gave up) holds each unit up once, not at every tick.
+    size_t waited = units.size();
+    QTimer device;
+    QObject::connect(&device, &QTimer::timeout, [&] {
+      if (next >= units.size()) return;
+      // A wait of the program that moves the clock itself meets the answer at once, as a device
+      // beside it would: the line it awaits an answer to is let reach the device first.
+      if (m_answerAtOnce && m_answerAtOnce() && waited != next) {
+        waited = next;
+        testutil::WaitUntil([&] { return sim.ReceivedLines().size() >= units[next].first; }, 3000);
+      }
       // The device answers once the program has sent what it had received before.
-      if (!Drive([&] { return sim.ReceivedLines().size() >= linesBefore; }, 1, 3000)) break;
+      if (sim.ReceivedLines().size() < units[next].first) return;
+      const std::string bytes = units[next++].second;
       if (cut.at == 0 || bytes.size() <= cut.at) {
         Deliver(bytes);
       } else {
         Deliver(bytes.substr(0, cut.at));
         Deliver(bytes.substr(cut.at));
       }
+    });
+    device.start(0);
+    if (user) user();
+    // Each step (a unit delivered, a line received) within 3 s; a replay that stalls ends there.
+    auto done = [&] { return next >= units.size() && sim.ReceivedLines().size() >= m_totalLines; };
+    while (!done()) {
+      const size_t delivered = next;
+      const size_t received = sim.ReceivedLines().size();
+      if (!Drive([&] { return done() || next != delivered || sim.ReceivedLines().size() != received; }, 1, 3000)) break;
     }
-    Drive([&] { return sim.ReceivedLines().size() >= m_totalLines; }, 1, 3000);
+    device.stop();
     Run(300);
     Snapshot s = Take(modalMark);
     Click(IDC_BTN_DISCONNECT);
     return s;
   }
 
-  // The whole replay, then every cut, alone and joined, against it.
-  void ExpectEveryCutAlike(const Writes& writes) {
+  // The whole replay, then every cut, alone and joined, against it. Writes are cut at every position
+  // up to through bytes (0: through the longest write).
+  void ExpectEveryCutAlike(const Writes& writes, const std::function<void()>& user = {}, size_t through = 0) {
     ASSERT_FALSE(writes.empty());
-    const Snapshot whole = Replay(writes, Cut{});
+    const Snapshot whole = Replay(writes, Cut{}, user);
     EXPECT_GT(whole.requests.size(), 1u);
+    m_whole = whole;
     size_t longest = 0;
     for (const auto& w : writes) longest = std::max(longest, w.bytes.size());
+    if (through == 0) through = longest;
     for (bool joined : {false, true}) {
       if (joined) {
-        const Snapshot together = Replay(writes, Cut{0, true});
+        const Snapshot together = Replay(writes, Cut{0, true}, user);
         EXPECT_EQ(together, whole) << "the writes that answer one request in one delivery";
       }
-      for (size_t at = 1; at < longest + 3; ++at) {
-        const Snapshot cut = Replay(writes, Cut{at, joined});
+      for (size_t at = 1; at < through + 3; ++at) {
+        const Snapshot cut = Replay(writes, Cut{at, joined}, user);
         EXPECT_EQ(cut, whole) << "every write cut after " << at << " bytes" << (joined ? ", joined" : "");
         if (HasFailure()) return;
       }
     }
   }
 
+  // The download lines (start lines and blocks) the device received.
+  std::vector<std::string> DownloadLines(const std::vector<std::string>& requests) const {
+    std::vector<std::string> out;
+    for (const std::string& r : requests)
+      if (r.compare(0, 12, "AT^$PVRMCUDL") == 0) out.push_back(r);
+    return out;
+  }
+
+  // The user's file download from the first page (a download page of two file paths) once the
+  // definition is loaded: the paths typed in, SEND pressed; the download runs inside the press.
+  void DownloadFiles(const std::vector<std::string>& names) {
+    ASSERT_TRUE(Drive([&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bXmlDownload; }));
+    // An XML definition stores the download page under its own number: it is shown here as the
+    // download page a definition of that kind gives.
+    m_dlg->m_tabInfo[0].nType = TAB_TYPE_FILE_DOWNLOAD;
+    m_dlg->m_pageInfo.tab.nType = TAB_TYPE_FILE_DOWNLOAD;
+    m_dlg->m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 0, reinterpret_cast<LPARAM>(&m_dlg->m_pageInfo));
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    ASSERT_NE(page->m_pParamList, nullptr);
+    ASSERT_EQ(page->m_pParamList->GetCount(), static_cast<INT_PTR>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+      auto* param = static_cast<PARAM_INFO*>(page->m_pParamList->GetAt(page->m_pParamList->FindIndex(static_cast<int>(i))));
+      ASSERT_NE(param->pValueWnd, nullptr);
+      param->pValueWnd->SetWindowText(platform::GetCurrentFolder() + L"/" + CString::FromUtf8(names[i]));
+    }
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  }
+
+  // While this holds, the program waits for an answer in a loop that moves the manual clock itself.
+  std::function<bool()> m_answerAtOnce;
   size_t m_totalLines = 0;
+  Snapshot m_whole;  // what the whole replay of the last ExpectEveryCutAlike left
   std::map<std::string, std::string> m_startFiles;
 };
 
@@ -266,6 +330,51 @@ TEST_F(SplitRepliesTest, NumberedRoad) {
   const Writes writes = Record([&] { ConnectAs("VR600", "7"); },
                                [&] { return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0; });
   ExpectEveryCutAlike(writes);
+}
+
+// A definition whose first page holds two file paths, and a second tab.
+std::string DownloadDefinition() {
+  return "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n"
+         "<grp id=\"37\" title=\"Firmware\" hdr=\"FWD\">\r\n<item fid=\"Main\" type=\"file_edit\"/>\r\n"
+         "<item fid=\"Sound\" type=\"file_edit\"/>\r\n</grp>\r\n<grp id=\"1\" title=\"Report\" hdr=\"RPT\">\r\n</grp>\r\n"
+         "</brelvano>\r\n";
+}
+
+// The acknowledgements of a file download ("$PVR;VRMCUDLST;OK" after the start line, "$PVR;VRMCUDL;OK"
+// after each block), whole and cut at every position: every block reaches the device once and in
+// order, and the download ends as with whole deliveries.
+TEST_F(SplitRepliesTest, FileDownloadAcknowledgements) {
+  std::string firmware(1100, '\0');  // three blocks: 512, 512 and 76 bytes
+  for (size_t i = 0; i < firmware.size(); ++i) firmware[i] = static_cast<char>((i * 37 + 11) & 0xFF);
+  const std::vector<std::string> names = {"main.bin", "sound.bin"};
+  const std::vector<std::string> contents = {firmware, "abc"};
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_TRUE(platform::WriteWholeFile(platform::GetCurrentFolder() + L"/" + CString::FromUtf8(names[i]), contents[i]));
+    expected.push_back(filedownload::StartLine(static_cast<long long>(contents[i].size())).ToUtf8());
+    for (const FileDataInfo& block : filedownload::SplitBlocks(contents[i]))
+      expected.push_back(filedownload::BlockLine(block).ToUtf8());
+  }
+  ASSERT_EQ(expected.size(), 6u);
+
+  devsim::FileReceiver receiver{sim};
+  server.ServeXmlFile(DownloadDefinition(), 64);
+  const Writes writes = Record([&] { ConnectAs("VR600", "150"); DownloadFiles(names); },
+                               [&] { return receiver.LineCount() >= static_cast<int>(expected.size()); });
+  const std::vector<devsim::FileReceiver::File> files = receiver.Files();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(files[0].bytes == firmware) << "the live device got the file whole";
+  EXPECT_EQ(files[0].blocks, 3);
+  EXPECT_EQ(files[1].bytes, "abc");
+
+  // The cuts run through an acknowledgement. The download's wait for an acknowledgement moves the
+  // clock itself.
+  m_answerAtOnce = [&] { return !m_dlg->m_strAwaitedDownloadAck.IsEmpty(); };
+  const size_t ack = std::string("$PVR;VRMCUDLST;OK\r\n").size();
+  ExpectEveryCutAlike(writes, [&] { DownloadFiles(names); }, ack);
+  EXPECT_EQ(DownloadLines(m_whole.requests), expected) << "every line once, in order";
+  for (const std::string& line : m_whole.log) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  EXPECT_TRUE(m_whole.messages.empty());
 }
 
 }  // namespace

@@ -299,6 +299,34 @@ TEST(CStringTest, CharactersBeyondTheBmpCountTwoUnits) {
   EXPECT_EQ(appended + L'y', CString(L"x\U0001F600y"));
 }
 
+// UTF-8 text, ASCII or not, becomes the same string as its wide form: the same units, and an empty
+// text an empty string (not the null one of a default CString).
+TEST(CStringTest, FromUtf8GivesTheWideFormsString) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::wstring wide;
+  } const cases[] = {
+      {"empty", "", L""},
+      {"ASCII", "abc", L"abc"},
+      {"a zero byte inside", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+      {"a zero byte alone", std::string(1, '\0'), std::wstring(1, L'\0')},
+      {"DEL", "\x7F", L"\x7F"},
+      {"long ASCII", std::string(4000, 'x'), std::wstring(4000, L'x')},
+      {"non-ASCII at the end", std::string(300, 'a') + "\xC3\xA9", std::wstring(300, L'a') + L"\u00E9"},
+      {"non-ASCII first", "\xC3\xA9z", L"\u00E9z"},
+      {"an invalid byte", "a\xFF", L"a\uFFFD"},
+      {"a byte-order mark", "\xEF\xBB\xBF" "a", L"\uFEFFa"},
+  };
+  for (const Case& c : cases) {
+    const CString fromUtf8 = CString::FromUtf8(c.utf8);
+    const CString wide(c.wide);
+    EXPECT_EQ(fromUtf8, wide) << c.name;
+    EXPECT_EQ(fromUtf8.GetLength(), wide.GetLength()) << c.name;
+    EXPECT_EQ(fromUtf8.q().isNull(), wide.q().isNull()) << c.name;
+  }
+}
+
 TEST(CStringTest, ConstructionFromOtherForms) {
   EXPECT_EQ(CString(static_cast<const wchar_t*>(nullptr)), L"");
   EXPECT_EQ(CString(static_cast<const char*>(nullptr)), L"");

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -37,6 +37,15 @@ std::string RealText(double value) {
 }  // namespace
 
 CString JsonMemberKey(const std::string& name) {
+  // Most names print as they stand.
+  bool plain = true;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == '"' || c == '\\') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return CString::FromUtf8(name);
   std::string printed;
   printed.reserve(name.size());
   for (unsigned char c : name) {
@@ -103,9 +112,11 @@ CList<CString>* JsonIterator::MakeAttributeList() const {
 // ---- tree ----------------------------------------------------------------------------------
 
 void CJsonTree::Clear() {
-  XmlFreeChildren(&m_root);
-  XmlFreeAttributes(&m_root);
-  m_lastAttribute.clear();
+  // Every node below the root is in the blocks.
+  m_root.child = nullptr;
+  m_root.attr = nullptr;
+  m_elements.Clear();
+  m_attributes.Clear();
 }
 
 XmlElement* CJsonTree::NewElement(const std::string& key) {
@@ -126,88 +137,177 @@ std::string CJsonTree::ReplaceAll(std::string& text, const std::string& from, co
   return text;
 }
 
-CString CJsonTree::ScalarText(const Json::Value& value) const {
-  switch (value.type()) {
-    case Json::nullValue:
-      return CString();
-    case Json::booleanValue:
-      return CString(value.asBool() ? L"true" : L"false");
-    case Json::stringValue: {
-      const char* begin = nullptr;
-      const char* end = nullptr;
-      if (value.getString(&begin, &end) && begin != nullptr) return CString::FromUtf8(std::string_view(begin, end - begin));
-      return CString();
+namespace {
+
+// Texts met again and again (member names, short values) converted once and shared: a small table
+// indexed by a hash of the bytes, where a text replaces the one it clashes with. The bytes must
+// outlive the cache.
+class TextCache {
+ public:
+  template <typename Convert>
+  const CString& Get(std::string_view bytes, Convert convert) {
+    Slot& slot = m_slots[Hash(bytes) & (kSlots - 1)];
+    if (!slot.filled || slot.bytes != bytes) {
+      slot.text = convert(bytes);
+      slot.bytes = bytes;
+      slot.filled = true;
     }
-    case Json::intValue:
-    case Json::uintValue:
-    case Json::realValue: {
-      // The number as the document writes it, when the document is at hand.
-      if (m_pDocument != nullptr) {
-        ptrdiff_t start = value.getOffsetStart();
-        ptrdiff_t limit = value.getOffsetLimit();
-        if (start >= 0 && limit > start && static_cast<size_t>(limit) <= m_pDocument->size()) {
-          return CString::FromUtf8(std::string_view(m_pDocument->data() + start, static_cast<size_t>(limit - start)));
-        }
+    return slot.text;
+  }
+
+ private:
+  static constexpr size_t kSlots = 256;
+  struct Slot {
+    std::string_view bytes;
+    CString text;
+    bool filled = false;
+  };
+  static size_t Hash(std::string_view bytes) {
+    size_t hash = 2166136261u;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
+    return hash ^ (hash >> 8);
+  }
+  Slot m_slots[kSlots];
+};
+
+// One build: walks a parsed value once, making each node as it goes. Member names and short texts
+// are converted once and shared by the nodes that carry them.
+class TreeBuilder {
+ public:
+  // document: the text the value was parsed from (for the texts of numbers); may be empty.
+  TreeBuilder(std::string_view document, JsonNodeBlocks<XmlElement>& elements, JsonNodeBlocks<XmlAttribute>& attributes)
+      : m_document(document), m_elements(elements), m_attributes(attributes) {}
+
+  // Adds the members of an object (or the element of an array) to element, whose attribute list
+  // ends at tail.
+  void Add(const Json::Value& value, XmlElement* element, XmlAttribute*& tail, int depth) {
+    if (depth > CJsonTree::kMaxDepth) throw StopBuild();
+    if (value.isArray()) {
+      AddArray(CString(), value, element, depth);
+      return;
+    }
+    if (!value.isObject()) return;  // a scalar on its own adds nothing
+    // Members in the order the parser keeps them: by name, byte by byte.
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const Json::Value& member = *it;
+      const char* nameEnd = nullptr;
+      const char* nameBegin = it.memberName(&nameEnd);
+      const std::string_view name(nameBegin, nameBegin != nullptr ? static_cast<size_t>(nameEnd - nameBegin) : 0);
+      if (member.isArray()) {
+        if (depth + 1 > CJsonTree::kMaxDepth) throw StopBuild();
+        AddArray(Key(name), member, element, depth + 1);
+      } else if (member.isObject()) {
+        Add(member, element, tail, depth + 1);
+      } else {
+        AddAttribute(element, tail, Key(name), member);
       }
-      if (value.type() == Json::intValue) return CString::FromUtf8(std::to_string(value.asLargestInt()));
-      if (value.type() == Json::uintValue) return CString::FromUtf8(std::to_string(value.asLargestUInt()));
-      return CString::FromUtf8(RealText(value.asDouble()));
-    }
-    default:
-      return CString();
-  }
-}
-
-void CJsonTree::AddAttribute(XmlElement* element, const std::string& key, const Json::Value& value) {
-  XmlAttribute* attribute = NewAttribute();
-  std::unique_ptr<XmlAttribute> guard(attribute);
-  attribute->name = JsonMemberKey(key);
-  attribute->value = ScalarText(value);
-  XmlAttribute*& last = m_lastAttribute[element];
-  if (last == nullptr) {
-    // The list may already hold attributes (a second object of the same array): find its end.
-    last = element->attr;
-    while (last != nullptr && last->next != nullptr) last = last->next;
-  }
-  guard.release();
-  if (last == nullptr) element->attr = attribute;
-  else last->next = attribute;
-  last = attribute;
-}
-
-void CJsonTree::AddValue(const std::string& key, const Json::Value& value, XmlElement* current, int depth) {
-  if (depth > kMaxDepth) throw StopBuild();
-  if (value.isArray()) {
-    XmlElement* element = NewElement(key);
-    XmlLinkChildAtEnd(current, element);
-    for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
-      const Json::Value& entry = value[i];
-      if (entry.isArray() || entry.isObject()) AddValue(std::to_string(i) + "\n", entry, element, depth + 1);
-    }
-    return;
-  }
-  if (!value.isObject()) return;  // a scalar on its own adds nothing
-  // Members in the order the parser keeps them: by name, byte by byte.
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    const Json::Value& member = *it;
-    std::string name = it.name();
-    if (member.isArray() || member.isObject()) {
-      AddValue(JsonMemberKey(name).ToUtf8(), member, current, depth + 1);
-    } else {
-      AddAttribute(current, name, member);
     }
   }
-}
 
-void CJsonTree::Build(Json::Value value) {
+ private:
+  // A new element of that name at the end of parent's children, holding the array's entries.
+  void AddArray(const CString& name, const Json::Value& value, XmlElement* parent, int depth) {
+    XmlElement* element = m_elements.New();
+    element->name = name;
+    XmlLinkChildAtEnd(parent, element);
+    XmlAttribute* tail = nullptr;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const Json::Value& entry = *it;
+      if (entry.isArray()) {
+        if (depth + 1 > CJsonTree::kMaxDepth) throw StopBuild();
+        AddArray(IndexName(it.index()), entry, element, depth + 1);
+      } else if (entry.isObject()) {
+        Add(entry, element, tail, depth + 1);
+      }
+    }
+  }
+
+  void AddAttribute(XmlElement* element, XmlAttribute*& tail, const CString& name, const Json::Value& value) {
+    CString text = ScalarText(value);
+    XmlAttribute* added = m_attributes.New();
+    added->name = name;
+    added->value = std::move(text);
+    if (tail == nullptr) {
+      // A list not made by this build (the root's is empty): find its end once.
+      tail = element->attr;
+      while (tail != nullptr && tail->next != nullptr) tail = tail->next;
+    }
+    if (tail == nullptr) element->attr = added;
+    else tail->next = added;
+    tail = added;
+  }
+
+  // The key of a member name.
+  const CString& Key(std::string_view name) {
+    return m_keys.Get(name, [](std::string_view bytes) { return JsonMemberKey(std::string(bytes)); });
+  }
+
+  static CString IndexName(Json::ArrayIndex index) {
+    char digits[16];
+    const int length = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(index));
+    return CString::FromUtf8(std::string_view(digits, static_cast<size_t>(length)));
+  }
+
+  CString ScalarText(const Json::Value& value) {
+    switch (value.type()) {
+      case Json::nullValue:
+        return CString();
+      case Json::booleanValue:
+        return value.asBool() ? m_true : m_false;
+      case Json::stringValue: {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        if (!value.getString(&begin, &end) || begin == nullptr) return CString();
+        const std::string_view text(begin, static_cast<size_t>(end - begin));
+        if (text.size() > kSharedTextBytes) return CString::FromUtf8(text);
+        return m_texts.Get(text, [](std::string_view bytes) { return CString::FromUtf8(bytes); });
+      }
+      case Json::intValue:
+      case Json::uintValue:
+      case Json::realValue: {
+        // The number as the document writes it, when the document is at hand.
+        const ptrdiff_t start = value.getOffsetStart();
+        const ptrdiff_t limit = value.getOffsetLimit();
+        if (!m_document.empty() && start >= 0 && limit > start && static_cast<size_t>(limit) <= m_document.size()) {
+          return CString::FromUtf8(m_document.substr(static_cast<size_t>(start), static_cast<size_t>(limit - start)));
+        }
+        if (value.type() == Json::intValue) return CString::FromUtf8(std::to_string(value.asLargestInt()));
+        if (value.type() == Json::uintValue) return CString::FromUtf8(std::to_string(value.asLargestUInt()));
+        return CString::FromUtf8(RealText(value.asDouble()));
+      }
+      default:
+        return CString();
+    }
+  }
+
+  // Longer texts are seldom the same twice.
+  static constexpr size_t kSharedTextBytes = 24;
+
+  std::string_view m_document;
+  JsonNodeBlocks<XmlElement>& m_elements;
+  JsonNodeBlocks<XmlAttribute>& m_attributes;
+  // Keys by member name, and short string values; the bytes are the parsed value's own, which
+  // outlives the build.
+  TextCache m_keys;
+  TextCache m_texts;
+  const CString m_true{L"true"};
+  const CString m_false{L"false"};
+};
+
+}  // namespace
+
+void CJsonTree::Build(const Json::Value& value) { Build(value, std::string_view()); }
+
+void CJsonTree::Build(const Json::Value& value, std::string_view document) {
   Clear();
   if (value.isNull()) return;
   try {
-    AddValue(std::string(), value, &m_root, 0);
+    TreeBuilder builder(document, m_elements, m_attributes);
+    XmlAttribute* tail = nullptr;
+    builder.Add(value, &m_root, tail, 0);
   } catch (const StopBuild&) {
   } catch (const std::exception&) {
   }
-  m_lastAttribute.clear();
 }
 
 BOOL CJsonTree::Parse(const std::string& utf8, CString* pError) {
@@ -222,7 +322,7 @@ BOOL CJsonTree::Parse(const std::string& utf8, CString* pError) {
                          utf8[end - 1] == '\r' || utf8[end - 1] == '\n')) {
     --end;
   }
-  std::string document = utf8.substr(begin, end - begin);
+  const std::string_view document(utf8.data() + begin, end - begin);
   Json::CharReaderBuilder builder;
   // The reader takes the first JSON value; text after it is not read.
   builder["failIfExtra"] = false;
@@ -241,9 +341,7 @@ BOOL CJsonTree::Parse(const std::string& utf8, CString* pError) {
     if (pError != nullptr) *pError = CString::FromUtf8(errors.empty() ? std::string("not JSON text") : errors);
     return FALSE;
   }
-  m_pDocument = &document;
-  Build(std::move(value));
-  m_pDocument = nullptr;
+  Build(value, document);
   if (pError != nullptr) pError->Empty();
   return TRUE;
 }

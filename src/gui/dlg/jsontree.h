@@ -8,8 +8,10 @@
 
 #include <json/value.h>
 
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "gui/dlg/xmltree.h"
 #include "platform/collections.h"
@@ -49,6 +51,29 @@ class JsonIterator {
   XmlElement* m_pParent = nullptr;
 };
 
+// Nodes of one kind made in blocks and freed all together: a tree of many small nodes costs a few
+// allocations. A node lives until Clear.
+template <typename Node>
+class JsonNodeBlocks {
+ public:
+  Node* New() {
+    if (m_blocks.empty() || m_used == kBlockNodes) {
+      m_blocks.emplace_back(new Node[kBlockNodes]);
+      m_used = 0;
+    }
+    return &m_blocks.back()[m_used++];
+  }
+  void Clear() {
+    m_blocks.clear();
+    m_used = 0;
+  }
+
+ private:
+  static constexpr size_t kBlockNodes = 256;
+  std::vector<std::unique_ptr<Node[]>> m_blocks;
+  size_t m_used = 0;
+};
+
 class CJsonTree {
  public:
   // Deeper nesting stops the build (and the parse refuses it), so no document exhausts the stack.
@@ -64,7 +89,7 @@ class CJsonTree {
   // Builds the tree from a parsed value, replacing what the tree held. A null value gives an empty
   // tree. Scalar entries of arrays and a scalar top level add nothing. Never fails: should memory
   // run out or the nesting exceed kMaxDepth, the build stops and keeps what it made.
-  void Build(Json::Value value);
+  void Build(const Json::Value& value);
   // Parses UTF-8 JSON text (a leading byte-order mark and trailing zeros or blanks are ignored) and
   // builds the tree from it; number attributes keep their text as written. FALSE, with the reason
   // in pError and an empty tree, when the text is not JSON.
@@ -81,8 +106,8 @@ class CJsonTree {
   // Frees every node below the root.
   void Clear();
 
-  // Steps of the build. NewElement: a new unlinked element named by the key without its double
-  // quotes and line feeds (UTF-8 to wide), empty text, null links; the caller owns it.
+  // Node helpers. NewElement: a new unlinked element named by the key without its double quotes and
+  // line feeds (UTF-8 to wide), empty text, null links; the caller owns it.
   static XmlElement* NewElement(const std::string& key);
   // NewAttribute: a new attribute with empty name and value and no next; the caller owns it.
   static XmlAttribute* NewAttribute();
@@ -92,14 +117,13 @@ class CJsonTree {
   static std::string ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 
  private:
-  void AddValue(const std::string& key, const Json::Value& value, XmlElement* current, int depth);
-  void AddAttribute(XmlElement* element, const std::string& key, const Json::Value& value);
-  CString ScalarText(const Json::Value& value) const;
+  // The build from a value parsed from document (number attributes then keep their text as written).
+  void Build(const Json::Value& value, std::string_view document);
 
   XmlElement m_root;
-  // During a build: the last attribute of each element, and the parsed text (for number texts).
-  std::unordered_map<XmlElement*, XmlAttribute*> m_lastAttribute;
-  const std::string* m_pDocument = nullptr;
+  // Every node below the root.
+  JsonNodeBlocks<XmlElement> m_elements;
+  JsonNodeBlocks<XmlAttribute> m_attributes;
 };
 
 // The key under which a member's name appears in the tree: the name as a JSON string literal

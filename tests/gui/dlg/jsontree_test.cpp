@@ -67,6 +67,13 @@ TEST(JsonTreeTest, ShapesOfDocuments) {
        "@()\xC3\xA9t\xC3\xA9(nom=\xED\x95\x9C;)"},
       {"keys keep their escapes", R"({"a":[{"q\"x":"1","b\\s":"2","t\tx":"3"}]})",
        "@()a(b\\\\s=2;q\\x=1;t\\tx=3;)"},
+      {"duplicate names keep the last", R"({"a":[{"x":"1","x":"2"}],"a":[{"y":"3"}]})", "@()a(y=3;)"},
+      {"empty objects and arrays", R"({"a":[{},[],{"b":{}}],"c":{}})", "@()a(){1()}"},
+      {"the same names and values on many elements", R"({"a":[{"k":"v","n":"1"}],"b":[{"k":"v","n":"2"}],"c":[{"k":"w"}]})",
+       "@()a(k=v;n=1;)b(k=v;n=2;)c(k=w;)"},
+      {"escaped and non-ASCII values", R"({"a":[{"x":"\u00e9\n\"q\"","y":"\ud55c\t"}]})",
+       "@()a(x=\xC3\xA9\n\"q\";y=\xED\x95\x9C\t;)"},
+      {"a byte-order mark inside a value", "{\"a\":[{\"x\":\"\xEF\xBB\xBFz\"}]}", "@()a(x=\xEF\xBB\xBFz;)"},
   };
   for (const Case& c : cases) {
     CJsonTree tree;
@@ -74,6 +81,31 @@ TEST(JsonTreeTest, ShapesOfDocuments) {
     ASSERT_TRUE(tree.Parse(c.json, &error)) << c.name << ": " << U(error);
     EXPECT_EQ(DumpTree(tree), c.shape) << c.name;
   }
+}
+
+// Names and values that repeat and that are all different, more than any table of shared texts
+// holds: every attribute keeps its own name and value, in order.
+TEST(JsonTreeTest, ManyNamesAndValuesKeepTheirOwnTexts) {
+  std::string json = "{\"items\":[";
+  std::string shape = "@()items(";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    json += std::string(i ? "," : "") + "{\"name" + n + "\":\"value " + n + "\",\"type\":\"" + (i % 2 ? "edit" : "combo") +
+            "\",\"id" + std::to_string(i % 7) + "\":\"" + std::to_string(i % 5) + "\"}";
+    shape += "id" + std::to_string(i % 7) + "=" + std::to_string(i % 5) + ";name" + n + "=value " + n + ";type=" +
+             (i % 2 ? "edit" : "combo") + ";";
+  }
+  json += "]}";
+  shape += ")";
+  CJsonTree tree;
+  CString error;
+  ASSERT_TRUE(tree.Parse(json, &error)) << U(error);
+  // Attribute by attribute: a lookup by name would give the first of the repeated names.
+  JsonIterator items = tree.begin();
+  ASSERT_TRUE(items != nullptr);
+  std::string dump = "@()" + U(items.GetName()) + "(";
+  for (const XmlAttribute* a = items.Node()->attr; a != nullptr; a = a->next) dump += U(a->name) + "=" + U(a->value) + ";";
+  EXPECT_EQ(dump + ")", shape);
 }
 
 TEST(JsonTreeTest, BuildFromAValue) {
