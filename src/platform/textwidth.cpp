@@ -25,23 +25,32 @@ struct WidthKeyHash {
 // Past this many widths the table starts again, so that texts of long ago do not pile up.
 constexpr size_t kMaxWidths = 1 << 16;
 
-std::mutex g_mutex;
-std::unordered_map<WidthKey, int, WidthKeyHash> g_widths;
+struct WidthTable {
+  std::mutex mutex;
+  std::unordered_map<WidthKey, int, WidthKeyHash> widths;
+};
+
+// Never destroyed: a window may still be measured while the process ends.
+WidthTable& Table() {
+  static auto* const table = new WidthTable;
+  return *table;
+}
 
 }  // namespace
 
 int TextAdvance(const QFont& font, const QString& text) {
   const QFontMetrics metrics(font);
   WidthKey key{font, metrics.fontDpi(), text};
+  WidthTable& table = Table();
   {
-    const std::lock_guard<std::mutex> lock(g_mutex);
-    const auto found = g_widths.find(key);
-    if (found != g_widths.end()) return found->second;
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    const auto found = table.widths.find(key);
+    if (found != table.widths.end()) return found->second;
   }
   const int width = metrics.horizontalAdvance(text);
-  const std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_widths.size() >= kMaxWidths) g_widths.clear();
-  g_widths.emplace(std::move(key), width);
+  const std::lock_guard<std::mutex> lock(table.mutex);
+  if (table.widths.size() >= kMaxWidths) table.widths.clear();
+  table.widths.emplace(std::move(key), width);
   return width;
 }
 
