@@ -23,7 +23,7 @@ struct WidthKeyHash {
 };
 
 // Past this many widths the table starts again, so that texts of long ago do not pile up.
-constexpr size_t kMaxWidths = 1 << 16;
+constexpr size_t kMaxWidths = 1 << 12;
 
 struct WidthTable {
   std::mutex mutex;
