@@ -7,8 +7,10 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_main_env.h"
@@ -77,3 +79,79 @@ TEST(TextWidth, FontsThatDifferInOneAttributeKeepWidthsOfTheirOwn) {
 }
 
 }  // namespace
+
+// A family substitution inserted after a width was kept (the program inserts its own at start):
+// a font of that family measured afresh takes the substitute, and so must the kept width.
+TEST(TextWidth, KeptWidthsFollowFamilySubstitutionsInsertedLater) {
+  platform::test::EnsureApplication();
+  struct Case {
+    const char* family;
+    const char* substitute;
+  };
+  const Case cases[] = {
+      {"Brelvano Missing Family One", "DejaVu Sans Mono"},
+      {"Brelvano Missing Family Two", "DejaVu Serif"},
+  };
+  const QString text = QStringLiteral("iiiiiiii WWWW Option 12");
+  for (const Case& c : cases) {
+    QFont before{QString::fromLatin1(c.family)};
+    before.setPixelSize(14);
+    platform::TextAdvance(before, text);
+    QFont::insertSubstitution(QString::fromLatin1(c.family), QString::fromLatin1(c.substitute));
+    QFont after{QString::fromLatin1(c.family)};
+    after.setPixelSize(14);
+    EXPECT_EQ(platform::TextAdvance(after, text), QFontMetrics(after).horizontalAdvance(text)) << c.family;
+  }
+}
+
+// The store holds copies of its own: a text the caller lets go (a long one, or a short one in a
+// large buffer) is not kept alive by having been measured.
+TEST(TextWidth, TheStoreKeepsNoCallersText) {
+  platform::test::EnsureApplication();
+  QString inLargeBuffer;
+  inLargeBuffer.reserve(1 << 20);
+  inLargeBuffer += QStringLiteral("Option 3");
+  const struct {
+    const char* name;
+    QString text;
+  } cases[] = {
+      {"a label", QStringLiteral("Parameter 77 of a kept label")},
+      {"a short text in a large buffer", inLargeBuffer},
+      {"a long text", QString(200000, QLatin1Char('x'))},
+  };
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  for (const auto& c : cases) {
+    QString text = c.text;
+    text.detach();  // the caller's own buffer
+    ASSERT_TRUE(text.isDetached());
+    EXPECT_EQ(platform::TextAdvance(font, text), QFontMetrics(font).horizontalAdvance(text)) << c.name;
+    EXPECT_TRUE(text.isDetached()) << c.name << ": the store shares the caller's buffer";
+  }
+}
+
+// Several threads ask at once, for more texts than the store keeps (so that it starts again while
+// others look up): every answer is the measured width, and the store comes out whole.
+TEST(TextWidth, ThreadsAskingAtOnceGetTheMeasuredWidths) {
+  platform::test::EnsureApplication();
+  const struct {
+    int threads;
+    int textsEach;
+  } cases[] = {{2, 500}, {6, 1500}};
+  for (const auto& c : cases) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < c.threads; ++t) {
+      threads.emplace_back([&wrong, t, n = c.textsEach] {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10 + t % 3);
+        for (int i = 0; i < n; ++i) {
+          const QString text = QStringLiteral("Thread %1 text %2").arg(t).arg(i % (n / 2 + 1));
+          if (platform::TextAdvance(font, text) != QFontMetrics(font).horizontalAdvance(text)) ++wrong;
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0) << c.threads << " threads";
+  }
+}
