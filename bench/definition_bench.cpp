@@ -1,5 +1,6 @@
 // Benchmarks of the XML definition path: parsing a generated definition of 48 tabs with 2,000
-// parameters in all, and loading it into the main window with its pages created. Run by hand:
+// parameters in all, and loading it into the main window with its pages created (the same
+// definition again, and one with labels never measured before). Run by hand:
 // build/bench/brelvano_bench --benchmark_filter=Definition
 #include <benchmark/benchmark.h>
 
@@ -36,17 +37,21 @@ void BM_DefinitionParseTree(benchmark::State& state) {
 }
 BENCHMARK(BM_DefinitionParseTree)->Unit(benchmark::kMillisecond);
 
-void BM_DefinitionLoadWithPages(benchmark::State& state) {
+void WriteDefinition(const std::string& path, const std::string& labelPrefix) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << GeneratedDefinition(labelPrefix);
+}
+
+// Loads the generated definition into a main window again and again. With bNewTexts every load
+// names its parameters anew, so that no label was measured by an earlier load.
+void LoadWithPages(benchmark::State& state, bool bNewTexts) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testsupport::EnsureApp();
   platform::SetGuiThread();
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "brelvano-definition-bench";
   std::filesystem::create_directories(folder);
   const std::string defPath = (folder / "definition.xml").string();
-  {
-    std::ofstream out(defPath, std::ios::binary | std::ios::trunc);
-    out << GeneratedDefinition();
-  }
+  WriteDefinition(defPath, "Parameter ");
   platform::SetRegistryPath(CString::FromUtf8((folder / "registry.txt").string()));
   platform::SetTtyDeviceLister([] { return std::vector<platform::TtyDeviceFacts>{}; });
   brelvano::RegisterProgramResources();
@@ -58,7 +63,13 @@ void BM_DefinitionLoadWithPages(benchmark::State& state) {
     return;
   }
   const CString path = CString::FromUtf8(defPath);
+  static int s_nLoad = 0;
   for (auto _ : state) {
+    if (bNewTexts) {
+      state.PauseTiming();
+      WriteDefinition(defPath, "Load " + std::to_string(++s_nLoad) + " parameter ");
+      state.ResumeTiming();
+    }
     // Each load replaces the previous definition with its pages.
     dlg->LoadXmlDefinition(path);
     benchmark::DoNotOptimize(dlg->m_nTabCount);
@@ -75,6 +86,12 @@ void BM_DefinitionLoadWithPages(benchmark::State& state) {
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }
+
+void BM_DefinitionLoadWithPages(benchmark::State& state) { LoadWithPages(state, false); }
 BENCHMARK(BM_DefinitionLoadWithPages)->Unit(benchmark::kMillisecond);
+
+// The same with labels no load measured before (a definition seen for the first time).
+void BM_DefinitionLoadWithPagesNewLabels(benchmark::State& state) { LoadWithPages(state, true); }
+BENCHMARK(BM_DefinitionLoadWithPagesNewLabels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The generated parameter definition the benchmarks read: 48 generic tabs with 2,000 parameters in
-// all (about 282 KB); every fourth parameter is a combo with four options.
+// all (about 282 KB); every fourth parameter is a combo with four options. The parameters are
+// named labelPrefix and their number.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@ namespace benchsupport {
 constexpr int kTabs = 48;
 constexpr int kParams = 2000;
 
-inline std::string GeneratedDefinition() {
+inline std::string GeneratedDefinition(const std::string& labelPrefix = "Parameter ") {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<brelvano S=\"VR600\" I=\"U\" P=\"0\" V=\"1\" D=\";\">\n";
   int param = 0;
   for (int tab = 0; tab < kTabs; ++tab) {
@@ -19,11 +20,11 @@ inline std::string GeneratedDefinition() {
     for (int i = 0; i < count; ++i, ++param) {
       const std::string id = std::to_string(param);
       if (param % 4 == 0) {
-        xml += "    <item fid=\"Parameter " + id + "\" type=\"combo\" ID=\"" + id + "\" num=\"4\">";
+        xml += "    <item fid=\"" + labelPrefix + id + "\" type=\"combo\" ID=\"" + id + "\" num=\"4\">";
         for (int o = 0; o < 4; ++o) xml += "<ele>Option " + std::to_string(o) + "</ele>";
         xml += "</item>\n";
       } else {
-        xml += "    <item fid=\"Parameter " + id + "\" type=\"edit\" ID=\"" + id + "\" max=\"32\" curr=\"" + id + "\"/>\n";
+        xml += "    <item fid=\"" + labelPrefix + id + "\" type=\"edit\" ID=\"" + id + "\" max=\"32\" curr=\"" + id + "\"/>\n";
       }
     }
     xml += "  </grp>\n";

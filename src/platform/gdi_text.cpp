@@ -7,6 +7,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_internal.h"
+#include "platform/textwidth.h"
 
 using platform::DrawOp;
 using platform::DrawRecord;
@@ -355,8 +356,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, const CString&
 
 CSize CDC::GetTextExtent(const CString& str) const {
   if (!Measurable()) return CSize();
-  QFontMetrics fm(FontOf(d->st));
-  return CSize(fm.horizontalAdvance(str.q().left(kMaxTextUnits)), fm.height());
+  const QFont font = FontOf(d->st);
+  return CSize(platform::TextAdvance(font, str.q().left(kMaxTextUnits)), QFontMetrics(font).height());
 }
 
 CSize CDC::GetTextExtent(const wchar_t* lpszString, int nCount) const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/textwidth.h"
 #include "platform/wndinternal.h"
 
 namespace platform {
@@ -83,7 +84,7 @@ class TabBar : public QWidget {
     DWORD st = Style();
     if (st & TCS_FIXEDWIDTH) return itemSize.cx > 0 ? std::min<int>(itemSize.cx, kLargest) : kDefaultFixedWidth;
     const Tab& t = tabs[static_cast<size_t>(i)];
-    int w = fontMetrics().horizontalAdvance(t.text) + 2 * std::max(0, static_cast<int>(padding.cx));
+    int w = TextAdvance(font(), t.text) + 2 * std::max(0, static_cast<int>(padding.cx));
     if (images && t.image >= 0) w += ImageListSize(reinterpret_cast<HIMAGELIST>(images.get())).cx + padding.cx;
     int least = minTabWidth >= 0 ? std::min(minTabWidth, kLargest) : kDefaultMinWidth;
     return std::max(std::min(w, kLargest), least);
