@@ -5,7 +5,9 @@
 // with a message and gives the window back (no wait cursor, a usable tab strip, Disconnect and
 // Connect work again); a device that starts again gets a new session that runs the read to its end.
 // Then a device that answers gets through the same read.
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -253,6 +255,45 @@ TEST_F(NumberedReadDeadlinesTest, EveryReadEndsWithAMessageOrStartsAgain) {
        [&] { return Saved(); }},
   };
   RunReads(reads, loaded);
+}
+
+// A device that starts again under a loaded session opens a new one: until the new session's walk
+// is over, the window does not take the walk of the old session for that of the new one (a save or
+// a tab read started then would run into the new session's own reads).
+TEST_F(NumberedReadDeadlinesTest, ARestartedSessionIsNotReadUntilItsOwnWalkEnds) {
+  struct Held {
+    const char* name;
+    const char* request;  // the step of the new session's start the device keeps back
+  };
+  const std::vector<Held> rows = {{"the version", "$PVRVer"}, {"the serial number", "$ESN_READ"}};
+  auto walkOver = [&] {
+    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  };
+  auto asked = [&](const char* request) {
+    int n = 0;
+    for (const std::string& line : sim.ReceivedLines()) n += line.find(request) != std::string::npos ? 1 : 0;
+    return n;
+  };
+  for (const Held& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim.ClearReceived();
+    m_dlg->m_listLog.ResetContent();
+    auto hold = std::make_shared<std::atomic<bool>>(false);
+    const std::string request = row.request;
+    sim.AddFirstHandler([hold, request](const std::string& line, devsim::Responder&) {
+      return hold->load() && line.find(request) != std::string::npos;
+    });
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive(walkOver, 10, kMessageWaitMs)) << LogText();
+    hold->store(true);
+    ASSERT_TRUE(sim.Send("System Start\r\n"));
+    ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && asked(row.request) >= 2; }, 10, kMessageWaitMs)) << LogText();
+    EXPECT_FALSE(walkOver()) << "the new session is taken for read before its walk\n" << LogText();
+    hold->store(false);
+    if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+    EXPECT_TRUE(Drive([&] { return m_dlg->m_comboPort.IsWindowEnabled(); }, 10, kMessageWaitMs));
+  }
 }
 
 }  // namespace
