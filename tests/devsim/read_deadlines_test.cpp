@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "deadlines_fixture.h"
+#include "session_end.h"
 #include "devsim/geofencedevice.h"
 #include "devsim/numbereddevice.h"
 #include "devsim/recordstore.h"
@@ -292,6 +293,71 @@ TEST_F(NumberedReadDeadlinesTest, ARestartedSessionIsNotReadUntilItsOwnWalkEnds)
     EXPECT_FALSE(walkOver()) << "the new session is taken for read before its walk\n" << LogText();
     hold->store(false);
     if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+    EXPECT_TRUE(Drive([&] { return m_dlg->m_comboPort.IsWindowEnabled(); }, 10, kMessageWaitMs));
+  }
+}
+
+// The session ends while a text profile save waits for the answer to one of its reads (the BLE
+// records): nothing is saved, and the log says so.
+TEST_F(NumberedReadDeadlinesTest, ASaveCutByTheSessionsEndSaysNothingWasSaved) {
+  using testsupport::SessionEnd;
+  auto hold = std::make_shared<std::atomic<bool>>(false);
+  sim.AddFirstHandler([hold](const std::string& line, devsim::Responder&) {
+    return hold->load() && line.find("REQ;123456789012345;41;") != std::string::npos;
+  });
+  auto loaded = [&] {
+    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  };
+  auto bleAsked = [&] {
+    for (const std::string& line : sim.ReceivedLines())
+      if (line.find("REQ;123456789012345;41;") != std::string::npos) return true;
+    return false;
+  };
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::SystemStart}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    hold->store(false);
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive(loaded, 10, kMessageWaitMs)) << LogText();
+    m_dlg->m_listLog.ResetContent();
+    sim.ClearReceived();
+    hold->store(true);
+    SaveFromProfilePage();
+    // Inside the save's wait for the BLE records, the session ends.
+    auto armed = std::make_shared<bool>(true);
+    auto endWhenAsked = std::make_shared<std::function<void()>>();
+    *endWhenAsked = [this, how, armed, bleAsked, weak = std::weak_ptr<std::function<void()>>(endWhenAsked)] {
+      if (!*armed) return;
+      if (!bleAsked()) {
+        if (auto again = weak.lock()) testsupport::AtNextPump(*again);
+        return;
+      }
+      *armed = false;
+      if (how == SessionEnd::Disconnect)
+        m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BTN_DISCONNECT, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(m_dlg->GetDlgItem(IDC_BTN_DISCONNECT)->GetSafeHwnd()));
+      else
+        EXPECT_TRUE(sim.Send("System Start\r\n"));
+    };
+    testsupport::AtNextPump(*endWhenAsked);
+        return;
+      }
+      if (how == SessionEnd::Disconnect)
+        m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BTN_DISCONNECT, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(m_dlg->GetDlgItem(IDC_BTN_DISCONNECT)->GetSafeHwnd()));
+      else
+        EXPECT_TRUE(sim.Send("System Start\r\n"));
+    };
+    testsupport::AtNextPump(endWhenAsked);
+    EXPECT_TRUE(Drive([&] { return LogHas(L"no profile was saved"); }, 10, kMessageWaitMs)) << LogText();
+    EXPECT_FALSE(*armed) << "the session ended inside the save";
+    *armed = false;
+    EXPECT_FALSE(platform::FileExists(ProfilePath())) << "nothing is saved";
+    hold->store(false);
+    if (m_dlg->m_bPortOpen) {
+      EXPECT_TRUE(Drive(loaded, 10, kMessageWaitMs)) << LogText();
+      Click(IDC_BTN_DISCONNECT);
+    }
     EXPECT_TRUE(Drive([&] { return m_dlg->m_comboPort.IsWindowEnabled(); }, 10, kMessageWaitMs));
   }
 }
