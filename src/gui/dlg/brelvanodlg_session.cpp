@@ -239,10 +239,6 @@ void CBrelvanoDlg::EndSession() {
   }
   m_bUpProtocol = FALSE;
   ResetNumberedState();
-  // The walk of the old session read the old one's device: the new session is read by its own walk,
-  // and until that ends nothing takes its pages for read.
-  m_bReadAllDone = FALSE;
-  m_bReadAllFinished = FALSE;
   // The definition of a chosen file ends with its session.
   g_bFileMode = FALSE;
   // No close follows that would release the busy lock: it is released here.
