@@ -362,4 +362,39 @@ TEST_F(NumberedReadDeadlinesTest, ASaveCutByTheSessionsEndSaysNothingWasSaved) {
   }
 }
 
+// A device that takes 0.7 s of real time for each answer (a busy machine holds its thread that
+// long) still answers within the program's 5 s of silence on the test's clock: the reads of a tab
+// and of a text profile save come through.
+TEST_F(NumberedReadDeadlinesTest, ADeviceSlowedByABusyMachineStillAnswersInTime) {
+  auto loaded = [&] {
+    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> start;
+    std::function<bool()> done;
+  };
+  const std::vector<Row> rows = {
+      {"Zones tab: the geofences", [&] { SelectTab(TabTitled(L"Zones")); },
+       [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD) && !LogHas(L"gave no answer"); }},
+      {"text profile save", [&] { SaveFromProfilePage(); }, [&] { return Saved(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive(loaded, 10, kMessageWaitMs)) << LogText();
+    m_dlg->m_listLog.ResetContent();
+    numbered.SetAnswerDelayMs(700);
+    row.start();
+    EXPECT_TRUE(Drive([&] { return row.done() || LogHas(L"gave no answer") || LogHas(L"no profile was saved"); }, 10,
+                      kMessageWaitMs))
+        << LogText();
+    numbered.SetAnswerDelayMs(0);
+    EXPECT_TRUE(row.done()) << LogText();
+    EXPECT_FALSE(LogHas(L"gave no answer")) << LogText();
+    if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+  }
+}
+
 }  // namespace
