@@ -347,15 +347,6 @@ TEST_F(NumberedReadDeadlinesTest, ASaveCutByTheSessionsEndSaysNothingWasSaved) {
         EXPECT_TRUE(sim.Send("System Start\r\n"));
     };
     testsupport::AtNextPump(*endWhenAsked);
-        return;
-      }
-      if (how == SessionEnd::Disconnect)
-        m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BTN_DISCONNECT, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(m_dlg->GetDlgItem(IDC_BTN_DISCONNECT)->GetSafeHwnd()));
-      else
-        EXPECT_TRUE(sim.Send("System Start\r\n"));
-    };
-    testsupport::AtNextPump(endWhenAsked);
     EXPECT_TRUE(Drive([&] { return LogHas(L"no profile was saved"); }, 10, kMessageWaitMs)) << LogText();
     EXPECT_FALSE(*armed) << "the session ended inside the save";
     *armed = false;
