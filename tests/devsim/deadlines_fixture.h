@@ -29,13 +29,7 @@ class DeadlinesFixture : public TrackerFixture {
     if (HasFatalFailure()) return;
     // The program's own reply waits poll in short sleeps: paced like Drive, so that a device slowed
     // by a busy machine still answers within the program's time-outs.
-    PaceClock(kDrivePace);
-  }
-  // The manual clock runs at most pace times as fast as real time, in Drive and in the program's
-  // own reply waits.
-  void PaceClock(uint64_t pace) {
-    m_drivePace = pace;
-    m_clock->SetOwnerSleepPace(pace);
+    m_clock->SetOwnerSleepPace(kDrivePace);
   }
   int TabTitled(const CString& title) const {
     for (int i = 0; i < m_dlg->m_tabPages.GetItemCount(); ++i)

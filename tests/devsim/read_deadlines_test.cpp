@@ -38,13 +38,6 @@ struct Read {
 
 class ReadDeadlinesTest : public sessiontest::DeadlinesFixture {
  protected:
-  void SetUp() override {
-    DeadlinesFixture::SetUp();
-    if (HasFatalFailure()) return;
-    // A read allows 5 s of silence on the manual clock: at this pace an answer that a busy machine
-    // holds back for a second of real time still comes in time.
-    PaceClock(4);
-  }
   // Runs each read against each fault; loaded: the session is there and its own reads are over.
   void RunReads(const std::vector<Read>& reads, const std::function<bool()>& loaded) {
     platform::ModalService& modal = platform::ModalService::Instance();

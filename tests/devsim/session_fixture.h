@@ -121,7 +121,7 @@ class SessionFixture : public ::testing::Test {
 
   // Handles the program's messages until cond holds, moving the manual clock on by stepMs at a
   // time (the transmitter's and the program's timers run; the quiet watch does not fire while the
-  // device is answering). The clock runs at most m_drivePace times as fast as real time, so that a
+  // device is answering). The clock runs at most kDrivePace times as fast as real time, so that a
   // device slowed down by a busy machine still answers within the program's time-outs.
   bool Drive(const std::function<bool()>& cond, uint64_t stepMs = 1, int timeoutMs = kDriveTimeoutMs) {
     const auto start = std::chrono::steady_clock::now();
@@ -131,7 +131,7 @@ class SessionFixture : public ::testing::Test {
           platform::PumpPendingEvents();
           if (cond()) return true;
           const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-          if (advanced + stepMs > static_cast<uint64_t>(real.count()) * m_drivePace + stepMs) return false;
+          if (advanced + stepMs > static_cast<uint64_t>(real.count()) * kDrivePace + stepMs) return false;
           m_clock->Advance(stepMs);
           advanced += stepMs;
           platform::PumpPendingEvents();
@@ -139,9 +139,6 @@ class SessionFixture : public ::testing::Test {
         },
         timeoutMs);
   }
-
-  // How many times as fast as real time Drive moves the manual clock at most.
-  uint64_t m_drivePace = kDrivePace;
 
   // Moves the manual clock on by ms in steps of 10 ms, handling the program's messages after each.
   void Run(uint64_t ms) {
