@@ -5,12 +5,15 @@
 // with a message and gives the window back (no wait cursor, a usable tab strip, Disconnect and
 // Connect work again); a device that starts again gets a new session that runs the read to its end.
 // Then a device that answers gets through the same read.
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "deadlines_fixture.h"
+#include "session_end.h"
 #include "devsim/geofencedevice.h"
 #include "devsim/numbereddevice.h"
 #include "devsim/recordstore.h"
@@ -253,6 +256,136 @@ TEST_F(NumberedReadDeadlinesTest, EveryReadEndsWithAMessageOrStartsAgain) {
        [&] { return Saved(); }},
   };
   RunReads(reads, loaded);
+}
+
+// A device that starts again under a loaded session opens a new one: until the new session's walk
+// is over, the window does not take the walk of the old session for that of the new one (a save or
+// a tab read started then would run into the new session's own reads).
+TEST_F(NumberedReadDeadlinesTest, ARestartedSessionIsNotReadUntilItsOwnWalkEnds) {
+  struct Held {
+    const char* name;
+    const char* request;  // the step of the new session's start the device keeps back
+  };
+  const std::vector<Held> rows = {{"the version", "$PVRVer"}, {"the serial number", "$ESN_READ"}};
+  auto walkOver = [&] {
+    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  };
+  auto asked = [&](const char* request) {
+    int n = 0;
+    for (const std::string& line : sim.ReceivedLines()) n += line.find(request) != std::string::npos ? 1 : 0;
+    return n;
+  };
+  for (const Held& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim.ClearReceived();
+    m_dlg->m_listLog.ResetContent();
+    auto hold = std::make_shared<std::atomic<bool>>(false);
+    const std::string request = row.request;
+    sim.AddFirstHandler([hold, request](const std::string& line, devsim::Responder&) {
+      return hold->load() && line.find(request) != std::string::npos;
+    });
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive(walkOver, 10, kMessageWaitMs)) << LogText();
+    hold->store(true);
+    ASSERT_TRUE(sim.Send("System Start\r\n"));
+    ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && asked(row.request) >= 2; }, 10, kMessageWaitMs)) << LogText();
+    EXPECT_FALSE(walkOver()) << "the new session is taken for read before its walk\n" << LogText();
+    hold->store(false);
+    if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+    EXPECT_TRUE(Drive([&] { return m_dlg->m_comboPort.IsWindowEnabled(); }, 10, kMessageWaitMs));
+  }
+}
+
+// The session ends while a text profile save waits for the answer to one of its reads (the BLE
+// records): nothing is saved, and the log says so.
+TEST_F(NumberedReadDeadlinesTest, ASaveCutByTheSessionsEndSaysNothingWasSaved) {
+  using testsupport::SessionEnd;
+  auto hold = std::make_shared<std::atomic<bool>>(false);
+  sim.AddFirstHandler([hold](const std::string& line, devsim::Responder&) {
+    return hold->load() && line.find("REQ;123456789012345;41;") != std::string::npos;
+  });
+  auto loaded = [&] {
+    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  };
+  auto bleAsked = [&] {
+    for (const std::string& line : sim.ReceivedLines())
+      if (line.find("REQ;123456789012345;41;") != std::string::npos) return true;
+    return false;
+  };
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::SystemStart}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    hold->store(false);
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive(loaded, 10, kMessageWaitMs)) << LogText();
+    m_dlg->m_listLog.ResetContent();
+    sim.ClearReceived();
+    hold->store(true);
+    SaveFromProfilePage();
+    // Inside the save's wait for the BLE records, the session ends.
+    auto armed = std::make_shared<bool>(true);
+    auto endWhenAsked = std::make_shared<std::function<void()>>();
+    *endWhenAsked = [this, how, armed, bleAsked, weak = std::weak_ptr<std::function<void()>>(endWhenAsked)] {
+      if (!*armed) return;
+      if (!bleAsked()) {
+        if (auto again = weak.lock()) testsupport::AtNextPump(*again);
+        return;
+      }
+      *armed = false;
+      if (how == SessionEnd::Disconnect)
+        m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BTN_DISCONNECT, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(m_dlg->GetDlgItem(IDC_BTN_DISCONNECT)->GetSafeHwnd()));
+      else
+        EXPECT_TRUE(sim.Send("System Start\r\n"));
+    };
+    testsupport::AtNextPump(*endWhenAsked);
+    EXPECT_TRUE(Drive([&] { return LogHas(L"no profile was saved"); }, 10, kMessageWaitMs)) << LogText();
+    EXPECT_FALSE(*armed) << "the session ended inside the save";
+    *armed = false;
+    EXPECT_FALSE(platform::FileExists(ProfilePath())) << "nothing is saved";
+    hold->store(false);
+    if (m_dlg->m_bPortOpen) {
+      EXPECT_TRUE(Drive(loaded, 10, kMessageWaitMs)) << LogText();
+      Click(IDC_BTN_DISCONNECT);
+    }
+    EXPECT_TRUE(Drive([&] { return m_dlg->m_comboPort.IsWindowEnabled(); }, 10, kMessageWaitMs));
+  }
+}
+
+// A device that takes 0.7 s of real time for each answer (a busy machine holds its thread that
+// long) still answers within the program's 5 s of silence on the test's clock: the reads of a tab
+// and of a text profile save come through.
+TEST_F(NumberedReadDeadlinesTest, ADeviceSlowedByABusyMachineStillAnswersInTime) {
+  auto loaded = [&] {
+    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> start;
+    std::function<bool()> done;
+  };
+  const std::vector<Row> rows = {
+      {"Zones tab: the geofences", [&] { SelectTab(TabTitled(L"Zones")); },
+       [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD) && !LogHas(L"gave no answer"); }},
+      {"text profile save", [&] { SaveFromProfilePage(); }, [&] { return Saved(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive(loaded, 10, kMessageWaitMs)) << LogText();
+    m_dlg->m_listLog.ResetContent();
+    numbered.SetAnswerDelayMs(700);
+    row.start();
+    EXPECT_TRUE(Drive([&] { return row.done() || LogHas(L"gave no answer") || LogHas(L"no profile was saved"); }, 10,
+                      kMessageWaitMs))
+        << LogText();
+    numbered.SetAnswerDelayMs(0);
+    EXPECT_TRUE(row.done()) << LogText();
+    EXPECT_FALSE(LogHas(L"gave no answer")) << LogText();
+    if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+  }
 }
 
 }  // namespace

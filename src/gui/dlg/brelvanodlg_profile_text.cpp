@@ -141,6 +141,8 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     // The session ended under the save: nothing is saved, and the next session reads and writes
     // the device again.
     m_bTextProfileSaving = FALSE;
+    if (GetSafeHwnd() != nullptr)
+      AddLogLine(L"Error: the session ended before the profile was read; no profile was saved", TRUE);
     return 0;
   }
   if (!bRead) {
