@@ -7,6 +7,7 @@
 
 #include "platform/codepage.h"
 
+#include "modem_port.h"
 #include "session_fixture.h"
 
 namespace {
@@ -274,7 +275,6 @@ TEST_F(SessionTest, AFailedWriteIsLoggedAsNotSent) {
 }
 
 TEST_F(SessionTest, TransmitterRefusesOversizedCommandsAndWrapsForTheModem) {
-  Connect();
   const CString hangul(static_cast<wchar_t>(0xD55C), 1);
   struct Case {
     const char* what;
@@ -297,30 +297,37 @@ TEST_F(SessionTest, TransmitterRefusesOversizedCommandsAndWrapsForTheModem) {
       {"749 two-byte characters and one more", repeat(hangul, 749) + L"A\r", FALSE, false},
       {"the tunnel's form", CString(L"$PVRDIAG\r"), TRUE, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    g_bModemTunnel = c.tunnel;
-    sim.ClearReceived();
-    m_dlg->m_listLog.ResetContent();
-    m_dlg->TransmitCommand(c.command);
-    m_dlg->TransmitCommand(L"$PVRMARK\r");
-    const std::string mark = c.tunnel ? "AT+VR=\"$PVRMARK\"" : "$PVRMARK";
-    ASSERT_TRUE(sim.WaitForLine([&](const std::string& l) { return l == mark; }, sessiontest::kRealTimeoutMs))
-        << sim.ReceivedBytes().size() << " bytes: " << sim.ReceivedBytes().substr(0, 40);
-    const std::vector<std::string> lines = sim.ReceivedLines();
-    EXPECT_EQ(lines.size(), c.sent ? 2u : 1u);
-    EXPECT_EQ(m_dlg->m_listLog.GetItemData(0) == DWORD_PTR(RGB(255, 0, 0)), !c.sent) << "refusal in red";
-    if (c.sent && lines.size() == 2) {
-      std::string expected = platform::TextToBytes(CP_ACP, c.tunnel ? CBrelvanoDlg::WrapForModem(c.command) : c.command);
-      if (!expected.empty() && expected.back() == '\r') expected.pop_back();
-      EXPECT_EQ(lines[0], expected);
+  // A session on the plain port, then one on the port the machine lists as a Quectel modem's: the
+  // program's modem detection switches the tunnel on.
+  for (BOOL tunnel : {FALSE, TRUE}) {
+    testsupport::ListSimAsModemPort(sim, tunnel != FALSE);
+    Connect();
+    ASSERT_EQ(g_bModemTunnel, tunnel) << "the session's tunnel";
+    for (const Case& c : cases) {
+      if (c.tunnel != tunnel) continue;
+      SCOPED_TRACE(c.what);
+      sim.ClearReceived();
+      m_dlg->m_listLog.ResetContent();
+      m_dlg->TransmitCommand(c.command);
+      m_dlg->TransmitCommand(L"$PVRMARK\r");
+      const std::string mark = c.tunnel ? "AT+VR=\"$PVRMARK\"" : "$PVRMARK";
+      ASSERT_TRUE(sim.WaitForLine([&](const std::string& l) { return l == mark; }, sessiontest::kRealTimeoutMs))
+          << sim.ReceivedBytes().size() << " bytes: " << sim.ReceivedBytes().substr(0, 40);
+      const std::vector<std::string> lines = sim.ReceivedLines();
+      EXPECT_EQ(lines.size(), c.sent ? 2u : 1u);
+      EXPECT_EQ(m_dlg->m_listLog.GetItemData(0) == DWORD_PTR(RGB(255, 0, 0)), !c.sent) << "refusal in red";
+      if (c.sent && lines.size() == 2) {
+        std::string expected = platform::TextToBytes(CP_ACP, c.tunnel ? CBrelvanoDlg::WrapForModem(c.command) : c.command);
+        if (!expected.empty() && expected.back() == '\r') expected.pop_back();
+        EXPECT_EQ(lines[0], expected);
+      }
     }
+    if (!tunnel) Click(IDC_BTN_DISCONNECT);
   }
   EXPECT_EQ(sim.ReceivedBytes(), "AT+VR=\"$PVRDIAG\"\rAT+VR=\"$PVRMARK\"\r");
 
   // The raw write of the file download is never wrapped; the link adds the CR and frees the buffer.
   sim.ClearReceived();
-  g_bModemTunnel = TRUE;
   wchar_t* raw = new wchar_t[3]{L'R', L'A', L'W'};
   m_dlg->TransmitRaw(raw, 3);
   ASSERT_TRUE(sim.WaitForLine([](const std::string& l) { return l == "RAW"; }, sessiontest::kRealTimeoutMs));

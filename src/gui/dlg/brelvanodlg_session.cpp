@@ -329,6 +329,9 @@ void CBrelvanoDlg::ResetSession() {
   for (int i = 0; i < 5; ++i) m_strBaudRates[i] = rates[i];
   m_bUpProtocol = FALSE;
   m_bAtPrefix = FALSE;
+  // The modem tunnel is the port's: the next session decides it again (Open with a port chosen by
+  // name does not, and would wrap its lines for a modem that is not there).
+  g_bModemTunnel = FALSE;
 
   SetWindowText(kCaption);
   // No window stays locked against drawing after a session.
