@@ -14,6 +14,7 @@
 // brelvanodlg_helpers.h holds small helpers these sources share.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "gui/dlg/commandfields.h"
@@ -797,6 +798,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void EndGeofenceWrite(const CString& strReason);
   // The device started again under a record write: the log tells what it did not take.
   void ReportWritesCutByRestart();
+  // Logs what a restart of the device cut off (a change, a write). The next clear of the log (the
+  // new session's, for its definition) shows these lines again, so that the failure stays in
+  // sight; the session's end forgets them.
+  void LogCutByRestart(const CString& strText);
+  std::vector<std::pair<CString, DWORD_PTR>> m_restartLog;  // the log lines as shown, with their colour
   static constexpr UINT_PTR TIMER_STEP_DEADLINE = 1193;
   static constexpr UINT kStepDeadlineMs = 10000;
   DeviceStep m_awaitedStep = DeviceStep::None;

@@ -130,10 +130,21 @@ void CBrelvanoDlg::EndGeofenceWrite(const CString& strReason) {
 
 void CBrelvanoDlg::ReportWritesCutByRestart() {
   if (m_awaitedStep == DeviceStep::GeofenceWrite)
-    AddLogLine(L"Error: the device started again before it answered " + m_strAwaitedStep, TRUE);
+    LogCutByRestart(L"Error: the device started again before it answered " + m_strAwaitedStep);
   if (m_polygonWrite.IsActive()) {
     CString text;
     text.Format(L"Polygon zone %d was not written: the device started again.", m_nPolygonWriteZone);
-    AddLogLine(text, TRUE);
+    LogCutByRestart(text);
   }
+}
+
+void CBrelvanoDlg::LogCutByRestart(const CString& strText) {
+  if (m_listLog.GetSafeHwnd() == nullptr) return;
+  const int before = m_listLog.GetCount();
+  const CString lastBefore = before > 0 ? m_listLog.GetText(before - 1) : CString();
+  AddLogLine(strText, TRUE);
+  // The line as it was shown (its time and colour); the texts here are one line each.
+  const int last = m_listLog.GetCount() - 1;
+  if (last < 0 || (last == before - 1 && m_listLog.GetText(last) == lastBefore)) return;  // not shown
+  m_restartLog.emplace_back(m_listLog.GetText(last), m_listLog.GetItemData(last));
 }

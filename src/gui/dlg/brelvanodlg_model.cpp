@@ -55,8 +55,18 @@ void CBrelvanoDlg::ResetDefinitionTabs() {
   m_stagingParam.nOptions = 0;
 
   // Session state that belongs to the definition in use.
-  if (m_listLog.GetSafeHwnd() != nullptr) m_listLog.ResetContent();
-  m_nLogLines = 0;
+  if (m_listLog.GetSafeHwnd() != nullptr) {
+    m_listLog.ResetContent();
+    // What a restart of the device cut off stays in sight in the new session's log.
+    for (const auto& [text, colour] : m_restartLog) {
+      if (colour != 0)
+        m_listLog.InsertString(-1, text, static_cast<COLORREF>(colour));
+      else
+        m_listLog.InsertString(-1, text);
+    }
+  }
+  m_restartLog.clear();
+  m_nLogLines = m_listLog.GetSafeHwnd() != nullptr ? m_listLog.GetCount() : 0;
   m_nDownloadState = 0;
   m_nReadyRetries = 0;
   if (!m_bOpenedFromFile) m_dFirmwareVersion = 0.0;

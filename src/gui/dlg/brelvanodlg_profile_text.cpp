@@ -627,7 +627,11 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
       // cursor is the next session's.
       if (GetSafeHwnd() != nullptr) {
         ReleaseProfileControls(FALSE);
-        AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
+        // After a restart the port's session goes on, and its new definition clears the log.
+        if (m_bPortOpen)
+          LogCutByRestart(m_language.LoadString(kTextProfileFailed));
+        else
+          AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
       }
       return 0;
     }

@@ -221,6 +221,8 @@ void CBrelvanoDlg::EndSession() {
   // With or without a port, nothing of the session runs on after its end.
   KillSessionTimers();
 
+  // What a restart of this session cut off goes with the session's log.
+  m_restartLog.clear();
   ResetDefinitionTabs();
   ResetDeviceInfo();
   FillDeviceInfoList(&m_deviceInfo);

@@ -1,0 +1,88 @@
+// Test helper: the main window against the simulated numbered-parameter tracker on the manual
+// clock, with a definition in the Document folder (General, the geofence tab Zones, the BLE tab
+// Tags) that the walk reads, and the text profile save and change as the user starts them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "deadlines_fixture.h"
+#include "devsim/numbereddevice.h"
+#include "gui/dlg/bledlg.h"
+#include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/pagemessages.h"
+#include "gui/dlg/settingdlg.h"
+#include "platform/files.h"
+#include "resources/pageresource.h"
+#include "resources/settingresource.h"
+
+namespace sessiontest {
+
+class NumberedWaitsFixture : public DeadlinesFixture {
+ protected:
+  void SetUp() override {
+    DeadlinesFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // The Document folder holds no assignment table.
+    platform::ModalService::Instance().SetUnexpectedHandler([](const platform::ModalRecord& r) {
+      const bool csvBox = r.kind == platform::ModalKind::MessageBox &&
+                          (r.text.Find(L"assignment header table") >= 0 || r.text.Find(L".csv was not found") >= 0);
+      if (!csvBox) ADD_FAILURE() << "unexpected modal request: " << platform::DescribeModalRecord(r);
+    });
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = "7";
+    tracker.SetIdentity(id);
+    tracker.SetUpProtocol(true);
+    ASSERT_TRUE(platform::WriteWholeFile(
+        m_dlg->m_strDocumentDir + L"A_Param_7.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+        "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
+        "    <item fid=\"Interval\" type=\"edit\" ID=\"1\"/>\n"
+        "    <item fid=\"Apn\" type=\"edit\" ID=\"2\"/>\n"
+        "  </grp>\n"
+        "  <grp id=\"6\" tab_id=\"50\" title=\"Zones\" hdr=\"GEO\" unit=\"1\" min=\"1\" max=\"50\">\n"
+        "    <item fid=\"Latitude\" type=\"edit\"/>\n"
+        "  </grp>\n"
+        "  <grp id=\"40\" tab_id=\"41\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">\n"
+        "    <item fid=\"Active\" type=\"edit\"/>\n"
+        "  </grp>\n"
+        "</BRELVANO>\n"));
+    numbered.SetValue(5, 1, "60");
+    numbered.SetValue(5, 2, "web");
+    numbered.SetValue(50, 25, "816694E002C1B810012C0100");
+    numbered.SetValue(41, 0, "01");
+  }
+
+  // The walk of the session is over and the window is the user's.
+  bool WalkOver() const {
+    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  }
+  // Save Profile on the Profile page, into the file the user picks. Posted: the save waits for the
+  // device inside its click, while the test moves the clock.
+  void SaveFromProfilePage() {
+    std::filesystem::remove(ProfilePath().ToUtf8());
+    SelectTab(TabTitled(L"Profile"));
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    ASSERT_NE(page, nullptr);
+    platform::ModalService::Instance().ExpectFileDialog(ProfilePath());
+    page->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SAVE_PROFILE, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SAVE_PROFILE)->GetSafeHwnd()));
+  }
+  // The text profile change of this file, as the Profile page hands it over.
+  void ChangeProfile(const CString& path) {
+    m_dlg->PostMessage(WM_CHANGE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  }
+  // A tab's read is over and its page is the user's.
+  bool PageBack(CWnd* page, int addButton) const {
+    return page != nullptr && page->GetDlgItem(addButton) != nullptr && page->GetDlgItem(addButton)->IsWindowEnabled() &&
+           !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  }
+  // The file the user saves the profile into.
+  CString ProfilePath() const { return m_dlg->m_strModuleDir + L"saved.profile"; }
+
+  devsim::NumberedDevice numbered{sim};
+};
+
+}  // namespace sessiontest
