@@ -218,6 +218,8 @@ void CBrelvanoDlg::EndSession() {
   m_bBuyerVariantDefinition = FALSE;
   m_bJsonDownload = FALSE;
   ResetDownloadState();
+  // A geofence line whose acknowledgement the end cuts off is named after the log's clear.
+  const CString cutWrite = m_awaitedStep == DeviceStep::GeofenceWrite ? m_strAwaitedStep : CString();
   // With or without a port, nothing of the session runs on after its end.
   KillSessionTimers();
 
@@ -245,6 +247,7 @@ void CBrelvanoDlg::EndSession() {
   g_bFileMode = FALSE;
   // No close follows that would release the busy lock: it is released here.
   if (!m_bPortOpen) m_bBusy = FALSE;
+  if (!cutWrite.IsEmpty()) AddLogLine(L"Error: the session ended before the device answered " + cutWrite, TRUE);
 }
 
 void CBrelvanoDlg::ResetSession() {
