@@ -167,6 +167,18 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
                     nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle.GetString() : L"");
         AddLogLine(text, TRUE);
         StartReadAllTabs();
+      } else if (m_nGroupReadTimer != 0) {
+        // A refused record read of a tab (geofences, BLE records, zones) ends at once, and the log
+        // says it was refused: its watch for silence is over.
+        const int nTab = m_nGroupReadTab;
+        const BOOL bBle = m_nGroupReadTimer == TIMER_BLE_GROUP_READ;
+        EndGroupRead();
+        CString text;
+        text.Format(L"Error: the device refused the read of tab %d (%s)", nTab + 1,
+                    nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle.GetString() : L"");
+        AddLogLine(text, TRUE);
+        const HANDLE event = bBle ? m_hBleReadEvent : m_hGeofenceReadEvent;
+        if (event != nullptr) SetEvent(event);
       }
     }
     EnableSettingSendButton(TRUE);
