@@ -31,6 +31,8 @@ namespace sessiontest {
 constexpr int kRealTimeoutMs = 10000;
 constexpr int kDriveTimeoutMs = 20000;
 constexpr uint64_t kDrivePace = 10;
+// Real time the clock waits at most for the device to answer before it moves on regardless.
+constexpr int kSettleMs = 5000;
 
 struct TimedLine {
   std::string line;
@@ -58,6 +60,11 @@ class SessionFixture : public ::testing::Test {
     if (m_manual) {
       m_clock = std::make_unique<platform::ManualClock>(1000);
       platform::SetClock(m_clock.get());
+      // Whoever moves the time (the test, or the program sleeping on the GUI thread), it moves on
+      // only once the device has taken and answered every line the program sent: a device thread
+      // that a busy machine holds back does not see a deadline run out on the test's clock while
+      // it has not had its turn.
+      m_settle = m_clock->Subscribe([this] { testutil::WaitUntil([this] { return sim.Settled(); }, kSettleMs); });
     }
     sim.AddHandler([this](const std::string& line, devsim::Responder& out) {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -74,6 +81,7 @@ class SessionFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (m_clock) m_clock->Unsubscribe(m_settle);
     m_dlg.reset();
     sim.Stop();
     if (m_manual) {
@@ -121,7 +129,7 @@ class SessionFixture : public ::testing::Test {
 
   // Handles the program's messages until cond holds, moving the manual clock on by stepMs at a
   // time (the transmitter's and the program's timers run; the quiet watch does not fire while the
-  // device is answering). The clock runs at most kDrivePace times as fast as real time, so that a
+  // device is answering). The clock runs at most m_drivePace times as fast as real time, so that a
   // device slowed down by a busy machine still answers within the program's time-outs.
   bool Drive(const std::function<bool()>& cond, uint64_t stepMs = 1, int timeoutMs = kDriveTimeoutMs) {
     const auto start = std::chrono::steady_clock::now();
@@ -131,7 +139,7 @@ class SessionFixture : public ::testing::Test {
           platform::PumpPendingEvents();
           if (cond()) return true;
           const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-          if (advanced + stepMs > static_cast<uint64_t>(real.count()) * kDrivePace + stepMs) return false;
+          if (m_drivePace != 0 && advanced + stepMs > static_cast<uint64_t>(real.count()) * m_drivePace + stepMs) return false;
           m_clock->Advance(stepMs);
           advanced += stepMs;
           platform::PumpPendingEvents();
@@ -229,6 +237,9 @@ class SessionFixture : public ::testing::Test {
   bool m_manual;
   testsupport::TempFolder m_folder;
   std::unique_ptr<platform::ManualClock> m_clock;
+  int m_settle = 0;  // the clock's subscription that waits for the device
+  // How many times as fast as real time Drive moves the clock at the most (0: as fast as it can).
+  uint64_t m_drivePace = kDrivePace;
   devsim::DeviceSimulator sim;
   std::unique_ptr<CBrelvanoDlg> m_dlg;
   mutable std::mutex m_mutex;
