@@ -129,7 +129,7 @@ class SessionFixture : public ::testing::Test {
 
   // Handles the program's messages until cond holds, moving the manual clock on by stepMs at a
   // time (the transmitter's and the program's timers run; the quiet watch does not fire while the
-  // device is answering). The clock runs at most m_drivePace times as fast as real time, so that a
+  // device is answering). The clock runs at most kDrivePace times as fast as real time, so that a
   // device slowed down by a busy machine still answers within the program's time-outs.
   bool Drive(const std::function<bool()>& cond, uint64_t stepMs = 1, int timeoutMs = kDriveTimeoutMs) {
     const auto start = std::chrono::steady_clock::now();
@@ -139,7 +139,7 @@ class SessionFixture : public ::testing::Test {
           platform::PumpPendingEvents();
           if (cond()) return true;
           const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-          if (m_drivePace != 0 && advanced + stepMs > static_cast<uint64_t>(real.count()) * m_drivePace + stepMs) return false;
+          if (advanced + stepMs > static_cast<uint64_t>(real.count()) * kDrivePace + stepMs) return false;
           m_clock->Advance(stepMs);
           advanced += stepMs;
           platform::PumpPendingEvents();
@@ -238,8 +238,6 @@ class SessionFixture : public ::testing::Test {
   testsupport::TempFolder m_folder;
   std::unique_ptr<platform::ManualClock> m_clock;
   int m_settle = 0;  // the clock's subscription that waits for the device
-  // How many times as fast as real time Drive moves the clock at the most (0: as fast as it can).
-  uint64_t m_drivePace = kDrivePace;
   devsim::DeviceSimulator sim;
   std::unique_ptr<CBrelvanoDlg> m_dlg;
   mutable std::mutex m_mutex;
