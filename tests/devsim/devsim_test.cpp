@@ -272,7 +272,8 @@ TEST_F(DevSimTest, IsSettledOnceEveryLineSentIsAnswered) {
   EXPECT_TRUE(sim.Settled()) << "nothing sent";
 
   ASSERT_TRUE(port.Write("SLOW\r"));
-  // Every look from the write on, until the handler is let go, finds the device unsettled.
+  ASSERT_TRUE(sim.WaitForLine([](const std::string& l) { return l == "SLOW"; }, kTimeoutMs));
+  // Every look from the line's arrival on, until the handler is let go, finds the device unsettled.
   const auto until = Clock::now() + std::chrono::milliseconds(200);
   bool ever = false;
   while (Clock::now() < until) ever = ever || sim.Settled();
