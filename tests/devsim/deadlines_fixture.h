@@ -10,15 +10,6 @@
 
 namespace sessiontest {
 
-inline std::string Tab(const std::string& title, const std::string& hdr, const std::string& type = "1") {
-  return "<grp id=\"" + type + "\" title=\"" + title + "\" hdr=\"" + hdr + "\">\r\n<item fid=\"" + title +
-         " value\" type=\"edit\" ID=\"1\" max=\"8\" curr=\"x\"/>\r\n</grp>\r\n";
-}
-
-inline std::string Definition(const std::string& tabs) {
-  return "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n" + tabs + "</brelvano>\r\n";
-}
-
 // Real time for a step's message: the manual clock runs at most ten times as fast.
 constexpr int kMessageWaitMs = 40000;
 
@@ -30,22 +21,6 @@ class DeadlinesFixture : public TrackerFixture {
     // The program's own reply waits poll in short sleeps: paced like Drive, so that a device slowed
     // by a busy machine still answers within the program's time-outs.
     m_clock->SetOwnerSleepPace(kDrivePace);
-  }
-  int TabTitled(const CString& title) const {
-    for (int i = 0; i < m_dlg->m_tabPages.GetItemCount(); ++i)
-      if (m_dlg->m_tabInfo[i].strTitle == title) return i;
-    return -1;
-  }
-  // Picks a tab in the tab strip as the user does.
-  void SelectTab(int tab) {
-    m_dlg->m_tabPages.SetCurSel(tab);
-    NMHDR notify{m_dlg->m_tabPages.GetSafeHwnd(), IDC_TAB_PAGES, TCN_SELCHANGE};
-    m_dlg->SendMessage(WM_NOTIFY, IDC_TAB_PAGES, reinterpret_cast<LPARAM>(&notify));
-  }
-  std::string LogText() const {
-    std::string text;
-    for (const CString& line : LogLines()) text += line.ToUtf8() + "\n";
-    return text;
   }
   bool BoxShown(const wchar_t* text) const {
     for (const CString& shown : MessageTexts())

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +250,48 @@ TEST_F(DevSimTest, SilentDeviceRecordsButDoesNotAnswer) {
   ASSERT_TRUE(port.Write("PING\r"));
   EXPECT_EQ(port.ReadUntilEndsWith("PONG\r\n"), "PONG\r\n");
   EXPECT_EQ(sim.ReceivedLines(), (std::vector<std::string>{"AT", "HANDLED", "PING"}));
+}
+
+// The device is settled only once it has read what the program wrote and answered it: not while a
+// handler (a device thread a busy machine holds back) is still at a line; an answer held by a pause
+// counts as given, and a device that is not running is settled.
+TEST_F(DevSimTest, IsSettledOnceEveryLineSentIsAnswered) {
+  devsim::DeviceSimulator sim;
+  std::atomic<bool> release{false};
+  sim.AddHandler([&](const std::string& line, devsim::Responder& out) {
+    if (line != "SLOW") return false;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    out.SendLine("DONE");
+    return true;
+  });
+  sim.AddReply("PAUSE", {"FIRST", "SECOND"});
+  EXPECT_TRUE(sim.Settled()) << "not running";
+  ASSERT_TRUE(sim.Start()) << sim.LastError();
+  ProgramPort port(sim.PortPath());
+  ASSERT_TRUE(port.IsOpen());
+  EXPECT_TRUE(sim.Settled()) << "nothing sent";
+
+  ASSERT_TRUE(port.Write("SLOW\r"));
+  ASSERT_TRUE(sim.WaitForLine([](const std::string& l) { return l == "SLOW"; }, kTimeoutMs));
+  // Every look from the line's arrival on, until the handler is let go, finds the device unsettled.
+  const auto until = Clock::now() + std::chrono::milliseconds(200);
+  bool ever = false;
+  while (Clock::now() < until) ever = ever || sim.Settled();
+  EXPECT_FALSE(ever) << "settled while the line was unread or unanswered";
+  release = true;
+  EXPECT_EQ(port.ReadUntilEndsWith("DONE\r\n"), "DONE\r\n");
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+  while (!sim.Settled() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(sim.Settled()) << "answered";
+
+  sim.SetPauseAfter("FIRST");
+  ASSERT_TRUE(port.Write("PAUSE\r"));
+  ASSERT_TRUE(sim.WaitForPause(kTimeoutMs));
+  EXPECT_TRUE(sim.Settled()) << "the answer is held by the pause";
+  sim.Continue();
+  EXPECT_EQ(port.ReadUntilEndsWith("SECOND\r\n"), "DONE\r\nFIRST\r\nSECOND\r\n");
+  sim.Stop();
+  EXPECT_TRUE(sim.Settled()) << "stopped";
 }
 
 TEST_F(DevSimTest, LinesEndAtCarriageReturnWhateverTheWrites) {

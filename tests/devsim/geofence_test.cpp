@@ -36,28 +36,14 @@
 #include "platform/pumpwait.h"
 #include "platform/windowimage.h"
 #include "reference/default/appregsettings.h"
+#include "zone_definitions.h"
 
 namespace {
 
 constexpr DWORD kTimeoutMs = 20000;
 const double kMetresPerPixel = 156543.03392 * std::cos(37.55 * M_PI / 180.0) / 8192.0;
 
-constexpr const char kDefinition[] =
-    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
-    "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
-    "</grp>"
-    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
-    "<item fid=\"Geo ID\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
-    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"Longitude\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"Radius\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"IN\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"OUT\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Speed\" type=\"edit\" curr=\"0\" max=\"3\"/>"
-    "</grp>"
-    "</brelvano>";
+constexpr const char* kDefinition = zonetest::kGeofenceDefinition;
 
 // The user's side of both fixtures: the main window, its geofence page and the simulated device
 // (geofence tables of both sets, the numbered-set device for the rest, the identity and the

@@ -30,23 +30,13 @@
 #include "reference/default/appregsettings.h"
 #include "resources/pageresource.h"
 #include "resources/settingresource.h"
+#include "zone_definitions.h"
 
 namespace {
 
 constexpr DWORD kTimeoutMs = 20000;
 
-constexpr const char kDefinition[] =
-    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
-    "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
-    "</grp>"
-    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
-    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
-    "<sheet id=\"3\" column=\"4\"><column>No</column><column>Name</column><column>Active</column>"
-    "<column>Points</column></sheet>"
-    "</subgrp>"
-    "</grp>"
-    "</brelvano>";
+constexpr const char* kDefinition = zonetest::kPolygonDefinition;
 
 using Points = std::vector<std::pair<std::string, std::string>>;
 

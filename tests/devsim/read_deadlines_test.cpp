@@ -353,9 +353,9 @@ TEST_F(NumberedReadDeadlinesTest, ASaveCutByTheSessionsEndSaysNothingWasSaved) {
   }
 }
 
-// A device that takes 0.7 s of real time for each answer (a busy machine holds its thread that
-// long) still answers within the program's 5 s of silence on the test's clock: the reads of a tab
-// and of a text profile save come through.
+// A device that takes 1.5 s of real time for each answer (a busy machine holds its thread that
+// long) still answers within the program's 5 s of silence on the test's clock, which moves on only
+// once the device has answered: the reads of a tab and of a text profile save come through.
 TEST_F(NumberedReadDeadlinesTest, ADeviceSlowedByABusyMachineStillAnswersInTime) {
   auto loaded = [&] {
     return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
@@ -376,7 +376,7 @@ TEST_F(NumberedReadDeadlinesTest, ADeviceSlowedByABusyMachineStillAnswersInTime)
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Drive(loaded, 10, kMessageWaitMs)) << LogText();
     m_dlg->m_listLog.ResetContent();
-    numbered.SetAnswerDelayMs(700);
+    numbered.SetAnswerDelayMs(1500);
     row.start();
     EXPECT_TRUE(Drive([&] { return row.done() || LogHas(L"gave no answer") || LogHas(L"no profile was saved"); }, 10,
                       kMessageWaitMs))

@@ -9,6 +9,7 @@
 
 #include "../gui/dlg/model_fill.h"
 #include "device_window_fixture.h"
+#include "devsim/definitionserver.h"
 #include "devsim/devsim.h"
 #include "devsim/numbereddevice.h"
 #include "devsim/recordstore.h"
@@ -35,6 +36,31 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     tracker.SetIgnored("Rdy", true);
     dlg->ShowWindow(SW_SHOW);
     Connect();
+  }
+  // A session of the $-command set that is past its steps: the device answers the handshake and
+  // sends a definition of one page. None of the session's steps waits for the device under a
+  // deadline any more (the ready step of a session whose handshake is never answered ends it after
+  // 28 s, which a busy machine reaches before a test's reads), and the test puts its own
+  // definition in place of that one.
+  void ConnectPastTheHandshake() {
+    if (dlg->m_bPortOpen) Click(dlg, IDC_BTN_DISCONNECT);
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = "150";
+    tracker.SetIdentity(id);
+    tracker.SetIgnored("Rdy", false);
+    server.ServeXmlFile(
+        "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+        "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
+        "</brelvano>");
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+          return dlg->m_pSettingDlg != nullptr && dlg->m_nTabCount > 0 && !dlg->m_bDefinitionPending &&
+                 !dlg->m_bXmlDownload && !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled();
+        },
+        kTimeoutMs))
+        << "the session is past its steps";
   }
   void TearDown() override {
     SetBleCount(50);
@@ -114,6 +140,7 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
   devsim::TrackerDevice tracker{sim};
   devsim::NumberedDevice numbered{sim};
   devsim::RecordStore store{sim};
+  devsim::DefinitionServer server{sim, tracker};
   // The device's BLE slots (element = slot - 1) that hold an active record.
   int ActiveBleRecords() const {
     int n = 0;
@@ -228,6 +255,7 @@ TEST_F(RecordPagesTest, BlePlainEditValuesComeBackAsTheyWereRead) {
 TEST_F(RecordPagesTest, AccessPointsAndDriverIdentifiersAreRead) {
   store.SetAccessPoints({"home;WPA2;secret", "office;OPEN;"});
   store.SetDriverIds({"ab12", "cd34", "ef56"});
+  ASSERT_NO_FATAL_FAILURE(ConnectPastTheHandshake());
   dlg->m_bUpProtocol = FALSE;
   testsupport::FillTabs(dlg, {{TAB_TYPE_PRESET, L"AP", L"AP"}, {1, L"Diagnosis", L"DIA"}, {1, L"Profile", L"PRF"}});
   testsupport::AddStagedParam(dlg, 1, L"Preset", 0, 0);
@@ -263,6 +291,7 @@ TEST_F(RecordPagesTest, OlderDriverIdentifierLinesAreAssembledWhileAProfileIsSav
   std::vector<std::string> ids;
   for (int i = 1; i <= 45; ++i) ids.push_back("id" + std::to_string(i));
   store.SetDriverIds(ids);
+  ASSERT_NO_FATAL_FAILURE(ConnectPastTheHandshake());
   dlg->m_bUpProtocol = FALSE;
   testsupport::FillTabs(dlg, {{1, L"Driver", L"DRV"}, {1, L"Diagnosis", L"DIA"}, {1, L"Profile", L"PRF"}});
   testsupport::AddStagedParam(dlg, 1, L"P", 0, 0);

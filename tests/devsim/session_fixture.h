@@ -31,6 +31,8 @@ namespace sessiontest {
 constexpr int kRealTimeoutMs = 10000;
 constexpr int kDriveTimeoutMs = 20000;
 constexpr uint64_t kDrivePace = 10;
+// Real time the clock waits at most for the device to answer before it moves on regardless.
+constexpr int kSettleMs = 5000;
 
 struct TimedLine {
   std::string line;
@@ -58,6 +60,11 @@ class SessionFixture : public ::testing::Test {
     if (m_manual) {
       m_clock = std::make_unique<platform::ManualClock>(1000);
       platform::SetClock(m_clock.get());
+      // Whoever moves the time (the test, or the program sleeping on the GUI thread), it moves on
+      // only once the device has taken and answered every line the program sent: a device thread
+      // that a busy machine holds back does not see a deadline run out on the test's clock while
+      // it has not had its turn.
+      m_settle = m_clock->Subscribe([this] { testutil::WaitUntil([this] { return sim.Settled(); }, kSettleMs); });
     }
     sim.AddHandler([this](const std::string& line, devsim::Responder& out) {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -74,6 +81,7 @@ class SessionFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (m_clock) m_clock->Unsubscribe(m_settle);
     m_dlg.reset();
     sim.Stop();
     if (m_manual) {
@@ -229,6 +237,7 @@ class SessionFixture : public ::testing::Test {
   bool m_manual;
   testsupport::TempFolder m_folder;
   std::unique_ptr<platform::ManualClock> m_clock;
+  int m_settle = 0;  // the clock's subscription that waits for the device
   devsim::DeviceSimulator sim;
   std::unique_ptr<CBrelvanoDlg> m_dlg;
   mutable std::mutex m_mutex;

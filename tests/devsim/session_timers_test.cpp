@@ -16,28 +16,11 @@
 
 namespace {
 
-std::string Tab(const std::string& title, const std::string& hdr, const std::string& type = "1") {
-  return "<grp id=\"" + type + "\" title=\"" + title + "\" hdr=\"" + hdr + "\">\r\n<item fid=\"" + title +
-         " value\" type=\"edit\" ID=\"1\" max=\"8\" curr=\"x\"/>\r\n</grp>\r\n";
-}
-
-std::string Definition(const std::string& tabs) {
-  return "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n" + tabs + "</brelvano>\r\n";
-}
+using sessiontest::Definition;
+using sessiontest::Tab;
 
 class SessionTimersTest : public sessiontest::TrackerFixture {
  protected:
-  int TabTitled(const CString& title) const {
-    for (int i = 0; i < m_dlg->m_tabPages.GetItemCount(); ++i)
-      if (m_dlg->m_tabInfo[i].strTitle == title) return i;
-    return -1;
-  }
-  // Picks a tab in the tab strip as the user does.
-  void SelectTab(int tab) {
-    m_dlg->m_tabPages.SetCurSel(tab);
-    NMHDR notify{m_dlg->m_tabPages.GetSafeHwnd(), IDC_TAB_PAGES, TCN_SELCHANGE};
-    m_dlg->SendMessage(WM_NOTIFY, IDC_TAB_PAGES, reinterpret_cast<LPARAM>(&notify));
-  }
   // Lines the device received from the n-th on that hold the text.
   int CountFrom(size_t from, const std::string& text) const {
     const std::vector<std::string> lines = sim.ReceivedLines();
@@ -46,12 +29,6 @@ class SessionTimersTest : public sessiontest::TrackerFixture {
     return n;
   }
   size_t Received() const { return sim.ReceivedLines().size(); }
-  // The log as one text (for a failure's message).
-  std::string LogText() const {
-    std::string text;
-    for (const CString& line : LogLines()) text += line.ToUtf8() + "\n";
-    return text;
-  }
   // The window after a road that ended: the port closed, nothing locked.
   void ExpectGivenBack() {
     EXPECT_FALSE(m_dlg->m_bPortOpen);

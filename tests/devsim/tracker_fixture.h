@@ -13,6 +13,16 @@
 
 namespace sessiontest {
 
+// A definition page of one edit field, and a $-set definition of such pages.
+inline std::string Tab(const std::string& title, const std::string& hdr, const std::string& type = "1") {
+  return "<grp id=\"" + type + "\" title=\"" + title + "\" hdr=\"" + hdr + "\">\r\n<item fid=\"" + title +
+         " value\" type=\"edit\" ID=\"1\" max=\"8\" curr=\"x\"/>\r\n</grp>\r\n";
+}
+
+inline std::string Definition(const std::string& tabs) {
+  return "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n" + tabs + "</brelvano>\r\n";
+}
+
 class TrackerFixture : public SessionFixture {
  protected:
   void SetUp() override {
@@ -49,6 +59,24 @@ class TrackerFixture : public SessionFixture {
     for (const platform::ModalRecord& r : platform::ModalService::Instance().Records())
       if (r.kind == platform::ModalKind::MessageBox) out.push_back(r.text);
     return out;
+  }
+  // The tab of this title, or -1.
+  int TabTitled(const CString& title) const {
+    for (int i = 0; i < m_dlg->m_tabPages.GetItemCount(); ++i)
+      if (m_dlg->m_tabInfo[i].strTitle == title) return i;
+    return -1;
+  }
+  // Picks a tab in the tab strip as the user does.
+  void SelectTab(int tab) {
+    m_dlg->m_tabPages.SetCurSel(tab);
+    NMHDR notify{m_dlg->m_tabPages.GetSafeHwnd(), IDC_TAB_PAGES, TCN_SELCHANGE};
+    m_dlg->SendMessage(WM_NOTIFY, IDC_TAB_PAGES, reinterpret_cast<LPARAM>(&notify));
+  }
+  // The log as one text (for a failure's message).
+  std::string LogText() const {
+    std::string text;
+    for (const CString& line : LogLines()) text += line.ToUtf8() + "\n";
+    return text;
   }
   // The definition is loaded with at least this many tabs and its first page.
   bool Loaded(int tabs) const { return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_tabPages.GetItemCount() >= tabs; }

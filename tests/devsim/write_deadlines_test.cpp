@@ -20,10 +20,13 @@
 #include "platform/files.h"
 #include "resources/pageresource.h"
 #include "resources/settingresource.h"
+#include "zone_definitions.h"
 
 namespace {
 
 using sessiontest::kMessageWaitMs;
+using zonetest::kGeofenceDefinition;
+using zonetest::kPolygonDefinition;
 
 // A write a user starts in a loaded session and the line of it where the device fails.
 struct WriteStep {
@@ -184,17 +187,6 @@ TEST_F(WriteDeadlinesTest, TheTextProfileChangeEndsWithAMessageOrStartsAgain) {
 
 // ---- The polygon zone write of the $-command set ----
 
-constexpr const char kPolygonDefinition[] =
-    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
-    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
-    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
-    "<sheet id=\"3\" column=\"4\"><column>No</column><column>Name</column><column>Active</column>"
-    "<column>Points</column></sheet>"
-    "</subgrp>"
-    "</grp>"
-    "</brelvano>";
-
 TEST_F(WriteDeadlinesTest, ThePolygonZoneWriteEndsWithAMessageOrStartsAgain) {
   devsim::PolygonDevice poly{sim};
   ServeDefinition(kPolygonDefinition);
@@ -244,21 +236,6 @@ TEST_F(WriteDeadlinesTest, ThePolygonZoneWriteEndsWithAMessageOrStartsAgain) {
 }
 
 // ---- The circular geofence write of the $-command set ----
-
-constexpr const char kGeofenceDefinition[] =
-    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
-    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
-    "<item fid=\"Geo ID\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
-    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"Longitude\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"Radius\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"IN\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"OUT\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Speed\" type=\"edit\" curr=\"0\" max=\"3\"/>"
-    "</grp>"
-    "</brelvano>";
 
 TEST_F(WriteDeadlinesTest, TheGeofenceWriteEndsWithAMessageOrStartsAgain) {
   devsim::GeofenceDevice geo{sim};

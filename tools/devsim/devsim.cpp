@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -409,6 +410,12 @@ void DeviceSimulator::ReaderLoop() {
     if (fds[1].revents) break;
     if (!IsRunning()) break;  // stopped from a handler: the descriptor is already closed
     if (fds[0].revents & POLLIN) {
+      // Before the read empties the master: Settled never sees the bytes gone and the answer not given.
+      m_taking = true;
+      struct Taken {
+        std::atomic<bool>& flag;
+        ~Taken() { flag = false; }
+      } taken{m_taking};
       const ssize_t n = ::read(master, buffer, sizeof buffer);
       if (n > 0) {
         // Lines to answer; whether the device is silent is decided when a line is complete.
@@ -444,6 +451,22 @@ void DeviceSimulator::ReaderLoop() {
       ::poll(&w, 1, 10);
     }
   }
+}
+
+bool DeviceSimulator::Settled() const {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_running || m_paused) return true;
+  }
+  int unread = 0;
+  {
+    std::unique_lock<std::mutex> lock(m_writeMutex, std::try_to_lock);
+    if (!lock.owns_lock()) return false;  // an answer is being written
+    if (m_master < 0) return true;
+    if (::ioctl(m_master, FIONREAD, &unread) != 0) return true;
+  }
+  // Read after the queue: bytes taken out of it since are still being answered while this is set.
+  return unread == 0 && !m_taking;
 }
 
 void DeviceSimulator::HandleLine(const std::string& line) {

@@ -16,6 +16,7 @@
 // the terminal's input queue.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -108,6 +109,12 @@ class DeviceSimulator {
   // Waits until the first piece of an answer is out and the device pauses; false on timeout.
   bool WaitForPause(int timeoutMs) const;
 
+  // True when the device has read every byte the program wrote and answered every line of it (an
+  // answer that SetPauseAfter holds counts as given), or when it is not running. A test on a manual
+  // clock moves time only once this holds, so that a device thread held back by a busy machine has
+  // had its turn before the program's deadlines run on.
+  bool Settled() const;
+
   // Every line received since Start (or ClearReceived), in order.
   std::vector<std::string> ReceivedLines() const;
   // Every byte received since Start (or ClearReceived).
@@ -154,10 +161,13 @@ class DeviceSimulator {
   bool m_paused = false;
   bool m_continue = false;
 
-  std::mutex m_writeMutex;  // the terminal descriptors and writes to the master
+  mutable std::mutex m_writeMutex;  // the terminal descriptors and writes to the master
   int m_master = -1;
   int m_slave = -1;
   int m_wake[2] = {-1, -1};
+
+  // Set by the reader from the moment the master has bytes to read until their lines are answered.
+  std::atomic<bool> m_taking{false};
 
   std::thread m_reader;
   std::thread::id m_readerId;

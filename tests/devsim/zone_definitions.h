@@ -1,0 +1,37 @@
+// Test helper: the definitions of the zone pages a $-set tracker sends, one a page kind (the circular
+// geofence table and the polygon zones), each with the General page in front.
+#pragma once
+
+namespace zonetest {
+
+constexpr const char kGeofenceDefinition[] =
+    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+    "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+    "</grp>"
+    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
+    "<item fid=\"Geo ID\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
+    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
+    "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/>"
+    "<item fid=\"Longitude\" type=\"edit\" curr=\"\"/>"
+    "<item fid=\"Radius\" type=\"edit\" curr=\"\"/>"
+    "<item fid=\"IN\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
+    "<item fid=\"OUT\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
+    "<item fid=\"Speed\" type=\"edit\" curr=\"0\" max=\"3\"/>"
+    "</grp>"
+    "</brelvano>";
+
+constexpr const char kPolygonDefinition[] =
+    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+    "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+    "</grp>"
+    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
+    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
+    "<sheet id=\"3\" column=\"4\"><column>No</column><column>Name</column><column>Active</column>"
+    "<column>Points</column></sheet>"
+    "</subgrp>"
+    "</grp>"
+    "</brelvano>";
+
+}  // namespace zonetest
