@@ -34,6 +34,7 @@ struct Read {
   std::function<void()> start;   // the read, as the user starts it (none: the session's start reads)
   const wchar_t* message;        // the line the read ends with when the device does not answer it
   std::function<bool()> done;    // the read came through
+  const wchar_t* refusal = nullptr;  // the line it ends with when the device refuses it (none: message)
 };
 
 class ReadDeadlinesTest : public sessiontest::DeadlinesFixture {
@@ -58,7 +59,8 @@ class ReadDeadlinesTest : public sessiontest::DeadlinesFixture {
           read.start();
         }
         if (fault != devsim::Fault::Restart) {
-          if (!Drive([&] { return LogHas(read.message); }, 10, kMessageWaitMs)) ADD_FAILURE() << "no message\n" << LogText();
+          const wchar_t* message = fault == devsim::Fault::Error && read.refusal ? read.refusal : read.message;
+          if (!Drive([&] { return LogHas(message); }, 10, kMessageWaitMs)) ADD_FAILURE() << "no message\n" << LogText();
           EXPECT_GE(faults.Hits(), 1) << "the device was asked";
           // The step is over: whatever the session does next, the window is the user's.
           EXPECT_TRUE(Drive([&] { return !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
@@ -247,9 +249,11 @@ TEST_F(NumberedReadDeadlinesTest, EveryReadEndsWithAMessageOrStartsAgain) {
       {"the walk: a page", req("05"), refused("05"), nullptr, L"the read of tab 1 (General)",
        [&] { return loaded() && !LogHas(L"No answer to the read"); }},
       {"Zones tab: the geofences", req("50"), refused("50"), [&] { SelectTab(TabTitled(L"Zones")); },
-       L"The device gave no answer", [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD); }},
+       L"The device gave no answer", [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD); },
+       L"Error: the device refused the read of tab 2 (Zones)"},
       {"Tags tab: the BLE records", req("41"), refused("41"), [&] { SelectTab(TabTitled(L"Tags")); },
-       L"The device gave no answer", [&] { return PageBack(m_dlg->m_pBleDlg, IDC_BLE_ADD); }},
+       L"The device gave no answer", [&] { return PageBack(m_dlg->m_pBleDlg, IDC_BLE_ADD); },
+       L"Error: the device refused the read of tab 3 (Tags)"},
       {"text profile save: the geofences", req("50"), refused("50"), [&] { SaveFromProfilePage(); }, L"no profile was saved",
        [&] { return Saved(); }},
       {"text profile save: the BLE records", req("41"), refused("41"), [&] { SaveFromProfilePage(); }, L"no profile was saved",
