@@ -76,7 +76,8 @@ class JsonNodeBlocks {
 
   Node* New() {
     if (m_blocks.empty() || m_used == kBlockNodes) {
-      m_blocks.reserve(m_blocks.size() + 1);
+      // Room for the block's pointer first, so that a failed allocation loses no block.
+      if (m_blocks.size() == m_blocks.capacity()) m_blocks.reserve(2 * m_blocks.size() + 8);
       m_blocks.push_back(static_cast<Node*>(JsonBlockPool::Take(kBlockBytes)));
       m_used = 0;
     }
