@@ -831,7 +831,9 @@ TEST_F(ControlsTest, ComboBoxFontReachesTheFieldAndTheDroppedList) {
     combo.ShowDropDown(TRUE);
     EXPECT_EQ(widget->view()->font(), widget->font()) << "dropped list";
     EXPECT_EQ(widget->view()->window()->font(), widget->font()) << "dropped list's frame";
-    if (c.droppedWidth > 0) EXPECT_GE(widget->view()->minimumWidth(), c.droppedWidth);
+    if (c.droppedWidth > 0) {
+      EXPECT_GE(widget->view()->minimumWidth(), c.droppedWidth);
+    }
     combo.ShowDropDown(FALSE);
   }
 }
