@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QtMath>
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -41,10 +43,56 @@ int SortedPosition(int count, const std::function<QString(int)>& textAt, const Q
 
 void ComboWidget::FitSelectionField() {
   if ((winStyle & 0x3u) == CBS_SIMPLE) return;
-  setFixedHeight(sizeHint().height());
+  if (!m_popupFontPending) {
+    setFixedHeight(sizeHint().height());
+    return;
+  }
+  // The selection field's height as QComboBox::sizeHint makes it, without its item widths (its
+  // cached hint is of the font before).
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  bool hasIcon = false;
+  for (int i = 0; i < count() && !hasIcon; ++i) hasIcon = !itemIcon(i).isNull();
+  int height = std::max(qCeil(QFontMetricsF(fontMetrics()).height()), 14) + 2;
+  if (hasIcon) height = std::max(height, iconSize().height() + 2);
+  setFixedHeight(style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, height), this).height());
+}
+
+bool ComboWidget::PopupMade() const {
+  for (QObject* child : children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget != nullptr && widget->isWindow()) return true;
+  }
+  return false;
+}
+
+void ComboWidget::ApplyPendingFont() {
+  if (!m_popupFontPending) return;
+  m_popupFontPending = false;
+  QEvent fontChange(QEvent::FontChange);
+  QComboBox::changeEvent(&fontChange);
+}
+
+QAbstractItemView* ComboWidget::PopupView() {
+  ApplyPendingFont();
+  return view();
+}
+
+QSize ComboWidget::sizeHint() const {
+  const_cast<ComboWidget*>(this)->ApplyPendingFont();
+  return QComboBox::sizeHint();
 }
 
 void ComboWidget::changeEvent(QEvent* event) {
+  // A font set before the list was ever dropped reaches the list when it drops (or when the
+  // size is asked for): QComboBox would make its popup for every font change.
+  if (event->type() == QEvent::FontChange && lineEdit() == nullptr && !PopupMade()) {
+    m_popupFontPending = true;
+    QWidget::changeEvent(event);
+    FitSelectionField();
+    return;
+  }
+  if (event->type() == QEvent::FontChange) m_popupFontPending = false;
   QComboBox::changeEvent(event);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) FitSelectionField();
 }
@@ -81,6 +129,7 @@ void ComboWidget::showPopup() {
     if (self == nullptr) return;
   }
   dropped = true;
+  ApplyPendingFont();
   if (droppedWidth > 0) view()->setMinimumWidth(droppedWidth);
   QComboBox::showPopup();
 }
@@ -451,7 +500,7 @@ int CComboBox::SetDroppedWidth(UINT nWidth) {
   ComboWidget* c = Combo(this);
   if (c == nullptr) return CB_ERR;
   c->droppedWidth = static_cast<int>(std::min<UINT>(nWidth, 32767));
-  c->view()->setMinimumWidth(c->droppedWidth);
+  c->PopupView()->setMinimumWidth(c->droppedWidth);
   return GetDroppedWidth();
 }
 

@@ -241,6 +241,9 @@ class ComboWidget : public QComboBox {
   void hidePopup() override;
   // Sets the selection without notifications (-1 clears it).
   void SetSelection(int index);
+  // The dropped list, in the combo's font.
+  QAbstractItemView* PopupView();
+  QSize sizeHint() const override;
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
@@ -251,7 +254,12 @@ class ComboWidget : public QComboBox {
   // A drop-down combo box is as tall as its selection field; the height it was given is the
   // height of its dropped list, as on Windows.
   void FitSelectionField();
+  // TRUE once QComboBox made its popup list.
+  bool PopupMade() const;
+  // Hands a font change put off to QComboBox (and so to the popup list).
+  void ApplyPendingFont();
   bool m_alive = true;
+  bool m_popupFontPending = false;
 };
 
 // ---- list box -----------------------------------------------------------------------------

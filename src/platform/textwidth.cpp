@@ -2,7 +2,9 @@
 #include "platform/textwidth.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHashFunctions>
+#include <QPointer>
 #include <QStringList>
 #include <mutex>
 #include <unordered_map>
@@ -40,12 +42,33 @@ constexpr qsizetype kLongestKeptText = 256;
 struct WidthTable {
   std::mutex mutex;
   std::unordered_map<WidthKey, int, WidthKeyHash> widths;
+  // Counts the font database changes: a width measured before one is not kept.
+  unsigned generation = 0;
+  // The application whose font database changes empty the table.
+  QPointer<QGuiApplication> watched;
 };
 
 // Never destroyed: a window may still be measured while the process ends.
 WidthTable& Table() {
   static auto* const table = new WidthTable;
   return *table;
+}
+
+// Application fonts added or removed change what a family resolves to, and so every kept width:
+// the table is emptied then. Called under the table's lock; watches the application of the moment
+// (a process may make one again).
+void WatchFontDatabase(WidthTable& table) {
+  auto* const app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app == nullptr || table.watched == app) return;
+  table.watched = app;
+  QObject::connect(
+      app, &QGuiApplication::fontDatabaseChanged, app,
+      [&table] {
+        const std::lock_guard<std::mutex> lock(table.mutex);
+        table.widths.clear();
+        ++table.generation;
+      },
+      Qt::DirectConnection);
 }
 
 }  // namespace
@@ -55,13 +78,18 @@ int TextAdvance(const QFont& font, const QString& text) {
   if (text.size() > kLongestKeptText) return metrics.horizontalAdvance(text);
   WidthKey key{font, metrics.fontDpi(), text, SubstitutesOf(font)};
   WidthTable& table = Table();
+  unsigned generation = 0;
   {
     const std::lock_guard<std::mutex> lock(table.mutex);
+    WatchFontDatabase(table);
     const auto found = table.widths.find(key);
     if (found != table.widths.end()) return found->second;
+    generation = table.generation;
   }
   const int width = metrics.horizontalAdvance(text);
   const std::lock_guard<std::mutex> lock(table.mutex);
+  // Measured while the font database changed: the width may be of the database before.
+  if (table.generation != generation) return width;
   if (table.widths.size() >= kMaxWidths) table.widths.clear();
   key.text = QString(text.constData(), text.size());  // a copy of its own, not the caller's buffer
   table.widths.emplace(std::move(key), width);

@@ -784,6 +784,60 @@ TEST_F(ControlsTest, UserSelectionInAComboBoxNotifies) {
   EXPECT_EQ(parent.Count(WM_COMMAND, CBN_SELCHANGE), 1);
 }
 
+// A font given to a combo box, before or after its items and before or after its list first
+// dropped: the selection field is as tall as Qt makes a combo box of that font, and the dropped
+// list shows the combo's font.
+TEST_F(ControlsTest, ComboBoxFontReachesTheFieldAndTheDroppedList) {
+  struct Case {
+    const char* name;
+    int height;          // CreateFont cell height
+    bool fontFirst;      // the font before the items
+    bool droppedBefore;  // the list dropped once before the font
+    int droppedWidth;    // CB_SETDROPPEDWIDTH before the list drops (0: none)
+  };
+  const Case cases[] = {
+      {"font after items", 14, false, false, 0},
+      {"font before items", 14, true, false, 0},
+      {"small font", 10, false, false, 0},
+      {"large font", 28, false, false, 0},
+      {"dropped before the font", 20, false, true, 0},
+      {"dropped width set", 18, false, false, 240},
+  };
+  UINT id = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(c.height, 0, 0, 0, FW_BOLD, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial"));
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(kChild | CBS_DROPDOWNLIST | WS_VSCROLL, CRect(0, 0, 200, 200), &parent, ++id));
+    auto* widget = qobject_cast<QComboBox*>(combo.GetWidget());
+    ASSERT_NE(widget, nullptr);
+    if (c.fontFirst) combo.SetFont(&font);
+    for (const wchar_t* item : {L"Option 0", L"A much longer option text", L"W"}) combo.AddString(item);
+    if (c.droppedBefore) {
+      combo.ShowDropDown(TRUE);
+      combo.ShowDropDown(FALSE);
+    }
+    if (!c.fontFirst) combo.SetFont(&font);
+
+    QComboBox reference;
+    reference.setFont(widget->font());
+    for (const char* item : {"Option 0", "A much longer option text", "W"}) reference.addItem(QString::fromLatin1(item));
+    EXPECT_EQ(widget->height(), reference.sizeHint().height()) << "selection field";
+    EXPECT_EQ(widget->sizeHint(), reference.sizeHint());
+
+    if (c.droppedWidth > 0) combo.SetDroppedWidth(c.droppedWidth);
+    combo.ShowDropDown(TRUE);
+    EXPECT_EQ(widget->view()->font(), widget->font()) << "dropped list";
+    EXPECT_EQ(widget->view()->window()->font(), widget->font()) << "dropped list's frame";
+    if (c.droppedWidth > 0) {
+      EXPECT_GE(widget->view()->minimumWidth(), c.droppedWidth);
+    }
+    combo.ShowDropDown(FALSE);
+  }
+}
+
 TEST_F(ControlsTest, ListBoxNotifiesUserSelectionOnlyWithLbsNotify) {
   CListBox notify, silent;
   ASSERT_TRUE(notify.Create(kChild | WS_BORDER | LBS_NOTIFY, CRect(0, 0, 150, 120), &parent, 100));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <atomic>
@@ -154,4 +156,49 @@ TEST(TextWidth, ThreadsAskingAtOnceGetTheMeasuredWidths) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0) << c.threads << " threads";
   }
+}
+
+namespace {
+
+// A copy of an installed font whose family is renamed to one no installed font has, so that
+// adding it changes what that family resolves to. Empty when the font is not installed.
+QByteArray RenamedFontData(const QString& path, const QByteArray& family, const QByteArray& renamed) {
+  QFile file(path);
+  if (family.size() != renamed.size() || !file.open(QIODevice::ReadOnly)) return {};
+  QByteArray data = file.readAll();
+  // The name table holds the family in single-byte and in UTF-16 big-endian records.
+  auto wide = [](const QByteArray& text) {
+    QByteArray out;
+    for (const char c : text) out.append('\0').append(c);
+    return out;
+  };
+  data.replace(family, renamed);
+  data.replace(wide(family), wide(renamed));
+  return data;
+}
+
+}  // namespace
+
+// Application fonts added or removed change the font a family resolves to: a width kept before
+// is not the one measured after, so the store starts again.
+TEST(TextWidth, KeptWidthsFollowApplicationFontsAddedAndRemoved) {
+  platform::test::EnsureApplication();
+  const QByteArray data = RenamedFontData(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+                                          "DejaVu Sans Mono", "Brelvano Tstmono");
+  if (data.isEmpty()) GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+  QFont font(QStringLiteral("Brelvano Tstmono"));
+  font.setPixelSize(14);
+  const QString text = QStringLiteral("iiiiiiii WWWW Option 12");
+  const int fallback = QFontMetrics(font).horizontalAdvance(text);
+  EXPECT_EQ(platform::TextAdvance(font, text), fallback);
+
+  const int id = QFontDatabase::addApplicationFontFromData(data);
+  ASSERT_GE(id, 0) << "the renamed font is not taken";
+  const int added = QFontMetrics(font).horizontalAdvance(text);
+  EXPECT_NE(added, fallback) << "the case shows nothing: the added font measures as the fallback";
+  EXPECT_EQ(platform::TextAdvance(font, text), added) << "after the font was added";
+
+  ASSERT_TRUE(QFontDatabase::removeApplicationFont(id));
+  EXPECT_EQ(platform::TextAdvance(font, text), QFontMetrics(font).horizontalAdvance(text))
+      << "after the font was removed";
 }

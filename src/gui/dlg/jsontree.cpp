@@ -6,10 +6,21 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define BRELVANO_POISON(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
+#define BRELVANO_UNPOISON(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)
+#else
+#define BRELVANO_POISON(block, bytes) ((void)(block), (void)(bytes))
+#define BRELVANO_UNPOISON(block, bytes) ((void)(block), (void)(bytes))
+#endif
+
+#include "gui/dlg/sharedtexts.h"
 #include "platform/files.h"
 
 namespace {
@@ -109,6 +120,59 @@ CList<CString>* JsonIterator::MakeAttributeList() const {
   return list;
 }
 
+// ---- node memory ---------------------------------------------------------------------------
+
+namespace {
+
+// The blocks given back, by size, and their total size.
+struct KeptBlocks {
+  std::mutex mutex;
+  std::vector<std::pair<size_t, void*>> blocks;
+  size_t bytes = 0;
+};
+
+KeptBlocks& Kept() {
+  // Never destroyed: a tree freed during the program's exit may still give its blocks back.
+  static KeptBlocks* kept = new KeptBlocks;
+  return *kept;
+}
+
+}  // namespace
+
+void* JsonBlockPool::Take(size_t bytes) {
+  KeptBlocks& kept = Kept();
+  {
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    for (size_t i = kept.blocks.size(); i-- > 0;) {
+      if (kept.blocks[i].first != bytes) continue;
+      void* block = kept.blocks[i].second;
+      kept.blocks.erase(kept.blocks.begin() + static_cast<std::ptrdiff_t>(i));
+      kept.bytes -= bytes;
+      BRELVANO_UNPOISON(block, bytes);
+      return block;
+    }
+  }
+  return ::operator new(bytes);
+}
+
+void JsonBlockPool::Give(void* block, size_t bytes) noexcept {
+  if (block == nullptr) return;
+  KeptBlocks& kept = Kept();
+  try {
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.bytes + bytes <= kKeptBytes) {
+      kept.blocks.emplace_back(bytes, block);
+      kept.bytes += bytes;
+      // A node read after its tree let it go is a fault the address sanitizer reports.
+      BRELVANO_POISON(block, bytes);
+      return;
+    }
+  } catch (...) {
+    // No room to keep it: it goes back to the heap.
+  }
+  ::operator delete(block);
+}
+
 // ---- tree ----------------------------------------------------------------------------------
 
 void CJsonTree::Clear() {
@@ -138,37 +202,6 @@ std::string CJsonTree::ReplaceAll(std::string& text, const std::string& from, co
 }
 
 namespace {
-
-// Texts met again and again (member names, short values) converted once and shared: a small table
-// indexed by a hash of the bytes, where a text replaces the one it clashes with. The bytes must
-// outlive the cache.
-class TextCache {
- public:
-  template <typename Convert>
-  const CString& Get(std::string_view bytes, Convert convert) {
-    Slot& slot = m_slots[Hash(bytes) & (kSlots - 1)];
-    if (!slot.filled || slot.bytes != bytes) {
-      slot.text = convert(bytes);
-      slot.bytes = bytes;
-      slot.filled = true;
-    }
-    return slot.text;
-  }
-
- private:
-  static constexpr size_t kSlots = 256;
-  struct Slot {
-    std::string_view bytes;
-    CString text;
-    bool filled = false;
-  };
-  static size_t Hash(std::string_view bytes) {
-    size_t hash = 2166136261u;
-    for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
-    return hash ^ (hash >> 8);
-  }
-  Slot m_slots[kSlots];
-};
 
 // One build: walks a parsed value once, making each node as it goes. Member names and short texts
 // are converted once and shared by the nodes that carry them.
@@ -288,8 +321,8 @@ class TreeBuilder {
   JsonNodeBlocks<XmlAttribute>& m_attributes;
   // Keys by member name, and short string values; the bytes are the parsed value's own, which
   // outlives the build.
-  TextCache m_keys;
-  TextCache m_texts;
+  SharedTexts<char> m_keys;
+  SharedTexts<char> m_texts;
   const CString m_true{L"true"};
   const CString m_false{L"false"};
 };

@@ -9,6 +9,7 @@
 #include <json/value.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,26 +52,53 @@ class JsonIterator {
   XmlElement* m_pParent = nullptr;
 };
 
+// Raw memory for blocks of nodes, kept between trees: a tree built again (a definition loaded
+// again) takes the pages the last one gave back instead of faulting in fresh ones. Up to
+// kKeptBytes are kept; the rest goes back to the heap. Safe from any thread.
+class JsonBlockPool {
+ public:
+  static constexpr size_t kKeptBytes = 8u * 1024 * 1024;
+  // A block of bytes (aligned for any node); throws std::bad_alloc when memory runs out.
+  static void* Take(size_t bytes);
+  // Gives back a block Take made with the same size.
+  static void Give(void* block, size_t bytes) noexcept;
+};
+
 // Nodes of one kind made in blocks and freed all together: a tree of many small nodes costs a few
 // allocations. A node lives until Clear.
 template <typename Node>
 class JsonNodeBlocks {
  public:
+  JsonNodeBlocks() = default;
+  ~JsonNodeBlocks() { Clear(); }
+  JsonNodeBlocks(const JsonNodeBlocks&) = delete;
+  JsonNodeBlocks& operator=(const JsonNodeBlocks&) = delete;
+
   Node* New() {
     if (m_blocks.empty() || m_used == kBlockNodes) {
-      m_blocks.emplace_back(new Node[kBlockNodes]);
+      // Room for the block's pointer first, so that a failed allocation loses no block.
+      if (m_blocks.size() == m_blocks.capacity()) m_blocks.reserve(2 * m_blocks.size() + 8);
+      m_blocks.push_back(static_cast<Node*>(JsonBlockPool::Take(kBlockBytes)));
       m_used = 0;
     }
-    return &m_blocks.back()[m_used++];
+    Node* node = new (&m_blocks.back()[m_used]) Node();
+    ++m_used;
+    return node;
   }
   void Clear() {
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+      const size_t count = b + 1 == m_blocks.size() ? m_used : kBlockNodes;
+      for (size_t i = 0; i < count; ++i) m_blocks[b][i].~Node();
+      JsonBlockPool::Give(m_blocks[b], kBlockBytes);
+    }
     m_blocks.clear();
     m_used = 0;
   }
 
  private:
   static constexpr size_t kBlockNodes = 256;
-  std::vector<std::unique_ptr<Node[]>> m_blocks;
+  static constexpr size_t kBlockBytes = kBlockNodes * sizeof(Node);
+  std::vector<Node*> m_blocks;
   size_t m_used = 0;
 };
 

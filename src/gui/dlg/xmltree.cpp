@@ -1,9 +1,11 @@
 // The program's small XML reader: decoding, tokenising, parsing and the tree operations.
 #include "gui/dlg/xmltree.h"
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "gui/dlg/sharedtexts.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 
@@ -168,6 +170,8 @@ void CXmlTree::Parse(const std::u16string& text) {
   const size_t zero = text.find(u'\0');
   const std::u16string own = zero == npos ? std::u16string() : text.substr(0, zero);
   m_pText = zero == npos ? &text : &own;
+  const auto values = std::make_unique<SharedTexts<char16_t>>();
+  m_pValues = values.get();
   size_t pos = 0;
   while (pos < m_pText->size()) {
     pos = ParseElement(pos, &m_root, 0);
@@ -182,6 +186,7 @@ void CXmlTree::Parse(const std::u16string& text) {
     }
   }
   m_pText = nullptr;
+  m_pValues = nullptr;
   m_names.clear();
 }
 
@@ -199,6 +204,14 @@ CString CXmlTree::Name(size_t start, size_t length) {
   // A document with very many distinct names is not searched without end.
   if (m_names.size() < kMaxSharedNames) m_names.emplace_back(std::u16string(name), made);
   return made;
+}
+
+CString CXmlTree::Value(size_t start, size_t length) {
+  // Longer texts are seldom the same twice.
+  constexpr size_t kSharedLength = 24;
+  if (length > kSharedLength) return Slice(*m_pText, start, length);
+  return m_pValues->Get(std::u16string_view(*m_pText).substr(start, length),
+                        [](std::u16string_view units) { return CString::FromUtf16(units); });
 }
 
 bool CXmlTree::NextToken(size_t pos, Token& token) const {
@@ -301,7 +314,7 @@ XmlElement* CXmlTree::ParseStartTag(size_t pos, size_t length, bool& bEmpty) {
     p += value.after;
     auto* attr = new XmlAttribute;
     attr->name = name;
-    attr->value = Slice(t, value.start, value.length);
+    attr->value = Value(value.start, value.length);
     attr->next = element->attr;
     element->attr = attr;
   }
@@ -342,7 +355,7 @@ size_t CXmlTree::ParseElement(size_t pos, XmlElement* parent, int depth) {
   };
   if (!NextToken(afterTag, tok)) return incomplete();
   if (t[tok.start] != u'<') {
-    element->text = Slice(t, tok.start, tok.length);
+    element->text = Value(tok.start, tok.length);
     if (!NextToken(tok.start + tok.length, tok)) return incomplete();
   }
   for (;;) {
@@ -350,7 +363,7 @@ size_t CXmlTree::ParseElement(size_t pos, XmlElement* parent, int depth) {
       Word w;
       const size_t inner = tok.start + 2;
       const size_t innerLength = tok.length >= 3 ? tok.length - 3 : 0;
-      const CString name = ScanWord(inner, innerLength, w) ? Slice(t, w.start, w.length) : CString();
+      const CString name = ScanWord(inner, innerLength, w) ? Name(w.start, w.length) : CString();
       if (name != element->name) {
         SetError(kErrTagMismatch);
         return npos;

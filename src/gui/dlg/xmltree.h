@@ -16,6 +16,8 @@
 
 struct XmlAttribute;
 struct XmlElement;
+template <typename Char>
+class SharedTexts;
 
 // A position on one sibling level: the current element (null at the end) and the element whose
 // children are walked.
@@ -175,6 +177,9 @@ class CXmlTree {
   // An element or attribute name: the names of a document repeat, so each distinct one is made
   // once a parse and shared.
   CString Name(size_t start, size_t length);
+  // An attribute value or an element's text: short ones repeat too (types, sizes, options) and are
+  // made once a parse and shared.
+  CString Value(size_t start, size_t length);
 
   XmlElement m_root;
   const wchar_t* m_pError = nullptr;
@@ -182,4 +187,6 @@ class CXmlTree {
   const std::u16string* m_pText = nullptr;
   // The names made during the parse (only during Parse).
   std::vector<std::pair<std::u16string, CString>> m_names;
+  // The short values made during the parse (only during Parse).
+  SharedTexts<char16_t>* m_pValues = nullptr;
 };

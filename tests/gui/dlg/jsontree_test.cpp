@@ -7,9 +7,14 @@
 
 #include <json/value.h>
 
+#include <json/reader.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -106,6 +111,194 @@ TEST(JsonTreeTest, ManyNamesAndValuesKeepTheirOwnTexts) {
   std::string dump = "@()" + U(items.GetName()) + "(";
   for (const XmlAttribute* a = items.Node()->attr; a != nullptr; a = a->next) dump += U(a->name) + "=" + U(a->value) + ";";
   EXPECT_EQ(dump + ")", shape);
+}
+
+// Two trees alive at once and trees made one after another (their node memory used again): each
+// holds its own nodes, every node of a new tree starts empty.
+TEST(JsonTreeTest, TreesOneAfterAnotherHoldOnlyTheirOwnNodes) {
+  auto document = [](const std::string& prefix, int count) {
+    std::string json = "{\"" + prefix + "\":[";
+    std::string shape = "@()" + prefix + "(";
+    for (int i = 0; i < count; ++i) {
+      const std::string n = prefix + std::to_string(i);
+      json += std::string(i ? "," : "") + "{\"k" + n + "\":\"v" + n + "\"}";
+      shape += "k" + n + "=v" + n + ";";
+    }
+    return std::make_pair(json + "]}", shape + ")");
+  };
+  const auto big = document("a", 5000);
+  const auto small = document("b", 3);
+  auto first = std::make_unique<CJsonTree>();
+  ASSERT_TRUE(first->Parse(big.first));
+  CJsonTree second;
+  ASSERT_TRUE(second.Parse(small.first));
+  EXPECT_EQ(DumpTree(*first), big.second);
+  first.reset();
+  EXPECT_EQ(DumpTree(second), small.second) << "a tree outlives the one freed before it";
+  for (int round = 0; round < 3; ++round) {
+    CJsonTree again;
+    ASSERT_TRUE(again.Parse(round % 2 ? small.first : big.first));
+    EXPECT_EQ(DumpTree(again), round % 2 ? small.second : big.second) << round;
+    // A value read from the tree is the caller's own copy, still whole once the tree is gone.
+    const CString copy = again.begin().GetName();
+    again.Clear();
+    EXPECT_EQ(U(copy), round % 2 ? "b" : "a");
+    EXPECT_EQ(DumpTree(again), "@()");
+  }
+}
+
+// The shape rules written out plainly, node by node: an element per array (named by its member's
+// key or its index in an array), the scalar members of the objects in it as its attributes.
+struct RefElement {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::vector<RefElement> children;
+};
+
+struct RefStop {};
+
+void RefAdd(const Json::Value& value, RefElement& element, int depth, const std::string& document);
+
+void RefArray(const std::string& name, const Json::Value& value, RefElement& parent, int depth,
+              const std::string& document) {
+  parent.children.push_back(RefElement{name, {}, {}});
+  RefElement& element = parent.children.back();
+  for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+    if (value[i].isArray()) {
+      if (depth + 1 > CJsonTree::kMaxDepth) throw RefStop();
+      RefArray(std::to_string(i), value[i], element, depth + 1, document);
+    } else if (value[i].isObject()) {
+      RefAdd(value[i], element, depth + 1, document);
+    }
+  }
+}
+
+void RefAdd(const Json::Value& value, RefElement& element, int depth, const std::string& document) {
+  if (depth > CJsonTree::kMaxDepth) throw RefStop();
+  if (value.isArray()) return RefArray("", value, element, depth, document);
+  if (!value.isObject()) return;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    const std::string key = U(JsonMemberKey(it.name()));
+    const Json::Value& member = *it;
+    if (member.isArray()) {
+      if (depth + 1 > CJsonTree::kMaxDepth) throw RefStop();
+      RefArray(key, member, element, depth + 1, document);
+    } else if (member.isObject()) {
+      RefAdd(member, element, depth + 1, document);
+    } else if (member.isString()) {
+      element.attributes.emplace_back(key, U(CString::FromUtf8(member.asString())));
+    } else if (member.isBool()) {
+      element.attributes.emplace_back(key, member.asBool() ? "true" : "false");
+    } else if (member.isNull()) {
+      element.attributes.emplace_back(key, "");
+    } else {
+      const auto start = static_cast<size_t>(member.getOffsetStart());
+      element.attributes.emplace_back(key, document.substr(start, static_cast<size_t>(member.getOffsetLimit()) - start));
+    }
+  }
+}
+
+std::string RefDump(const RefElement& element) {
+  std::string out = element.name + "(";
+  for (const auto& a : element.attributes) out += a.first + "=" + a.second + ";";
+  out += ")";
+  if (!element.children.empty()) {
+    out += "{";
+    for (const RefElement& child : element.children) out += RefDump(child);
+    out += "}";
+  }
+  return out;
+}
+
+// The tree as built, node by node (attribute lists as linked, rings as linked).
+std::string NodeDump(const XmlElement& element) {
+  std::string out = U(element.name) + "(";
+  for (const XmlAttribute* a = element.attr; a != nullptr; a = a->next) out += U(a->name) + "=" + U(a->value) + ";";
+  out += ")";
+  if (const XmlElement* first = element.child) {
+    out += "{";
+    const XmlElement* c = first;
+    do {
+      out += NodeDump(*c);
+      c = c->next;
+    } while (c != first);
+    out += "}";
+  }
+  return out;
+}
+
+// Random documents of clashing and escaped names, texts with escapes, invalid UTF-8 and surrogates,
+// numbers in every form, and nesting to beyond the limit: the tree is the one the rules give.
+TEST(JsonTreeTest, RandomDocumentsFollowTheShapeRules) {
+  std::mt19937 random(20261212);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::vector<std::string> names = {"a", "b", "ID", "id", "type", "x\\\"y", "t\\tq", "q\\u0001", "\xC3\xA9t\xC3\xA9",
+                                          "\\ud55c", "", "0", "list", "bad\xFF", "\\ud83d\\ude00"};
+  const std::vector<std::string> texts = {"", "v", "edit", "a\\\"b", "\\n\\r\\t", "\xED\x95\x9C", "\xFF\xFE", "\xC3",
+                                          "\\ud83d\\ude00", "\\ud800", "\\u0000z", "a long value of more than twenty-four bytes"};
+  const std::vector<std::string> numbers = {"0", "-1", "1.50", "1e3", "-0.0", "18446744073709551615", "12345678901234567890123"};
+  std::function<std::string(int)> value = [&](int depth) -> std::string {
+    const int kind = depth > 6 ? pick(5) : pick(8);
+    switch (kind) {
+      case 0: return "\"" + texts[static_cast<size_t>(pick(static_cast<int>(texts.size())))] + "\"";
+      case 1: return numbers[static_cast<size_t>(pick(static_cast<int>(numbers.size())))];
+      case 2: return pick(2) ? "true" : "false";
+      case 3: return "null";
+      case 4: return "\"" + std::to_string(pick(300)) + "\"";  // many distinct short values
+      case 5:
+      case 6: {
+        std::string out = "[";
+        for (int i = pick(4); i > 0; --i) out += value(depth + 1) + (i > 1 ? "," : "");
+        return out + "]";
+      }
+      default: {
+        std::string out = "{";
+        for (int i = pick(5); i > 0; --i) {
+          const std::string name = pick(3) ? names[static_cast<size_t>(pick(static_cast<int>(names.size())))]
+                                           : "n" + std::to_string(pick(400));  // more names than any table holds
+          out += "\"" + name + "\":" + value(depth + 1) + (i > 1 ? "," : "");
+        }
+        return out + "}";
+      }
+    }
+  };
+  int built = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string document;
+    if (round % 500 == 0) {
+      // A chain of arrays of objects, sometimes deeper than a parse takes.
+      const int depth = 100 + pick(500);
+      for (int i = 0; i < depth; ++i) document += "{\"d\":[";
+      document += "{\"k\":\"v\"}";
+      for (int i = 0; i < depth; ++i) document += "]}";
+    } else {
+      document = value(0);
+    }
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = false;
+    builder["stackLimit"] = CJsonTree::kMaxDepth;
+    Json::Value parsed;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    bool ok = false;
+    try {
+      ok = reader->parse(document.data(), document.data() + document.size(), &parsed, &errors);
+    } catch (const std::exception&) {
+      ok = false;  // nesting beyond the parse's limit
+    }
+    CJsonTree tree;
+    ASSERT_EQ(tree.Parse(document) != FALSE, ok) << document;
+    RefElement root;
+    if (ok && !parsed.isNull()) {
+      try {
+        RefAdd(parsed, root, 0, document);
+      } catch (const RefStop&) {
+      }
+      ++built;
+    }
+    ASSERT_EQ(NodeDump(tree.Root()), RefDump(root)) << document;
+  }
+  EXPECT_GT(built, 10000);
 }
 
 TEST(JsonTreeTest, BuildFromAValue) {

@@ -151,6 +151,39 @@ TEST(XmlTreeTest, MalformedInputStopsWhereTheFaultIs) {
   }
 }
 
+// Values and texts that repeat and that are all different, more than any table of shared texts
+// holds, short and long: every attribute and text keeps its own, in order; an end tag still has to
+// match its start tag.
+TEST(XmlTreeTest, ManyValuesAndTextsKeepTheirOwn) {
+  std::string xml = "<list>";
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string type = i % 2 ? "edit" : "combo";
+    const std::string shortValue = "v" + std::to_string(i % 700);
+    const std::string longValue = "a value longer than the shared ones " + n;
+    xml += "<item type=\"" + type + "\" s=\"" + shortValue + "\" l=\"" + longValue + "\" n=" + n + ">t" +
+           std::to_string(i % 300) + "</item>";
+    // The list holds the attributes in the reverse of their document order.
+    expected += "n=" + n + ";l=" + longValue + ";s=" + shortValue + ";type=" + type + ";t" + std::to_string(i % 300) + "|";
+  }
+  xml += "</list>";
+  CXmlTree tree;
+  tree.LoadBytes(xml, TRUE);
+  ASSERT_EQ(tree.GetError(), nullptr);
+  std::string dump;
+  for (XmlIterator item = tree.begin().ChildBegin(); item != nullptr; ++item) {
+    for (const XmlAttribute* a = item.Node()->attr; a != nullptr; a = a->next) dump += a->name.ToUtf8() + "=" + a->value.ToUtf8() + ";";
+    dump += item.GetText().ToUtf8() + "|";
+  }
+  EXPECT_EQ(dump, expected);
+
+  CXmlTree mismatch;
+  mismatch.LoadBytes("<a><b>x</b><b>x</c></a>", TRUE);
+  EXPECT_NE(mismatch.GetError(), nullptr);
+  EXPECT_EQ(Describe(mismatch), "a(b,b)");
+}
+
 TEST(XmlTreeTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<a>";
