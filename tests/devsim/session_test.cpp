@@ -9,7 +9,7 @@
 
 #include "session_fixture.h"
 
-namespace {
+namespace session_test {
 
 using sessiontest::SessionFixture;
 
@@ -329,7 +329,7 @@ TEST_F(SessionTest, TransmitterRefusesOversizedCommandsAndWrapsForTheModem) {
 
 }  // namespace
 
-namespace {
+namespace session_test {
 
 // The list sender on the real clock (its 100 ms reply watchdog would otherwise race the device).
 class SessionRealClockTest : public SessionFixture {

@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "tracker_fixture.h"
 
-namespace {
+namespace session_timers_test {
 
 std::string Tab(const std::string& title, const std::string& hdr, const std::string& type = "1") {
   return "<grp id=\"" + type + "\" title=\"" + title + "\" hdr=\"" + hdr + "\">\r\n<item fid=\"" + title +

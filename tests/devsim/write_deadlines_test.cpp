@@ -21,7 +21,7 @@
 #include "resources/pageresource.h"
 #include "resources/settingresource.h"
 
-namespace {
+namespace write_deadlines_test {
 
 using sessiontest::kMessageWaitMs;
 
