@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config mold
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-webengine-dev libgl-dev
   libjsoncpp-dev libudev-dev libjs-leaflet libxcb-xtest0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "platform/pumpwait.h"
 
-namespace {
+namespace clear_commands_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 

@@ -28,7 +28,7 @@
 
 extern char** environ;
 
-namespace {
+namespace devsim_test {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -20,7 +20,7 @@
 
 #include "tracker_fixture.h"
 
-namespace {
+namespace download_test {
 
 
 

@@ -22,7 +22,7 @@
 #include "platform/files.h"
 #include "platform/pumpwait.h"
 
-namespace {
+namespace file_download_test {
 
 constexpr DWORD kTimeoutMs = 10000;
 constexpr const char kProgressTitle[] = "File Data Sending....";

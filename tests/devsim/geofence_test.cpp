@@ -38,7 +38,7 @@
 #include "reference/default/appregsettings.h"
 #include "zone_definitions.h"
 
-namespace {
+namespace geofence_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 const double kMetresPerPixel = 156543.03392 * std::cos(37.55 * M_PI / 180.0) / 8192.0;
@@ -413,7 +413,7 @@ TEST_F(GeofenceUserTest, DeviceTextsReachTheMapFunctionsAsOneTextEach) {
 
 }  // namespace
 
-namespace {
+namespace geofence_test {
 
 TEST(SimulatedGeofences, TheNumberedSetKeepsGeofencesAsElementsOfTheirCodes) {
   devsim::DeviceSimulator sim;
@@ -431,7 +431,7 @@ TEST(SimulatedGeofences, TheNumberedSetKeepsGeofencesAsElementsOfTheirCodes) {
 
 }  // namespace
 
-namespace {
+namespace geofence_test {
 
 // The numbered-parameter definition: a general tab and the geofence tab (code 50, 50 geofences).
 constexpr const char kNumberedDefinition[] =
@@ -563,7 +563,7 @@ TEST_F(GeofenceNumberedUserTest, ReadAddEditAndDeleteGeofencesOnTheDevice) {
 
 }  // namespace
 
-namespace {
+namespace geofence_test {
 
 // The session ends while a message box of the geofence page is open (DELETE's question, EDIT's "no
 // selected item"): the handler ends with the page, nothing is sent, and the program connects again.
@@ -700,7 +700,7 @@ TEST_F(GeofenceUserTest, TheSessionEndsWhileTheMapsOwnAlertIsOpen) {
 
 }  // namespace
 
-namespace {
+namespace geofence_test {
 
 // The definition is replaced under the two steps of ADD: the device's version reply arrives again
 // (a VR835 of firmware 51 or later, which loads its definition anew; its download is held back so

@@ -16,7 +16,7 @@
 #include "platform/pumpwait.h"
 #include "platform/trace.h"
 
-namespace {
+namespace identify_test {
 
 constexpr DWORD kTimeoutMs = 10000;
 

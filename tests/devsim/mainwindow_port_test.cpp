@@ -6,7 +6,7 @@
 #include "platform/serialport.h"
 #include "session_fixture.h"
 
-namespace {
+namespace mainwindow_port_test {
 
 class MainWindowPortTest : public sessiontest::SessionFixture {
  protected:

@@ -19,7 +19,7 @@
 #include "platform/files.h"
 #include "platform/pumpwait.h"
 
-namespace {
+namespace numbered_reads_test {
 
 using numberedtest::kTimeoutMs;
 using numberedtest::Req;

@@ -24,7 +24,7 @@
 #include "platform/files.h"
 #include "platform/pumpwait.h"
 
-namespace {
+namespace numbered_session_test {
 
 using numberedtest::Definition;
 using numberedtest::kTimeoutMs;
@@ -286,8 +286,6 @@ TEST_F(NumberedSessionTest, ASendWhileATabWriteIsUnderWaySendsNothing) {
   EXPECT_EQ(LogCount(L"not written"), 0);
 }
 
-}  // namespace
-
 class NumberedSessionAfterFileTest : public NumberedSessionTest {};
 
 // A definition file opened earlier in the run ends with its session: a device connected afterwards
@@ -322,7 +320,6 @@ TEST_F(NumberedSessionAfterFileTest, ADeviceConnectedAfterAnOpenedFileIsReadAndW
       << "the numbered SEND reaches the device";
   EXPECT_EQ(device.Requests().front().rfind("AT^PRG;123456789012345;05;00#v0", 0), 0u) << device.Requests().front();
 }
-namespace {
 
 // An assignment tab first (its map goes out before its own lines), then a generic tab.
 constexpr const char kAssignDefinition[] =

@@ -26,7 +26,7 @@
 #include "resources/pageresource.h"
 #include "resources/settingresource.h"
 
-namespace {
+namespace polygon_numbered_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 
@@ -199,8 +199,6 @@ TEST_F(PolygonNumberedTest, ARestartDuringTheZoneReadEndsItsActivation) {
   EXPECT_TRUE(sim.WaitForLine([](const std::string& l) { return l.find(";53;") != std::string::npos; }, static_cast<int>(kTimeoutMs)));
 }
 
-}  // namespace
-
 // EDIT with several rows selected: the zone of the selection mark is edited, and the points past
 // the first line (21 onward) are asked of that zone too, never of the first selected row's.
 TEST_F(PolygonNumberedTest, EditOfOneOfSeveralSelectedZonesReadsAllItsPointsFromItself) {
@@ -239,3 +237,5 @@ TEST_F(PolygonNumberedTest, EditOfOneOfSeveralSelectedZonesReadsAllItsPointsFrom
     EXPECT_NE(request.find(";62;"), std::string::npos) << request;
   }
 }
+
+}  // namespace

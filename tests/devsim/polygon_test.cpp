@@ -32,7 +32,7 @@
 #include "resources/settingresource.h"
 #include "zone_definitions.h"
 
-namespace {
+namespace polygon_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 
@@ -606,7 +606,7 @@ TEST_F(PolygonUserTest, AWriteWithoutItsAcknowledgementEndsAfterTheTimeOut) {
 
 }  // namespace
 
-namespace {
+namespace polygon_test {
 
 // The session ends while DELETE of three zones waits, in its question or in a pause between the
 // commands: DELETE stops with the page, and the program connects again and lists the zones.
@@ -693,7 +693,7 @@ TEST_F(PolygonWizardTest, TheSessionEndsInsideACallIntoTheZoneMap) {
 
 }  // namespace
 
-namespace {
+namespace polygon_test {
 
 // The session ends while EDIT waits for a zone write that the device does not acknowledge: EDIT
 // stops with the page, and the program connects again and lists the zones.
@@ -728,7 +728,7 @@ TEST_F(PolygonUserTest, EditWaitingForAWriteStopsWhenTheSessionEndsInsideIt) {
 
 }  // namespace
 
-namespace {
+namespace polygon_test {
 
 // The session ends in the middle of a zone write of several point packets, after the device has
 // acknowledged some of them: the device restarts ("System Start"), or the user disconnects or
@@ -838,7 +838,7 @@ TEST_F(PolygonUserTest, AZoneWriteEndsWithItsSession) {
 
 }  // namespace
 
-namespace {
+namespace polygon_test {
 
 // The definition is replaced under the zone wizard of the settings page: the device's version reply
 // arrives again (a VR835 of firmware 51 or later, which loads its definition anew; its download is

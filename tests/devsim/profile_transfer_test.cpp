@@ -17,7 +17,7 @@
 #include "platform/trace.h"
 #include "session_fixture.h"
 
-namespace {
+namespace profile_transfer_test {
 
 constexpr const wchar_t kSuccess[] = L"Success To Change Profile";
 constexpr const wchar_t kFailure[] = L"Fail To Change Profile";

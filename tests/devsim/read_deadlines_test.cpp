@@ -22,7 +22,7 @@
 #include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
 
-namespace {
+namespace read_deadlines_test {
 
 using sessiontest::kMessageWaitMs;
 

@@ -12,7 +12,7 @@
 #include "numbered_fixture.h"
 #include "session_fixture.h"
 
-namespace {
+namespace receive_rest_test {
 
 class ReceiveRestTest : public sessiontest::SessionFixture {
  protected:

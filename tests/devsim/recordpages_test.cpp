@@ -21,7 +21,7 @@
 #include "platform/pumpwait.h"
 #include "session_end.h"
 
-namespace {
+namespace recordpages_test {
 
 constexpr DWORD kTimeoutMs = 10000;
 constexpr int kBleCode = 41;
@@ -350,7 +350,7 @@ TEST_F(RecordPagesTest, ReportMapValueIsWhatSendWrites) {
 
 }  // namespace
 
-namespace {
+namespace recordpages_test {
 
 // The user disconnects while DELETE's question of the BLE page is open: the page goes with the
 // session and nothing is written.
@@ -375,7 +375,7 @@ TEST_F(RecordPagesTest, BleDeleteEndsWithTheSessionEndedInItsQuestion) {
 
 }  // namespace
 
-namespace {
+namespace recordpages_test {
 
 // The report map ends with the definition it was opened for: SET on the report parameter opens it,
 // then the device restarts ("System Start"), its version reply arrives again, or a new definition

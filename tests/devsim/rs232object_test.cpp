@@ -20,7 +20,7 @@
 #include "platform/portenum.h"
 #include "platform/registry.h"
 
-namespace {
+namespace rs232object_test {
 
 constexpr DWORD kTimeoutMs = 10000;
 

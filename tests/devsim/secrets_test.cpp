@@ -16,7 +16,7 @@
 #include "platform/pumpwait.h"
 #include "platform/trace.h"
 
-namespace {
+namespace secrets_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 

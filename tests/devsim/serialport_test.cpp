@@ -19,7 +19,7 @@
 #include "devsim/devsim.h"
 #include "platform/registry.h"
 
-namespace {
+namespace serialport_test {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

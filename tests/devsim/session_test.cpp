@@ -10,7 +10,7 @@
 #include "modem_port.h"
 #include "session_fixture.h"
 
-namespace {
+namespace session_test {
 
 using sessiontest::SessionFixture;
 
@@ -336,7 +336,7 @@ TEST_F(SessionTest, TransmitterRefusesOversizedCommandsAndWrapsForTheModem) {
 
 }  // namespace
 
-namespace {
+namespace session_test {
 
 // The list sender on the real clock (its 100 ms reply watchdog would otherwise race the device).
 class SessionRealClockTest : public SessionFixture {

@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "tracker_fixture.h"
 
-namespace {
+namespace session_timers_test {
 
 using sessiontest::Definition;
 using sessiontest::Tab;

@@ -15,7 +15,7 @@
 #include "platform/modal.h"
 #include "platform/pumpwait.h"
 
-namespace {
+namespace settingpage_send_test {
 
 constexpr DWORD kTimeoutMs = 10000;
 

@@ -25,7 +25,7 @@
 #include "platform/files.h"
 #include "tracker_fixture.h"
 
-namespace {
+namespace split_replies_test {
 
 namespace fs = std::filesystem;
 using Writes = std::vector<devsim::DeviceSimulator::Write>;

@@ -7,7 +7,7 @@
 #include "devsim/trackerdevice.h"
 #include "session_fixture.h"
 
-namespace {
+namespace status_chain_test {
 
 using sessiontest::SessionFixture;
 

@@ -13,7 +13,7 @@
 #include "gui/dlg/pagemessages.h"
 #include "platform/files.h"
 
-namespace {
+namespace step_deadlines_test {
 
 using sessiontest::Definition;
 using sessiontest::kMessageWaitMs;
@@ -312,7 +312,7 @@ TEST_F(TransferDeadlinesTest, EveryTransferEndsWithAMessageOrStartsAgain) {
 
 }  // namespace
 
-namespace {
+namespace step_deadlines_test {
 
 // The zone list read ended by its deadline is over: the device's answer to the request coming late
 // moves nothing (the read does not go on to the next zone, the step is not armed again).
@@ -344,7 +344,7 @@ TEST_F(StepDeadlinesTest, ALateZoneListAnswerAfterItsDeadlineMovesNothing) {
 
 }  // namespace
 
-namespace {
+namespace step_deadlines_test {
 
 // A device that starts again at every answer of the handshake (a boot loop) does not hold the
 // window for ever: the session gives up with a message and Connect works again.

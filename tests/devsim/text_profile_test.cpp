@@ -19,7 +19,7 @@
 #include "platform/files.h"
 #include "platform/pumpwait.h"
 
-namespace {
+namespace text_profile_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 

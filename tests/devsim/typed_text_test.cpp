@@ -11,7 +11,7 @@
 #include "numbered_fixture.h"
 #include "platform/modal.h"
 
-namespace {
+namespace typed_text_test {
 
 using numberedtest::kTimeoutMs;
 using numberedtest::NumberedSessionTest;

@@ -22,7 +22,7 @@
 #include "resources/settingresource.h"
 #include "zone_definitions.h"
 
-namespace {
+namespace write_deadlines_test {
 
 using sessiontest::kMessageWaitMs;
 using zonetest::kGeofenceDefinition;

@@ -23,7 +23,7 @@
 #include "platform/files.h"
 #include "platform/pumpwait.h"
 
-namespace {
+namespace xml_profile_test {
 
 constexpr DWORD kTimeoutMs = 10000;
 
@@ -655,7 +655,7 @@ TEST_F(XmlProfileTest, AProfileSavedWithADefinitionFileHoldsTheGeofencesOfThePag
 
 }  // namespace
 
-namespace {
+namespace xml_profile_test {
 
 // The session ends while Save Profile or Load Profile waits, in its file dialog or in the save's
 // reads of the device's lists: nothing is written, the page goes with the session, and the program

@@ -26,7 +26,7 @@
 #include "geofence_page.h"
 #include "screen_util.h"
 
-namespace {
+namespace detail_keyboard_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 

@@ -36,7 +36,7 @@
 #include "screen_util.h"
 #include "xtest_input.h"
 
-namespace {
+namespace detail_tab_order_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 

@@ -31,7 +31,7 @@
 #include "key_typer.h"
 #include "xtest_input.h"
 
-namespace {
+namespace dialog_keys_test {
 
 using displaytest::KeyTyper;
 using displaytest::NewWindowWithTheKeyboard;
@@ -230,7 +230,7 @@ TEST_F(DialogKeys, AModelessDialogOfAnOwnerIsAWindowOfItsOwnAboveIt) {
 
 }  // namespace
 
-namespace {
+namespace dialog_keys_test {
 
 // A dialog with the keyboard that goes away gives it back to its owner, as the system activates the
 // owner of an active window that is hidden or destroyed: what the user types next reaches the
@@ -292,7 +292,7 @@ TEST_F(DialogKeys, TheOwnerHasTheKeyboardAgainOnceItsDialogHasGone) {
 
 }  // namespace
 
-namespace {
+namespace dialog_keys_test {
 
 // A window made while its owner is disabled (the owner waits for something) is usable all the same,
 // as the owned windows of the system are: it takes the user's keys.

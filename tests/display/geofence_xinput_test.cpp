@@ -35,7 +35,7 @@
 #include "screen_util.h"
 #include "xtest_input.h"
 
-namespace {
+namespace geofence_xinput_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 constexpr uint32_t kKeyTab = 0xff09;

@@ -27,7 +27,7 @@
 #include "resources/pageresource.h"
 #include "screen_util.h"
 
-namespace {
+namespace layout_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 

@@ -32,7 +32,7 @@
 #include "key_typer.h"
 #include "xtest_input.h"
 
-namespace {
+namespace program_dialogs_test {
 
 using displaytest::KeyTyper;
 

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "screen_util.h"
 
-namespace {
+namespace repaint_test {
 
 std::string Group(const std::string& title, const std::string& hdr) {
   std::string xml = "<grp id=\"1\" title=\"" + title + "\" hdr=\"" + hdr + "\">\r\n";

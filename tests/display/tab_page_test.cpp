@@ -21,7 +21,7 @@
 #include "screen_util.h"
 #include "xtest_input.h"
 
-namespace {
+namespace tab_page_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 // The page type of the definition's General tab (its id): a settings page.

@@ -12,7 +12,7 @@
 #include "reference/control/xtabcontrol/xtabcontrol.h"
 #include "screen_util.h"
 
-namespace {
+namespace tabstrip_test {
 
 TEST(TabStripOnScreen, ThePageAreaBeginsAtTabZerosBottomInWhicheverRow) {
   testsupport::EnsureApp();

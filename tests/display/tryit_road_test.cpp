@@ -24,7 +24,7 @@
 #include "screen_util.h"
 #include "xtest_input.h"
 
-namespace {
+namespace tryit_road_test {
 
 constexpr DWORD kTimeoutMs = 30000;
 

@@ -13,7 +13,7 @@
 #include "platform/pumpwait.h"
 #include "screen_util.h"
 
-namespace {
+namespace walk_display_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 

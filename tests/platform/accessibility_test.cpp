@@ -19,7 +19,7 @@
 #include "platform/tabctrl.h"
 #include "test_main_env.h"
 
-namespace {
+namespace accessibility_test {
 
 constexpr UINT kDialogId = 9301;
 enum : UINT {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace {
+namespace archive_test {
 
 TEST(Archive, CollectionsStoreTheirCountAndElementsAndLoadBack) {
   CArchive out;

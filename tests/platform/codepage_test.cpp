@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace {
+namespace codepage_test {
 
 using platform::BytesToText;
 using platform::IsValidUtf8;
@@ -155,7 +155,7 @@ TEST(CodePageTest, IsValidUtf8) {
 
 }  // namespace
 
-namespace {
+namespace codepage_test {
 
 TEST(CodePageTest, NamedCodePagesAndTheirLosses) {
   const struct {

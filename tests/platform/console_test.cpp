@@ -14,7 +14,7 @@
 #include "platform/windowimage.h"
 #include "test_main_env.h"
 
-namespace {
+namespace console_test {
 
 class ConsoleTest : public ::testing::Test {
  protected:

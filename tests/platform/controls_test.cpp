@@ -23,7 +23,7 @@
 #include "platform/gdi.h"
 #include "test_main_env.h"
 
-namespace {
+namespace controls_test {
 
 struct Notice {
   UINT message;

@@ -22,7 +22,7 @@
 
 #include "platform/clock.h"
 
-namespace {
+namespace crashdump_test {
 
 // Where the filter of the child process writes its dump.
 char g_dumpPath[4096];

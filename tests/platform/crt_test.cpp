@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace crt_test {
 
 TEST(CrtTest, WtoiTakesTheLeadingIntegerAndClamps) {
   struct Case {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace cstring_test {
 
 // "a😀b" as UTF-16: a, high surrogate, low surrogate, b.
 const CString kWithPair(L"a\U0001F600b");

@@ -18,7 +18,7 @@
 #include "qt_app.h"
 #include "wait_util.h"
 
-namespace {
+namespace devicenotify_test {
 
 using platform::DeviceAction;
 using platform::DeviceEvent;

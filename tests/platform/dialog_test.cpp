@@ -20,7 +20,7 @@
 #include "platform/modal.h"
 #include "test_main_env.h"
 
-namespace {
+namespace dialog_test {
 
 using platform::DialogItemTemplate;
 using platform::DialogTemplate;
@@ -863,7 +863,7 @@ TEST_F(RealModalTest, DestroyingTheWindowEndsTheLoop) {
 
 }  // namespace
 
-namespace {
+namespace dialog_test {
 
 // The faces Windows programs name draw with installed faces of like metrics, and the controls of a
 // dialog answer for the font they draw with, so that a program measuring its texts with GetFont

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace format_test {
 
 using Args = std::vector<platform::FormatArg>;
 

@@ -25,7 +25,7 @@
 #include "platform/wnd.h"
 #include "test_main_env.h"
 
-namespace {
+namespace gdi_test {
 
 using platform::DrawOp;
 using platform::DrawRecord;

@@ -19,7 +19,7 @@
 #include "page_clicks.h"
 #include "test_main_env.h"
 
-namespace {
+namespace htmldialog_test {
 
 using platform::test::ScriptedModalTest;
 

@@ -19,7 +19,7 @@
 #include "platform/listctrl.h"
 #include "test_main_env.h"
 
-namespace {
+namespace listctrl_test {
 
 using testsupport::Click;
 using testsupport::Notice;

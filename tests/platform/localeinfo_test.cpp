@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QString>
 
-namespace {
+namespace localeinfo_test {
 
 QString Read(LCTYPE type) {
   wchar_t buffer[16] = {};

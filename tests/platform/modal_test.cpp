@@ -20,7 +20,7 @@
 #include "platform/winapp.h"
 #include "test_main_env.h"
 
-namespace {
+namespace modal_test {
 
 using platform::ModalKind;
 using platform::ModalRecord;

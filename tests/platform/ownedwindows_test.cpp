@@ -10,7 +10,7 @@
 #include "platform/wnd.h"
 #include "test_main_env.h"
 
-namespace {
+namespace ownedwindows_test {
 
 using platform::test::ScriptedModalTest;
 

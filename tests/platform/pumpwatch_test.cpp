@@ -13,7 +13,7 @@
 #include "platform/controls.h"
 #include "qt_app.h"
 
-namespace {
+namespace pumpwatch_test {
 
 TEST(PumpWatch, OffersCharactersAndReleasesOnceEachDuringThePassOnly) {
   testsupport::EnsureApp();

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace registry_test {
 
 namespace fs = std::filesystem;
 

@@ -19,7 +19,7 @@
 #include "platform/resources.h"
 #include "platform/winapp.h"
 
-namespace {
+namespace reslib_test {
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include "platform/tabctrl.h"
 #include "qt_app.h"
 
-namespace {
+namespace screenshot_test {
 
 using platform::DialogItemTemplate;
 using platform::DialogTemplate;

@@ -14,7 +14,7 @@
 #include "platform/winerror.h"
 #include "test_main_env.h"
 
-namespace {
+namespace shellexec_test {
 
 class ShellExecTest : public ::testing::Test {
  protected:
@@ -117,7 +117,7 @@ TEST_F(ShellExecTest, ShellExecuteRefusesWhatItCannotOpen) {
 
 }  // namespace
 
-namespace {
+namespace shellexec_test {
 
 TEST(StartProgram, ArgumentsStayWholeAndNoShellRuns) {
   EXPECT_EQ(SplitCommandLine(L"\"/opt/my app/run\" -x  \"a b\""),

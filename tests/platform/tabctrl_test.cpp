@@ -15,7 +15,7 @@
 #include "platform/tabctrl.h"
 #include "test_main_env.h"
 
-namespace {
+namespace tabctrl_test {
 
 using testsupport::Click;
 using testsupport::NotifySink;

@@ -17,7 +17,7 @@
 
 #include "test_main_env.h"
 
-namespace {
+namespace textwidth_test {
 
 struct FontCase {
   const char* name;

@@ -6,7 +6,7 @@
 
 #include "test_main_env.h"
 
-namespace {
+namespace theme_test {
 
 TEST(ThemeProvider, LoadsByNameDrawsAndCanBeAbsent) {
   ASSERT_NE(platform::test::EnsureApplication(), nullptr);

@@ -20,7 +20,7 @@
 #include "platform/sync.h"
 #include "test_main_env.h"
 
-namespace {
+namespace threadhook_test {
 
 struct Seen {
   UINT message;

@@ -29,7 +29,7 @@
 #include "platform/wnd.h"
 #include "test_main_env.h"
 
-namespace {
+namespace toolkitlife_test {
 
 using platform::test::ScriptedModalTest;
 

@@ -25,7 +25,7 @@
 #include "platform/wnd.h"
 #include "test_main_env.h"
 
-namespace {
+namespace windowlife_test {
 
 using platform::test::ScriptedModalTest;
 

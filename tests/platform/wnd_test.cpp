@@ -16,7 +16,7 @@
 #include "qt_app.h"
 #include "wait_util.h"
 
-namespace {
+namespace wnd_test {
 
 const UINT WM_TEST_PING = WM_USER + 1;
 const UINT WM_TEST_BASEONLY = WM_USER + 2;

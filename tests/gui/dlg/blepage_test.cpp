@@ -9,7 +9,7 @@
 #include "mainwindow_fixture.h"
 #include "model_fill.h"
 
-namespace {
+namespace blepage_test {
 
 class BlePageTest : public testsupport::MainWindowFixture {
  protected:

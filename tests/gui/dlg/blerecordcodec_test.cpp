@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace {
+namespace blerecordcodec_test {
 
 using brelvano::EncodeBleRecordLine;
 using brelvano::EncodeBleValue;

@@ -10,7 +10,7 @@
 
 #include "temp_folder.h"
 
-namespace {
+namespace brandingfiles_test {
 
 using brelvano::BrandingFiles;
 using brelvano::LoadBrandingFiles;

@@ -16,7 +16,7 @@
 #include "platform/wnd.h"
 #include "session_trace.h"
 
-namespace {
+namespace brelvanodlg_session_test {
 
 class SessionCoreTest : public testsupport::MainWindowFixture {
  protected:
@@ -531,7 +531,7 @@ TEST_F(SessionCoreTest, SmallHelpers) {
 
 }  // namespace
 
-namespace {
+namespace brelvanodlg_session_test {
 
 // A zone the device cannot give while a profile is read ends the wait for it, whatever the error
 // word of the line; on the polygon tab the same reply goes to the zone parsers.

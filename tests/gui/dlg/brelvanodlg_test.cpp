@@ -36,7 +36,7 @@
 #include "temp_folder.h"
 #include "mainwindow_fixture.h"
 
-namespace {
+namespace brelvanodlg_test {
 
 using platform::ModalKind;
 using platform::ModalService;

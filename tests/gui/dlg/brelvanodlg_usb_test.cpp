@@ -23,7 +23,7 @@
 #include "session_trace.h"
 #include "temp_folder.h"
 
-namespace {
+namespace brelvanodlg_usb_test {
 
 using platform::DeviceAction;
 using platform::DeviceEvent;

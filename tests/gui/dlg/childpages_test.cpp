@@ -13,7 +13,7 @@
 #include "mainwindow_fixture.h"
 #include "model_fill.h"
 
-namespace {
+namespace childpages_test {
 
 using testsupport::AddStagedParam;
 using testsupport::FillTabs;

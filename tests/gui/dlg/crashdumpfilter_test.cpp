@@ -28,7 +28,7 @@
 #include "temp_folder.h"
 #include "../../platform/wait_util.h"
 
-namespace {
+namespace crashdumpfilter_test {
 
 SYSTEMTIME Local(int year, int month, int day, int hour, int minute, int second) {
   SYSTEMTIME t{};

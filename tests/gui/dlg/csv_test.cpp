@@ -11,7 +11,7 @@
 #include "mainwindow_fixture.h"
 #include "platform/modal.h"
 
-namespace {
+namespace csv_test {
 
 std::vector<CString> Lines(std::initializer_list<const wchar_t*> texts) {
   std::vector<CString> out;

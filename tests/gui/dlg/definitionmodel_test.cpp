@@ -8,7 +8,7 @@
 #include "mainwindow_fixture.h"
 #include "model_fill.h"
 
-namespace {
+namespace definitionmodel_test {
 
 using testsupport::AddStagedParam;
 using testsupport::FillTabs;

@@ -18,7 +18,7 @@
 #include "platform/modal.h"
 #include "temp_folder.h"
 
-namespace {
+namespace dictionary_test {
 
 using brelvano::LoadPortugueseDictionary;
 using brelvano::Translate;
@@ -164,7 +164,7 @@ TEST_F(Dictionary, SpecialFileOfThatNameIsReportedWithoutWaiting) {
 
 }  // namespace
 
-namespace {
+namespace dictionary_test {
 
 TEST_F(Dictionary, LanguageTextsDumpAsADictionaryTheLoaderReads) {
   const CString path = folder_ + L"POR_LANG.txt";

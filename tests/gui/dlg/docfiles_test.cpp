@@ -12,7 +12,7 @@
 #include "mainwindow_fixture.h"
 #include "platform/modal.h"
 
-namespace {
+namespace docfiles_test {
 
 const char kJsonDefinition[] = R"({"brelvano": [{"info": [{"S": "JS1", "V": "7"}]},
   {"Main": [{"info": [{"id": "1", "hdr": "MAI"}]}, {"Speed": [{"type": "edit"}]}]}]})";

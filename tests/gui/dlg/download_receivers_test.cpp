@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "mainwindow_fixture.h"
 
-namespace {
+namespace download_receivers_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -137,7 +137,7 @@ TEST_F(DownloadReceiversTest, JsonFramesAndTheirChecksums) {
 
 }  // namespace
 
-namespace {
+namespace download_receivers_test {
 
 // The tab change retries an XML download that does not go on; after the limit of retries the download
 // ends with a message, and the count starts again for the next one.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace filedownload_test {
 
 TEST(FileDownloadLines, StartLineByLength) {
   struct Case {

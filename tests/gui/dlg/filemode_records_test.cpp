@@ -19,7 +19,7 @@
 #include "resources/programresources.h"
 #include "resources/settingresource.h"
 
-namespace {
+namespace filemode_records_test {
 
 constexpr const char kDefinition[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

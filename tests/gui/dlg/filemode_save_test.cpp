@@ -14,7 +14,7 @@
 #include "resources/programresources.h"
 #include "resources/settingresource.h"
 
-namespace {
+namespace filemode_save_test {
 
 // A generic tab (code 05), an assignment tab (code 30, map 30/01) and a zone tab whose limits are
 // the arguments.

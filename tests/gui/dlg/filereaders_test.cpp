@@ -26,7 +26,7 @@
 #include "temp_folder.h"
 #include "../../platform/wait_util.h"
 
-namespace {
+namespace filereaders_test {
 
 constexpr int kDeadlineMs = 20000;
 

@@ -11,7 +11,7 @@
 #include "platform/versionblock.h"
 #include "temp_folder.h"
 
-namespace {
+namespace fileversion_test {
 
 namespace vb = platform::versionblock;
 

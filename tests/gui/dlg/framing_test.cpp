@@ -6,7 +6,7 @@
 #include "gui/dlg/brelvanodlg.h"
 #include "mainwindow_fixture.h"
 
-namespace {
+namespace framing_test {
 
 class FramingTest : public testsupport::MainWindowFixture {
  protected:

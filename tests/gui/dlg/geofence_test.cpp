@@ -26,7 +26,7 @@
 #include "reference/default/appregsettings.h"
 #include "../../platform/page_clicks.h"
 
-namespace {
+namespace geofence_test {
 
 struct ParamSpec {
   const wchar_t* name;

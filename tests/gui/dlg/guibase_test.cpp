@@ -8,7 +8,7 @@
 
 #include "temp_folder.h"
 
-namespace {
+namespace guibase_test {
 
 struct FieldCase {
   const char* text;

@@ -13,7 +13,7 @@
 #include "definition_fixture.h"
 #include "platform/modal.h"
 
-namespace {
+namespace jsondefinition_test {
 
 const char kDefinition[] = R"JSON({
  "brelvano": [

@@ -18,7 +18,7 @@
 
 #include "temp_folder.h"
 
-namespace {
+namespace jsontree_test {
 
 std::string U(const CString& s) { return s.ToUtf8(); }
 

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/sync.h"
 
-namespace {
+namespace legacyreply_test {
 
 // A small definition: the framing header and one tab.
 constexpr char kDefinitionXml[] =
@@ -624,7 +624,7 @@ TEST_F(LegacyReplyTest, PasswordPromptLimitsAndReturnsTheText) {
 
 }  // namespace
 
-namespace {
+namespace legacyreply_test {
 
 TEST(ReplyTextHelpers, MultibyteAndWideCopiesAndTheIntegerTest) {
   // "한글 A" in the ANSI code page (949) and back.

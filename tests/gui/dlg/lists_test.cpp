@@ -11,7 +11,7 @@
 #include "model_fill.h"
 #include "platform/sync.h"
 
-namespace {
+namespace lists_test {
 
 class ListsTest : public testsupport::MainWindowFixture {
  protected:

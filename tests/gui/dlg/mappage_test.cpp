@@ -28,7 +28,7 @@
 #include "page_script.h"
 #include "temp_folder.h"
 
-namespace {
+namespace mappage_test {
 
 constexpr int kLoadMs = 30000;
 // Metres a screen pixel covers at the circle page's zoom (13) on the default centre's latitude.

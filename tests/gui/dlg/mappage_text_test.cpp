@@ -25,7 +25,7 @@
 #include "resources/programresources.h"
 #include "temp_folder.h"
 
-namespace {
+namespace mappage_text_test {
 
 constexpr int kLoadMs = 30000;
 

@@ -6,7 +6,7 @@
 #include "mainwindow_fixture.h"
 #include "model_fill.h"
 
-namespace {
+namespace menudlg_test {
 
 using testsupport::FillTabs;
 

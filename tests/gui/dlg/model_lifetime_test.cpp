@@ -14,7 +14,7 @@
 #include "gui/dlg/settingdlg.h"
 #include "platform/modal.h"
 
-namespace {
+namespace model_lifetime_test {
 
 const char kJsonDefinition[] = R"JSON({
  "brelvano": [

@@ -12,7 +12,7 @@
 #include "mainwindow_fixture.h"
 #include "model_fill.h"
 
-namespace {
+namespace numbered_test {
 
 using testsupport::FillTabs;
 using testsupport::TabSpec;

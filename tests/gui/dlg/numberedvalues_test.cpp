@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace numberedvalues_test {
 
 std::string S(const CString& s) { return s.ToUtf8(); }
 

@@ -19,7 +19,7 @@
 #include "platform/modal.h"
 #include "platform/wnd.h"
 
-namespace {
+namespace polydetaildlg_test {
 
 // One zone setting of the polygon page (sub-group 1).
 struct Setting {
@@ -372,7 +372,7 @@ TEST_F(PolyDetailTest, PageElementsBoundByIdConfirmOrEndTheWizardWithoutSending)
 
 }  // namespace
 
-namespace {
+namespace polydetaildlg_test {
 
 // The controls are read by the reader of each command set: role 1 is the alarm choice of the
 // $-command set and the first flag of the numbered-parameter set.

@@ -10,7 +10,7 @@
 
 #include "platform/files.h"
 
-namespace {
+namespace polygonpointfile_test {
 
 using namespace brelvano;
 

@@ -11,7 +11,7 @@
 
 #include "gui/dlg/brelvanodlg.h"
 
-namespace {
+namespace polygonrecords_test {
 
 using namespace brelvano;
 

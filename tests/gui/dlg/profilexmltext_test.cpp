@@ -4,7 +4,7 @@
 
 #include "gui/dlg/profilexmltext.h"
 
-namespace {
+namespace profilexmltext_test {
 
 TEST(ProfileXmlTextTest, MarkupCharactersAreEscapedAndTheStandardEntitiesDecoded) {
   struct Case {

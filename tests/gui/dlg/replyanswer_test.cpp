@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace replyanswer_test {
 
 using brelvano::AwaitedRead;
 using brelvano::ReplyAnswersRead;

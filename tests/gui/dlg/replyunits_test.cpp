@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace {
+namespace replyunits_test {
 
 std::string Packet(const std::string& payload, unsigned char flag) {
   std::string p = "\x02";

@@ -10,7 +10,7 @@
 #include "definition_fixture.h"
 #include "platform/modal.h"
 
-namespace {
+namespace reportdefinition_test {
 
 const char kReport[] = R"XML(<?xml version="1.0"?>
 <Brelvano S="RPT1" I="U" P="p" V="2" D="," R="ignored">

@@ -10,7 +10,7 @@
 #include "mainwindow_fixture.h"
 #include "model_fill.h"
 
-namespace {
+namespace reportdlg_test {
 
 TEST(ReportBits, PackingAndReading) {
   struct Case {

@@ -11,7 +11,7 @@
 #include "mainwindow_fixture.h"
 #include "platform/dialog.h"
 
-namespace {
+namespace settingassign_test {
 
 // The page's parent: records the tab write SEND hands over.
 class WriteProbe : public CDialog {

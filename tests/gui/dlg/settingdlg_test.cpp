@@ -19,7 +19,7 @@
 #include "platform/dialog.h"
 #include "platform/trace.h"
 
-namespace {
+namespace settingdlg_test {
 
 // A parent window that records what the page sends it.
 class ParentProbe : public CDialog {

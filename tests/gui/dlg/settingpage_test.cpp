@@ -23,7 +23,7 @@
 #include "reference/control/edit/editfileread.h"
 #include "reference/control/edit/numbericedit.h"
 
-namespace {
+namespace settingpage_test {
 
 // What the page hands its parent, in order: "send <text>", "write-current", "write-group",
 // "report-map", and "assign-map" from the page's own assignment writer.

@@ -14,7 +14,7 @@
 #include "platform/codepage.h"
 #include "temp_folder.h"
 
-namespace {
+namespace stdiofileutf8_test {
 
 using Lines = std::vector<CString>;
 

@@ -8,7 +8,7 @@
 #include "mainwindow_fixture.h"
 #include "model_fill.h"
 
-namespace {
+namespace textprofile_lines_test {
 
 int CountOf(const CString& text, const wchar_t* part) {
   int n = 0;

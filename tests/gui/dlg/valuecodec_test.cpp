@@ -8,7 +8,7 @@
 #include "gui/dlg/blerecordcodec.h"
 #include "gui/dlg/numberedvalues.h"
 
-namespace {
+namespace valuecodec_test {
 
 std::string S(const CString& s) { return s.ToUtf8(); }
 

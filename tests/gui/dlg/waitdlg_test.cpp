@@ -8,7 +8,7 @@
 #include "platform/resources.h"
 #include "resources/programresources.h"
 
-namespace {
+namespace waitdlg_test {
 
 TEST(WaitDialog, ShowsItsTwoTextsWithoutACaptionAndClosesForGood) {
   testsupport::EnsureApp();

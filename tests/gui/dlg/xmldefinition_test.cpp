@@ -13,7 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/modal.h"
 
-namespace {
+namespace xmldefinition_test {
 
 // A definition of six tabs: generic (every control type), geofence, BLE, polygon, a Gap/Group id
 // stored as 80, and a command page.

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "temp_folder.h"
 
-namespace {
+namespace xmltree_test {
 
 // The tree as text: name, then the children in parentheses, siblings separated by commas.
 std::string Describe(XmlIterator it) {

@@ -18,7 +18,7 @@
 #include "platform/geometry.h"
 #include "platform/trace.h"
 
-namespace {
+namespace bridge_test {
 
 constexpr UINT WM_TEST_REQUEST = WM_USER + 150;
 constexpr UINT WM_TEST_STATUS = WM_USER + 151;

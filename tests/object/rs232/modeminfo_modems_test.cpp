@@ -9,7 +9,7 @@
 #include "object/rs232/modeminfo.h"
 #include "platform/registry.h"
 
-namespace {
+namespace modeminfo_modems_test {
 
 class ModemReaderTest : public regtest::RegistryTest {
  protected:

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace passwordtext_test {
 
 TEST(PasswordText, PasswordsAreBlankedToTheLineEnd) {
   const struct {

@@ -17,7 +17,7 @@
 #include "platform/registry.h"
 #include "rs232_fixture.h"
 
-namespace {
+namespace portlist_test {
 
 using rs232test::UsbTty;
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace {
+namespace queue_test {
 
 constexpr int kCapacity = CQueue::QUEUE_SIZE - 1;
 

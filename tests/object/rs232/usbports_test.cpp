@@ -14,7 +14,7 @@
 #include "platform/portenum.h"
 #include "rs232_fixture.h"
 
-namespace {
+namespace usbports_test {
 
 const int kMtk = 0x0E8D, kMtkProduct = 0x0023;
 const int kStm = 0x0483, kStmProduct = 0x5740;

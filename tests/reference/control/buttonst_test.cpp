@@ -17,7 +17,7 @@
 #include "platform/modal.h"
 #include "platform/shellexec.h"
 
-namespace {
+namespace buttonst_test {
 
 using platform::DrawOp;
 using platform::DrawRecord;

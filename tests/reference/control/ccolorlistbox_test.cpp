@@ -12,7 +12,7 @@
 
 #include "../../platform/qt_app.h"
 
-namespace {
+namespace ccolorlistbox_test {
 
 using platform::DrawOp;
 using platform::DrawRecord;

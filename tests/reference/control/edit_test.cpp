@@ -16,7 +16,7 @@
 #include "reference/control/edit/hexedit.h"
 #include "reference/control/edit/numbericedit.h"
 
-namespace {
+namespace edit_test {
 
 const DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL;
 const LocaleNumberSymbols kPlainSymbols{L'.', L'-'};

@@ -14,7 +14,7 @@
 #include "reference/control/xlistctrl/hyperlink.h"
 #include "reference/control/xlistctrl/xlistctrl.h"
 
-namespace {
+namespace gridsample_test {
 
 using platform::DialogItemTemplate;
 using platform::DialogTemplate;

@@ -12,7 +12,7 @@
 #include "platform/dialog.h"
 #include "platform/shellexec.h"
 
-namespace {
+namespace hyperlink_test {
 
 class ProbeLink : public CHyperLink {
  public:

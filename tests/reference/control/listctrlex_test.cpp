@@ -23,7 +23,7 @@
 #include "../../platform/qt_app.h"
 #include "platform/controls.h"
 
-namespace {
+namespace listctrlex_test {
 
 const UINT kListId = 1012;
 

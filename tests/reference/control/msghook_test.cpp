@@ -13,7 +13,7 @@
 #include "../../platform/qt_app.h"
 #include "platform/controls.h"
 
-namespace {
+namespace msghook_test {
 
 // Stands in for the list: records the end messages and, like the list, detaches the hook.
 class EndSink : public CWnd {

@@ -17,7 +17,7 @@
 #include "platform/registry.h"
 #include "platform/winapp.h"
 
-namespace {
+namespace progresswnd_test {
 
 constexpr const wchar_t kTitle[] = L"File Data Sending....";
 

@@ -15,7 +15,7 @@
 #include "platform/dialog.h"
 #include "reference/control/xbuttonxp/xthemehelper.h"
 
-namespace {
+namespace xbuttonxp_test {
 
 using platform::DrawOp;
 using platform::DrawRecorder;

@@ -17,7 +17,7 @@
 #include "../../platform/wait_util.h"
 #include "reference/control/xlistctrl/memdc.h"
 
-namespace {
+namespace xlistctrl_test {
 
 using platform::DrawOp;
 using platform::DrawRecorder;

@@ -10,7 +10,7 @@
 #include "platform/registry.h"
 #include "regtest_support.h"
 
-namespace {
+namespace appregsettings_test {
 
 const CString kKey(L"Software\\Kestova.Inc.\\Brelvano_v5");
 

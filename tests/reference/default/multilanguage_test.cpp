@@ -17,7 +17,7 @@
 #include "reference/default/appregsettings.h"
 #include "regtest_support.h"
 
-namespace {
+namespace multilanguage_test {
 
 const CString kKey(L"Software\\Kestova.Inc.\\Brelvano_v5");
 const CString kError(L"ERROR");

@@ -14,7 +14,7 @@
 #include "platform/archive.h"
 #include "platform/modal.h"
 
-namespace {
+namespace registryex_test {
 
 const CString kKey(L"Software\\Brelvano\\RegistryExTest");
 

@@ -11,7 +11,7 @@
 #include "reference/markup/markup.h"
 #include "reference/markup/markup_textfile.h"
 
-namespace {
+namespace markup_files_test {
 
 using Doc = CMarkupDocument;
 

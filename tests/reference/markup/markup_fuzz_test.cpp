@@ -9,7 +9,7 @@
 #include "markup_test_support.h"
 #include "reference/markup/markup.h"
 
-namespace {
+namespace markup_fuzz_test {
 
 using Doc = CMarkupDocument;
 

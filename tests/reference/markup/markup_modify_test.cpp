@@ -7,7 +7,7 @@
 #include "markup_test_support.h"
 #include "reference/markup/markup.h"
 
-namespace {
+namespace markup_modify_test {
 
 using Doc = CMarkupDocument;
 

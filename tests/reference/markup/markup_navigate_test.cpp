@@ -4,7 +4,7 @@
 
 #include "reference/markup/markup.h"
 
-namespace {
+namespace markup_navigate_test {
 
 using Doc = CMarkupDocument;
 

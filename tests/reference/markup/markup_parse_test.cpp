@@ -8,7 +8,7 @@
 #include "markup_test_support.h"
 #include "reference/markup/markup.h"
 
-namespace {
+namespace markup_parse_test {
 
 using Doc = CMarkupDocument;
 

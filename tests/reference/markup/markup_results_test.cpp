@@ -6,7 +6,7 @@
 
 #include "reference/markup/markup.h"
 
-namespace {
+namespace markup_results_test {
 
 using Doc = CMarkupDocument;
 
