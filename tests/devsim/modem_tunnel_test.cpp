@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "session_end.h"
 
-namespace {
+namespace modem_tunnel_test {
 
 using sessiontest::Definition;
 using sessiontest::kMessageWaitMs;

@@ -7,7 +7,7 @@
 
 #include "numbered_waits_fixture.h"
 
-namespace {
+namespace numbered_refusals_test {
 
 using sessiontest::kMessageWaitMs;
 

@@ -5,7 +5,7 @@
 
 #include "numbered_waits_fixture.h"
 
-namespace {
+namespace profile_restart_test {
 
 using sessiontest::kMessageWaitMs;
 

@@ -15,7 +15,7 @@
 #include "numbered_waits_fixture.h"
 #include "session_end.h"
 
-namespace {
+namespace session_end_waits_test {
 
 using sessiontest::kMessageWaitMs;
 using testsupport::SessionEnd;

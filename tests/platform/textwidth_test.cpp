@@ -17,7 +17,7 @@
 
 #include "test_main_env.h"
 
-namespace textwidth_test {
+namespace {
 
 struct FontCase {
   const char* name;
