@@ -3,11 +3,17 @@
 # set-up) is paid once a suite rather than once a test. The suites are listed after every build
 # of the program, the way gtest_discover_tests lists single tests.
 #
-#   brelvano_discover_suites(<target> [ENVIRONMENT <env-list>] [TIMEOUT <seconds>])
+#   brelvano_discover_suites(<target> [ENVIRONMENT <env-list>] [TIMEOUT <seconds>] [COST <n>])
+#
+# COST tells ctest, before it has timed a suite once, which suites to start first: the long ones
+# started last would leave the other processors idle at the end of a run.
 set(_BRELVANO_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/GTestSuitesList.cmake)
 
 function(brelvano_discover_suites target)
-  cmake_parse_arguments(arg "" "TIMEOUT" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(arg "" "TIMEOUT;COST" "ENVIRONMENT" ${ARGN})
+  if(NOT arg_COST)
+    set(arg_COST 0)
+  endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 900)
   endif()
@@ -21,6 +27,7 @@ function(brelvano_discover_suites target)
       -D "PREFIX=${target}"
       -D "ENVIRONMENT=${env_joined}"
       -D "TIMEOUT=${arg_TIMEOUT}"
+      -D "COST=${arg_COST}"
       -P ${_BRELVANO_SUITES_SCRIPT}
     BYPRODUCTS ${ctest_file}
     VERBATIM)

@@ -1,6 +1,6 @@
 # Writes the ctest file of one GoogleTest program: one test a suite (see GTestSuites.cmake).
 cmake_minimum_required(VERSION 3.25)
-# Inputs: EXE, OUT, PREFIX, ENVIRONMENT (entries joined by "|"), TIMEOUT.
+# Inputs: EXE, OUT, PREFIX, ENVIRONMENT (entries joined by "|"), TIMEOUT, COST.
 execute_process(COMMAND ${EXE} --gtest_list_tests
   OUTPUT_VARIABLE listing RESULT_VARIABLE result ERROR_VARIABLE errors TIMEOUT 120)
 if(NOT result EQUAL 0)
@@ -27,7 +27,7 @@ foreach(suite IN LISTS suites)
   set(name "${suite}")
   string(APPEND content
     "add_test([=[${name}]=] [=[${EXE}]=] [=[--gtest_filter=${suite}.*]=])\n"
-    "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT [=[${environment}]=] TIMEOUT ${TIMEOUT} LABELS ${PREFIX})\n")
+    "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT [=[${environment}]=] TIMEOUT ${TIMEOUT} COST ${COST} LABELS ${PREFIX})\n")
 endforeach()
 file(WRITE ${OUT}.tmp "${content}")
 file(RENAME ${OUT}.tmp ${OUT})
