@@ -495,3 +495,31 @@ TEST(JsonTreeTest, Files) {
 }
 
 }  // namespace
+
+// A tree cleared twice, built again after a clear, and a shared short text changed through one
+// node: the other nodes and the next tree keep the document's texts.
+TEST(JsonTreeTest, ClearedTwiceAndChangedTextsStayApart) {
+  const std::string json = "{\"a\":{\"x\":\"same\",\"y\":\"same\"},\"b\":{\"x\":\"same\"}}";
+  CJsonTree tree;
+  ASSERT_TRUE(tree.Parse(json));
+  const std::string shape = DumpTree(tree);
+  tree.Clear();
+  tree.Clear();
+  EXPECT_TRUE(tree.begin() == nullptr);
+  ASSERT_TRUE(tree.Parse(json));
+  EXPECT_EQ(DumpTree(tree), shape);
+  XmlAttribute* first = tree.Root().attr;
+  for (XmlElement* e = tree.Root().child; first == nullptr && e != nullptr; e = e->next) first = e->attr;
+  ASSERT_NE(first, nullptr);
+  first->value += L"!";
+  first->value.MakeUpper();
+  first->value.SetAt(0, L'#');
+  CJsonTree other;
+  ASSERT_TRUE(other.Parse(json));
+  EXPECT_EQ(DumpTree(other), shape);
+  first->value = L"same";
+  EXPECT_EQ(DumpTree(tree), shape);
+  tree.Clear();
+  tree.Clear();
+  EXPECT_EQ(DumpTree(other), shape);
+}
