@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 #include <QPointer>
 #include <QStringList>
+#include <QThread>
 #include <mutex>
 #include <unordered_map>
 
@@ -90,6 +91,9 @@ int TextAdvance(const QFont& font, const QString& text) {
   const std::lock_guard<std::mutex> lock(table.mutex);
   // Measured while the font database changed: the width may be of the database before.
   if (table.generation != generation) return width;
+  // Only the application's thread forgets the fonts it resolved when the database changes; another
+  // thread may still measure with those of before, so its widths are not kept for everyone.
+  if (table.watched != nullptr && QThread::currentThread() != table.watched->thread()) return width;
   if (table.widths.size() >= kMaxWidths) table.widths.clear();
   key.text = QString(text.constData(), text.size());  // a copy of its own, not the caller's buffer
   table.widths.emplace(std::move(key), width);
