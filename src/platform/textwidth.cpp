@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 #include <QPointer>
 #include <QStringList>
+#include <QThread>
 #include <mutex>
 #include <unordered_map>
 
@@ -46,6 +47,8 @@ struct WidthTable {
   unsigned generation = 0;
   // The application whose font database changes empty the table.
   QPointer<QGuiApplication> watched;
+  // Its thread: the only one whose widths are kept.
+  QThread* watchedThread = nullptr;
 };
 
 // Never destroyed: a window may still be measured while the process ends.
@@ -61,6 +64,7 @@ void WatchFontDatabase(WidthTable& table) {
   auto* const app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (app == nullptr || table.watched == app) return;
   table.watched = app;
+  table.watchedThread = app->thread();
   QObject::connect(
       app, &QGuiApplication::fontDatabaseChanged, app,
       [&table] {
@@ -90,6 +94,9 @@ int TextAdvance(const QFont& font, const QString& text) {
   const std::lock_guard<std::mutex> lock(table.mutex);
   // Measured while the font database changed: the width may be of the database before.
   if (table.generation != generation) return width;
+  // Only the application's thread forgets the fonts it resolved when the database changes; another
+  // thread may still measure with those of before, so its widths are not kept for everyone.
+  if (table.watchedThread != nullptr && QThread::currentThread() != table.watchedThread) return width;
   if (table.widths.size() >= kMaxWidths) table.widths.clear();
   key.text = QString(text.constData(), text.size());  // a copy of its own, not the caller's buffer
   table.widths.emplace(std::move(key), width);

@@ -1375,3 +1375,48 @@ TEST(ControlsWithoutWindow, AnswerErrorValues) {
 }
 
 }  // namespace
+
+// A combo box given two fonts before its list ever dropped, or whose list was asked for (not
+// dropped) between them: the field is as tall as Qt makes a combo box of the last font, and the
+// dropped list shows it.
+TEST_F(ControlsTest, ComboBoxTakesTheLastOfTwoFontsBeforeItDrops) {
+  struct Case {
+    const char* name;
+    int first;       // CreateFont cell height of the first font
+    int second;      // and of the second
+    bool viewAsked;  // the list view asked for between the two fonts
+  };
+  const Case cases[] = {
+      {"large then small", 30, 10, false},
+      {"small then large", 10, 30, false},
+      {"view asked between", 30, 12, true},
+  };
+  UINT id = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFont first, second;
+    ASSERT_TRUE(first.CreateFont(c.first, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial"));
+    ASSERT_TRUE(second.CreateFont(c.second, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial"));
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(kChild | CBS_DROPDOWNLIST | WS_VSCROLL, CRect(0, 0, 200, 200), &parent, ++id));
+    auto* widget = qobject_cast<QComboBox*>(combo.GetWidget());
+    ASSERT_NE(widget, nullptr);
+    for (const wchar_t* item : {L"Option 0", L"Option 1"}) combo.AddString(item);
+    combo.SetFont(&first);
+    if (c.viewAsked) (void)widget->view();
+    combo.SetFont(&second);
+
+    QComboBox reference;
+    reference.setFont(widget->font());
+    for (const char* item : {"Option 0", "Option 1"}) reference.addItem(QString::fromLatin1(item));
+    EXPECT_EQ(widget->height(), reference.sizeHint().height()) << "selection field";
+    combo.SetCurSel(1);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    combo.ShowDropDown(TRUE);
+    EXPECT_EQ(widget->view()->font(), widget->font()) << "dropped list";
+    EXPECT_EQ(widget->view()->window()->font(), widget->font()) << "dropped list's frame";
+    combo.ShowDropDown(FALSE);
+  }
+}

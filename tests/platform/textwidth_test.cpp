@@ -10,6 +10,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -201,4 +205,80 @@ TEST(TextWidth, KeptWidthsFollowApplicationFontsAddedAndRemoved) {
   ASSERT_TRUE(QFontDatabase::removeApplicationFont(id));
   EXPECT_EQ(platform::TextAdvance(font, text), QFontMetrics(font).horizontalAdvance(text))
       << "after the font was removed";
+}
+
+// A width asked for on another thread, before and after the application fonts change on this one
+// and while they are added from that thread: the width this thread is given afterwards is the one
+// it measures.
+TEST(TextWidth, WidthsAskedOnAnotherThreadFollowApplicationFonts) {
+  platform::test::EnsureApplication();
+  const QByteArray data = RenamedFontData(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+                                          "DejaVu Sans Mono", "Brelvano Tstmon2");
+  if (data.isEmpty()) GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+  QFont font(QStringLiteral("Brelvano Tstmon2"));
+  font.setPixelSize(15);
+  const QString text = QStringLiteral("iiiiiiii WWWW Option 13");
+  // One thread for every request, so that it keeps what it resolved fonts to between them.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::function<void()> pending;
+  bool done = false;
+  std::thread worker([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return done || pending != nullptr; });
+      if (pending == nullptr) return;
+      pending();
+      pending = nullptr;
+      changed.notify_all();
+    }
+  });
+  auto onAnotherThread = [&](const std::function<void()>& work) {
+    std::unique_lock<std::mutex> lock(mutex);
+    pending = work;
+    changed.notify_all();
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return pending == nullptr; }));
+  };
+  struct Stop {
+    std::function<void()> stop;
+    ~Stop() { stop(); }
+  } stop{[&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+    }
+    changed.notify_all();
+    worker.join();
+  }};
+  // The other thread is given what it measures there itself.
+  int asked = 0;
+  int measured = -1;
+  auto ask = [&] {
+    asked = platform::TextAdvance(font, text);
+    measured = QFontMetrics(font).horizontalAdvance(text);
+  };
+  onAnotherThread(ask);
+  EXPECT_EQ(asked, QFontMetrics(font).horizontalAdvance(text)) << "before";
+  EXPECT_EQ(asked, measured) << "before, on the other thread";
+
+  const int id = QFontDatabase::addApplicationFontFromData(data);
+  ASSERT_GE(id, 0);
+  onAnotherThread(ask);
+  const int added = QFontMetrics(font).horizontalAdvance(text);
+  EXPECT_EQ(platform::TextAdvance(font, text), added) << "after the font was added";
+  EXPECT_EQ(asked, measured) << "asked on the other thread after the font was added";
+
+  ASSERT_TRUE(QFontDatabase::removeApplicationFont(id));
+  onAnotherThread(ask);
+  const int removed = QFontMetrics(font).horizontalAdvance(text);
+  EXPECT_EQ(platform::TextAdvance(font, text), removed) << "after the font was removed";
+  EXPECT_EQ(asked, measured) << "asked on the other thread after the font was removed";
+
+  onAnotherThread([&] {
+    const int again = QFontDatabase::addApplicationFontFromData(data);
+    EXPECT_EQ(platform::TextAdvance(font, text), QFontMetrics(font).horizontalAdvance(text)) << "while added there";
+    QFontDatabase::removeApplicationFont(again);
+  });
+  EXPECT_EQ(platform::TextAdvance(font, text), QFontMetrics(font).horizontalAdvance(text))
+      << "after a font added and removed on the other thread";
 }

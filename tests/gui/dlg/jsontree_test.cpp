@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_folder.h"
@@ -495,3 +496,64 @@ TEST(JsonTreeTest, Files) {
 }
 
 }  // namespace
+
+// A tree cleared twice, built again after a clear, and a shared short text changed through one
+// node: the other nodes and the next tree keep the document's texts.
+TEST(JsonTreeTest, ClearedTwiceAndChangedTextsStayApart) {
+  const std::string json = "{\"a\":{\"x\":\"same\",\"y\":\"same\"},\"b\":{\"x\":\"same\"}}";
+  CJsonTree tree;
+  ASSERT_TRUE(tree.Parse(json));
+  const std::string shape = DumpTree(tree);
+  tree.Clear();
+  tree.Clear();
+  EXPECT_TRUE(tree.begin() == nullptr);
+  ASSERT_TRUE(tree.Parse(json));
+  EXPECT_EQ(DumpTree(tree), shape);
+  XmlAttribute* first = tree.Root().attr;
+  for (XmlElement* e = tree.Root().child; first == nullptr && e != nullptr; e = e->next) first = e->attr;
+  ASSERT_NE(first, nullptr);
+  first->value += L"!";
+  first->value.MakeUpper();
+  first->value.SetAt(0, L'#');
+  CJsonTree other;
+  ASSERT_TRUE(other.Parse(json));
+  EXPECT_EQ(DumpTree(other), shape);
+  first->value = L"same";
+  EXPECT_EQ(DumpTree(tree), shape);
+  tree.Clear();
+  tree.Clear();
+  EXPECT_EQ(DumpTree(other), shape);
+}
+
+// Trees built and freed on several threads at once (a definition read while another loads): each
+// holds its own document, the node memory passing from one thread's tree to another's.
+TEST(JsonTreeTest, TreesOnSeveralThreadsAtOnce) {
+  const struct {
+    int threads;
+    int rounds;
+    int entries;
+  } kCases[] = {{2, 40, 600}, {4, 20, 2000}};
+  for (const auto& c : kCases) {
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(static_cast<size_t>(c.threads), 0);
+    for (int t = 0; t < c.threads; ++t) {
+      threads.emplace_back([&c, &wrong, t] {
+        std::string json = "{\"t\":[";
+        std::string shape = "@()t(";
+        for (int i = 0; i < c.entries; ++i) {
+          const std::string n = std::to_string(t) + "_" + std::to_string(i % 50);
+          json += std::string(i ? "," : "") + "{\"k" + n + "\":\"v" + n + "\"}";
+          shape += "k" + n + "=v" + n + ";";
+        }
+        json += "]}";
+        shape += ")";
+        for (int r = 0; r < c.rounds; ++r) {
+          CJsonTree tree;
+          if (!tree.Parse(json) || DumpTree(tree) != shape) ++wrong[static_cast<size_t>(t)];
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < c.threads; ++t) EXPECT_EQ(wrong[static_cast<size_t>(t)], 0) << c.threads << " threads, thread " << t;
+  }
+}

@@ -321,3 +321,67 @@ TEST(XmlTreeTest, CopiesAreDeepAndInsertedOrAppendedWhole) {
 }
 
 }  // namespace
+
+// Short values and texts met more than once, at the length where sharing stops, with characters
+// beyond ASCII and entity forms kept as written: each reads as its own document text, and changing
+// the text one attribute holds changes no other attribute, text or later document.
+TEST(XmlTreeTest, RepeatedShortValuesStayApartWhenOneChanges) {
+  const std::string v23(23, 'x'), v24(24, 'x'), v25(25, 'x');
+  const struct {
+    const char* what;
+    std::string value;
+  } kCases[] = {
+      {"23 characters", v23},
+      {"24 characters", v24},
+      {"25 characters", v25},
+      {"differs at the last character", std::string(23, 'y') + "z"},
+      {"accented and Hangul", "\xC3\xA9t\xC3\xA9 \xED\x95\x9C"},
+      {"outside the basic plane", "\xF0\x9F\x98\x80x"},
+      {"entity form", "a&amp;b"},
+      {"plain ampersand", "a&b"},
+      {"white space", "  "},
+      {"empty", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string xml = "<r><e a=\"" + c.value + "\" b=\"" + c.value + "\">t" + c.value + "</e><e a=\"" + c.value +
+                            "\">t" + c.value + "</e></r>";
+    CXmlTree tree;
+    tree.LoadBytes(xml, TRUE);
+    ASSERT_EQ(tree.GetError(), nullptr);
+    XmlIterator first = tree.begin().ChildBegin();
+    XmlIterator second = first;
+    ++second;
+    ASSERT_NE(second, nullptr);
+    XmlAttribute* changed = first.Node()->attr;
+    ASSERT_NE(changed, nullptr);
+    changed->value += L"!";
+    changed->value.MakeUpper();
+    changed->value.SetAt(0, L'#');
+    first.Node()->text.Insert(0, L'<');
+    EXPECT_EQ(changed->next->value.ToUtf8(), c.value);
+    EXPECT_EQ(second.GetAttribute(L"a")->ToUtf8(), c.value);
+    EXPECT_EQ(second.GetText().ToUtf8(), "t" + c.value);
+    CXmlTree again;
+    again.LoadBytes(xml, TRUE);
+    ASSERT_EQ(again.GetError(), nullptr);
+    EXPECT_EQ(again.begin().ChildBegin().GetAttribute(L"b")->ToUtf8(), c.value);
+    EXPECT_EQ(again.begin().ChildBegin().GetText().ToUtf8(), "t" + c.value);
+  }
+}
+
+// More distinct names than are shared, then end tags that match or do not: a matching document
+// parses whole, and one whose end tag names an element never met is refused.
+TEST(XmlTreeTest, EndTagsBeyondTheSharedNames) {
+  std::string open, close;
+  for (int i = 0; i < 40; ++i) {
+    open += "<n" + std::to_string(i) + ">";
+    close = "</n" + std::to_string(i) + ">" + close;
+  }
+  CXmlTree whole;
+  whole.LoadBytes(open + close, TRUE);
+  EXPECT_EQ(whole.GetError(), nullptr);
+  CXmlTree wrong;
+  wrong.LoadBytes(open + "</unknown>" + close, TRUE);
+  EXPECT_NE(wrong.GetError(), nullptr);
+}
