@@ -1374,8 +1374,6 @@ TEST(ControlsWithoutWindow, AnswerErrorValues) {
   for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.name;
 }
 
-}  // namespace
-
 // A combo box given two fonts before its list ever dropped, or whose list was asked for (not
 // dropped) between them: the field is as tall as Qt makes a combo box of the last font, and the
 // dropped list shows it.
@@ -1420,3 +1418,5 @@ TEST_F(ControlsTest, ComboBoxTakesTheLastOfTwoFontsBeforeItDrops) {
     combo.ShowDropDown(FALSE);
   }
 }
+
+}  // namespace

@@ -495,7 +495,6 @@ TEST(JsonTreeTest, Files) {
   EXPECT_FALSE(error.IsEmpty());
 }
 
-}  // namespace
 
 // A tree cleared twice, built again after a clear, and a shared short text changed through one
 // node: the other nodes and the next tree keep the document's texts.
@@ -557,3 +556,5 @@ TEST(JsonTreeTest, TreesOnSeveralThreadsAtOnce) {
     for (int t = 0; t < c.threads; ++t) EXPECT_EQ(wrong[static_cast<size_t>(t)], 0) << c.threads << " threads, thread " << t;
   }
 }
+
+}  // namespace

@@ -320,7 +320,6 @@ TEST(XmlTreeTest, CopiesAreDeepAndInsertedOrAppendedWhole) {
   EXPECT_TRUE(other.AppendChildCopy(x, nullptr) == nullptr);
 }
 
-}  // namespace
 
 // Short values and texts met more than once, at the length where sharing stops, with characters
 // beyond ASCII and entity forms kept as written: each reads as its own document text, and changing
@@ -385,3 +384,5 @@ TEST(XmlTreeTest, EndTagsBeyondTheSharedNames) {
   wrong.LoadBytes(open + "</unknown>" + close, TRUE);
   EXPECT_NE(wrong.GetError(), nullptr);
 }
+
+}  // namespace
