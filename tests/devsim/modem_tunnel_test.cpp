@@ -1,7 +1,7 @@
 // The modem tunnel against the simulated tracker on the manual clock: the port search finds the
 // simulator's port as a Quectel modem port and every line of that session goes out wrapped; a
 // restart keeps the tunnel, while the session's end (Disconnect, unplug) gives it up, so that the
-// next session on a plain port (Open with a definition file, which does not detect a modem) sends
+// next session on a plain port (Open with a definition file, on a machine without the modem) sends
 // plain lines.
 #include <string>
 #include <vector>
