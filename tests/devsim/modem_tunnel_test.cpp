@@ -1,7 +1,7 @@
 // The modem tunnel against the simulated tracker on the manual clock: the port search finds the
 // simulator's port as a Quectel modem port and every line of that session goes out wrapped; a
 // restart keeps the tunnel, while the session's end (Disconnect, unplug) gives it up, so that the
-// next session on a plain port (Open with a definition file, which does not detect a modem) sends
+// next session on a plain port (Open with a definition file, on a machine without the modem) sends
 // plain lines.
 #include <string>
 #include <vector>
@@ -33,16 +33,21 @@ class ModemTunnelTest : public sessiontest::DeadlinesFixture {
       if (line.find(text) != std::string::npos) out.push_back(line);
     return out;
   }
+  // The tracker, its definition served and the same definition as a file to open.
+  void ServeTwoTabs() {
+    const std::string twoTabs = Definition(Tab("General", "GEN") + Tab("Events", "EVT"));
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = "150";
+    tracker.SetIdentity(id);
+    server.ServeXmlFile(twoTabs);
+    ASSERT_TRUE(platform::WriteWholeFile(m_dlg->m_strModuleDir + L"Chosen_Param.xml", twoTabs));
+  }
 };
 
 TEST_F(ModemTunnelTest, TheTunnelLastsAsLongAsTheModemPortsSession) {
-  const std::string twoTabs = Definition(Tab("General", "GEN") + Tab("Events", "EVT"));
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  server.ServeXmlFile(twoTabs);
-  ASSERT_TRUE(platform::WriteWholeFile(m_dlg->m_strModuleDir + L"Chosen_Param.xml", twoTabs));
+  ServeTwoTabs();
+  if (HasFatalFailure()) return;
   platform::ModalService& modal = platform::ModalService::Instance();
 
   for (SessionEnd how : {SessionEnd::SystemStart, SessionEnd::Disconnect, SessionEnd::Unplug}) {
@@ -92,6 +97,35 @@ TEST_F(ModemTunnelTest, TheTunnelLastsAsLongAsTheModemPortsSession) {
     for (const std::string& line : sim.ReceivedLines()) EXPECT_FALSE(Wrapped(line)) << line;
     if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
   }
+}
+
+TEST_F(ModemTunnelTest, OpenOnAPortChosenByNameUsesTheTunnelAsConnectDoes) {
+  ServeTwoTabs();
+  if (HasFatalFailure()) return;
+  platform::ModalService& modal = platform::ModalService::Instance();
+  // The machine has a Quectel modem: a session on a port chosen by name goes through its tunnel.
+  testsupport::ListSimAsModemPort(sim);
+  ASSERT_TRUE(testsupport::WaitForPortListed(m_dlg.get(), sim)) << "the port is listed";
+  sim.ClearReceived();
+  ASSERT_TRUE(SelectSimPort());
+  Click(IDC_BTN_CONNECT);
+  ASSERT_TRUE(m_dlg->m_bPortOpen);
+  ASSERT_TRUE(Drive([&] { return Ready(); }, 10, kMessageWaitMs)) << LogText();
+  ASSERT_FALSE(LinesWith("$PVRVer").empty());
+  for (const std::string& line : LinesWith("$PVR")) EXPECT_TRUE(Wrapped(line)) << line;
+  Click(IDC_BTN_DISCONNECT);
+  ASSERT_FALSE(m_dlg->m_bPortOpen);
+
+  // A definition file opened on the same port: its session goes through the same tunnel.
+  sim.ClearReceived();
+  modal.ExpectFileDialog(m_dlg->m_strModuleDir + L"Chosen_Param.xml");
+  ASSERT_TRUE(SelectSimPort());
+  Click(IDC_BTN_OPEN);
+  ASSERT_TRUE(Drive([&] { return m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && !LinesWith("$PVRVer").empty(); }, 10,
+                    kMessageWaitMs))
+      << LogText();
+  for (const std::string& line : LinesWith("$PVR")) EXPECT_TRUE(Wrapped(line)) << line;
+  if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
 }
 
 }  // namespace

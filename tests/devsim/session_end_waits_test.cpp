@@ -200,4 +200,45 @@ TEST_F(ProfileSaveEndTest, ASaveCutByAnUnplugOrTheWindowsCloseSaysNothingWasSave
   }
 }
 
+class ProfileChangeEndTest : public sessiontest::NumberedWaitsFixture {};
+
+// The session ends while a text profile change waits for the answer to its line: the log says once
+// that the change failed, whichever way the session ended.
+TEST_F(ProfileChangeEndTest, AChangeCutByTheSessionsEndFailsOnceInTheLog) {
+  const CString path = m_dlg->m_strModuleDir + L"chosen.profile";
+  ASSERT_TRUE(platform::WriteWholeFile(path, "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#30;02#apn.net\r\n"));
+  const CString failed = m_dlg->m_language.LoadString(1006);
+  ASSERT_FALSE(failed.IsEmpty());
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    faults.Clear();
+    PlugInAgain(sim, m_dlg.get());
+    if (HasFatalFailure()) return;
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
+    m_dlg->m_listLog.ResetContent();
+    // The device keeps its answer to the change's line; the session ends while the change waits.
+    faults.Set("PRG;;05", devsim::Fault::Silent);
+    bool ended = false;
+    const HWND pageWnd = m_dlg->m_pSettingDlg->GetSafeHwnd();
+    auto watch = WhenThen([&] { return faults.Hits() >= 1; },
+                          [&] {
+                            ended = true;
+                            testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, pageWnd);
+                          });
+    ChangeProfile(path);
+    ASSERT_TRUE(Drive([&] { return ended && !m_dlg->m_bProfileWriting && LogHas(failed); }, 10, kMessageWaitMs))
+        << LogText();
+    faults.Clear();
+    if (how == SessionEnd::SystemStart) {
+      // The new session's definition is loaded and read.
+      ASSERT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
+    }
+    Run(2000);
+    EXPECT_EQ(LogCount(failed), 1) << LogText();
+    if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+  }
+}
+
 }  // namespace

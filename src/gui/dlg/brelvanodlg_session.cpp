@@ -117,6 +117,8 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
         return;
       }
     } else {
+      // As for Connect: a port chosen by name goes through the tunnel of the machine's modem.
+      g_bModemTunnel = DetectModemPort(m_strComPort, platform::EnumerateSerialPorts()) ? TRUE : FALSE;
       m_openPort.strPort = DevicePathOf(m_strComPort);
     }
     m_openPort.nParam = _wtoi(m_strBaudRates[3].Left(10));
@@ -334,8 +336,7 @@ void CBrelvanoDlg::ResetSession() {
   for (int i = 0; i < 5; ++i) m_strBaudRates[i] = rates[i];
   m_bUpProtocol = FALSE;
   m_bAtPrefix = FALSE;
-  // The modem tunnel is the port's: the next session decides it again (Open with a port chosen by
-  // name does not, and would wrap its lines for a modem that is not there).
+  // The modem tunnel is the port's: the next session decides it again.
   g_bModemTunnel = FALSE;
 
   SetWindowText(kCaption);
