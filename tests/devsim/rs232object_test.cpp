@@ -427,6 +427,31 @@ TEST_F(RS232ObjectTest, ThreadsStopWhileDataIsFlowing) {
   EXPECT_EQ(owner.Codes(static_cast<int>(mark)), std::vector<int>{SERIAL_ST_NOT_OPEN});
 }
 
+// A close of the port handled while the owner waits for the read thread to end (a session ending
+// after an unplug, as the window closes) does not put the thread back to sleep: every stop ends.
+TEST_F(RS232ObjectTest, AClosePendingWhileTheThreadsStopLetsThemEnd) {
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Open(sim.PortPath()), 1);
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> closerEnded{false};
+    std::thread closer([&] {
+      while (!stopped) {
+        SerialRequest request;
+        request.nCode = SERIAL_REQ_CLOSE;
+        bridge.SendToObject(WM_SERIAL_REQUEST, 0, reinterpret_cast<LPARAM>(&request), SEND_MODE_SEND);
+      }
+      closerEnded = true;
+    });
+    bridge.StopAllThreads();
+    stopped = true;
+    EXPECT_TRUE(Pump([&] { return closerEnded.load(); }));
+    closer.join();
+    for (int i = 0; i < bridge.GetThreadSlotCount(); ++i) ASSERT_EQ(bridge.GetThreadSlot(i).pThread, nullptr) << i;
+    bridge.StartAllThreads();
+  }
+}
+
 TEST(SerialComTest, WriteTimeoutMultiplier) {
   const std::pair<int, DWORD> cases[] = {{9600, 2}, {115200, 0}, {19200, 1}, {4800, 4}, {0, 0}, {-5, 0}};
   for (const auto& c : cases) EXPECT_EQ(CSerialCom::WriteMultiplier(c.first), c.second) << c.first;

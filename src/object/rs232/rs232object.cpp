@@ -89,8 +89,18 @@ int CRS232_Object::OpenPort(const SerialRequest* pRequest) {
 LRESULT CRS232_Object::ClosePort() {
   const LRESULT result = m_com.Close();
   SetEvent(m_hCheckEvent);
-  ResetEvent(m_hReadEnable);
+  // Once the read thread is told to stop, reading stays enabled: a close handled while the owner
+  // waits for the thread to end (the session's end after an unplug) would otherwise put the
+  // thread back to sleep on this event for good, and the owner with it.
+  if (!ReadThreadStopping()) ResetEvent(m_hReadEnable);
   return result;
+}
+
+bool CRS232_Object::ReadThreadStopping() const {
+  int nSlot = -1;
+  if (m_pBridge == nullptr || !m_pBridge->FindThreadSlot(&_tCRS232_ReadThread, &nSlot, 0)) return false;
+  const HANDLE hStop = m_pBridge->GetStopEvent(nSlot);
+  return hStop != nullptr && WaitForSingleObject(hStop, 0) == WAIT_OBJECT_0;
 }
 
 int CRS232_Object::WritePort(const SerialRequest* pRequest, WPARAM flavour) {

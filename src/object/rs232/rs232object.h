@@ -32,6 +32,8 @@ class CRS232_Object : public Object_Base {
   int OpenPort(const SerialRequest* pRequest);
   // Closes the port, asks for a new port check and disables reading.
   LRESULT ClosePort();
+  // True from the moment the read thread's stop is asked until the thread has ended.
+  bool ReadThreadStopping() const;
   // Flavour 1: nCount wide characters at pData (freed here with delete[]) plus a carriage return.
   // Flavour 0: the CString at pData, echoed to standard output after "[SEND]\n". Both are written
   // as single-byte text of the ANSI code page. Returns the bytes written.
