@@ -18,41 +18,47 @@
 
 namespace sessiontest {
 
+// A numbered-parameter tracker (VR600, firmware 7) whose definition sits in the Document folder:
+// General, the geofence tab Zones and the BLE tab Tags, with a value in each. The folder holds no
+// assignment table, so its box is expected.
+inline void PrepareNumberedSet(CBrelvanoDlg& dlg, devsim::TrackerDevice& tracker, devsim::NumberedDevice& numbered) {
+  platform::ModalService::Instance().SetUnexpectedHandler([](const platform::ModalRecord& r) {
+    const bool csvBox = r.kind == platform::ModalKind::MessageBox &&
+                        (r.text.Find(L"assignment header table") >= 0 || r.text.Find(L".csv was not found") >= 0);
+    if (!csvBox) ADD_FAILURE() << "unexpected modal request: " << platform::DescribeModalRecord(r);
+  });
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "7";
+  tracker.SetIdentity(id);
+  tracker.SetUpProtocol(true);
+  ASSERT_TRUE(platform::WriteWholeFile(
+      dlg.m_strDocumentDir + L"A_Param_7.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+      "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
+      "    <item fid=\"Interval\" type=\"edit\" ID=\"1\"/>\n"
+      "    <item fid=\"Apn\" type=\"edit\" ID=\"2\"/>\n"
+      "  </grp>\n"
+      "  <grp id=\"6\" tab_id=\"50\" title=\"Zones\" hdr=\"GEO\" unit=\"1\" min=\"1\" max=\"50\">\n"
+      "    <item fid=\"Latitude\" type=\"edit\"/>\n"
+      "  </grp>\n"
+      "  <grp id=\"40\" tab_id=\"41\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">\n"
+      "    <item fid=\"Active\" type=\"edit\"/>\n"
+      "  </grp>\n"
+      "</BRELVANO>\n"));
+  numbered.SetValue(5, 1, "60");
+  numbered.SetValue(5, 2, "web");
+  numbered.SetValue(50, 25, "816694E002C1B810012C0100");
+  numbered.SetValue(41, 0, "01");
+}
+
 class NumberedWaitsFixture : public DeadlinesFixture {
  protected:
   void SetUp() override {
     DeadlinesFixture::SetUp();
     if (HasFatalFailure()) return;
-    // The Document folder holds no assignment table.
-    platform::ModalService::Instance().SetUnexpectedHandler([](const platform::ModalRecord& r) {
-      const bool csvBox = r.kind == platform::ModalKind::MessageBox &&
-                          (r.text.Find(L"assignment header table") >= 0 || r.text.Find(L".csv was not found") >= 0);
-      if (!csvBox) ADD_FAILURE() << "unexpected modal request: " << platform::DescribeModalRecord(r);
-    });
-    devsim::TrackerIdentity id;
-    id.model = "VR600";
-    id.version = "7";
-    tracker.SetIdentity(id);
-    tracker.SetUpProtocol(true);
-    ASSERT_TRUE(platform::WriteWholeFile(
-        m_dlg->m_strDocumentDir + L"A_Param_7.xml",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
-        "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
-        "    <item fid=\"Interval\" type=\"edit\" ID=\"1\"/>\n"
-        "    <item fid=\"Apn\" type=\"edit\" ID=\"2\"/>\n"
-        "  </grp>\n"
-        "  <grp id=\"6\" tab_id=\"50\" title=\"Zones\" hdr=\"GEO\" unit=\"1\" min=\"1\" max=\"50\">\n"
-        "    <item fid=\"Latitude\" type=\"edit\"/>\n"
-        "  </grp>\n"
-        "  <grp id=\"40\" tab_id=\"41\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">\n"
-        "    <item fid=\"Active\" type=\"edit\"/>\n"
-        "  </grp>\n"
-        "</BRELVANO>\n"));
-    numbered.SetValue(5, 1, "60");
-    numbered.SetValue(5, 2, "web");
-    numbered.SetValue(50, 25, "816694E002C1B810012C0100");
-    numbered.SetValue(41, 0, "01");
+    PrepareNumberedSet(*m_dlg, tracker, numbered);
   }
 
   // The walk of the session is over and the window is the user's.

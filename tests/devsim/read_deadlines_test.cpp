@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "deadlines_fixture.h"
+#include "numbered_waits_fixture.h"
 #include "session_end.h"
 #include "devsim/geofencedevice.h"
 #include "devsim/numbereddevice.h"
@@ -203,36 +204,7 @@ class NumberedReadDeadlinesTest : public ReadDeadlinesTest {
   void SetUp() override {
     ReadDeadlinesTest::SetUp();
     if (HasFatalFailure()) return;
-    // The Document folder of these tests holds no assignment table.
-    platform::ModalService::Instance().SetUnexpectedHandler([](const platform::ModalRecord& r) {
-      const bool csvBox = r.kind == platform::ModalKind::MessageBox &&
-                          (r.text.Find(L"assignment header table") >= 0 || r.text.Find(L".csv was not found") >= 0);
-      if (!csvBox) ADD_FAILURE() << "unexpected modal request: " << platform::DescribeModalRecord(r);
-    });
-    devsim::TrackerIdentity id;
-    id.model = "VR600";
-    id.version = "7";
-    tracker.SetIdentity(id);
-    tracker.SetUpProtocol(true);
-    ASSERT_TRUE(platform::WriteWholeFile(
-        m_dlg->m_strDocumentDir + L"A_Param_7.xml",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
-        "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
-        "    <item fid=\"Interval\" type=\"edit\" ID=\"1\"/>\n"
-        "    <item fid=\"Apn\" type=\"edit\" ID=\"2\"/>\n"
-        "  </grp>\n"
-        "  <grp id=\"6\" tab_id=\"50\" title=\"Zones\" hdr=\"GEO\" unit=\"1\" min=\"1\" max=\"50\">\n"
-        "    <item fid=\"Latitude\" type=\"edit\"/>\n"
-        "  </grp>\n"
-        "  <grp id=\"40\" tab_id=\"41\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">\n"
-        "    <item fid=\"Active\" type=\"edit\"/>\n"
-        "  </grp>\n"
-        "</BRELVANO>\n"));
-    numbered.SetValue(5, 1, "60");
-    numbered.SetValue(5, 2, "web");
-    numbered.SetValue(50, 25, "816694E002C1B810012C0100");
-    numbered.SetValue(41, 0, "01");
+    sessiontest::PrepareNumberedSet(*m_dlg, tracker, numbered);
   }
 
   devsim::NumberedDevice numbered{sim};
