@@ -3,9 +3,11 @@
 # packages already present are not fetched a second time.
 set -euo pipefail
 
+# Real package names, not virtual ones: the check below finds only those, and a virtual name would
+# be fetched again at every run.
 packages=(
   build-essential cmake ninja-build pkg-config mold
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-webengine-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev libgl-dev
   libjsoncpp-dev libudev-dev libjs-leaflet libxcb-xtest0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb at-spi2-core locales fonts-liberation
