@@ -18,7 +18,7 @@
 
 using platform::JoinPath;
 
-namespace {
+namespace files_test {
 
 class Files : public testing::Test {
  protected:
@@ -86,7 +86,6 @@ int InChild(const std::function<bool()>& fn, bool dropPrivileges) {
   return WEXITSTATUS(status);
 }
 
-}  // namespace
 
 TEST_F(Files, WriteThenReadRoundTripsAnyBytes) {
   const std::string cases[] = {
@@ -331,3 +330,5 @@ TEST(FilePaths, ProgramPathAndFolder) {
   EXPECT_NE(folder.Right(1), CString(L"/"));
   EXPECT_EQ(JoinPath(folder, L"platform_tests"), path);
 }
+
+}  // namespace
