@@ -128,7 +128,7 @@ QString MapCodePoints(const QString& s, F f) {
   return out;
 }
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int CompareSign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 std::mutex g_tableMutex;
 platform::StringTableLookup g_table;
@@ -472,11 +472,11 @@ CString& CString::TrimRight(const CString& targets) {
 }
 
 int CString::Compare(const CString& other) const {
-  return Sign(m_s.compare(other.m_s, Qt::CaseSensitive));
+  return CompareSign(m_s.compare(other.m_s, Qt::CaseSensitive));
 }
 
 int CString::CompareNoCase(const CString& other) const {
-  return Sign(m_s.compare(other.m_s, Qt::CaseInsensitive));
+  return CompareSign(m_s.compare(other.m_s, Qt::CaseInsensitive));
 }
 
 CString CString::Tokenize(const CString& tokens, int& start) const {

@@ -112,7 +112,7 @@ int FitCellHeight(QFont f, int cell) {
   return best;
 }
 
-int RegionType(const QRegion& r) {
+int RegionComplexity(const QRegion& r) {
   if (r.isEmpty()) return NULLREGION;
   return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
@@ -472,7 +472,7 @@ using platform::gdi::WithinShapeLimit;
 using platform::gdi::Kind;
 using platform::gdi::Lookup;
 using platform::gdi::ObjectPtr;
-using platform::gdi::RegionType;
+using platform::gdi::RegionComplexity;
 using platform::gdi::RowBytes;
 
 // ---- CGdiObject ----
@@ -876,7 +876,7 @@ int CRgn::CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode) {
   ObjectPtr self = RegionOf(m_hObject);
   if (self) self->region = result;
   else if (!MakeRegion(this, result)) return RGN_ERROR;
-  return RegionType(result);
+  return RegionComplexity(result);
 }
 
 int CRgn::CopyRgn(const CRgn* pRgnSrc) { return CombineRgn(pRgnSrc, nullptr, RGN_COPY); }
@@ -891,7 +891,7 @@ int CRgn::OffsetRgn(int x, int y) {
   ObjectPtr o = RegionOf(m_hObject);
   if (!o) return RGN_ERROR;
   o->region.translate(x, y);
-  return RegionType(o->region);
+  return RegionComplexity(o->region);
 }
 
 int CRgn::GetRgnBox(LPRECT lpRect) const {
@@ -900,7 +900,7 @@ int CRgn::GetRgnBox(LPRECT lpRect) const {
   QRect b = o->region.boundingRect();
   if (o->region.isEmpty()) *lpRect = RECT{0, 0, 0, 0};
   else *lpRect = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
-  return RegionType(o->region);
+  return RegionComplexity(o->region);
 }
 
 BOOL CRgn::PtInRegion(int x, int y) const {

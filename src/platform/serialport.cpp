@@ -22,7 +22,7 @@
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // A slice of a write's wait, so that a Close from another thread does not wait for the whole
 // write time-out.
@@ -93,8 +93,8 @@ DWORD OpenErrorOf(int e) {
 }
 
 // Milliseconds from now until deadline, at least 0, at most INT_MAX.
-int MsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int MsUntil(SteadyClock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
   if (left <= 0) return 0;
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
@@ -382,7 +382,7 @@ bool SerialPort::WaitForData(DWORD timeoutMs) {
   std::shared_lock<std::shared_mutex> lock;
   if (!BeginCall(lock)) return false;
   const bool unlimited = timeoutMs == INFINITE;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(unlimited ? 0 : timeoutMs);
+  const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(unlimited ? 0 : timeoutMs);
   while (true) {
     struct pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
     const int r = ::poll(fds, 2, unlimited ? -1 : MsUntil(deadline));
@@ -438,12 +438,12 @@ int SerialPort::ReadUntil(BYTE* buffer, int max, DWORD gapMs, DWORD totalMs, con
     Fail(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  const Clock::time_point start = Clock::now();
-  const Clock::time_point totalDeadline = start + std::chrono::milliseconds(totalMs);
+  const SteadyClock::time_point start = SteadyClock::now();
+  const SteadyClock::time_point totalDeadline = start + std::chrono::milliseconds(totalMs);
   bool hungUp = false;
   bool failed = false;
   int got = Drain(m_fd, buffer, max, hungUp, failed);
-  Clock::time_point lastChar = start;
+  SteadyClock::time_point lastChar = start;
   const auto complete = [&] { return enough && enough(buffer, got); };
   while (got < max && got > 0 && !hungUp && !failed && gapMs != 0 && !complete()) {
     int waitMs = -1;
@@ -467,7 +467,7 @@ int SerialPort::ReadUntil(BYTE* buffer, int max, DWORD gapMs, DWORD totalMs, con
       const int n = Drain(m_fd, buffer + got, max - got, hungUp, failed);
       if (n > 0) {
         got += n;
-        lastChar = Clock::now();
+        lastChar = SteadyClock::now();
       }
     }
   }
@@ -502,7 +502,7 @@ int SerialPort::Write(const BYTE* data, int count) {
               m_timeouts.WriteTotalTimeoutConstant;
   }
   if (totalMs == 0) totalMs = kDefaultWriteMs + static_cast<unsigned>(count) / 10;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+  const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(totalMs);
   int done = 0;
   while (done < count) {
     const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(count - done));

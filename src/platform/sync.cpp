@@ -247,14 +247,15 @@ bool IsGuiThread() {
 
 // ---- Threads
 
-namespace {
-
+// A thread's handle; a member of ThreadState, which the header names, so not local to this file.
 class ThreadHandle : public KernelObject {
  public:
   ThreadHandle() : KernelObject(Kind::Thread, true, false) {}
   // Guarded by the kernel lock.
   DWORD exitCode = STILL_ACTIVE;
 };
+
+namespace {
 
 // The CWinThread objects that the layer keeps alive (see CWinThread in the header).
 struct KeptThreads {

@@ -27,7 +27,7 @@ struct Hook {
   bool removed = false;
 };
 
-std::mutex g_mutex;
+std::mutex g_hookMutex;
 uintptr_t g_nextHandle = 0x7000;
 std::atomic<int> g_count{0};
 
@@ -38,7 +38,7 @@ std::vector<std::shared_ptr<Hook>>& Hooks() {
 }
 
 std::vector<std::shared_ptr<Hook>> ChainOf(DWORD thread) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_hookMutex);
   std::vector<std::shared_ptr<Hook>> out;
   for (const auto& h : Hooks()) {
     if (h->thread == thread && !h->removed) out.push_back(h);
@@ -59,7 +59,7 @@ LRESULT RunNext(Frame& frame, int code, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<Hook> hook = frame.chain[frame.next++];
     bool live;
     {
-      std::lock_guard<std::mutex> lock(g_mutex);
+      std::lock_guard<std::mutex> lock(g_hookMutex);
       live = !hook->removed;
     }
     if (live) return hook->proc(code, wParam, lParam);
@@ -242,7 +242,7 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThread
   hook->proc = lpfn;
   hook->thread = self;
   {
-    std::lock_guard<std::mutex> lock(platform::g_mutex);
+    std::lock_guard<std::mutex> lock(platform::g_hookMutex);
     platform::g_nextHandle += 4;
     hook->handle = reinterpret_cast<HHOOK>(platform::g_nextHandle);
     auto& hooks = platform::Hooks();
@@ -255,7 +255,7 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThread
 
 BOOL UnhookWindowsHookEx(HHOOK hhk) {
   if (hhk == nullptr) return FALSE;
-  std::lock_guard<std::mutex> lock(platform::g_mutex);
+  std::lock_guard<std::mutex> lock(platform::g_hookMutex);
   auto& hooks = platform::Hooks();
   for (auto it = hooks.begin(); it != hooks.end(); ++it) {
     if ((*it)->handle != hhk) continue;

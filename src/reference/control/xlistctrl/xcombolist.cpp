@@ -8,8 +8,8 @@ const UINT WM_XLISTCTRL_COMBO_SELECTION = ::RegisterWindowMessage(L"WM_XLISTCTRL
 const UINT WM_XLISTCTRL_CHECKBOX_CLICKED = ::RegisterWindowMessage(L"WM_XLISTCTRL_CHECKBOX_CLICKED");
 
 namespace {
-constexpr UINT_PTR kHoverTimer = 1;
-constexpr UINT kHoverInterval = 80;
+constexpr UINT_PTR kListHoverTimer = 1;
+constexpr UINT kListHoverInterval = 80;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CXComboList, CWnd)
@@ -84,7 +84,7 @@ void CXComboList::Activate(int scrollBarWidth) {
   si.nPos = selection;
   m_wndScroll.SetScrollInfo(&si, TRUE);
   m_wndList.SetTopIndex(selection > 0 ? selection - 1 : 0);
-  SetTimer(kHoverTimer, kHoverInterval);
+  SetTimer(kListHoverTimer, kListHoverInterval);
 }
 
 void CXComboList::OnTimer(UINT_PTR /*nIDEvent*/) {
@@ -177,7 +177,7 @@ void CXComboList::OnLButtonDown(UINT /*nFlags*/, CPoint /*point*/) {
 }
 
 void CXComboList::OnDestroy() {
-  KillTimer(kHoverTimer);
+  KillTimer(kListHoverTimer);
   if (::IsWindow(m_wndList.GetSafeHwnd())) m_wndList.DestroyWindow();
   CWnd::OnDestroy();
 }
