@@ -3,14 +3,17 @@
 # set-up) is paid once a suite rather than once a test. The suites are listed after every build
 # of the program, the way gtest_discover_tests lists single tests.
 #
-#   brelvano_discover_suites(<target> [ENVIRONMENT <env-list>] [TIMEOUT <seconds>] [COST <n>])
+#   brelvano_discover_suites(<target> [ENVIRONMENT <env-list>] [TIMEOUT <seconds>] [COST <n>]
+#                            [SPLIT <suite>...])
 #
 # COST tells ctest, before it has timed a suite once, which suites to start first: the long ones
 # started last would leave the other processors idle at the end of a run.
+# SPLIT names suites that are registered one test at a time: a suite of a few long tests, which
+# would otherwise hold one processor to the end of the run while the others sit idle.
 set(_BRELVANO_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/GTestSuitesList.cmake)
 
 function(brelvano_discover_suites target)
-  cmake_parse_arguments(arg "" "TIMEOUT;COST" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(arg "" "TIMEOUT;COST" "ENVIRONMENT;SPLIT" ${ARGN})
   if(NOT arg_COST)
     set(arg_COST 0)
   endif()
@@ -20,6 +23,7 @@ function(brelvano_discover_suites target)
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   # The environment travels as one argument, its entries joined by "|".
   string(REPLACE ";" "|" env_joined "${arg_ENVIRONMENT}")
+  string(REPLACE ";" "|" split_joined "${arg_SPLIT}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND}
       -D "EXE=$<TARGET_FILE:${target}>"
@@ -28,6 +32,7 @@ function(brelvano_discover_suites target)
       -D "ENVIRONMENT=${env_joined}"
       -D "TIMEOUT=${arg_TIMEOUT}"
       -D "COST=${arg_COST}"
+      -D "SPLIT=${split_joined}"
       -P ${_BRELVANO_SUITES_SCRIPT}
     BYPRODUCTS ${ctest_file}
     VERBATIM)
