@@ -512,6 +512,9 @@ TEST_F(MainWindowTest, WaitWithMessagesHandlesMessagesForTheTimeAsked) {
     clock.Advance(30);
   });
   const DWORD passed = dlg->WaitWithMessages(25);
+  // The window's threads wait on the clock in force: they end with the window, before this clock
+  // is taken away and goes.
+  m_dlg.reset();
   platform::SetClock(nullptr);
   EXPECT_TRUE(handled) << "what came meanwhile was handled";
   EXPECT_GE(passed, 30u) << "the time that passed, not the time asked";
