@@ -1,9 +1,11 @@
 // Combo boxes and list boxes: item lists with item data, Windows searches and return codes, and
 // owner-drawn list box items painted through WM_DRAWITEM.
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyleOptionComboBox>
 #include <QtMath>
 #include <algorithm>
@@ -36,6 +38,38 @@ int SortedPosition(int count, const std::function<QString(int)>& textAt, const Q
   int i = 0;
   while (i < count && CompareNoCase(textAt(i), text) <= 0) ++i;
   return i;
+}
+
+// A drop-down list laid out as on Windows: its arrow button 17 pixels wide inside a 2-pixel frame,
+// and the selection field reaching from the frame to the button. (Fusion keeps 25 pixels of the
+// box for its frame, margins and button, which cut the end of a text the page made room for.)
+class DropListStyle : public QProxyStyle {
+ public:
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override {
+    const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (control != CC_ComboBox || box == nullptr || box->editable ||
+        (part != SC_ComboBoxArrow && part != SC_ComboBoxEditField))
+      return QProxyStyle::subControlRect(control, option, part, widget);
+    constexpr int kFrame = 2;
+    constexpr int kButton = 17;
+    const QRect r = box->rect;
+    const QRect rect = part == SC_ComboBoxArrow
+                           ? QRect(r.right() - kFrame - kButton + 1, r.top() + kFrame, kButton, r.height() - 2 * kFrame)
+                           : QRect(r.left() + kFrame, r.top() + kFrame, r.width() - 2 * kFrame - kButton,
+                                   r.height() - 2 * kFrame);
+    return visualRect(box->direction, r, rect);
+  }
+};
+
+// One style for every drop-down list, over the application's; it ends with the application.
+QStyle* DropListLayout() {
+  static QPointer<DropListStyle> style;
+  if (style == nullptr) {
+    style = new DropListStyle();
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
 }
 }  // namespace
 
@@ -84,9 +118,10 @@ QSize ComboWidget::sizeHint() const {
 }
 
 void ComboWidget::changeEvent(QEvent* event) {
-  // A font set before the list was ever dropped reaches the list when it drops (or when the
-  // size is asked for): QComboBox would make its popup for every font change.
-  if (event->type() == QEvent::FontChange && lineEdit() == nullptr && !PopupMade()) {
+  // A font or style set before the list was ever dropped reaches the list when it drops (or when
+  // the size is asked for): QComboBox would make its popup for every font or style change.
+  const bool fontOrStyle = event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
+  if (fontOrStyle && lineEdit() == nullptr && !PopupMade()) {
     m_popupFontPending = true;
     QWidget::changeEvent(event);
     FitSelectionField();
@@ -94,7 +129,7 @@ void ComboWidget::changeEvent(QEvent* event) {
   }
   if (event->type() == QEvent::FontChange) m_popupFontPending = false;
   QComboBox::changeEvent(event);
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) FitSelectionField();
+  if (fontOrStyle) FitSelectionField();
 }
 
 ComboWidget::ComboWidget(DWORD s, QWidget* parent) : QComboBox(parent), winStyle(s) {
@@ -110,6 +145,7 @@ ComboWidget::ComboWidget(DWORD s, QWidget* parent) : QComboBox(parent), winStyle
       if (self != nullptr) Notify(this, CBN_EDITCHANGE);
     });
   }
+  if (type == CBS_DROPDOWNLIST) setStyle(DropListLayout());
   setMaxVisibleItems(30);
   FitSelectionField();
   connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) {

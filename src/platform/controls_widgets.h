@@ -256,7 +256,7 @@ class ComboWidget : public QComboBox {
   void FitSelectionField();
   // TRUE once QComboBox made its popup list.
   bool PopupMade() const;
-  // Hands a font change put off to QComboBox (and so to the popup list).
+  // Hands a font or style change put off to QComboBox (and so to the popup list).
   void ApplyPendingFont();
   bool m_alive = true;
   bool m_popupFontPending = false;

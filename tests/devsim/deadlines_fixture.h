@@ -1,11 +1,15 @@
 // Test helper: the main window against the simulated tracker, with what the tests of the session's
-// deadlines share: a small definition, a user's tab pick, and the checks that a step ended with the
-// window given back (no wait cursor, a tab strip that takes a click).
+// deadlines share: a small definition, a user's tab pick, the checks that a step ended with the
+// window given back (no wait cursor, a tab strip that takes a click), and the profile save as the
+// user starts it on the Profile page.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "devsim/faultswitch.h"
+#include "gui/dlg/settingdlg.h"
+#include "resources/settingresource.h"
 #include "tracker_fixture.h"
 
 namespace sessiontest {
@@ -36,6 +40,24 @@ class DeadlinesFixture : public TrackerFixture {
     int n = 0;
     for (const std::string& line : sim.ReceivedLines()) n += line.find("$PVRRdy") != std::string::npos ? 1 : 0;
     return n;
+  }
+  // Save Profile on the Profile page, into the file the user picks. Posted: the save waits for the
+  // device inside its click, while the test moves the clock.
+  void SaveFromProfilePage() {
+    std::filesystem::remove(ProfilePath().ToUtf8());
+    SelectTab(TabTitled(L"Profile"));
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    ASSERT_NE(page, nullptr);
+    platform::ModalService::Instance().ExpectFileDialog(ProfilePath());
+    page->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SAVE_PROFILE, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SAVE_PROFILE)->GetSafeHwnd()));
+  }
+  // The file the user saves the profile into.
+  CString ProfilePath() const { return m_dlg->m_strModuleDir + L"saved.profile"; }
+  // A tab's read is over and its page is the user's.
+  bool PageBack(CWnd* page, int addButton) const {
+    return page != nullptr && page->GetDlgItem(addButton) != nullptr && page->GetDlgItem(addButton)->IsWindowEnabled() &&
+           !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   }
   // The password prompt of a device that asks for one, answered.
   static void ExpectPassword() {

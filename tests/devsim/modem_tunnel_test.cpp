@@ -43,12 +43,24 @@ class ModemTunnelTest : public sessiontest::DeadlinesFixture {
     server.ServeXmlFile(twoTabs);
     ASSERT_TRUE(platform::WriteWholeFile(m_dlg->m_strModuleDir + L"Chosen_Param.xml", twoTabs));
   }
+  // Open with the definition file chosen in its file dialog, on the device's port chosen by name:
+  // true once that session has asked the version and made its tabs (the lines sent counted anew).
+  bool OpenChosenDefinition() {
+    sim.ClearReceived();
+    platform::ModalService::Instance().ExpectFileDialog(m_dlg->m_strModuleDir + L"Chosen_Param.xml");
+    if (!SelectSimPort()) {
+      ADD_FAILURE() << "the device's port is not listed by name";
+      return false;
+    }
+    Click(IDC_BTN_OPEN);
+    return Drive([&] { return m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && !LinesWith("$PVRVer").empty(); }, 10,
+                 kMessageWaitMs);
+  }
 };
 
 TEST_F(ModemTunnelTest, TheTunnelLastsAsLongAsTheModemPortsSession) {
   ServeTwoTabs();
   if (HasFatalFailure()) return;
-  platform::ModalService& modal = platform::ModalService::Instance();
 
   for (SessionEnd how : {SessionEnd::SystemStart, SessionEnd::Disconnect, SessionEnd::Unplug}) {
     SCOPED_TRACE(testsupport::SessionEndName(how));
@@ -87,13 +99,7 @@ TEST_F(ModemTunnelTest, TheTunnelLastsAsLongAsTheModemPortsSession) {
     }
     testsupport::ListSimAsModemPort(sim, false);
     ASSERT_TRUE(testsupport::WaitForPortListed(m_dlg.get(), sim)) << "the port is listed";
-    sim.ClearReceived();
-    modal.ExpectFileDialog(m_dlg->m_strModuleDir + L"Chosen_Param.xml");
-    ASSERT_TRUE(SelectSimPort());
-    Click(IDC_BTN_OPEN);
-    ASSERT_TRUE(Drive([&] { return m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && !LinesWith("$PVRVer").empty(); }, 10,
-                      kMessageWaitMs))
-        << LogText();
+    ASSERT_TRUE(OpenChosenDefinition()) << LogText();
     for (const std::string& line : sim.ReceivedLines()) EXPECT_FALSE(Wrapped(line)) << line;
     if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
   }
@@ -102,7 +108,6 @@ TEST_F(ModemTunnelTest, TheTunnelLastsAsLongAsTheModemPortsSession) {
 TEST_F(ModemTunnelTest, OpenOnAPortChosenByNameUsesTheTunnelAsConnectDoes) {
   ServeTwoTabs();
   if (HasFatalFailure()) return;
-  platform::ModalService& modal = platform::ModalService::Instance();
   // The machine has a Quectel modem: a session on a port chosen by name goes through its tunnel.
   testsupport::ListSimAsModemPort(sim);
   ASSERT_TRUE(testsupport::WaitForPortListed(m_dlg.get(), sim)) << "the port is listed";
@@ -117,13 +122,7 @@ TEST_F(ModemTunnelTest, OpenOnAPortChosenByNameUsesTheTunnelAsConnectDoes) {
   ASSERT_FALSE(m_dlg->m_bPortOpen);
 
   // A definition file opened on the same port: its session goes through the same tunnel.
-  sim.ClearReceived();
-  modal.ExpectFileDialog(m_dlg->m_strModuleDir + L"Chosen_Param.xml");
-  ASSERT_TRUE(SelectSimPort());
-  Click(IDC_BTN_OPEN);
-  ASSERT_TRUE(Drive([&] { return m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && !LinesWith("$PVRVer").empty(); }, 10,
-                    kMessageWaitMs))
-      << LogText();
+  ASSERT_TRUE(OpenChosenDefinition()) << LogText();
   for (const std::string& line : LinesWith("$PVR")) EXPECT_TRUE(Wrapped(line)) << line;
   if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
 }

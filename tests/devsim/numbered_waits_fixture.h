@@ -1,9 +1,8 @@
 // Test helper: the main window against the simulated numbered-parameter tracker on the manual
 // clock, with a definition in the Document folder (General, the geofence tab Zones, the BLE tab
-// Tags) that the walk reads, and the text profile save and change as the user starts them.
+// Tags) that the walk reads, and the text profile change as the user starts it.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "deadlines_fixture.h"
@@ -65,28 +64,10 @@ class NumberedWaitsFixture : public DeadlinesFixture {
   bool WalkOver() const {
     return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   }
-  // Save Profile on the Profile page, into the file the user picks. Posted: the save waits for the
-  // device inside its click, while the test moves the clock.
-  void SaveFromProfilePage() {
-    std::filesystem::remove(ProfilePath().ToUtf8());
-    SelectTab(TabTitled(L"Profile"));
-    CSettingDialog* page = m_dlg->m_pSettingDlg;
-    ASSERT_NE(page, nullptr);
-    platform::ModalService::Instance().ExpectFileDialog(ProfilePath());
-    page->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SAVE_PROFILE, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SAVE_PROFILE)->GetSafeHwnd()));
-  }
   // The text profile change of this file, as the Profile page hands it over.
   void ChangeProfile(const CString& path) {
     m_dlg->PostMessage(WM_CHANGE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
   }
-  // A tab's read is over and its page is the user's.
-  bool PageBack(CWnd* page, int addButton) const {
-    return page != nullptr && page->GetDlgItem(addButton) != nullptr && page->GetDlgItem(addButton)->IsWindowEnabled() &&
-           !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
-  }
-  // The file the user saves the profile into.
-  CString ProfilePath() const { return m_dlg->m_strModuleDir + L"saved.profile"; }
 
   devsim::NumberedDevice numbered{sim};
 };

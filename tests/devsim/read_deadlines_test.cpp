@@ -95,26 +95,7 @@ class ReadDeadlinesTest : public sessiontest::DeadlinesFixture {
       }
     }
   }
-  // Save Profile on the Profile page, into the file the user picks.
-  void SaveFromProfilePage() {
-    std::filesystem::remove(ProfilePath().ToUtf8());
-    SelectTab(TabTitled(L"Profile"));
-    CSettingDialog* page = m_dlg->m_pSettingDlg;
-    ASSERT_NE(page, nullptr);
-    platform::ModalService::Instance().ExpectFileDialog(ProfilePath());
-    // Posted: the save waits for the device inside its click, while the test moves the clock.
-    page->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SAVE_PROFILE, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SAVE_PROFILE)->GetSafeHwnd()));
-  }
   bool Saved() const { return LogHas(L"Profile Saved Successfully!") && platform::FileExists(ProfilePath()); }
-  // A tab's read is over and its page is the user's.
-  bool PageBack(CWnd* page, int addButton) const {
-    return page != nullptr && page->GetDlgItem(addButton) != nullptr && page->GetDlgItem(addButton)->IsWindowEnabled() &&
-           !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
-  }
-
-  // The file the user saves the profile into.
-  CString ProfilePath() const { return m_dlg->m_strModuleDir + L"saved.profile"; }
 };
 
 // The $-command set: a tracker that sends its definition, with its geofences, access points and

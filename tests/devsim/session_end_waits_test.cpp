@@ -144,7 +144,19 @@ TEST_F(GeofenceWriteEndTest, TheSessionEndsWhileAGeofenceWriteWaitsForItsAnswer)
 
 // ---- The text profile save of the numbered-parameter set ----
 
-class ProfileSaveEndTest : public sessiontest::NumberedWaitsFixture {};
+// The fixture of the numbered-parameter set's session ends.
+class NumberedSessionEndTest : public sessiontest::NumberedWaitsFixture {
+ protected:
+  // The device is there (again), its port listed, connected, and the session's walk over.
+  void ConnectAndWalk() {
+    PlugInAgain(sim, m_dlg.get());
+    if (!HasFatalFailure()) Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
+  }
+};
+
+class ProfileSaveEndTest : public NumberedSessionEndTest {};
 
 // The device is unplugged, or the window closed, while a text profile save waits for the answer to
 // one of its reads (the BLE records): nothing is saved, the log says so, and the program connects
@@ -162,11 +174,8 @@ TEST_F(ProfileSaveEndTest, ASaveCutByAnUnplugOrTheWindowsCloseSaysNothingWasSave
   for (SessionEnd how : {SessionEnd::Unplug, SessionEnd::CloseWindow}) {
     SCOPED_TRACE(testsupport::SessionEndName(how));
     hold->store(false);
-    PlugInAgain(sim, m_dlg.get());
+    ConnectAndWalk();
     if (HasFatalFailure()) return;
-    Connect();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
     m_dlg->m_listLog.ResetContent();
     sim.ClearReceived();
     hold->store(true);
@@ -190,17 +199,14 @@ TEST_F(ProfileSaveEndTest, ASaveCutByAnUnplugOrTheWindowsCloseSaysNothingWasSave
 
     // Connect works again, and the device is read.
     hold->store(false);
-    PlugInAgain(sim, m_dlg.get());
+    ConnectAndWalk();
     if (HasFatalFailure()) return;
-    Connect();
-    if (HasFatalFailure()) return;
-    EXPECT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
     ExpectUsable();
     Click(IDC_BTN_DISCONNECT);
   }
 }
 
-class ProfileChangeEndTest : public sessiontest::NumberedWaitsFixture {};
+class ProfileChangeEndTest : public NumberedSessionEndTest {};
 
 // The session ends while a text profile change waits for the answer to its line: the log says once
 // that the change failed, whichever way the session ended.
@@ -212,11 +218,8 @@ TEST_F(ProfileChangeEndTest, AChangeCutByTheSessionsEndFailsOnceInTheLog) {
   for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart}) {
     SCOPED_TRACE(testsupport::SessionEndName(how));
     faults.Clear();
-    PlugInAgain(sim, m_dlg.get());
+    ConnectAndWalk();
     if (HasFatalFailure()) return;
-    Connect();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
     m_dlg->m_listLog.ResetContent();
     // The device keeps its answer to the change's line; the session ends while the change waits.
     faults.Set("PRG;;05", devsim::Fault::Silent);

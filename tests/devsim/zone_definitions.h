@@ -2,6 +2,18 @@
 // geofence table and the polygon zones), each with the General page in front.
 #pragma once
 
+// The items of the circular geofence table (its id, active, the centre and radius, the entry and
+// exit alarms with the choices given, the speed), as literal text to stand inside its group.
+#define ZONETEST_GEOFENCE_ITEMS(in, out)                                                                 \
+  "<item fid=\"Geo ID\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"                         \
+  "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"        \
+  "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/>"                                                     \
+  "<item fid=\"Longitude\" type=\"edit\" curr=\"\"/>"                                                    \
+  "<item fid=\"Radius\" type=\"edit\" curr=\"\"/>"                                                       \
+  "<item fid=\"IN\" type=\"combo\" num=\"2\" curr=\"" in "\"><ele>Off</ele><ele>On</ele></item>"         \
+  "<item fid=\"OUT\" type=\"combo\" num=\"2\" curr=\"" out "\"><ele>Off</ele><ele>On</ele></item>"       \
+  "<item fid=\"Speed\" type=\"edit\" curr=\"0\" max=\"3\"/>"
+
 namespace zonetest {
 
 constexpr const char kGeofenceDefinition[] =
@@ -10,14 +22,7 @@ constexpr const char kGeofenceDefinition[] =
     "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
     "</grp>"
     "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
-    "<item fid=\"Geo ID\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
-    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"Longitude\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"Radius\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"IN\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"OUT\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Speed\" type=\"edit\" curr=\"0\" max=\"3\"/>"
+    ZONETEST_GEOFENCE_ITEMS("Off", "Off")
     "</grp>"
     "</brelvano>";
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../devsim/device_window_fixture.h"
+#include "../devsim/zone_definitions.h"
 #include "devsim/definitionserver.h"
 #include "devsim/geofencedevice.h"
 #include "devsim/polygondevice.h"
@@ -43,14 +44,7 @@ constexpr DWORD kTimeoutMs = 20000;
 constexpr char kDefinition[] =
     "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
     "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
-    "<item fid=\"Geo ID\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
-    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"Longitude\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"Radius\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"IN\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"OUT\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Speed\" type=\"edit\" curr=\"0\" max=\"3\"/>"
+    ZONETEST_GEOFENCE_ITEMS("On", "Off")
     "</grp>"
     "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
     "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "../devsim/zone_definitions.h"
 #include "devsim/definitionserver.h"
 #include "devsim/trackerdevice.h"
 #include "gui/dlg/brelvanodlg.h"
@@ -14,31 +15,21 @@
 #include "platform/controls.h"
 #include "platform/pumpwait.h"
 #include "resources/pageresource.h"
+#include "shown_window_fixture.h"
 
 namespace displaytest {
 
 inline constexpr char kGeofenceDefinition[] =
     "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
     "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
-    "<item fid=\"Geo ID\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
-    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"Longitude\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"Radius\" type=\"edit\" curr=\"\"/>"
-    "<item fid=\"IN\" type=\"combo\" num=\"2\" curr=\"\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"OUT\" type=\"combo\" num=\"2\" curr=\"\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Speed\" type=\"edit\" curr=\"0\" max=\"3\"/>"
+    ZONETEST_GEOFENCE_ITEMS("", "")
     "</grp>"
     "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
     "</brelvano>";
 
 // The tracker (a firmware that has its geofences edited) sends that definition once connected.
 inline void ServeGeofenceDefinition(devsim::DefinitionServer& server, devsim::TrackerDevice& tracker) {
-  server.ServeXmlFile(kGeofenceDefinition);
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
+  ServeDefinition(server, tracker, kGeofenceDefinition);
 }
 
 // True once the definition has made the geofence page and the window takes the user's choice of tab.

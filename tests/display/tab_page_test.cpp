@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "../devsim/device_window_fixture.h"
 #include "devsim/definitionserver.h"
 #include "devsim/trackerdevice.h"
 #include "gui/dlg/bledlg.h"
@@ -19,7 +18,7 @@
 #include "platform/pumpwait.h"
 #include "layout_check.h"
 #include "screen_util.h"
-#include "xtest_input.h"
+#include "shown_window_fixture.h"
 
 namespace tab_page_test {
 
@@ -36,43 +35,14 @@ constexpr char kDefinition[] =
     "</grp>"
     "</brelvano>";
 
-class TabPageOnScreen : public testsupport::DeviceWindowFixture {
+class TabPageOnScreen : public displaytest::ShownWindowFixture {
  protected:
-  void SetUp() override {
-    DeviceWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
-    ASSERT_TRUE(pointer.Ok()) << "the X server offers XTest";
-    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
-    dlg->ShowWindow(SW_SHOW);
-  }
-  // Clicks the tab of that page type with the user's pointer; false when there is none or the strip
-  // does not take the choice.
-  bool ClickTabOfType(int type) {
-    for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i) {
-      if (dlg->m_tabInfo[i].nType != type) continue;
-      CRect tab;
-      if (!dlg->m_tabPages.GetItemRect(i, &tab)) return false;
-      pointer.MoveTo(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(tab.CenterPoint().x, tab.CenterPoint().y)));
-      pointer.Click(1);
-      return platform::PumpUntil(
-          [&] { return dlg->m_tabPages.GetCurSel() == i && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs);
-    }
-    return false;
-  }
+  bool ClickTabOfType(int type) { return ShownWindowFixture::ClickTabOfType(type, kTimeoutMs); }
 
-  devsim::TrackerDevice tracker{sim};
-  devsim::DefinitionServer server{sim, tracker};
-  displaytest::XInput pointer;
 };
 
 TEST_F(TabPageOnScreen, TheBleTabOfADollarSetDeviceShowsItsOwnPage) {
-  server.ServeXmlFile(kDefinition);
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  Connect();
+  ConnectServing(kDefinition);
   ASSERT_TRUE(platform::PumpUntil(
       [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
       kTimeoutMs));
@@ -94,12 +64,7 @@ TEST_F(TabPageOnScreen, TheBleTabOfADollarSetDeviceShowsItsOwnPage) {
 }
 
 TEST_F(TabPageOnScreen, ThePageEndsAboveTheLogAndTheLayoutCheckFindsAnyPixelTheyShare) {
-  server.ServeXmlFile(kDefinition);
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  Connect();
+  ConnectServing(kDefinition);
   ASSERT_TRUE(platform::PumpUntil(
       [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
       kTimeoutMs));

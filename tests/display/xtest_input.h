@@ -53,6 +53,19 @@ class XInput {
     Sync();
     return true;
   }
+  // The key that gives the key symbol pressed and released while a modifier key (e.g. Alt_L) is
+  // held down; false when the keyboard has either key missing.
+  bool KeyWith(uint32_t modifier, uint32_t keysym) {
+    const uint8_t held = KeyCodeOf(modifier);
+    const uint8_t code = KeyCodeOf(keysym);
+    if (held == 0 || code == 0) return false;
+    xcb_test_fake_input(m_conn, XCB_KEY_PRESS, held, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_conn, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_conn, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_conn, XCB_KEY_RELEASE, held, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    Sync();
+    return true;
+  }
   // The X window that has the keyboard (the input focus).
   xcb_window_t InputFocus() {
     xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr);

@@ -1,0 +1,63 @@
+// Test helper for the tests on a real X display: the main window against the simulated device,
+// shown on the display, with the user's own pointer and keys (XTest), a $-set tracker that sends
+// the definition given once connected, and a click on a tab.
+#pragma once
+
+#include <QPoint>
+
+#include "../devsim/device_window_fixture.h"
+#include "devsim/definitionserver.h"
+#include "devsim/trackerdevice.h"
+#include "platform/files.h"
+#include "platform/pumpwait.h"
+#include "screen_util.h"
+#include "xtest_input.h"
+
+namespace displaytest {
+
+// The tracker is a $-set VR600 with firmware 150 (one that has its geofences edited), which sends
+// that definition once connected.
+inline void ServeDefinition(devsim::DefinitionServer& server, devsim::TrackerDevice& tracker, const char* xml) {
+  server.ServeXmlFile(xml);
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+}
+
+class ShownWindowFixture : public testsupport::DeviceWindowFixture {
+ protected:
+  void SetUp() override {
+    DeviceWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
+    ASSERT_TRUE(input.Ok()) << "the X server offers XTest";
+    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+    dlg->ShowWindow(SW_SHOW);
+  }
+  // The tracker sends that definition once connected (see ServeDefinition); connects to it.
+  void ConnectServing(const char* definition) {
+    ServeDefinition(server, tracker, definition);
+    Connect();
+  }
+  // Clicks the tab of that page type with the user's pointer; false when there is none or the strip
+  // does not take the choice within the time.
+  bool ClickTabOfType(int type, DWORD timeoutMs) {
+    for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i) {
+      if (dlg->m_tabInfo[i].nType != type) continue;
+      CRect tab;
+      if (!dlg->m_tabPages.GetItemRect(i, &tab)) return false;
+      input.MoveTo(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(tab.CenterPoint().x, tab.CenterPoint().y)));
+      input.Click(1);
+      return platform::PumpUntil(
+          [&] { return dlg->m_tabPages.GetCurSel() == i && dlg->m_tabPages.IsWindowEnabled(); }, timeoutMs);
+    }
+    return false;
+  }
+
+  XInput input;
+  devsim::TrackerDevice tracker{sim};
+  devsim::DefinitionServer server{sim, tracker};
+};
+
+}  // namespace displaytest
