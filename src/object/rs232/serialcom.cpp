@@ -97,6 +97,10 @@ LRESULT CSerialCom::Close(BOOL notify) {
 }
 
 int CSerialCom::Write(const BYTE* data, int count) {
+  // The read thread empties the queue before it stores or delivers anything more. Asked before the
+  // bytes go out: asked after, it could empty a queue that already holds the device's answer to
+  // them (a reply lost whenever this thread is held up between the write and the request).
+  m_bResetPending = true;
   int written = 0;
   if (data != nullptr && count > 0) {
     written = m_port.Write(data, count);
@@ -106,8 +110,6 @@ int CSerialCom::Write(const BYTE* data, int count) {
       written = 0;
     }
   }
-  // The read thread empties the queue before it stores or delivers anything more.
-  m_bResetPending = true;
   return written;
 }
 
