@@ -453,6 +453,28 @@ TEST_F(RS232ObjectTest, AClosePendingWhileTheThreadsStopLetsThemEnd) {
   }
 }
 
+CSerialCom* ComOf(CBridge& bridge) {
+  for (int i = 0; i < bridge.GetObjectCount(); ++i)
+    if (auto* object = dynamic_cast<CRS232_Object*>(bridge.GetObject(i))) return &object->Com();
+  return nullptr;
+}
+
+// The read thread is seen handing its bytes over: idle it holds nothing; an answer it has read
+// waits for the owner's thread (which does not handle messages here); once handled, nothing waits.
+TEST_F(RS232ObjectTest, TheReadThreadIsSeenHandingItsBytesToTheOwner) {
+  ASSERT_EQ(Open(sim.PortPath()), 1);
+  CSerialCom* com = ComOf(bridge);
+  ASSERT_NE(com, nullptr);
+  EXPECT_TRUE(com->HandedOver()) << "idle";
+  EXPECT_FALSE(com->DeliveryWaiting()) << "idle";
+  const size_t before = owner.DataSize();
+  ASSERT_EQ(Write(L"AT^TEST\r"), 8);
+  EXPECT_TRUE(testutil::WaitUntil([&] { return com->DeliveryWaiting(); }, kTimeoutMs)) << "the answer waits for the owner";
+  EXPECT_TRUE(com->HandedOver());
+  EXPECT_EQ(owner.DataSize(), before) << "not handled yet";
+  ASSERT_TRUE(Pump([&] { return owner.DataSize() >= before + 4; }));
+  EXPECT_TRUE(testutil::WaitUntil([&] { return !com->DeliveryWaiting() && com->HandedOver(); }, kTimeoutMs));
+}
 
 // An answer the read thread has begun to gather while the write of its command was still going
 // (here a long command the device answers after its first line) is delivered whole: the write

@@ -162,6 +162,10 @@ int CSerialCom::WaitForData() {
     WaitForSingleObject(m_hPortChange, INFINITE);
     return 0;
   }
+  // Before the first read takes the characters out of the port's queue: whoever watches the
+  // queue and then this flag never misses them.
+  m_dwReadThread = GetCurrentThreadId();
+  m_bHolding = true;
   {
     std::lock_guard<std::mutex> lock(m_frameEndMutex);
     m_readFrameEnd = m_frameEnd;
@@ -183,12 +187,20 @@ int CSerialCom::WaitForData() {
     }
   }
   DeliverData();
+  m_bHolding = false;
   return 1;
 }
 
 void CSerialCom::Wake() {
   m_port.Wake();
   SetEvent(m_hPortChange);
+}
+
+bool CSerialCom::HandedOver() const { return !m_bHolding.load() || DeliveryWaiting(); }
+
+bool CSerialCom::DeliveryWaiting() const {
+  const DWORD reader = m_dwReadThread.load();
+  return reader != 0 && m_bHolding.load() && platform::IsSendingMessage(reader);
 }
 
 void CSerialCom::DeliverData() {
