@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,8 +20,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/sync.h"
 #include "platform/threadhook.h"
 #include "platform/windowlife.h"
 #include "platform/wndinternal.h"
@@ -66,6 +69,8 @@ struct SentState {
   std::mutex mutex;
   std::condition_variable done;
   std::deque<SentRequest*> queue;
+  // The threads blocked in SendMessage: from the moment their message is queued until it is handled.
+  std::vector<DWORD> senders;
   // The dispatcher that delivers them; null (and nothing more accepted) once it is gone.
   Dispatcher* dispatcher = nullptr;
 };
@@ -286,6 +291,12 @@ void AbandonSentTo(HWND hWnd) {
   AbandonSentLocked(s, [hWnd](const SentRequest& r) { return r.hWnd == hWnd; });
 }
 
+bool IsSendingMessage(DWORD threadId) {
+  SentState& s = Sent();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return std::find(s.senders.begin(), s.senders.end(), threadId) != s.senders.end();
+}
+
 int WaitingSentMessages() {
   SentState& s = Sent();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -389,8 +400,11 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // dispatcher cannot go away before the event is posted to it.
   if (s.dispatcher == nullptr || LookupHandle(hWnd) == nullptr) return 0;
   s.queue.push_back(&req);
+  const DWORD sender = GetCurrentThreadId();
+  s.senders.push_back(sender);
   QCoreApplication::postEvent(s.dispatcher, new QEvent(platform::kSentEvent), Qt::HighEventPriority);
   s.done.wait(lock, [&] { return req.done; });
+  s.senders.erase(std::find(s.senders.begin(), s.senders.end(), sender));
   return req.result;
 }
 

@@ -93,6 +93,9 @@ bool PumpUntilWallClock(const std::function<bool()>& pred, DWORD timeoutMs);
 // How many messages sent from other threads are waiting for the GUI thread (lets a test act once
 // a sender is blocked).
 int WaitingSentMessages();
+// Whether the thread is blocked in SendMessage to the GUI thread: its message waits there or is
+// being handled. Any thread.
+bool IsSendingMessage(DWORD threadId);
 }  // namespace platform
 
 // Sentinels of SetWindowPos's insert-after window.

@@ -18,6 +18,10 @@ class DeviceWindowFixture : public MainWindowFixture {
     ASSERT_TRUE(sim.Start()) << sim.LastError();
     dlg = Open(9);
     ASSERT_NE(dlg, nullptr);
+    // What the program writes beside itself (a downloaded definition, the stored definitions) goes
+    // into the test's own folder: test processes running beside this one write theirs into the
+    // test programs' folder.
+    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
   }
   void TearDown() override {
     if (dlg != nullptr && dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
@@ -34,7 +38,6 @@ class DeviceWindowFixture : public MainWindowFixture {
   }
   // The tracker is a $-set VR835 (firmware 32, voice) whose definition is the program's local file.
   void UseLocalDefinition(devsim::TrackerDevice& tracker, const char* xml) {
-    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
     ASSERT_TRUE(platform::CreateFolder(dlg->m_strModuleDir + L"Language XML"));
     ASSERT_TRUE(platform::WriteWholeFile(dlg->m_strModuleDir + L"Language XML/BrelvanoParam_VR835_AB_32_Voice_Eng.xml", xml));
     devsim::TrackerIdentity id;

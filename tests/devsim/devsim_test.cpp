@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/wait_util.h"
 #include "platform/registry.h"
 
 extern char** environ;
@@ -292,6 +293,51 @@ TEST_F(DevSimTest, IsSettledOnceEveryLineSentIsAnswered) {
   EXPECT_EQ(port.ReadUntilEndsWith("SECOND\r\n"), "DONE\r\nFIRST\r\nSECOND\r\n");
   sim.Stop();
   EXPECT_TRUE(sim.Settled()) << "stopped";
+}
+
+// What the device wrote is taken by the program only once the program has read all of it: an
+// unsolicited line, an answer, and bytes the program read only in part; a stopped device counts as
+// taken.
+TEST_F(DevSimTest, WhatTheDeviceWroteIsTakenOnceTheProgramHasReadIt) {
+  devsim::DeviceSimulator sim;
+  sim.AddReply("ASK", {"ANSWER"});
+  EXPECT_TRUE(sim.TakenByProgram()) << "not running";
+  ASSERT_TRUE(sim.Start()) << sim.LastError();
+  ProgramPort port(sim.PortPath());
+  ASSERT_TRUE(port.IsOpen());
+  EXPECT_TRUE(sim.TakenByProgram()) << "nothing written";
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    std::string tail;
+  } cases[] = {
+      {"an unsolicited line", [&] { ASSERT_TRUE(sim.Send("HELLO\r\n")); }, "HELLO\r\n"},
+      {"an answer", [&] {
+         ASSERT_TRUE(port.Write("ASK\r"));
+         ASSERT_TRUE(sim.WaitForLine([](const std::string& l) { return l == "ASK"; }, kTimeoutMs));
+         ASSERT_TRUE(testutil::WaitUntil([&] { return sim.Settled(); }, kTimeoutMs));
+       }, "ANSWER\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.write();
+    // Written and not read: not taken, however long the program leaves it.
+    EXPECT_FALSE(sim.TakenByProgram());
+    const std::string got = port.ReadUntilEndsWith(c.tail);
+    EXPECT_TRUE(got.size() >= c.tail.size() && got.compare(got.size() - c.tail.size(), c.tail.size(), c.tail) == 0);
+    EXPECT_TRUE(sim.TakenByProgram());
+  }
+  // Read in part: the rest is still the program's to take.
+  ASSERT_TRUE(sim.Send("ONE\r\n"));
+  char first[2];
+  ASSERT_TRUE(testutil::WaitUntil([&] { return ::read(port.fd(), first, sizeof first) == 2; }, kTimeoutMs));
+  EXPECT_FALSE(sim.TakenByProgram()) << "three bytes unread";
+  const std::string rest = port.ReadUntilEndsWith("E\r\n");
+  EXPECT_EQ(rest.substr(rest.size() >= 3 ? rest.size() - 3 : 0), "E\r\n");
+  EXPECT_TRUE(sim.TakenByProgram());
+  ASSERT_TRUE(sim.Send("LAST\r\n"));
+  sim.Stop();
+  EXPECT_TRUE(sim.TakenByProgram()) << "stopped";
 }
 
 TEST_F(DevSimTest, LinesEndAtCarriageReturnWhateverTheWrites) {

@@ -49,9 +49,6 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     id.version = "150";
     tracker.SetIdentity(id);
     tracker.SetIgnored("Rdy", false);
-    // The downloaded definition is written into the test's own folder, not the test programs' folder
-    // that test processes running beside this one write theirs into.
-    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
     server.ServeXmlFile(
         "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
         "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"

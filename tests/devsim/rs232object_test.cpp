@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../platform/qt_app.h"
+#include "../platform/wait_util.h"
 #include "devsim/devsim.h"
 #include "gui/dlg/replyunits.h"
 #include "platform/geometry.h"
@@ -450,6 +451,65 @@ TEST_F(RS232ObjectTest, AClosePendingWhileTheThreadsStopLetsThemEnd) {
     for (int i = 0; i < bridge.GetThreadSlotCount(); ++i) ASSERT_EQ(bridge.GetThreadSlot(i).pThread, nullptr) << i;
     bridge.StartAllThreads();
   }
+}
+
+CSerialCom* ComOf(CBridge& bridge) {
+  for (int i = 0; i < bridge.GetObjectCount(); ++i)
+    if (auto* object = dynamic_cast<CRS232_Object*>(bridge.GetObject(i))) return &object->Com();
+  return nullptr;
+}
+
+// The read thread is seen handing its bytes over: idle it holds nothing; an answer it has read
+// waits for the owner's thread (which does not handle messages here); once handled, nothing waits.
+TEST_F(RS232ObjectTest, TheReadThreadIsSeenHandingItsBytesToTheOwner) {
+  ASSERT_EQ(Open(sim.PortPath()), 1);
+  CSerialCom* com = ComOf(bridge);
+  ASSERT_NE(com, nullptr);
+  EXPECT_TRUE(com->HandedOver()) << "idle";
+  EXPECT_FALSE(com->DeliveryWaiting()) << "idle";
+  const size_t before = owner.DataSize();
+  ASSERT_EQ(Write(L"AT^TEST\r"), 8);
+  EXPECT_TRUE(testutil::WaitUntil([&] { return com->DeliveryWaiting(); }, kTimeoutMs)) << "the answer waits for the owner";
+  EXPECT_TRUE(com->HandedOver());
+  EXPECT_EQ(owner.DataSize(), before) << "not handled yet";
+  ASSERT_TRUE(Pump([&] { return owner.DataSize() >= before + 4; }));
+  EXPECT_TRUE(testutil::WaitUntil([&] { return !com->DeliveryWaiting() && com->HandedOver(); }, kTimeoutMs));
+}
+
+// An answer the read thread has begun to gather while the write of its command was still going
+// (here a long command the device answers after its first line) is delivered whole: the write
+// empties only what came before it.
+TEST_F(RS232ObjectTest, AnAnswerReadWhileItsCommandIsStillBeingWrittenIsKept) {
+  const std::string answer(40000, 'a');  // more than one read of the thread takes
+  std::atomic<bool> trickle{false};
+  std::atomic<bool> written{false};
+  std::thread trickler;
+  sim.AddHandler([&](const std::string& line, devsim::Responder& out) {
+    if (line != "GO") return false;
+    out.Send(answer);
+    // Until the program has read all of it (its read thread then reads on, as the device goes on
+    // sending within the character gap), the rest of the command waits: the device reads nothing.
+    testutil::WaitUntil([&] { return sim.TakenByProgram(); }, static_cast<int>(kTimeoutMs));
+    trickler = std::thread([&] {
+      while (!written && sim.Send("b")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      sim.Send("\r\n");
+    });
+    trickle = true;
+    return true;
+  });
+  ASSERT_EQ(Open(sim.PortPath()), 1);
+  // The first line, then more than the terminal holds, so that the write lasts until the device
+  // has answered.
+  CString command = L"GO\r" + CString(std::wstring(1 << 20, L'x').c_str()) + L"\r";
+  const LRESULT sent = Write(command);
+  written = true;
+  ASSERT_TRUE(trickle.load()) << "the device answered";
+  const bool ended = Pump([&] { return owner.AllData().find("\r\n") != std::string::npos; });
+  trickler.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(sent, static_cast<LRESULT>(command.GetLength()));
+  const std::string got = owner.AllData();
+  EXPECT_EQ(got.substr(0, answer.size()), answer) << "received " << got.size() << " bytes";
 }
 
 TEST(SerialComTest, WriteTimeoutMultiplier) {

@@ -18,6 +18,7 @@
 #include "../platform/wait_util.h"
 #include "devsim/devsim.h"
 #include "gui/dlg/brelvanodlg.h"
+#include "object/rs232/rs232object.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
 #include "platform/portenum.h"
@@ -61,10 +62,12 @@ class SessionFixture : public ::testing::Test {
       m_clock = std::make_unique<platform::ManualClock>(1000);
       platform::SetClock(m_clock.get());
       // Whoever moves the time (the test, or the program sleeping on the GUI thread), it moves on
-      // only once the device has taken and answered every line the program sent: a device thread
-      // that a busy machine holds back does not see a deadline run out on the test's clock while
-      // it has not had its turn.
-      m_settle = m_clock->Subscribe([this] { testutil::WaitUntil([this] { return sim.Settled(); }, kSettleMs); });
+      // only once the device has taken and answered every line the program sent, and the program's
+      // read thread has taken what the device wrote and handed it to the window's thread (which
+      // handles it before any timer the move made due): a device or read thread that a busy machine
+      // holds back does not see a deadline run out on the test's clock while it has not had its turn.
+      m_settle = m_clock->Subscribe(
+          [this] { testutil::WaitUntil([this] { return sim.Settled() && ProgramCaughtUp(); }, kSettleMs); });
     }
     sim.AddHandler([this](const std::string& line, devsim::Responder& out) {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -96,6 +99,25 @@ class SessionFixture : public ::testing::Test {
   }
 
   uint64_t Now() const { return platform::GetClock().NowMs(); }
+
+  // The serial port of the window's serial port object (null without a window).
+  CSerialCom* SerialCom() const {
+    CBrelvanoDlg* dlg = m_dlg.get();
+    if (dlg == nullptr) return nullptr;
+    for (int i = 0; i < dlg->m_bridge.GetObjectCount(); ++i)
+      if (auto* object = dynamic_cast<CRS232_Object*>(dlg->m_bridge.GetObject(i))) return &object->Com();
+    return nullptr;
+  }
+  // True when every byte the device wrote has been read by the program's read thread and handed to
+  // the window's thread (or the read thread waits for it to handle an earlier delivery), or when
+  // the program has no port open.
+  bool ProgramCaughtUp() const {
+    const CSerialCom* com = SerialCom();
+    if (com == nullptr || !com->IsConnected()) return true;
+    if (com->DeliveryWaiting()) return true;
+    // The terminal's queue before the read thread: bytes it takes from here on are seen held.
+    return sim.TakenByProgram() && com->HandedOver();
+  }
 
   std::vector<TimedLine> Lines() const {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -229,6 +229,30 @@ TEST_F(WndTest, SendMessageWaitingFromAnotherThreadReturnsZeroWhenTheWindowIsDes
   EXPECT_TRUE(w.log.empty()) << "the destroyed window handled nothing";
 }
 
+// A thread that sends to the GUI thread is seen sending from the moment its message waits until
+// it has been handled; other threads are not.
+TEST_F(WndTest, AThreadIsSeenSendingUntilItsMessageIsHandled) {
+  TestWnd w;
+  CreateTop(w);
+  const HWND h = w.m_hWnd;
+  platform::PumpPendingEvents();  // the dispatcher exists before the worker sends
+  std::atomic<DWORD> sender{0};
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    sender = GetCurrentThreadId();
+    ::SendMessage(h, WM_TEST_PING, 5, 6);
+    returned = true;
+  });
+  const bool seen = testutil::WaitUntil([&] { return sender != 0 && platform::IsSendingMessage(sender); });
+  EXPECT_FALSE(platform::IsSendingMessage(GetCurrentThreadId())) << "the GUI thread sends nothing";
+  EXPECT_FALSE(returned.load());
+  platform::PumpUntilWallClock([&] { return returned.load(); }, 10000);
+  worker.join();
+  EXPECT_TRUE(seen) << "seen while its message waited";
+  EXPECT_TRUE(returned.load());
+  EXPECT_FALSE(platform::IsSendingMessage(sender)) << "handled";
+}
+
 TEST_F(WndTest, PostedMessagesArriveInOrderAndAreDroppedForDeadWindows) {
   TestWnd w;
   CreateTop(w);

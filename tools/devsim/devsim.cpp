@@ -469,6 +469,21 @@ bool DeviceSimulator::Settled() const {
   return unread == 0 && !m_taking;
 }
 
+bool DeviceSimulator::TakenByProgram() const {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_running) return true;
+  }
+  std::unique_lock<std::mutex> lock(m_writeMutex, std::try_to_lock);
+  if (!lock.owns_lock()) return false;  // an answer is being written
+  if (m_slave < 0) return true;
+  // Asked on our own descriptor of the program's side: a poll (unlike FIONREAD) first waits for
+  // the kernel to pass on what the master took, so bytes on their way count.
+  struct pollfd fd = {m_slave, POLLIN, 0};
+  const int r = ::poll(&fd, 1, 0);
+  return r <= 0 || (fd.revents & POLLIN) == 0;
+}
+
 void DeviceSimulator::HandleLine(const std::string& line) {
   std::vector<std::shared_ptr<Handler>> handlers;
   std::vector<std::string> replies;

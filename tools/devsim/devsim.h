@@ -114,6 +114,11 @@ class DeviceSimulator {
   // clock moves time only once this holds, so that a device thread held back by a busy machine has
   // had its turn before the program's deadlines run on.
   bool Settled() const;
+  // True when nothing the device wrote waits in the terminal for the program to read (also bytes
+  // the kernel has not passed on to the program's side yet count as waiting), or when the device
+  // is not running. What the device writes while the program has the port closed waits there
+  // until the program opens it (and empties it): a test asks this while the port is open.
+  bool TakenByProgram() const;
 
   // Every line received since Start (or ClearReceived), in order.
   std::vector<std::string> ReceivedLines() const;

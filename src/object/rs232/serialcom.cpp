@@ -97,6 +97,10 @@ LRESULT CSerialCom::Close(BOOL notify) {
 }
 
 int CSerialCom::Write(const BYTE* data, int count) {
+  // The read thread empties the queue before it stores or delivers anything more. Asked before the
+  // bytes go out: asked after, it could empty a queue that already holds the device's answer to
+  // them (a reply lost whenever this thread is held up between the write and the request).
+  m_bResetPending = true;
   int written = 0;
   if (data != nullptr && count > 0) {
     written = m_port.Write(data, count);
@@ -106,8 +110,6 @@ int CSerialCom::Write(const BYTE* data, int count) {
       written = 0;
     }
   }
-  // The read thread empties the queue before it stores or delivers anything more.
-  m_bResetPending = true;
   return written;
 }
 
@@ -160,6 +162,10 @@ int CSerialCom::WaitForData() {
     WaitForSingleObject(m_hPortChange, INFINITE);
     return 0;
   }
+  // Before the first read takes the characters out of the port's queue: whoever watches the
+  // queue and then this flag never misses them.
+  m_dwReadThread = GetCurrentThreadId();
+  m_bHolding = true;
   {
     std::lock_guard<std::mutex> lock(m_frameEndMutex);
     m_readFrameEnd = m_frameEnd;
@@ -181,12 +187,20 @@ int CSerialCom::WaitForData() {
     }
   }
   DeliverData();
+  m_bHolding = false;
   return 1;
 }
 
 void CSerialCom::Wake() {
   m_port.Wake();
   SetEvent(m_hPortChange);
+}
+
+bool CSerialCom::HandedOver() const { return !m_bHolding.load() || DeliveryWaiting(); }
+
+bool CSerialCom::DeliveryWaiting() const {
+  const DWORD reader = m_dwReadThread.load();
+  return reader != 0 && m_bHolding.load() && platform::IsSendingMessage(reader);
 }
 
 void CSerialCom::DeliverData() {

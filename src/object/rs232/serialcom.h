@@ -36,8 +36,8 @@ class CSerialCom {
   // Closes the port and sends SERIAL_ST_CLOSED, or SERIAL_ST_NOT_OPEN when none was open; with
   // notify FALSE nothing is sent. Returns the send result (0 without notify).
   LRESULT Close(BOOL notify = TRUE);
-  // Writes the bytes; the number written (0 on any failure). Bytes received and not yet delivered
-  // are discarded.
+  // Writes the bytes; the number written (0 on any failure). Bytes received before the write and
+  // not yet delivered are discarded; the device's answer to the bytes written is kept.
   int Write(const BYTE* data, int count);
   // Reads what the port delivers up to size bytes (the character gap ends a read, and so do bytes
   // that, after those already queued, end a whole unit); 0 when nothing is there or on failure.
@@ -56,6 +56,13 @@ class CSerialCom {
   int WaitForData();
   // Makes a WaitForData in progress (or the next one) return.
   void Wake();
+  // Whether the read thread holds no received bytes that the owner's thread has not been handed:
+  // it waits for characters, or its delivery waits for the owner's thread or is being handled
+  // there. Bytes still in the port's input queue do not count. Any thread; changes nothing.
+  bool HandedOver() const;
+  // Whether the read thread waits for the owner's thread to handle its delivery (which it cannot
+  // take more bytes before). Any thread; changes nothing.
+  bool DeliveryWaiting() const;
   // Sends the queued bytes (SERIAL_ST_DATA) and empties the queue; nothing when it is empty.
   void DeliverData();
   void SetStatus(int code, int count, void* data, int extra0 = 0, int extra1 = 0);
@@ -92,6 +99,10 @@ class CSerialCom {
   std::atomic<unsigned> m_nPortGeneration{0};
   // The port generation under which the read thread's queued bytes were read (read thread only).
   unsigned m_nReadGeneration = 0;
+  // Set by the read thread from the moment a wait sees characters until their delivery has been
+  // handled, and the thread that reads (for HandedOver and DeliveryWaiting).
+  std::atomic<bool> m_bHolding{false};
+  std::atomic<DWORD> m_dwReadThread{0};
   CBridge* m_pOwner = nullptr;
   // The frame-end test as set (under m_frameEndMutex) and the read thread's copy of it, taken at
   // the start of each wait.
