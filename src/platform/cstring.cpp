@@ -272,8 +272,11 @@ void CString::SetAt(int index, wchar_t ch) {
 }
 
 const wchar_t* CString::GetString() const {
-  m_wide = m_s.toStdWString();
-  return m_wide.c_str();
+  std::wstring wide = m_s.toStdWString();
+  // The same text keeps its buffer, so that a pointer given before stays valid.
+  if (!m_wide) m_wide = std::make_unique<std::wstring>(std::move(wide));
+  else if (*m_wide != wide) *m_wide = std::move(wide);
+  return m_wide->c_str();
 }
 
 std::wstring CString::ToWString() const { return m_s.toStdWString(); }

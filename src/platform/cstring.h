@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,9 +66,14 @@ QString FormatText(const QString& format, const std::vector<FormatArg>& args);
 class CString {
  public:
   CString() = default;
-  CString(const CString&) = default;
+  // A copy shares the text, not the wide text of GetString (made again when the copy asks).
+  CString(const CString& other) : m_s(other.m_s) {}
+  // A move takes the wide text along: a pointer GetString gave stays valid with the new owner.
   CString(CString&&) noexcept = default;
-  CString& operator=(const CString&) = default;
+  CString& operator=(const CString& other) {
+    m_s = other.m_s;
+    return *this;
+  }
   CString& operator=(CString&&) noexcept = default;
 
   CString(const wchar_t* text);               // null gives the empty text
@@ -95,7 +101,8 @@ class CString {
   void SetAt(int index, wchar_t ch);
   wchar_t operator[](int index) const { return GetAt(index); }
 
-  // Wide text of the platform's wchar_t (UTF-32 here), valid until the string next changes.
+  // Wide text of the platform's wchar_t (UTF-32 here), valid until the string next changes (or is
+  // destroyed); a later call on the same unchanged text gives the same pointer.
   const wchar_t* GetString() const;
   std::wstring ToWString() const;
   std::string ToUtf8() const;
@@ -190,7 +197,9 @@ class CString {
   bool EqualsWide(const wchar_t* text) const;
 
   QString m_s;
-  mutable std::wstring m_wide;  // backing store of GetString()
+  // Backing store of GetString(), made on its first call: most strings are never asked for it, and
+  // a null pointer keeps them small and their copies cheap.
+  mutable std::unique_ptr<std::wstring> m_wide;
 };
 
 // Writes the text as UTF-8 (log lines, test failure messages).

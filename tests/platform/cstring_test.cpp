@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cstring_test {
@@ -375,6 +379,105 @@ TEST(CStringTest, LoadStringAsksTheInstalledTable) {
   EXPECT_FALSE(s.LoadString(8));
   EXPECT_TRUE(s.IsEmpty());
   platform::SetStringTable(nullptr);
+}
+
+// GetString's wide text belongs to one string: copies, moves, assignments and changes of one
+// string never change the text behind a pointer another string gave, and each string's next
+// GetString gives its own current text.
+TEST(CStringWide, EachStringKeepsItsOwnWideText) {
+  struct Case {
+    const char* how;
+    // A string with original's text made out of source (a copy of original) or target (a string of
+    // another text); both gave their GetString pointers before.
+    std::function<CString&(CString& source, CString& target, std::optional<CString>& made)> make;
+    // Whether the made string gives the pointer source gave (its wide text moved along).
+    bool takesSourcesPointer;
+  };
+  const std::vector<Case> cases = {
+      {"copy constructed",
+       [](CString& source, CString&, std::optional<CString>& made) -> CString& {
+         return made.emplace(static_cast<const CString&>(source));
+       },
+       false},
+      {"copy assigned",
+       [](CString& source, CString& target, std::optional<CString>&) -> CString& { return target = source; }, false},
+      {"move constructed",
+       [](CString& source, CString&, std::optional<CString>& made) -> CString& {
+         return made.emplace(std::move(source));
+       },
+       true},
+      {"move assigned",
+       [](CString& source, CString& target, std::optional<CString>&) -> CString& {
+         return target = std::move(source);
+       },
+       true},
+  };
+  const CString original(L"a\U0001F600 wide text longer than a short string's room");
+  const std::wstring originalWide = original.ToWString();
+  const std::wstring targetWide = L"another text, longer than a short string's room too";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const wchar_t* originalPointer = original.GetString();
+    CString source = original;
+    const wchar_t* sourcePointer = source.GetString();
+    EXPECT_NE(sourcePointer, originalPointer);
+    CString target(targetWide);
+    const wchar_t* targetPointer = target.GetString();
+    std::optional<CString> placed;
+    CString& made = c.make(source, target, placed);
+
+    const wchar_t* madePointer = made.GetString();
+    EXPECT_EQ(std::wstring(madePointer), originalWide);
+    if (c.takesSourcesPointer) {
+      EXPECT_EQ(madePointer, sourcePointer);
+    }
+    EXPECT_NE(madePointer, originalPointer);
+    // Unchanged text: the same pointer again.
+    EXPECT_EQ(made.GetString(), madePointer);
+
+    made += L'!';
+    EXPECT_EQ(std::wstring(made.GetString()), originalWide + L"!");
+    // The original, its pointer and any string not changed are untouched.
+    EXPECT_EQ(original.GetString(), originalPointer);
+    EXPECT_EQ(std::wstring(originalPointer), originalWide);
+    if (&made != &target) {
+      EXPECT_EQ(target.GetString(), targetPointer);
+      EXPECT_EQ(std::wstring(targetPointer), targetWide);
+    }
+  }
+}
+
+// Every change of a string shows in its next GetString, through each kind of edit.
+TEST(CStringWide, GetStringFollowsEveryChange) {
+  struct Case {
+    const char* how;
+    std::function<void(CString&)> change;
+    const wchar_t* expected;
+  };
+  const std::vector<Case> cases = {
+      {"append", [](CString& s) { s += L"!"; }, L"Text!"},
+      {"set one unit", [](CString& s) { s.SetAt(0, L't'); }, L"text"},
+      {"assign wide text", [](CString& s) { s = L"other"; }, L"other"},
+      {"assign UTF-8", [](CString& s) { s = "\xC3\xA9t\xC3\xA9"; }, L"\u00e9t\u00e9"},
+      {"copy assign", [](CString& s) { s = CString(L"copied"); }, L"copied"},
+      {"empty", [](CString& s) { s.Empty(); }, L""},
+      {"upper case", [](CString& s) { s.MakeUpper(); }, L"TEXT"},
+      {"format", [](CString& s) { s.Format(L"%d-%s", 7, L"x"); }, L"7-x"},
+      {"the Qt text", [](CString& s) { s.q().append(QStringLiteral("!")); }, L"Text!"},
+      {"a character beyond the BMP", [](CString& s) { s.SetAt(1, L'\U0001F600'); }, L"T\U0001F600xt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    CString text(L"Text");
+    EXPECT_STREQ(text.GetString(), L"Text");
+    c.change(text);
+    EXPECT_STREQ(text.GetString(), c.expected);
+  }
+}
+
+// The wide text is no part of a string's size: a node of the program's trees carries two strings.
+TEST(CStringWide, AStringIsItsTextAndOnePointer) {
+  EXPECT_EQ(sizeof(CString), sizeof(QString) + sizeof(void*));
 }
 
 }  // namespace

@@ -45,9 +45,8 @@ std::string RealText(double value) {
   return buffer;
 }
 
-}  // namespace
-
-CString JsonMemberKey(const std::string& name) {
+// The key of a member name (see JsonMemberKey), read from the name's bytes where they lie.
+CString MemberKey(std::string_view name) {
   // Most names print as they stand.
   bool plain = true;
   for (unsigned char c : name) {
@@ -81,6 +80,10 @@ CString JsonMemberKey(const std::string& name) {
   }
   return CString::FromUtf8(WithoutQuotesAndLineFeeds(printed));
 }
+
+}  // namespace
+
+CString JsonMemberKey(const std::string& name) { return MemberKey(name); }
 
 // ---- iterator ------------------------------------------------------------------------------
 
@@ -240,8 +243,8 @@ class TreeBuilder {
  private:
   // A new element of that name at the end of parent's children, holding the array's entries.
   void AddArray(const CString& name, const Json::Value& value, XmlElement* parent, int depth) {
-    XmlElement* element = m_elements.New();
-    element->name = name;
+    // name, text, next, prev, child, attributes
+    XmlElement* element = m_elements.New(name, CString(), nullptr, nullptr, nullptr, nullptr);
     XmlLinkChildAtEnd(parent, element);
     XmlAttribute* tail = nullptr;
     for (auto it = value.begin(); it != value.end(); ++it) {
@@ -256,10 +259,7 @@ class TreeBuilder {
   }
 
   void AddAttribute(XmlElement* element, XmlAttribute*& tail, const CString& name, const Json::Value& value) {
-    CString text = ScalarText(value);
-    XmlAttribute* added = m_attributes.New();
-    added->name = name;
-    added->value = std::move(text);
+    XmlAttribute* added = m_attributes.New(name, ScalarText(value), nullptr);
     if (tail == nullptr) {
       // A list not made by this build (the root's is empty): find its end once.
       tail = element->attr;
@@ -272,7 +272,7 @@ class TreeBuilder {
 
   // The key of a member name.
   const CString& Key(std::string_view name) {
-    return m_keys.Get(name, [](std::string_view bytes) { return JsonMemberKey(std::string(bytes)); });
+    return m_keys.Get(name, [](std::string_view bytes) { return MemberKey(bytes); });
   }
 
   static CString IndexName(Json::ArrayIndex index) {
@@ -291,9 +291,7 @@ class TreeBuilder {
         const char* begin = nullptr;
         const char* end = nullptr;
         if (!value.getString(&begin, &end) || begin == nullptr) return CString();
-        const std::string_view text(begin, static_cast<size_t>(end - begin));
-        if (text.size() > kSharedTextBytes) return CString::FromUtf8(text);
-        return m_texts.Get(text, [](std::string_view bytes) { return CString::FromUtf8(bytes); });
+        return Shared(std::string_view(begin, static_cast<size_t>(end - begin)));
       }
       case Json::intValue:
       case Json::uintValue:
@@ -302,7 +300,7 @@ class TreeBuilder {
         const ptrdiff_t start = value.getOffsetStart();
         const ptrdiff_t limit = value.getOffsetLimit();
         if (!m_document.empty() && start >= 0 && limit > start && static_cast<size_t>(limit) <= m_document.size()) {
-          return CString::FromUtf8(m_document.substr(static_cast<size_t>(start), static_cast<size_t>(limit - start)));
+          return Shared(m_document.substr(static_cast<size_t>(start), static_cast<size_t>(limit - start)));
         }
         if (value.type() == Json::intValue) return CString::FromUtf8(std::to_string(value.asLargestInt()));
         if (value.type() == Json::uintValue) return CString::FromUtf8(std::to_string(value.asLargestUInt()));
@@ -313,14 +311,20 @@ class TreeBuilder {
     }
   }
 
+  // A short text through the table of shared texts (a string value's or a number's as written).
+  CString Shared(std::string_view text) {
+    if (text.size() > kSharedTextBytes) return CString::FromUtf8(text);
+    return m_texts.Get(text, [](std::string_view bytes) { return CString::FromUtf8(bytes); });
+  }
+
   // Longer texts are seldom the same twice.
   static constexpr size_t kSharedTextBytes = 24;
 
   std::string_view m_document;
   JsonNodeBlocks<XmlElement>& m_elements;
   JsonNodeBlocks<XmlAttribute>& m_attributes;
-  // Keys by member name, and short string values; the bytes are the parsed value's own, which
-  // outlives the build.
+  // Keys by member name, and short string values and number texts; the bytes are the parsed
+  // value's own or the document's, which outlive the build.
   SharedTexts<char> m_keys;
   SharedTexts<char> m_texts;
   const CString m_true{L"true"};

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gui/dlg/xmltree.h"
@@ -74,14 +75,16 @@ class JsonNodeBlocks {
   JsonNodeBlocks(const JsonNodeBlocks&) = delete;
   JsonNodeBlocks& operator=(const JsonNodeBlocks&) = delete;
 
-  Node* New() {
+  // A node made of the values of its members, every one in their order; none gives a default node.
+  template <typename... Members>
+  Node* New(Members&&... members) {
     if (m_blocks.empty() || m_used == kBlockNodes) {
       // Room for the block's pointer first, so that a failed allocation loses no block.
       if (m_blocks.size() == m_blocks.capacity()) m_blocks.reserve(2 * m_blocks.size() + 8);
       m_blocks.push_back(static_cast<Node*>(JsonBlockPool::Take(kBlockBytes)));
       m_used = 0;
     }
-    Node* node = new (&m_blocks.back()[m_used]) Node();
+    Node* node = new (&m_blocks.back()[m_used]) Node{std::forward<Members>(members)...};
     ++m_used;
     return node;
   }
