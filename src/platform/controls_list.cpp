@@ -118,10 +118,13 @@ QSize ComboWidget::sizeHint() const {
 }
 
 void ComboWidget::changeEvent(QEvent* event) {
-  // A font or style set before the list was ever dropped reaches the list when it drops (or when
-  // the size is asked for): QComboBox would make its popup for every font or style change.
+  // A font set before the list was ever dropped, and the style a drop-down list is made with, reach
+  // the list when it drops (or when the size is asked for): QComboBox would make its popup for
+  // every font or style change. A style changed later goes to QComboBox at once, which drops the
+  // size hints it keeps for the style before.
   const bool fontOrStyle = event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
-  if (fontOrStyle && lineEdit() == nullptr && !PopupMade()) {
+  const bool putOff = event->type() == QEvent::FontChange || (event->type() == QEvent::StyleChange && m_settingStyle);
+  if (putOff && lineEdit() == nullptr && !PopupMade()) {
     m_popupFontPending = true;
     QWidget::changeEvent(event);
     FitSelectionField();
@@ -145,7 +148,11 @@ ComboWidget::ComboWidget(DWORD s, QWidget* parent) : QComboBox(parent), winStyle
       if (self != nullptr) Notify(this, CBN_EDITCHANGE);
     });
   }
-  if (type == CBS_DROPDOWNLIST) setStyle(DropListLayout());
+  if (type == CBS_DROPDOWNLIST) {
+    m_settingStyle = true;
+    setStyle(DropListLayout());
+    m_settingStyle = false;
+  }
   setMaxVisibleItems(30);
   FitSelectionField();
   connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) {

@@ -260,6 +260,7 @@ class ComboWidget : public QComboBox {
   void ApplyPendingFont();
   bool m_alive = true;
   bool m_popupFontPending = false;
+  bool m_settingStyle = false;  // TRUE while the constructor gives a drop-down list its style
 };
 
 // ---- list box -----------------------------------------------------------------------------

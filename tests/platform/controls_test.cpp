@@ -13,9 +13,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolTip>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1415,6 +1418,51 @@ TEST_F(ControlsTest, ComboBoxTakesTheLastOfTwoFontsBeforeItDrops) {
     combo.ShowDropDown(TRUE);
     EXPECT_EQ(widget->view()->font(), widget->font()) << "dropped list";
     EXPECT_EQ(widget->view()->window()->font(), widget->font()) << "dropped list's frame";
+    combo.ShowDropDown(FALSE);
+  }
+}
+
+
+// A drop-down list whose style changes before its list ever dropped, after a layout asked its
+// smallest size: its size hints are those of a combo box of the new style, and its list drops in
+// the combo's font.
+TEST_F(ControlsTest, ADropDownListsSizeHintsFollowAStyleChangeBeforeItsFirstDrop) {
+  struct Case {
+    const char* name;
+    bool minimumAsked;  // minimumSizeHint asked in the style before
+    bool fontSet;       // a font given before the style change
+  };
+  const Case cases[] = {
+      {"smallest size asked before", true, false},
+      {"smallest size asked, a font before", true, true},
+      {"nothing asked before", false, false},
+  };
+  std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+  ASSERT_NE(windows, nullptr);
+  UINT id = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(18, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial"));
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(kChild | CBS_DROPDOWNLIST, CRect(0, 0, 150, 200), &parent, ++id));
+    auto* widget = qobject_cast<QComboBox*>(combo.GetWidget());
+    ASSERT_NE(widget, nullptr);
+    combo.AddString(L"Distance and heading");
+    combo.SetCurSel(0);
+    if (c.fontSet) combo.SetFont(&font);
+    if (c.minimumAsked) (void)widget->minimumSizeHint();
+    widget->setStyle(windows.get());
+
+    QComboBox reference;
+    reference.setStyle(windows.get());
+    reference.setFont(widget->font());
+    reference.addItem(QStringLiteral("Distance and heading"));
+    EXPECT_EQ(widget->minimumSizeHint(), reference.minimumSizeHint());
+    EXPECT_EQ(widget->sizeHint(), reference.sizeHint());
+    combo.ShowDropDown(TRUE);
+    EXPECT_EQ(widget->view()->font(), widget->font()) << "dropped list";
     combo.ShowDropDown(FALSE);
   }
 }
