@@ -458,15 +458,19 @@ bool DeviceSimulator::Settled() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_running || m_paused) return true;
   }
-  int unread = 0;
+  bool unread = false;
   {
     std::unique_lock<std::mutex> lock(m_writeMutex, std::try_to_lock);
     if (!lock.owns_lock()) return false;  // an answer is being written
     if (m_master < 0) return true;
-    if (::ioctl(m_master, FIONREAD, &unread) != 0) return true;
+    // A poll (unlike FIONREAD) first waits for the kernel to pass on what the program wrote: a
+    // command on its way is not taken for one already answered, while the program's deadlines run
+    // on and its close throws the command away.
+    struct pollfd fd = {m_master, POLLIN, 0};
+    unread = ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
   }
   // Read after the queue: bytes taken out of it since are still being answered while this is set.
-  return unread == 0 && !m_taking;
+  return !unread && !m_taking;
 }
 
 bool DeviceSimulator::TakenByProgram() const {
