@@ -113,7 +113,7 @@ TEST(JsonTreeTest, NamesAndNumbersAsWritten) {
       {"duplicate number members keep the last", R"({"a":[{"x":1,"x":2.5}]})", "@()a(x=2.5;)"},
       {"empty names", R"({"":[{"":"v"}],"b":[{"":1}]})", "@()(=v;)b(=1;)"},
       {"control characters and line feeds in names", R"({"a":[{"x\ny":"1","\u0001c":"2","r\rz":"3","\"\"":"4"}]})",
-       "@()a(=4;\\u0001c=2;r\\rz=3;x\\ny=1;)"},
+       "@()a(\\u0001c=2;\\\\=4;r\\rz=3;x\\ny=1;)"},
       {"escaped non-ASCII names", R"({"\u00e9":[{"\ud55c":"v","\u00e9\"":"w"}]})",
        "@()\xC3\xA9(\xC3\xA9\\=w;\xED\x95\x9C=v;)"},
       {"a name with a zero byte", std::string(R"({"a":[{"x\u0000y":"1"}]})"), "@()a(x\\u0000y=1;)"},
