@@ -480,6 +480,79 @@ TEST(CStringWide, AStringIsItsTextAndOnePointer) {
   EXPECT_EQ(sizeof(CString), sizeof(QString) + sizeof(void*));
 }
 
+// Every other edit shows in the next GetString too, whether the edit makes the text longer, shorter
+// or leaves it the same length; the pointer given before the edit is never read after it.
+TEST(CStringWide, GetStringFollowsEveryOtherEdit) {
+  struct Case {
+    const char* how;
+    std::function<void(CString&)> change;
+    const wchar_t* expected;
+  };
+  const std::vector<Case> cases = {
+      {"replace a unit", [](CString& s) { s.Replace(L'e', L'E'); }, L"A TExt, thE tExt "},
+      {"replace a text", [](CString& s) { s.Replace(CString(L"text"), CString(L"word")); }, L"A Text, the word "},
+      {"remove a unit", [](CString& s) { s.Remove(L't'); }, L"A Tex, he ex "},
+      {"insert a unit", [](CString& s) { s.Insert(0, L'>'); }, L">A Text, the text "},
+      {"insert a text", [](CString& s) { s.Insert(2, CString(L"new ")); }, L"A new Text, the text "},
+      {"delete", [](CString& s) { s.Delete(0, 2); }, L"Text, the text "},
+      {"trim", [](CString& s) { s.Trim(); }, L"A Text, the text"},
+      {"trim a unit", [](CString& s) { s.TrimRight(L' '); }, L"A Text, the text"},
+      {"trim left", [](CString& s) { s.TrimLeft(CString(L"A ")); }, L"Text, the text "},
+      {"lower case", [](CString& s) { s.MakeLower(); }, L"a text, the text "},
+      {"reverse", [](CString& s) { s.MakeReverse(); }, L" txet eht ,txeT A"},
+      {"append a format", [](CString& s) { s.AppendFormat(L"%03d", 7); }, L"A Text, the text 007"},
+      {"assign a unit", [](CString& s) { s = L'x'; }, L"x"},
+      {"assign a null wide text", [](CString& s) { s = static_cast<const wchar_t*>(nullptr); }, L""},
+      {"copy assign an lvalue", [](CString& s) { const CString other(L"other text"); s = other; }, L"other text"},
+      {"move assign a string never asked", [](CString& s) { CString other(L"moved"); s = std::move(other); }, L"moved"},
+      {"its own wide text", [](CString& s) { s = s.GetString(); }, L"A Text, the text "},
+      {"its own wide text appended", [](CString& s) { s += s.GetString(); }, L"A Text, the text A Text, the text "},
+      {"the Qt text, same length", [](CString& s) { s.q()[0] = QChar(u'B'); }, L"B Text, the text "},
+      {"the Qt text replaced", [](CString& s) { s.q() = QStringLiteral("q"); }, L"q"},
+      {"self copy assignment",
+       [](CString& s) {
+         CString& same = s;
+         s = same;
+       },
+       L"A Text, the text "},
+      {"self move assignment",
+       [](CString& s) {
+         CString& same = s;
+         s = std::move(same);
+       },
+       L"A Text, the text "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    CString text(L"A Text, the text ");
+    EXPECT_STREQ(text.GetString(), L"A Text, the text ");
+    c.change(text);
+    EXPECT_STREQ(text.GetString(), c.expected);
+    // And the one after, with no edit between, gives the same text at the same place.
+    const wchar_t* pointer = text.GetString();
+    EXPECT_EQ(text.GetString(), pointer);
+    EXPECT_STREQ(pointer, c.expected);
+  }
+}
+
+// A string emptied by a move gives the empty text and can be used again.
+TEST(CStringWide, AMovedFromStringIsUsableAgain) {
+  CString source(L"a text longer than a short string's room");
+  const wchar_t* before = source.GetString();
+  CString taken(std::move(source));
+  EXPECT_EQ(taken.GetString(), before);
+  EXPECT_STREQ(source.GetString(), L"");  // NOLINT(bugprone-use-after-move): what is checked
+  source = L"again";
+  EXPECT_STREQ(source.GetString(), L"again");
+  CString assigned;
+  assigned = std::move(taken);
+  EXPECT_EQ(assigned.GetString(), before);
+  EXPECT_STREQ(taken.GetString(), L"");  // NOLINT(bugprone-use-after-move)
+  taken += L"more";
+  EXPECT_STREQ(taken.GetString(), L"more");
+  EXPECT_STREQ(assigned.GetString(), L"a text longer than a short string's room");
+}
+
 }  // namespace
 
 TEST(CStringBom, ALeadingByteOrderMarkIsKeptByEveryConstructor) {

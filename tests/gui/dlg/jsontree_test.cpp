@@ -89,6 +89,47 @@ TEST(JsonTreeTest, ShapesOfDocuments) {
   }
 }
 
+// Member names and number texts: a number keeps its text as written (shared with a string value of
+// the same text or not), a name its escapes without quotes or line feeds.
+TEST(JsonTreeTest, NamesAndNumbersAsWritten) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::string shape;
+  } cases[] = {
+      {"numbers as written",
+       R"({"a":[{"e":1e5,"z":-0,"f":1.50,"big":123456789012345678901234567890,"u":18446744073709551615,)"
+       R"("m":-9223372036854775808,"E":1E+05,"g":-0.0e-0}]})",
+       "@()a(E=1E+05;big=123456789012345678901234567890;e=1e5;f=1.50;g=-0.0e-0;m=-9223372036854775808;"
+       "u=18446744073709551615;z=-0;)"},
+      {"a string and a number of the same text", R"({"a":[{"n":1.50,"s":"1.50","t":"-0","u":-0}]})",
+       "@()a(n=1.50;s=1.50;t=-0;u=-0;)"},
+      {"the same number on many elements", R"({"a":[{"n":1}],"b":[{"n":1,"m":"1"}],"c":[{"n":1.0}],"d":[{"n":1}]})",
+       "@()a(n=1;)b(m=1;n=1;)c(n=1.0;)d(n=1;)"},
+      {"numbers with spaces and line feeds around", "{\"a\":[{\"m\":\n3.0\n,\"n\": 12 ,\"o\":\t-7\r\n}]}",
+       "@()a(m=3.0;n=12;o=-7;)"},
+      {"top-level numbers", R"({"n":-0,"r":1e5,"b":true,"z":null})", "@(b=true;n=-0;r=1e5;z=;)"},
+      {"booleans and null", R"({"a":[{"t":true,"f":false,"z":null}]})", "@()a(f=false;t=true;z=;)"},
+      {"duplicate number members keep the last", R"({"a":[{"x":1,"x":2.5}]})", "@()a(x=2.5;)"},
+      {"empty names", R"({"":[{"":"v"}],"b":[{"":1}]})", "@()(=v;)b(=1;)"},
+      {"control characters and line feeds in names", R"({"a":[{"x\ny":"1","\u0001c":"2","r\rz":"3","\"\"":"4"}]})",
+       "@()a(\\u0001c=2;\\\\=4;r\\rz=3;x\\ny=1;)"},
+      {"escaped non-ASCII names", R"({"\u00e9":[{"\ud55c":"v","\u00e9\"":"w"}]})",
+       "@()\xC3\xA9(\xC3\xA9\\=w;\xED\x95\x9C=v;)"},
+      {"a name with a zero byte", std::string(R"({"a":[{"x\u0000y":"1"}]})"), "@()a(x\\u0000y=1;)"},
+      {"names and values over the shared length",
+       R"({"a":[{"a name longer than twenty-four bytes":"a value longer than twenty-four bytes","n":1234567890.12345678901234567890}]})",
+       "@()a(a name longer than twenty-four bytes=a value longer than twenty-four bytes;"
+       "n=1234567890.12345678901234567890;)"},
+  };
+  for (const Case& c : cases) {
+    CJsonTree tree;
+    CString error;
+    ASSERT_TRUE(tree.Parse(c.json, &error)) << c.name << ": " << U(error);
+    EXPECT_EQ(DumpTree(tree), c.shape) << c.name;
+  }
+}
+
 // Names and values that repeat and that are all different, more than any table of shared texts
 // holds: every attribute keeps its own name and value, in order.
 TEST(JsonTreeTest, ManyNamesAndValuesKeepTheirOwnTexts) {
