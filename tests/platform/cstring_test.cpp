@@ -447,14 +447,31 @@ TEST(CStringWide, EachStringKeepsItsOwnWideText) {
   }
 }
 
+// An edit of a string, and the text it leaves.
+struct WideEdit {
+  const char* how;
+  std::function<void(CString&)> change;
+  const wchar_t* expected;
+};
+
+// Each edit made on a new string of start: the next GetString shows the edit, and the one after,
+// with no edit between, gives the same text at the same place.
+void CheckEdits(const wchar_t* start, const std::vector<WideEdit>& edits) {
+  for (const WideEdit& edit : edits) {
+    SCOPED_TRACE(edit.how);
+    CString text(start);
+    EXPECT_STREQ(text.GetString(), start);
+    edit.change(text);
+    EXPECT_STREQ(text.GetString(), edit.expected);
+    const wchar_t* pointer = text.GetString();
+    EXPECT_EQ(text.GetString(), pointer);
+    EXPECT_STREQ(pointer, edit.expected);
+  }
+}
+
 // Every change of a string shows in its next GetString, through each kind of edit.
 TEST(CStringWide, GetStringFollowsEveryChange) {
-  struct Case {
-    const char* how;
-    std::function<void(CString&)> change;
-    const wchar_t* expected;
-  };
-  const std::vector<Case> cases = {
+  CheckEdits(L"Text", {
       {"append", [](CString& s) { s += L"!"; }, L"Text!"},
       {"set one unit", [](CString& s) { s.SetAt(0, L't'); }, L"text"},
       {"assign wide text", [](CString& s) { s = L"other"; }, L"other"},
@@ -465,14 +482,7 @@ TEST(CStringWide, GetStringFollowsEveryChange) {
       {"format", [](CString& s) { s.Format(L"%d-%s", 7, L"x"); }, L"7-x"},
       {"the Qt text", [](CString& s) { s.q().append(QStringLiteral("!")); }, L"Text!"},
       {"a character beyond the BMP", [](CString& s) { s.SetAt(1, L'\U0001F600'); }, L"T\U0001F600xt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.how);
-    CString text(L"Text");
-    EXPECT_STREQ(text.GetString(), L"Text");
-    c.change(text);
-    EXPECT_STREQ(text.GetString(), c.expected);
-  }
+  });
 }
 
 // The wide text is no part of a string's size: a node of the program's trees carries two strings.
@@ -483,12 +493,7 @@ TEST(CStringWide, AStringIsItsTextAndOnePointer) {
 // Every other edit shows in the next GetString too, whether the edit makes the text longer, shorter
 // or leaves it the same length; the pointer given before the edit is never read after it.
 TEST(CStringWide, GetStringFollowsEveryOtherEdit) {
-  struct Case {
-    const char* how;
-    std::function<void(CString&)> change;
-    const wchar_t* expected;
-  };
-  const std::vector<Case> cases = {
+  CheckEdits(L"A Text, the text ", {
       {"replace a unit", [](CString& s) { s.Replace(L'e', L'E'); }, L"A TExt, thE tExt "},
       {"replace a text", [](CString& s) { s.Replace(CString(L"text"), CString(L"word")); }, L"A Text, the word "},
       {"remove a unit", [](CString& s) { s.Remove(L't'); }, L"A Tex, he ex "},
@@ -521,18 +526,7 @@ TEST(CStringWide, GetStringFollowsEveryOtherEdit) {
          s = std::move(same);
        },
        L"A Text, the text "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.how);
-    CString text(L"A Text, the text ");
-    EXPECT_STREQ(text.GetString(), L"A Text, the text ");
-    c.change(text);
-    EXPECT_STREQ(text.GetString(), c.expected);
-    // And the one after, with no edit between, gives the same text at the same place.
-    const wchar_t* pointer = text.GetString();
-    EXPECT_EQ(text.GetString(), pointer);
-    EXPECT_STREQ(pointer, c.expected);
-  }
+  });
 }
 
 // A string emptied by a move gives the empty text and can be used again.
