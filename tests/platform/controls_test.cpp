@@ -28,6 +28,12 @@
 
 namespace controls_test {
 
+// An Arial font of that height and weight, as a page gives its controls.
+bool MakeArial(CFont& font, int height, int weight) {
+  return font.CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial") != FALSE;
+}
+
 struct Notice {
   UINT message;
   UINT id;
@@ -810,8 +816,7 @@ TEST_F(ControlsTest, ComboBoxFontReachesTheFieldAndTheDroppedList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CFont font;
-    ASSERT_TRUE(font.CreateFont(c.height, 0, 0, 0, FW_BOLD, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial"));
+    ASSERT_TRUE(MakeArial(font, c.height, FW_BOLD));
     CComboBox combo;
     ASSERT_TRUE(combo.Create(kChild | CBS_DROPDOWNLIST | WS_VSCROLL, CRect(0, 0, 200, 200), &parent, ++id));
     auto* widget = qobject_cast<QComboBox*>(combo.GetWidget());
@@ -1396,10 +1401,8 @@ TEST_F(ControlsTest, ComboBoxTakesTheLastOfTwoFontsBeforeItDrops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CFont first, second;
-    ASSERT_TRUE(first.CreateFont(c.first, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial"));
-    ASSERT_TRUE(second.CreateFont(c.second, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial"));
+    ASSERT_TRUE(MakeArial(first, c.first, FW_NORMAL));
+    ASSERT_TRUE(MakeArial(second, c.second, FW_NORMAL));
     CComboBox combo;
     ASSERT_TRUE(combo.Create(kChild | CBS_DROPDOWNLIST | WS_VSCROLL, CRect(0, 0, 200, 200), &parent, ++id));
     auto* widget = qobject_cast<QComboBox*>(combo.GetWidget());
@@ -1443,8 +1446,7 @@ TEST_F(ControlsTest, ADropDownListsSizeHintsFollowAStyleChangeBeforeItsFirstDrop
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CFont font;
-    ASSERT_TRUE(font.CreateFont(18, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial"));
+    ASSERT_TRUE(MakeArial(font, 18, FW_NORMAL));
     CComboBox combo;
     ASSERT_TRUE(combo.Create(kChild | CBS_DROPDOWNLIST, CRect(0, 0, 150, 200), &parent, ++id));
     auto* widget = qobject_cast<QComboBox*>(combo.GetWidget());
