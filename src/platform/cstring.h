@@ -4,11 +4,14 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/wintypes.h"
@@ -82,6 +85,7 @@ class CString {
   CString(const char* utf8);                  // source literals and UTF-8 bytes
   CString(wchar_t ch, int repeat = 1);
   CString(const QString& text) : m_s(text) {}
+  CString(QString&& text) noexcept : m_s(std::move(text)) {}
   CString(const std::wstring& text);
 
   CString& operator=(const wchar_t* text);
@@ -200,6 +204,103 @@ class CString {
   // Backing store of GetString(), made on its first call: most strings are never asked for it, and
   // a null pointer keeps them small and their copies cheap.
   mutable std::unique_ptr<std::wstring> m_wide;
+};
+
+// Copies of one text for a structure that takes very many of them at once (the nodes of a tree
+// being built). A copy normally raises the text's shared reference count, an atomic operation each;
+// here the count is raised for a batch of copies at a time and what was not handed out is given
+// back when the text is let go (Reset or destruction). The count never falls below the copies
+// alive, so each copy is an ordinary string that may be changed and may outlive this object. One
+// thread at a time.
+class CStringCopies {
+ public:
+  CStringCopies() = default;
+  ~CStringCopies() { GiveBack(); }
+  CStringCopies(const CStringCopies&) = delete;
+  CStringCopies& operator=(const CStringCopies&) = delete;
+
+  const CString& Text() const { return m_text; }
+  // Lets the text held go and holds this one instead.
+  void Reset(CString text) {
+    GiveBack();
+    m_text = std::move(text);
+  }
+  // A copy of the text.
+  CString Copy() {
+    QString::DataPointer& data = m_text.q().data_ptr();
+    QArrayData* header = data.d_ptr();
+    if (header == nullptr) return m_text;  // text without a count (the empty text)
+    if (m_reserved == 0) {
+      header->ref_.fetchAndAddRelaxed(kBatch);
+      m_reserved = kBatch;
+    }
+    --m_reserved;
+    // The copy takes one of the references counted already.
+    return CString(QString(QString::DataPointer(data.d_ptr(), data.data(), data.size)));
+  }
+
+ private:
+  static constexpr int kBatch = 1024;
+  void GiveBack() {
+    if (m_reserved == 0) return;
+    // Never the last reference: the text held keeps its own.
+    m_text.q().data_ptr().d_ptr()->ref_.fetchAndSubRelease(m_reserved);
+    m_reserved = 0;
+  }
+
+  CString m_text;
+  // References counted on the text and not yet handed out.
+  int m_reserved = 0;
+};
+
+// Lets go of the texts of very many strings at once (the nodes of a tree being freed): a text that
+// string alone holds is freed at once, without an atomic operation, and the references to a shared
+// text are given back a batch at a time rather than one atomic operation for each. Every reference
+// is given back by Flush (or the destruction). One thread at a time.
+class CStringReleases {
+ public:
+  CStringReleases() = default;
+  ~CStringReleases() { Flush(); }
+  CStringReleases(const CStringReleases&) = delete;
+  CStringReleases& operator=(const CStringReleases&) = delete;
+
+  // Empties text; the text it held goes now or with its batch.
+  void Release(CString& text) {
+    QString::DataPointer& data = text.q().data_ptr();
+    QArrayData* header = data.d_ptr();
+    if (header == nullptr) return;  // text without a count (the empty text)
+    // The string no longer holds the reference: this object gives it back.
+    new (&data) QString::DataPointer();
+    // Held by this string alone: nobody else can count it up or down.
+    if (header->ref_.loadAcquire() == 1) {
+      Free(header);
+      return;
+    }
+    Batch& batch = m_batches[(reinterpret_cast<std::uintptr_t>(header) >> 4) & (kBatches - 1)];
+    if (batch.header != header) {
+      GiveBack(batch);
+      batch.header = header;
+    }
+    ++batch.count;
+  }
+  void Flush() {
+    for (Batch& batch : m_batches) GiveBack(batch);
+  }
+
+ private:
+  struct Batch {
+    QArrayData* header = nullptr;
+    int count = 0;
+  };
+  static constexpr std::size_t kBatches = 64;
+  static void GiveBack(Batch& batch) {
+    if (batch.header == nullptr) return;
+    if (batch.header->ref_.fetchAndSubOrdered(batch.count) == batch.count) Free(batch.header);
+    batch = Batch();
+  }
+  static void Free(QArrayData* header) { QTypedArrayData<char16_t>::deallocate(header); }
+
+  Batch m_batches[kBatches];
 };
 
 // Writes the text as UTF-8 (log lines, test failure messages).

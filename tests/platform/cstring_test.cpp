@@ -547,6 +547,73 @@ TEST(CStringWide, AMovedFromStringIsUsableAgain) {
   EXPECT_STREQ(assigned.GetString(), L"a text longer than a short string's room");
 }
 
+
+// Copies handed out in number share the text and leave its count exact, across batches: each copy
+// is changed on its own, a text let go while its copies live keeps them whole, and the last copy
+// alive owns the text alone whichever order the others went in.
+TEST(CStringCopies, CopiesShareTheTextAndLeaveItsCountExact) {
+  // Every copy but one goes, from the middle outwards; the one left must own its text alone.
+  const auto keepOne = [](std::vector<CString>& copies, const CString& text) {
+    while (copies.size() > 1) copies.erase(copies.begin() + static_cast<std::ptrdiff_t>(copies.size() / 2));
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0], text);
+    EXPECT_TRUE(copies[0].q().isDetached()) << "the last copy alive must own its text alone";
+  };
+  for (const int count : {1, 2, 3, 1024, 1025, 3000}) {
+    SCOPED_TRACE(count);
+    std::vector<CString> first;
+    std::vector<CString> next;
+    CString changed;
+    {
+      CStringCopies shared;
+      shared.Reset(CString(L"a shared text"));
+      changed = shared.Copy();
+      for (int i = 0; i < count; ++i) first.push_back(shared.Copy());
+      changed += L'!';
+      EXPECT_EQ(changed, CString(L"a shared text!"));
+      EXPECT_EQ(shared.Text(), CString(L"a shared text"));
+      EXPECT_EQ(first.front().q().constData(), first.back().q().constData());
+      shared.Reset(CString(L"the next text"));
+      for (int i = 0; i < count; ++i) next.push_back(shared.Copy());
+      next.resize((next.size() + 1) / 2);
+      shared.Reset(CString());
+      EXPECT_TRUE(shared.Copy().IsEmpty());
+    }
+    keepOne(first, CString(L"a shared text"));
+    keepOne(next, CString(L"the next text"));
+    EXPECT_TRUE(changed.q().isDetached());
+  }
+}
+
+// Strings let go in number: each is emptied, a text held by others too stays whole for them, and
+// the references come back exactly once (a text kept by one string outside is owned by it alone
+// after the flush; the others are freed, which the sanitizer tree checks).
+TEST(CStringReleases, EveryReferenceComesBackOnce) {
+  for (const int count : {1, 2, 100, 3000}) {
+    SCOPED_TRACE(count);
+    const CString shared(L"a text many strings share");
+    std::vector<CString> strings;
+    for (int i = 0; i < count; ++i) {
+      strings.push_back(shared);
+      strings.push_back(CString::FromUtf8("its own " + std::to_string(i)));
+      strings.push_back(CString());
+    }
+    CString alsoOwn = strings[1];
+    strings.back().GetString();  // a wide text made: it stays with the string until it goes
+    {
+      CStringReleases releases;
+      for (CString& s : strings) releases.Release(s);
+      for (const CString& s : strings) EXPECT_TRUE(s.IsEmpty());
+      EXPECT_FALSE(shared.q().isDetached()) << "given back before the flush";
+      releases.Flush();
+      EXPECT_TRUE(shared.q().isDetached());
+      EXPECT_EQ(shared, CString(L"a text many strings share"));
+    }
+    EXPECT_TRUE(alsoOwn.q().isDetached());
+    EXPECT_EQ(alsoOwn, CString(L"its own 0"));
+  }
+}
+
 }  // namespace
 
 TEST(CStringBom, ALeadingByteOrderMarkIsKeptByEveryConstructor) {

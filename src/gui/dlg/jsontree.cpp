@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -218,48 +219,54 @@ class TreeBuilder {
   // ends at tail.
   void Add(const Json::Value& value, XmlElement* element, XmlAttribute*& tail, int depth) {
     if (depth > CJsonTree::kMaxDepth) throw StopBuild();
-    if (value.isArray()) {
+    const Json::ValueType kind = value.type();
+    if (kind == Json::arrayValue) {
       AddArray(CString(), value, element, depth);
       return;
     }
-    if (!value.isObject()) return;  // a scalar on its own adds nothing
+    if (kind != Json::objectValue) return;  // a scalar on its own adds nothing
     // Members in the order the parser keeps them: by name, byte by byte.
-    for (auto it = value.begin(); it != value.end(); ++it) {
+    const Json::Value::const_iterator end = value.end();
+    for (auto it = value.begin(); it != end; ++it) {
       const Json::Value& member = *it;
       const char* nameEnd = nullptr;
       const char* nameBegin = it.memberName(&nameEnd);
       const std::string_view name(nameBegin, nameBegin != nullptr ? static_cast<size_t>(nameEnd - nameBegin) : 0);
-      if (member.isArray()) {
+      const Json::ValueType memberKind = member.type();
+      if (memberKind == Json::arrayValue) {
         if (depth + 1 > CJsonTree::kMaxDepth) throw StopBuild();
         AddArray(Key(name), member, element, depth + 1);
-      } else if (member.isObject()) {
+      } else if (memberKind == Json::objectValue) {
         Add(member, element, tail, depth + 1);
       } else {
-        AddAttribute(element, tail, Key(name), member);
+        AddAttribute(element, tail, Key(name), member, memberKind);
       }
     }
   }
 
  private:
   // A new element of that name at the end of parent's children, holding the array's entries.
-  void AddArray(const CString& name, const Json::Value& value, XmlElement* parent, int depth) {
+  void AddArray(CString name, const Json::Value& value, XmlElement* parent, int depth) {
     // name, text, next, prev, child, attributes
-    XmlElement* element = m_elements.New(name, CString(), nullptr, nullptr, nullptr, nullptr);
+    XmlElement* element = m_elements.New(std::move(name), CString(), nullptr, nullptr, nullptr, nullptr);
     XmlLinkChildAtEnd(parent, element);
     XmlAttribute* tail = nullptr;
-    for (auto it = value.begin(); it != value.end(); ++it) {
+    const Json::Value::const_iterator end = value.end();
+    for (auto it = value.begin(); it != end; ++it) {
       const Json::Value& entry = *it;
-      if (entry.isArray()) {
+      const Json::ValueType entryKind = entry.type();
+      if (entryKind == Json::arrayValue) {
         if (depth + 1 > CJsonTree::kMaxDepth) throw StopBuild();
         AddArray(IndexName(it.index()), entry, element, depth + 1);
-      } else if (entry.isObject()) {
+      } else if (entryKind == Json::objectValue) {
         Add(entry, element, tail, depth + 1);
       }
     }
   }
 
-  void AddAttribute(XmlElement* element, XmlAttribute*& tail, const CString& name, const Json::Value& value) {
-    XmlAttribute* added = m_attributes.New(name, ScalarText(value), nullptr);
+  void AddAttribute(XmlElement* element, XmlAttribute*& tail, CString name, const Json::Value& value,
+                    Json::ValueType kind) {
+    XmlAttribute* added = m_attributes.New(std::move(name), ScalarText(value, kind), nullptr);
     if (tail == nullptr) {
       // A list not made by this build (the root's is empty): find its end once.
       tail = element->attr;
@@ -271,7 +278,7 @@ class TreeBuilder {
   }
 
   // The key of a member name.
-  const CString& Key(std::string_view name) {
+  CString Key(std::string_view name) {
     return m_keys.Get(name, [](std::string_view bytes) { return MemberKey(bytes); });
   }
 
@@ -281,8 +288,9 @@ class TreeBuilder {
     return CString::FromUtf8(std::string_view(digits, static_cast<size_t>(length)));
   }
 
-  CString ScalarText(const Json::Value& value) {
-    switch (value.type()) {
+  // The text of a scalar value of that kind.
+  CString ScalarText(const Json::Value& value, Json::ValueType kind) {
+    switch (kind) {
       case Json::nullValue:
         return CString();
       case Json::booleanValue:
@@ -302,8 +310,8 @@ class TreeBuilder {
         if (!m_document.empty() && start >= 0 && limit > start && static_cast<size_t>(limit) <= m_document.size()) {
           return Shared(m_document.substr(static_cast<size_t>(start), static_cast<size_t>(limit - start)));
         }
-        if (value.type() == Json::intValue) return CString::FromUtf8(std::to_string(value.asLargestInt()));
-        if (value.type() == Json::uintValue) return CString::FromUtf8(std::to_string(value.asLargestUInt()));
+        if (kind == Json::intValue) return CString::FromUtf8(std::to_string(value.asLargestInt()));
+        if (kind == Json::uintValue) return CString::FromUtf8(std::to_string(value.asLargestUInt()));
         return CString::FromUtf8(RealText(value.asDouble()));
       }
       default:

@@ -65,6 +65,16 @@ class JsonBlockPool {
   static void Give(void* block, size_t bytes) noexcept;
 };
 
+// Lets go of the texts of a node about to be destroyed.
+inline void ReleaseTexts(XmlElement& element, CStringReleases& texts) {
+  texts.Release(element.name);
+  texts.Release(element.text);
+}
+inline void ReleaseTexts(XmlAttribute& attribute, CStringReleases& texts) {
+  texts.Release(attribute.name);
+  texts.Release(attribute.value);
+}
+
 // Nodes of one kind made in blocks and freed all together: a tree of many small nodes costs a few
 // allocations. A node lives until Clear.
 template <typename Node>
@@ -89,9 +99,14 @@ class JsonNodeBlocks {
     return node;
   }
   void Clear() {
+    // The nodes' texts, mostly shared by many nodes, go together.
+    CStringReleases texts;
     for (size_t b = 0; b < m_blocks.size(); ++b) {
       const size_t count = b + 1 == m_blocks.size() ? m_used : kBlockNodes;
-      for (size_t i = 0; i < count; ++i) m_blocks[b][i].~Node();
+      for (size_t i = 0; i < count; ++i) {
+        ReleaseTexts(m_blocks[b][i], texts);
+        m_blocks[b][i].~Node();
+      }
       JsonBlockPool::Give(m_blocks[b], kBlockBytes);
     }
     m_blocks.clear();
