@@ -141,6 +141,11 @@ std::atomic<Clock*> g_clock{nullptr};
 
 }  // namespace
 
+Clock::Clock() : m_identity([] {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}()) {}
+
 struct ManualClock::Impl {
   mutable std::mutex mutex;
   std::condition_variable changed;

@@ -11,7 +11,13 @@ namespace platform {
 
 class Clock {
  public:
+  Clock();
   virtual ~Clock() = default;
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+  // A number no other clock of this process has had or will have, even one made later at the
+  // same address: what holds on to a clock beyond its life (a subscription) names it by this.
+  uint64_t Identity() const { return m_identity; }
   // Monotonic milliseconds.
   virtual uint64_t NowMs() const = 0;
   // Blocks the calling thread for ms milliseconds of this clock's time.
@@ -29,6 +35,9 @@ class Clock {
   // Returns an id for Unsubscribe. The real clock never calls it.
   virtual int Subscribe(std::function<void()> onAdvance) { (void)onAdvance; return 0; }
   virtual void Unsubscribe(int id) { (void)id; }
+
+ private:
+  const uint64_t m_identity;
 };
 
 // A clock whose time moves only when told. Sleep on the thread that created it (the GUI thread)
