@@ -139,7 +139,19 @@ RealClock& TheRealClock() {
 
 std::atomic<Clock*> g_clock{nullptr};
 
+// Taken to hold the clock in force and to uninstall an ending manual clock, so that no hold is
+// taken on a clock between its uninstalling and its end. Never destroyed (threads at exit).
+std::mutex& HoldMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
 }  // namespace
+
+Clock::Clock() : m_identity([] {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}()) {}
 
 struct ManualClock::Impl {
   mutable std::mutex mutex;
@@ -150,6 +162,7 @@ struct ManualClock::Impl {
   uint64_t baseAtNow = 0;
   bool closing = false;
   int sleepers = 0;
+  int holders = 0;  // waits holding the clock (HoldClockInForce)
   CallbackList<> subscribers;
   // Owner-thread sleeps: at most `pace` times as fast as real time (0: no pacing). Owner thread only.
   uint64_t pace = 0;
@@ -179,15 +192,23 @@ ManualClock::ManualClock(uint64_t startMs) : m_impl(new Impl) {
 }
 
 ManualClock::~ManualClock() {
-  Clock* self = this;
-  g_clock.compare_exchange_strong(self, nullptr);
   {
-    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    std::lock_guard<std::mutex> guard(HoldMutex());
+    Clock* self = this;
+    g_clock.compare_exchange_strong(self, nullptr);
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->closing = true;
-    m_impl->changed.notify_all();
-    m_impl->changed.wait(lock, [this] { return m_impl->sleepers == 0; });
   }
+  std::unique_lock<std::mutex> lock(m_impl->mutex);
+  m_impl->changed.notify_all();
+  m_impl->changed.wait(lock, [this] { return m_impl->sleepers == 0 && m_impl->holders == 0; });
+  lock.unlock();
   delete m_impl;
+}
+
+bool ManualClock::Ending() const {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  return m_impl->closing;
 }
 
 uint64_t ManualClock::NowMs() const {
@@ -287,6 +308,24 @@ Clock& GetClock() {
 }
 
 void SetClock(Clock* clock) { g_clock.store(clock); }
+
+Clock& HoldClockInForce(ManualClock** held) {
+  std::lock_guard<std::mutex> guard(HoldMutex());
+  Clock& clock = GetClock();
+  *held = clock.IsManual() ? dynamic_cast<ManualClock*>(&clock) : nullptr;
+  if (*held != nullptr) {
+    std::lock_guard<std::mutex> lock((*held)->m_impl->mutex);
+    ++(*held)->m_impl->holders;
+  }
+  return clock;
+}
+
+void ReleaseClock(ManualClock* held) {
+  if (held == nullptr) return;
+  std::lock_guard<std::mutex> lock(held->m_impl->mutex);
+  --held->m_impl->holders;
+  if (held->m_impl->closing) held->m_impl->changed.notify_all();
+}
 
 void PrepareSignalSafeLocalTime() { (void)TheRealClock().LocalTime(); }
 

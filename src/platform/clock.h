@@ -11,7 +11,13 @@ namespace platform {
 
 class Clock {
  public:
+  Clock();
   virtual ~Clock() = default;
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+  // A number no other clock of this process has had or will have, even one made later at the
+  // same address: what holds on to a clock beyond its life (a subscription) names it by this.
+  uint64_t Identity() const { return m_identity; }
   // Monotonic milliseconds.
   virtual uint64_t NowMs() const = 0;
   // Blocks the calling thread for ms milliseconds of this clock's time.
@@ -29,6 +35,9 @@ class Clock {
   // Returns an id for Unsubscribe. The real clock never calls it.
   virtual int Subscribe(std::function<void()> onAdvance) { (void)onAdvance; return 0; }
   virtual void Unsubscribe(int id) { (void)id; }
+
+ private:
+  const uint64_t m_identity;
 };
 
 // A clock whose time moves only when told. Sleep on the thread that created it (the GUI thread)
@@ -36,8 +45,9 @@ class Clock {
 // moved past its end by someone else. Local time is a fixed start (2026-01-01 00:00:00) plus NowMs.
 // While the creating thread is blocked in a wait on an event or thread (WaitForSingleObject), time
 // moves on at the pace of real time, as that thread would otherwise have no way to move it.
-// The clock must outlive every sleep and wait that uses it; the destructor releases the sleepers
-// still blocked in it and uninstalls it if it is the clock in force.
+// The destructor uninstalls it if it is the clock in force, releases the sleepers still blocked in
+// it and waits until the waits that hold it (HoldClockInForce) have let go of it: a wait begun on
+// it goes on on the clock in force then.
 class ManualClock : public Clock {
  public:
   explicit ManualClock(uint64_t startMs = 0);
@@ -69,8 +79,12 @@ class ManualClock : public Clock {
   bool IsOwnerThread() const;
   // How many threads are blocked in SleepMs right now (lets a test move time once they are).
   int SleepingThreads() const;
+  // True once the destructor has begun: a wait holding the clock lets go of it.
+  bool Ending() const;
 
  private:
+  friend Clock& HoldClockInForce(ManualClock** held);
+  friend void ReleaseClock(ManualClock* held);
   struct Impl;
   Impl* m_impl;
 };
@@ -79,6 +93,11 @@ class ManualClock : public Clock {
 Clock& GetClock();
 // Installs a clock (not owned); nullptr restores the real clock.
 void SetClock(Clock* clock);
+// The clock in force for a wait that reads it over a while, on any thread: a manual clock is held
+// (*held set to it, else nullptr) and does not end before ReleaseClock(*held); a held wait sees
+// Ending() and lets go. The real clock never ends and is not held.
+Clock& HoldClockInForce(ManualClock** held);
+void ReleaseClock(ManualClock* held);
 
 // Local time now for a crash handler, with async-signal-safe steps only: the clock in force when it
 // can be read so (the manual clock), else the system's wall clock shifted by the time zone's

@@ -166,8 +166,9 @@ struct TimerEntry {
 
 std::mutex g_timerMutex;
 std::map<std::pair<HWND, UINT_PTR>, TimerEntry> g_timers;
-Clock* g_subscribedClock = nullptr;
-int g_subscription = 0;
+// The clock that timers follow, by identity: a clock made later at an ended one's address is
+// another clock and is subscribed to anew.
+uint64_t g_subscribedClock = 0;
 
 void CheckTimers();
 
@@ -216,12 +217,12 @@ void Rearm() {
 
 void EnsureClockSubscription() {
   Clock& clock = GetClock();
-  if (&clock == g_subscribedClock) return;
-  g_subscribedClock = &clock;
+  const uint64_t identity = clock.Identity();
+  if (identity == g_subscribedClock) return;
+  g_subscribedClock = identity;
   if (clock.IsManual()) {
-    Clock* target = &clock;
-    g_subscription = clock.Subscribe([target] {
-      if (&GetClock() == target) CheckTimers();
+    clock.Subscribe([identity] {
+      if (GetClock().Identity() == identity) CheckTimers();
     });
   }
 }

@@ -101,21 +101,35 @@ struct KernelAccess {
 DWORD KernelAccess::Wait(KernelObject* obj, DWORD timeoutMs) {
   using namespace std::chrono;
   KernelState& k = Kernel();
-  Clock& clock = GetClock();
-  ManualClock* manual = clock.IsManual() ? dynamic_cast<ManualClock*>(&clock) : nullptr;
-  // The thread that moves a manual clock cannot wait for someone else to move it: while it waits,
-  // time keeps pace with real time.
-  const bool keepPace = manual && timeoutMs != 0 && manual->IsOwnerThread();
-  const bool timed = timeoutMs != INFINITE;
-
+  // The clock is held for the whole wait; a manual clock that ends under it (a test's, while a
+  // worker thread waits on) is let go, and the wait goes on on the clock in force then.
+  ManualClock* manual = nullptr;
+  Clock* clock = nullptr;
+  bool keepPace = false;
   int subscription = 0;
-  if (clock.IsManual() && timeoutMs != 0) {
-    subscription = clock.Subscribe([&k] {
-      std::lock_guard<std::mutex> lock(k.mutex);
-      k.changed.notify_all();
-    });
-  }
-  const uint64_t start = clock.NowMs();
+  uint64_t start = 0;
+  uint64_t spent = 0;  // time waited on the clocks that ended under the wait
+  const auto takeClock = [&] {
+    clock = &HoldClockInForce(&manual);
+    // The thread that moves a manual clock cannot wait for someone else to move it: while it
+    // waits, time keeps pace with real time.
+    keepPace = manual && timeoutMs != 0 && manual->IsOwnerThread();
+    if (manual && timeoutMs != 0) {
+      subscription = manual->Subscribe([&k] {
+        std::lock_guard<std::mutex> lock(k.mutex);
+        k.changed.notify_all();
+      });
+    }
+    start = clock->NowMs();
+  };
+  const auto dropClock = [&] {
+    if (subscription) manual->Unsubscribe(subscription);
+    subscription = 0;
+    ReleaseClock(manual);
+    manual = nullptr;
+  };
+  takeClock();
+  const bool timed = timeoutMs != INFINITE;
   DWORD result = WAIT_FAILED;
   {
     std::unique_lock<std::mutex> lock(k.mutex);
@@ -137,7 +151,16 @@ DWORD KernelAccess::Wait(KernelObject* obj, DWORD timeoutMs) {
           result = WAIT_TIMEOUT;
           break;
         }
-        const uint64_t elapsed = clock.NowMs() - start;
+        if (manual && manual->Ending()) {
+          spent += clock->NowMs() - start;
+          lock.unlock();
+          dropClock();
+          takeClock();
+          lastReal = steady_clock::now();
+          lock.lock();
+          continue;
+        }
+        const uint64_t elapsed = spent + (clock->NowMs() - start);
         if (timed && elapsed >= timeoutMs) {
           result = WAIT_TIMEOUT;
           break;
@@ -153,9 +176,9 @@ DWORD KernelAccess::Wait(KernelObject* obj, DWORD timeoutMs) {
             manual->Advance(std::min<uint64_t>(static_cast<uint64_t>(passed.count()), remaining));
             lock.lock();
           }
-        } else if (clock.IsManual()) {
-          // The subscription wakes the wait when time moves; the slice only guards against a
-          // clock that does not report its changes.
+        } else if (manual) {
+          // The subscription wakes the wait when time moves; the slice also lets the wait see
+          // that its clock ends.
           k.changed.wait_for(lock, milliseconds(50));
         } else {
           k.changed.wait_for(lock, milliseconds(std::min<uint64_t>(remaining, 3600000)));
@@ -165,7 +188,7 @@ DWORD KernelAccess::Wait(KernelObject* obj, DWORD timeoutMs) {
       if (obj->m_closing) k.changed.notify_all();
     }
   }
-  if (subscription) clock.Unsubscribe(subscription);
+  dropClock();
   return result;
 }
 

@@ -131,6 +131,11 @@ if [ "${1:-}" = "--inner" ]; then
     echo "--- the program's output:"
     tail -n 120 "$work/program.log"
   fi
+  if [ $status -ne 0 ]; then
+    if kill -0 "${pids[0]}" 2>/dev/null; then state="still running"; else state="gone"; fi
+    echo "--- the X server of display $DISPLAY (pid ${pids[0]}) is $state; its output:"
+    tail -n 40 "$work/xvfb.log"
+  fi
   exit $status
 fi
 

@@ -54,3 +54,11 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # terminator (legal, with their length), which the strict string checks would take for overflows.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 "$@"
+status=$?
+# A failed run says whether its X server was still there and what the server said.
+if [ $status -ne 0 ] && [ $status -ne 77 ]; then
+  if kill -0 "$xvfb" 2>/dev/null; then state="still running"; else state="gone"; fi
+  echo "--- the X server of display $DISPLAY (pid $xvfb) is $state; its output:"
+  tail -n 40 "$work/xvfb.log"
+fi
+exit $status

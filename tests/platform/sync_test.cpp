@@ -143,6 +143,42 @@ TEST(Event, ManualClockWaiterIsReleasedBySetBeforeItsTimeout) {
   EXPECT_EQ(clock.NowMs(), 0u);  // nobody moved time
 }
 
+// A worker's wait begun on a test's manual clock goes on when that clock ends under it (a window's
+// threads outlive the clock of one test step): on the clock in force then, with the time it had left,
+// never reading the ended clock again.
+TEST(Event, AWaitGoesOnOnTheClockInForceWhenItsManualClockEnds) {
+  struct Case {
+    const char* name;
+    DWORD timeoutMs;
+    bool setAfterTheEnd;  // else the wait times out on the real clock
+  } const cases[] = {{"an endless wait, set later", INFINITE, true}, {"a timed wait", 300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Event event(false, false);
+    std::atomic<bool> done{false};
+    DWORD result = 0;
+    std::thread waiter;
+    {
+      ManualClock clock;
+      ClockScope scope(&clock);
+      waiter = std::thread([&] {
+        result = WaitForSingleObject(&event, c.timeoutMs);
+        done = true;
+      });
+      ASSERT_TRUE(testutil::WaitUntil([&] { return platform::WaiterCount(&event) == 1; }));
+      clock.Advance(100);
+    }
+    if (c.setAfterTheEnd) {
+      EXPECT_FALSE(testutil::WaitUntil([&] { return done.load(); }, 200)) << "the wait ended without its event";
+      event.Set();
+    }
+    EXPECT_TRUE(testutil::WaitUntil([&] { return done.load(); }, 10000));
+    if (!done) event.Set();
+    waiter.join();
+    EXPECT_EQ(result, c.setAfterTheEnd ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+  }
+}
+
 TEST(Event, ClockOwnerWaitKeepsPaceSoOtherThreadsSleepsEnd) {
   ManualClock clock;  // owned by this thread
   ClockScope scope(&clock);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -329,6 +330,34 @@ TEST_F(WndTest, TimersFireInsideANestedWaitOnTheManualClock) {
   ResetEvent(ev);
   EXPECT_EQ(platform::WaitPumping(ev, 100), WAIT_TIMEOUT);
   CloseHandle(ev);
+}
+
+// A test's clock is often made in the same storage as the one before it (the same local in a loop,
+// the same fixture member): timers must follow the new clock all the same.
+TEST_F(WndTest, TimersFollowANewManualClockMadeWhereAnEndedOneWas) {
+  TestWnd w;
+  CreateTop(w);
+  std::optional<platform::ManualClock> clock;
+  const void* firstAddress = nullptr;
+  for (int round = 0; round < 3; ++round) {
+    clock.emplace(1000);
+    if (round == 0) firstAddress = &*clock;
+    ASSERT_EQ(static_cast<const void*>(&*clock), firstAddress);
+    platform::SetClock(&*clock);
+    w.timers.clear();
+    w.SetTimer(3, 200);
+    // Plain event loop turns, as in a modal dialog's loop: only the clock's own word that it moved
+    // brings the timer due.
+    clock->Advance(199);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.timers.empty()) << "round " << round;
+    clock->Advance(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.timers, std::vector<UINT_PTR>{3}) << "round " << round;
+    EXPECT_TRUE(w.KillTimer(3));
+    platform::SetClock(nullptr);
+    clock.reset();
+  }
 }
 
 TEST_F(WndTest, AWaitOnAnEventClosedBeforeOrDuringItFails) {
