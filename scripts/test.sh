@@ -10,7 +10,18 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:new_delete_type_mismatch=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-jobs=$(nproc)
+# Twice as many tests as processors, up to 8: a test waits for part of its time (real-time
+# deadlines, the simulated device's turn, its X server), and with one test a processor that time
+# stays idle on a small machine. 8 at a time is what an 8-processor machine has long run; more was
+# never measured. Capped by memory too: a sanitizer test program takes up to 0.8 GiB at its peak,
+# counted as 1.5 GiB a test for the X servers and the web engine's helpers (bench/ci_times.md).
+cores=$(nproc)
+jobs=$((2 * cores))
+[ "$jobs" -gt 8 ] && jobs=8
+[ "$jobs" -lt "$cores" ] && jobs=$cores
+mem_jobs=$(awk '/^MemTotal:/ { n = int($2 / (1.5 * 1048576)); print (n < 1 ? 1 : n) }' /proc/meminfo)
+[ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
+echo "== $cores processors: $jobs tests at a time"
 
 # Runs every test of a tree, several at a time. A test that fails then is run again alone: a
 # fault fails again and fails the run; a test that passes alone only lost a race with a loaded

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const wchar_t kCaption[] = L"Brelvano_v5 - Kestova Int.";
+constexpr const wchar_t kDocFilesCaption[] = L"Brelvano_v5 - Kestova Int.";
 
 // The decimal digits of a name read in order as one number; -1 when the name has none, INT_MAX
 // when the number does not fit (it then ranks above every firmware number).
@@ -144,6 +144,6 @@ void CBrelvanoDlg::OpenMainXml() {
   OpenXmlDefinition(path);
   m_bAtPrefix = TRUE;
   CString title;
-  title.Format(L"%s (MainXml Ver : %s)", kCaption, m_defHeader.strV);
+  title.Format(L"%s (MainXml Ver : %s)", kDocFilesCaption, m_defHeader.strV);
   SetWindowText(title);
 }

@@ -20,7 +20,7 @@ using brelvano::HasWindow;
 
 namespace {
 constexpr UINT kWriteNextMs = 100;
-constexpr UINT kReplyWatchdogMs = 500;
+constexpr UINT kNumberedRepliesReplyWatchdogMs = 500;
 
 // One item of a read reply: the element number and the value.
 struct Item {
@@ -229,7 +229,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     } else if (m_bMoreLines && c != 50 && c != 53) {
       --m_nLinesLeft;
       SetTimer(TIMER_WRITE_NEXT_TAB, kWriteNextMs);
-      SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
+      SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
     } else if (c == 53) {
       if (m_nPolygonWriteStep == 1) {
         if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
@@ -238,7 +238,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         if (m_bMoreLines) {
           --m_nLinesLeft;
           SetTimer(TIMER_WRITE_POINTS, kWriteNextMs);
-          SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
+          SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
         } else {
           if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
           EnableTabControl(TRUE);

@@ -17,16 +17,16 @@
 using brelvano::HasWindow;
 
 namespace {
-constexpr UINT kReplyWatchdogMs = 500;
+constexpr UINT kNumberedWriteReplyWatchdogMs = 500;
 constexpr int kItemsPerLine = 20;
 constexpr UINT kTextFillOption = 1008;
-constexpr int kMaxListEntries = 300;
-constexpr int kMaxZonePoints = 100;
+constexpr int kNumberedWriteMaxListEntries = 300;
+constexpr int kNumberedWriteMaxZonePoints = 100;
 constexpr int kBleSlotsAddressed = 100;
 
 bool IsListPage(int type) { return type == 21 || type == 22 || type == 23; }
 
-CString Number2(int n) {
+CString NumberedWriteNumber2(int n) {
   CString s;
   s.Format(L"%02d", n);
   return s;
@@ -116,7 +116,7 @@ void CBrelvanoDlg::SendTabWriteLine() {
   m_nWatchdogTicks = 0;
   EnableTabControl(FALSE);
   EnableSettingSendButton(FALSE);
-  SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
+  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
 }
 
@@ -207,7 +207,7 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
     m_nNextItem = 0;
     m_nLinesLeft = 1;
   } else {
-    head = L"PRG;" + m_defHeader.strI + L";" + Number2(pTab->nTabId);
+    head = L"PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(pTab->nTabId);
   }
   if (!m_bMoreLines) {
     m_nLinesLeft = count > 0 ? (count - 1) / kItemsPerLine : 0;
@@ -284,7 +284,7 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
           value = brelvano::ComboChoiceToDevice(*p, option, brelvano::ComboForm::kLabel);
           entry.strValue = brelvano::EncodeComboChoice(*p, option, brelvano::ComboForm::kLabel);
         } else {
-          value = Number2(sel);
+          value = NumberedWriteNumber2(sel);
           entry.strValue = value;
         }
         break;
@@ -348,7 +348,7 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
         break;
     }
     if (written) {
-      line += L";" + Number2(p->nId) + L"#" + value;
+      line += L";" + NumberedWriteNumber2(p->nId) + L"#" + value;
       lineHasItems = true;
     }
     if (i + 1 < count && (i + 1) % kItemsPerLine == 0 && lineHasItems) {
@@ -443,7 +443,7 @@ CString CBrelvanoDlg::WriteRmapTab(CPtrList* pList, TAB_INFO* pTab) {
   const CString line = L"AT^PRG;" + m_defHeader.strI + L";" + m1 + L";" + m2 + L"#" + hex;
   EnableTabControl(FALSE);
   m_nWatchdogTicks = 0;
-  SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
+  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
   if (m_hCommandAckEvent != nullptr) {
     ResetEvent(m_hCommandAckEvent);
@@ -461,7 +461,7 @@ void CBrelvanoDlg::WriteListEntries(CPtrList* pList, TAB_INFO* pTab) {
     return;
   }
   // The list codes address entries 1..300.
-  const int limit = std::min(std::max(m_deviceInfo.nDMax, 0), kMaxListEntries);
+  const int limit = std::min(std::max(m_deviceInfo.nDMax, 0), kNumberedWriteMaxListEntries);
   auto codeOf = [&](int n, int firstCode) { return n < 100 ? firstCode : (n < 200 ? 38 : 39); };
   auto refuse = [&]() {
     AddLogLine(L"NOT INVALID", TRUE);
@@ -505,21 +505,21 @@ void CBrelvanoDlg::WriteListEntries(CPtrList* pList, TAB_INFO* pTab) {
       return;
     }
     const int code = codeOf(n, add ? 18 : pTab->nTabId);
-    const CString index = Number2(n % 100);
+    const CString index = NumberedWriteNumber2(n % 100);
     if (add) {
       current = n < 100 ? 0 : (n < 200 ? 1 : 2);
       items[current] += L";" + index;
       entryTaken = true;
     } else if (get) {
-      pLines->AddTail(L"AT^REQ;" + m_defHeader.strI + L";" + Number2(code) + L";" + index);
+      pLines->AddTail(L"AT^REQ;" + m_defHeader.strI + L";" + NumberedWriteNumber2(code) + L";" + index);
     } else {
-      pLines->AddTail(L"AT^PRG;" + m_defHeader.strI + L";" + Number2(code) + L";" + index + L"#0000000000000000");
+      pLines->AddTail(L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(code) + L";" + index + L"#0000000000000000");
     }
   }
   if (add) {
     const int codes[3] = {18, 38, 39};
     for (int k = 0; k < 3; ++k) {
-      if (!items[k].IsEmpty()) pLines->AddTail(L"AT^PRG;" + m_defHeader.strI + L";" + Number2(codes[k]) + items[k]);
+      if (!items[k].IsEmpty()) pLines->AddTail(L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(codes[k]) + items[k]);
     }
   }
   SendCommandListAndWait(pLines, TRUE);
@@ -551,7 +551,7 @@ void CBrelvanoDlg::WriteGapGroupId(CPtrList* pList, TAB_INFO* pTab) {
     // Coordinates in millionths of a degree; a gap as it stands.
     triple += ScaledTextToSignedHex(t, p->strName.Find(L"Gap") >= 0 ? 0 : 6, 8);
     if (++inTriple == 3) {
-      if (!incomplete) items += L";" + Number2(((g - 1) % 10) * 10 + idx) + L"#" + triple;
+      if (!incomplete) items += L";" + NumberedWriteNumber2(((g - 1) % 10) * 10 + idx) + L"#" + triple;
       ++idx;
       triple.Empty();
       inTriple = 0;
@@ -563,7 +563,7 @@ void CBrelvanoDlg::WriteGapGroupId(CPtrList* pList, TAB_INFO* pTab) {
     return;
   }
   const int code = 45 + (g - 1) / 10;
-  QueueCommand(L"AT^PRG;" + m_defHeader.strI + L";" + Number2(code) + items, TRUE);
+  QueueCommand(L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(code) + items, TRUE);
 }
 
 // ---- Record writes ----
@@ -587,7 +587,7 @@ LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM, LPARAM lParam) {
     AddLogLine(line, TRUE);
     return 0;
   }
-  m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";" + Number2(code) + L";" + Number2(index) + L"#" + values + L"\r";
+  m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(code) + L";" + NumberedWriteNumber2(index) + L"#" + values + L"\r";
   QueueCommand(m_strLastCommand, FALSE);
   return 0;
 }
@@ -610,7 +610,7 @@ LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM, LPARAM lParam) {
     AddLogLine(line, TRUE);
     return 0;
   }
-  m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";41;" + Number2(slot - 1) + L"#" + values + L"\r";
+  m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";41;" + NumberedWriteNumber2(slot - 1) + L"#" + values + L"\r";
   QueueCommand(m_strLastCommand, FALSE);
   return 0;
 }
@@ -624,7 +624,7 @@ LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {
     AddLogLine(line, TRUE);
     return 0;
   }
-  const CString line = L"AT^PRG;" + m_defHeader.strI + L";53;" + Number2(pZone->nIndex - 1) + L"#" + EncodeZoneValue(*pZone);
+  const CString line = L"AT^PRG;" + m_defHeader.strI + L";53;" + NumberedWriteNumber2(pZone->nIndex - 1) + L"#" + EncodeZoneValue(*pZone);
   m_nPolygonWriteStep = 1;
   QueueCommand(line, TRUE);
   return 0;
@@ -635,7 +635,7 @@ LRESULT CBrelvanoDlg::OnWritePolygonPoints(WPARAM wParam, LPARAM lParam) {
   const auto* pText = reinterpret_cast<const CString*>(lParam);
   if (pZone == nullptr || pText == nullptr) return 0;
   if (!m_bMoreLines) {
-    if (pZone->nIndex < 1 || pZone->nIndex > 30 || pZone->nPointCount > kMaxZonePoints) {
+    if (pZone->nIndex < 1 || pZone->nIndex > 30 || pZone->nPointCount > kNumberedWriteMaxZonePoints) {
       CString line;
       line.Format(L"Zone %d with %d points has no place in the device (zones 1 to 30, 100 points): nothing was sent.",
                   pZone->nIndex, pZone->nPointCount);
@@ -649,7 +649,7 @@ LRESULT CBrelvanoDlg::OnWritePolygonPoints(WPARAM wParam, LPARAM lParam) {
     m_nNextItem = 0;
   }
   const int count = m_pointWriteZone.nPointCount;
-  CString line = L"AT^PRG;" + m_defHeader.strI + L";" + Number2(m_pointWriteZone.nIndex + 59);
+  CString line = L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(m_pointWriteZone.nIndex + 59);
   m_bMoreLines = FALSE;
   for (int k = m_nNextItem; k < count; ++k) {
     const CString lng = GetField(m_strPointWriteText, 2 * k + 1, L'@');

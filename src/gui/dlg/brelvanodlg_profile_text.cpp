@@ -23,11 +23,11 @@ using brelvano::Two;
 namespace {
 // Texts of the language library.
 constexpr UINT kTextInvalidProfile = 1005;
-constexpr UINT kTextProfileFailed = 1006;
-constexpr UINT kTextProfileChanged = 1007;
+constexpr UINT kTextFileProfileFailed = 1006;
+constexpr UINT kTextFileProfileChanged = 1007;
 constexpr UINT kTextProfileSaved = 1022;
 
-constexpr UINT kReplyWatchdogMs = 1000;
+constexpr UINT kTextFileReplyWatchdogMs = 1000;
 // Items of a record, list or geofence line; list positions of a generic line; points of a line.
 constexpr int kRecordItemsPerLine = 19;
 constexpr int kParamsPerLine = 20;
@@ -36,7 +36,7 @@ constexpr int kListEntries = 300;
 constexpr int kRecordEntries = 500;
 constexpr int kZoneCode = 53;
 // A zone's point list holds 100 points.
-constexpr int kMaxZonePoints = 100;
+constexpr int kTextFileMaxZonePoints = 100;
 constexpr int kFirstPointCode = 60;
 constexpr int kBleCode = 41;
 // A geofence item's value: latitude 8, longitude 8, radius 4, entry 2 and exit 2 characters.
@@ -122,7 +122,7 @@ BOOL WaitProfileRead(CBrelvanoDlg* d) {
   d->m_nWatchdogTicks = 0;
   d->m_bReplyTimeout = FALSE;
   d->m_bReplyError = FALSE;
-  d->SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
+  d->SetTimer(TIMER_REPLY_WATCHDOG, kTextFileReplyWatchdogMs);
   const BOOL bAnswered = d->WaitForReply(d->m_hReadDoneEvent);
   if (d->GetSafeHwnd() != nullptr) d->KillTimer(TIMER_REPLY_WATCHDOG);
   return bAnswered && !d->m_bReplyTimeout && !d->m_bReplyError;
@@ -403,7 +403,7 @@ CString CBrelvanoDlg::BuildProfilePrgLines(const CString& strHdr) {
 CString CBrelvanoDlg::ZonePointLines(const CString& strHdr, int nZone) {
   if (m_pPolygonPointLists == nullptr) return CString();
   const POLYGON_POINT_LIST& list = m_pPolygonPointLists[nZone];
-  const int points = std::min(m_pPolygonTable[nZone].nPointCount, kMaxZonePoints);
+  const int points = std::min(m_pPolygonTable[nZone].nPointCount, kTextFileMaxZonePoints);
   CString out;
   CString line;
   for (int k = 0; k < points; ++k) {
@@ -552,7 +552,7 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
   std::string bytes;
   if (!platform::ReadWholeFile(path, bytes)) {
     // Nothing was started: nothing is sent.
-    d->AddLogLine(d->m_language.LoadString(kTextProfileFailed), TRUE);
+    d->AddLogLine(d->m_language.LoadString(kTextFileProfileFailed), TRUE);
     return FALSE;
   }
   // A profile is UTF-8 text: a file with zero bytes (UTF-16, binary) or other bytes is not one.
@@ -617,7 +617,7 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
     m_nWatchdogTicks = 0;
     m_bReplyTimeout = FALSE;
     QueueCommand(ProfileLineToSend(this, line), TRUE);
-    SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
+    SetTimer(TIMER_REPLY_WATCHDOG, kTextFileReplyWatchdogMs);
     ResetEvent(m_hReadDoneEvent);
     const BOOL bWaited = WaitForReply(m_hReadDoneEvent);
     if (generation != m_nSessionGeneration || GetSafeHwnd() == nullptr) {
@@ -629,9 +629,9 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
         ReleaseProfileControls(FALSE);
         // After a restart the port's session goes on, and its new definition clears the log.
         if (m_bPortOpen)
-          LogCutByRestart(m_language.LoadString(kTextProfileFailed));
+          LogCutByRestart(m_language.LoadString(kTextFileProfileFailed));
         else
-          AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
+          AddLogLine(m_language.LoadString(kTextFileProfileFailed), TRUE);
       }
       return 0;
     }
@@ -647,7 +647,7 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
     }
   }
   EndProfileWrite();
-  AddLogLine(m_language.LoadString(m_bReplyError ? kTextProfileFailed : kTextProfileChanged), TRUE);
+  AddLogLine(m_language.LoadString(m_bReplyError ? kTextFileProfileFailed : kTextFileProfileChanged), TRUE);
   return 0;
 }
 

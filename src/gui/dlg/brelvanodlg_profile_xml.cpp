@@ -26,9 +26,9 @@ using brelvano::Int;
 
 namespace {
 // Texts of the language library.
-constexpr UINT kTextInvalidProfile = 1005;
+constexpr UINT kXmlProfileTextInvalidProfile = 1005;
 constexpr UINT kTextWrongProfile = 1019;
-constexpr UINT kTextProfileSaved = 1022;
+constexpr UINT kXmlProfileTextProfileSaved = 1022;
 constexpr UINT kTextAuthentication = 1129;
 constexpr UINT kTextAutomatic = 1132;
 constexpr UINT kTextServerType = 1229;
@@ -37,8 +37,8 @@ constexpr UINT kTextBackupServerType = 1230;
 // A read of the save that the device does not answer within this time ends the save.
 constexpr DWORD kProfileReadMs = 10000;
 constexpr UINT kApReadMs = 1500;
-constexpr double kAtPrefixFirmware = 100.0;
-constexpr const wchar_t kDefaultDevicePassword[] = L"7391";
+constexpr double kXmlProfileAtPrefixFirmware = 100.0;
+constexpr const wchar_t kXmlProfileDefaultDevicePassword[] = L"7391";
 constexpr const wchar_t kNumericServerTypeModel[] = L"VR325";
 
 CString Line(int nTabs, const CString& text) {
@@ -82,7 +82,7 @@ int WaitProfileEvent(CBrelvanoDlg* d, HANDLE hEvent, DWORD ms) {
 // Sends a polygon request framed for the command tab, at once.
 static void SendPolygonRequest(CBrelvanoDlg* d, const CString& text) {
   d->m_strLastCommand = d->BuildTabCommand(text, d->m_nCmdTab);
-  if (d->m_dFirmwareVersion >= kAtPrefixFirmware || d->m_bNewFirmware) d->m_strLastCommand = L"AT^" + d->m_strLastCommand;
+  if (d->m_dFirmwareVersion >= kXmlProfileAtPrefixFirmware || d->m_bNewFirmware) d->m_strLastCommand = L"AT^" + d->m_strLastCommand;
   d->TransmitCommand(d->m_strLastCommand);
 }
 
@@ -231,7 +231,7 @@ static CString GenericPageElements(CBrelvanoDlg* d, int nTab) {
         break;
     }
     // A DUVO device takes its default password where the last parameter gave none.
-    if (value.IsEmpty() && position == count - 1 && d->m_deviceInfo.strBuyer == L"DUVO") value = kDefaultDevicePassword;
+    if (value.IsEmpty() && position == count - 1 && d->m_deviceInfo.strBuyer == L"DUVO") value = kXmlProfileDefaultDevicePassword;
     out += Element(3, value);
   }
   return out;
@@ -254,7 +254,7 @@ static CString DriverIdElements(CBrelvanoDlg* d, BOOL& bWritten) {
 // The text of one geofence element.
 static CString GeofenceElementText(CBrelvanoDlg* d, const GEOFENCE_INFO& rec) {
   CString text;
-  if (d->m_dFirmwareVersion < kAtPrefixFirmware && !d->m_bNewFirmware) {
+  if (d->m_dFirmwareVersion < kXmlProfileAtPrefixFirmware && !d->m_bNewFirmware) {
     const CString& order = d->m_geoGroup.strOrd;
     for (int i = 0; i < order.GetLength(); ++i) {
       if (i > 0) text += L";";
@@ -273,7 +273,7 @@ static CString GeofenceElementText(CBrelvanoDlg* d, const GEOFENCE_INFO& rec) {
     text = Int(rec.nId) + L";" + Int(rec.bUsed) + L";" + rec.strLatitude + L";" + rec.strLongitude + L";" + rec.strRadius +
            L";" + Int(rec.bIn) + L";" + Int(rec.bOut) + rec.strExtra;
   }
-  if (d->m_deviceInfo.strBuyer == L"DUVO") text += CString(L";") + kDefaultDevicePassword;
+  if (d->m_deviceInfo.strBuyer == L"DUVO") text += CString(L";") + kXmlProfileDefaultDevicePassword;
   return text;
 }
 
@@ -401,7 +401,7 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   TRACE(L"Profile Saved !!\n");
-  AddLogLine(m_language.LoadString(kTextProfileSaved), TRUE);
+  AddLogLine(m_language.LoadString(kXmlProfileTextProfileSaved), TRUE);
   return 0;
 }
 
@@ -463,7 +463,7 @@ BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
   if (tree.GetError() != nullptr || tree.begin() == nullptr) {
     // A profile that is not read whole (cut, malformed, empty or of another encoding) sends nothing.
     TRACE(L"Profile %s refused: %s\n", path, tree.GetError() != nullptr ? tree.GetError() : L"no element");
-    AfxMessageBox(d->m_language.LoadString(kTextInvalidProfile), MB_OK);
+    AfxMessageBox(d->m_language.LoadString(kXmlProfileTextInvalidProfile), MB_OK);
     return FALSE;
   }
   if (!d->ParseXmlProfile(tree.begin(), 0)) {
@@ -513,9 +513,9 @@ BOOL CBrelvanoDlg::ParseXmlProfile(XmlIterator it, int nDepth) {
     const CString name = it.GetName();
     const CString text = DecodeProfileXmlEntities(it.GetText());
     if (nDepth == 0) {
-      if (!EqualsIgnoringCase(name, L"profile")) return invalid(kTextInvalidProfile);
+      if (!EqualsIgnoringCase(name, L"profile")) return invalid(kXmlProfileTextInvalidProfile);
       CString buyer;
-      if (!ProfileAttribute(it, L"buyer", buyer)) return invalid(kTextInvalidProfile);
+      if (!ProfileAttribute(it, L"buyer", buyer)) return invalid(kXmlProfileTextInvalidProfile);
       if (!EqualsIgnoringCase(buyer, m_deviceInfo.strBuyer)) return invalid(kTextWrongProfile);
     } else if (nDepth == 1) {
       // A geofence or zone group's header alone is what is left after its records: no line (as at
@@ -523,15 +523,15 @@ BOOL CBrelvanoDlg::ParseXmlProfile(XmlIterator it, int nDepth) {
       if (!p.IsEmpty() && !IsRecordGroupRest(p)) m_profileLines.push_back(p);
       p.Empty();
       CString hdr;
-      if (!EqualsIgnoringCase(name, L"grp") || !ProfileAttribute(it, L"hdr", hdr)) return invalid(kTextInvalidProfile);
+      if (!EqualsIgnoringCase(name, L"grp") || !ProfileAttribute(it, L"hdr", hdr)) return invalid(kXmlProfileTextInvalidProfile);
       p = hdr;
     } else if (nDepth == 2) {
       if (p == L"PLS" || p == L"PLG") {
         if (EqualsIgnoringCase(name, L"sub_grp_s")) p = L"PLS";
         else if (EqualsIgnoringCase(name, L"sub_grp_d")) p = L"PLG";
-        else return invalid(kTextInvalidProfile);
+        else return invalid(kXmlProfileTextInvalidProfile);
       } else {
-        if (!EqualsIgnoringCase(name, L"ele")) return invalid(kTextInvalidProfile);
+        if (!EqualsIgnoringCase(name, L"ele")) return invalid(kXmlProfileTextInvalidProfile);
         if ((!m_geoGroup.strHdr.IsEmpty() && p == m_geoGroup.strHdr) || p == L"APS" || p == L"HAD") {
           const CString header = p;
           m_profileLines.push_back(header + d + text);
@@ -541,7 +541,7 @@ BOOL CBrelvanoDlg::ParseXmlProfile(XmlIterator it, int nDepth) {
         }
       }
     } else if (nDepth == 3) {
-      if (!EqualsIgnoringCase(name, L"ele")) return invalid(kTextInvalidProfile);
+      if (!EqualsIgnoringCase(name, L"ele")) return invalid(kXmlProfileTextInvalidProfile);
       if (p == L"PLS" || p == L"PLG") {
         const CString header = p;
         m_profileLines.push_back(header + d + text);

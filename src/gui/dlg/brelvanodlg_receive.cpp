@@ -20,7 +20,7 @@
 namespace {
 // Texts of the language library.
 constexpr UINT kTextOpenFailed = 1002;
-constexpr UINT kTextProfileFailed = 1006;
+constexpr UINT kReceiveTextProfileFailed = 1006;
 constexpr COLORREF kErrorLineColour = RGB(255, 0, 0);
 // A rest that grows this long without a carriage return is dispatched as it is.
 constexpr int kMaxReceiveRest = 65536;
@@ -247,7 +247,7 @@ void CBrelvanoDlg::EndRemovedDeviceSession() {
   // The session's end clears the log: what ended it, and a transfer it cut off, are logged after.
   const BOOL bTransfer = m_bProfileWriting;
   EndSession();
-  if (bTransfer) AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
+  if (bTransfer) AddLogLine(m_language.LoadString(kReceiveTextProfileFailed), TRUE);
   AddLogLine(L"Error: the device was removed", TRUE);
 }
 

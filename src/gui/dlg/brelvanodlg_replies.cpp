@@ -20,7 +20,7 @@ constexpr UINT kTextWrongPassword = 1025;
 constexpr UINT kTextInvalidPassword = 1026;
 // Registry values of the "Language" setting that have a local definition file.
 constexpr int kLanguageEnglish = 9;
-constexpr int kLanguagePortuguese = 22;
+constexpr int kRepliesLanguagePortuguese = 22;
 // Timer periods.
 constexpr UINT kAdpPollMs = 1000;
 // The status chain's time for each section's answer: a device that stops answering ends the
@@ -30,7 +30,7 @@ constexpr unsigned kMaxDefinitionFiles = 30;
 // Bytes of one definition packet.
 constexpr int kPacketBytes = 512;
 
-CString Field(const CString& line, int n) { return GUI_Base::GetField(line, n, L';'); }
+CString RepliesField(const CString& line, int n) { return GUI_Base::GetField(line, n, L';'); }
 CString FieldKeepLF(const CString& line, int n) { return GUI_Base::GetField(line, n, L';', TRUE); }
 }  // namespace
 
@@ -39,18 +39,18 @@ DIAG_INFO CBrelvanoDlg::BuildDiagInfo(const CString& strLine) {
   diag.bInitial = 0;
   const int fields = CountFields(strLine, L';');
   if (fields != 4 && fields != 5 && fields != 9) return diag;  // states stay -1, flags 0
-  diag.nGpsState = _wtoi(Field(strLine, 3));
-  diag.nNetworkState = _wtoi(Field(strLine, 4));
+  diag.nGpsState = _wtoi(RepliesField(strLine, 3));
+  diag.nNetworkState = _wtoi(RepliesField(strLine, 4));
   if (fields >= 5) {
     diag.bHasExtra = 1;
-    diag.strIButtonId = Field(strLine, 5);
+    diag.strIButtonId = RepliesField(strLine, 5);
     diag.bShowIButton = 1;
   }
   if (fields == 9) {
-    diag.strOdoPulse = Field(strLine, 6);
-    diag.strDistance = Field(strLine, 7);
-    diag.strRpmPulse = Field(strLine, 8);
-    diag.strRpm = Field(strLine, 9);
+    diag.strOdoPulse = RepliesField(strLine, 6);
+    diag.strDistance = RepliesField(strLine, 7);
+    diag.strRpmPulse = RepliesField(strLine, 8);
+    diag.strRpm = RepliesField(strLine, 9);
     diag.bShowOdo = 1;
     diag.bShowRpm = 1;
   }
@@ -107,7 +107,7 @@ void CBrelvanoDlg::OnGetMSenReply(const CString& strLine) {
 
 BOOL CBrelvanoDlg::ParseGetReply(const CString& strLine) {
   if (m_bUpProtocol) return FALSE;
-  if (strLine.Find(L"$Get") < 0 || Field(strLine, 2) != L"Res" || !m_bMVoltPending) return FALSE;
+  if (strLine.Find(L"$Get") < 0 || RepliesField(strLine, 2) != L"Res" || !m_bMVoltPending) return FALSE;
   if (strLine.Find(L"$GetMVolt") >= 0) {
     OnGetMVoltReply(strLine);
   } else if (strLine.Find(L"$GetMSen") >= 0) {
@@ -128,7 +128,7 @@ void CBrelvanoDlg::LoadLocalDefinition() {
   CString path;
   if (language == kLanguageEnglish) {
     path = m_strDefinitionBase + L"_Eng.xml";
-  } else if (language == kLanguagePortuguese) {
+  } else if (language == kRepliesLanguagePortuguese) {
     path = m_strDefinitionBase + L"_Portu.xml";
   } else {
     return;
@@ -168,7 +168,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     return;
   }
   const CString at = m_bAtPrefix ? CString(L"AT^") : CString();
-  const CString keyword = Field(strLine, 2);
+  const CString keyword = RepliesField(strLine, 2);
   const CString keywordLF = FieldKeepLF(strLine, 2);
 
   if (keyword == L"Rdy") {
@@ -178,7 +178,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     m_nReadyRetries = 0;
     m_bMVoltPending = FALSE;
     m_bAdpPollRunning = FALSE;
-    if (Field(strLine, 3) == L"UP") {
+    if (RepliesField(strLine, 3) == L"UP") {
       m_bUpProtocol = TRUE;
       m_bAtPrefix = TRUE;
     } else {
@@ -248,7 +248,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     m_dFirmwareVersion = _wtof(m_deviceInfo.strVersion);
     const BOOL singleFile = !m_bAtPrefix || (m_dFirmwareVersion >= 100.0 && m_dFirmwareVersion < 300.0 && !m_bNewFirmware);
     if (singleFile) {
-      m_nXmlSize = _wtoi(Field(strLine, 3));
+      m_nXmlSize = _wtoi(RepliesField(strLine, 3));
       // A size the receive buffer cannot hold is not a definition this program can take.
       if (m_nXmlSize < 1 || m_nXmlSize > kMaxXmlFileBytes) {
         RefuseDefinitionStart(*this);
@@ -262,10 +262,10 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
       QueueCommand(at + L"$ReqXmlPk\r");
       return;
     }
-    m_nFileCount = _wtoi(Field(strLine, 3));
+    m_nFileCount = _wtoi(RepliesField(strLine, 3));
     bool refused = m_nFileCount < 1 || static_cast<unsigned>(m_nFileCount) > kMaxDefinitionFiles;
     for (int i = 0; i < m_nFileCount && !refused; ++i) {
-      const int size = _wtoi(Field(strLine, i + 4));
+      const int size = _wtoi(RepliesField(strLine, i + 4));
       refused = size < 0 || size > kMaxXmlFileBytes;
     }
     if (refused) {
@@ -273,11 +273,11 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
       return;
     }
     m_dProgressStep = m_nFileCount > 0 ? 100.0 / m_nFileCount : 0.0;
-    m_nXmlSize = _wtoi(Field(strLine, 4));
+    m_nXmlSize = _wtoi(RepliesField(strLine, 4));
     m_nPacketCount = (m_nXmlSize + kPacketBytes - 1) / kPacketBytes;
     for (int i = 0; i < m_nFileCount; ++i) {
       m_tabInfo[i].nIndex = i;
-      m_tabInfo[i].nSize = _wtoi(Field(strLine, i + 4));
+      m_tabInfo[i].nSize = _wtoi(RepliesField(strLine, i + 4));
     }
     QueueCommand(L"AT^$PVRReqHdr\r");
     AwaitDeviceStep(DeviceStep::SubFileHeader);
@@ -288,7 +288,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     m_nReadyRetries = 0;
     m_dFirmwareVersion = _wtof(m_deviceInfo.strVersion);
     if (m_deviceInfo.strVersion.Find(L'.') >= 0 || m_deviceInfo.bJsonParam) m_bNewFirmware = TRUE;
-    m_nFileCount = _wtoi(Field(strLine, 4));
+    m_nFileCount = _wtoi(RepliesField(strLine, 4));
     if (m_nFileCount < 1 || static_cast<unsigned>(m_nFileCount) > kMaxDefinitionFiles) {
       RefuseDefinitionStart(*this);
       return;
@@ -316,7 +316,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     int kept = 0;
     const int announced = m_nFileCount < 0 ? 0 : (m_nFileCount > kMaxTabs ? kMaxTabs : m_nFileCount);
     for (int i = 0; i < announced; ++i) {
-      const CString word = Field(strLine, i + 3);
+      const CString word = RepliesField(strLine, i + 3);
       if (word == L"RPT_SET") continue;
       if (kept != i) m_tabInfo[kept] = m_tabInfo[i];
       m_tabInfo[kept].strTitle = word;
@@ -345,7 +345,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     return;
   }
   if (strLine.Find(L"UPD") >= 0) {
-    const int result = _wtoi(Field(strLine, 3));
+    const int result = _wtoi(RepliesField(strLine, 3));
     TRACE(L"UPD RESULT: %d \n", result);
     EndAwaitedStep(DeviceStep::Login);
     if (result == 1) {

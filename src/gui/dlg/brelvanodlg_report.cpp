@@ -13,9 +13,9 @@ namespace {
 
 constexpr int kReportFileKind = 1;
 
-int ToInt(const CString& text) { return _wtoi(text); }
+int ReportToInt(const CString& text) { return _wtoi(text); }
 
-int IntOrZero(const CString* value) { return value == nullptr || value->IsEmpty() ? 0 : ToInt(*value); }
+int ReportIntOrZero(const CString* value) { return value == nullptr || value->IsEmpty() ? 0 : ReportToInt(*value); }
 
 // The control type of a report item's "type" text; -1 keeps the previous one.
 int ReportControlType(const CString& text) {
@@ -136,8 +136,8 @@ void CBrelvanoDlg::ParseReportXmlHeader(XmlIterator it, int nDepth) {
       TAB_INFO& tab = m_reportTabInfo[m_nReportTabCount];
       tab.Reset();
       tab.nIndex = m_nReportTabCount;
-      tab.nType = IntOrZero(it.GetAttribute(L"id"));
-      tab.nTabId = IntOrZero(it.GetAttribute(L"tab_id"));
+      tab.nType = ReportIntOrZero(it.GetAttribute(L"id"));
+      tab.nTabId = ReportIntOrZero(it.GetAttribute(L"tab_id"));
       if (const CString* v = it.GetAttribute(L"title")) tab.strTitle = m_bTranslateNames ? Translate(*v) : *v;
       const CString* pType = it.GetAttribute(L"type");
       tab.bAssign = pType != nullptr && *pType == L"assign";
@@ -162,14 +162,14 @@ void CBrelvanoDlg::ParseReportXmlParams(XmlIterator it, int nDepth) {
           break;
         }
         if (const CString* v = it.GetAttribute(L"id")) {
-          s.nType = ToInt(*v);
+          s.nType = ReportToInt(*v);
           if (m_pReportMapRequest != nullptr && m_pReportMapRequest->pParam != nullptr &&
               s.nType == m_pReportMapRequest->pParam->nId)
             m_pReportMapRequest->nReportTab = m_nReportParseTab;
         }
         const CString* pHdr = it.GetAttribute(L"hdr");
         s.strHdr = pHdr ? *pHdr : CString();
-        s.nTabId = IntOrZero(it.GetAttribute(L"tab_id"));
+        s.nTabId = ReportIntOrZero(it.GetAttribute(L"tab_id"));
         const CString* pType = it.GetAttribute(L"type");
         s.bAssign = pType != nullptr && *pType == L"assign";
         ++m_nReportParseTab;
@@ -182,11 +182,11 @@ void CBrelvanoDlg::ParseReportXmlParams(XmlIterator it, int nDepth) {
           const int nCtrl = ReportControlType(*v);
           if (nCtrl >= 0) s.nCtrlType = nCtrl;
         }
-        if (const CString* v = it.GetAttribute(L"id")) s.nType = ToInt(*v);
+        if (const CString* v = it.GetAttribute(L"id")) s.nType = ReportToInt(*v);
         s.bReserve = it.GetAttribute(L"reserve") != nullptr;
-        s.nOptions = IntOrZero(it.GetAttribute(L"num"));
-        s.nMax = IntOrZero(it.GetAttribute(L"max"));
-        s.nBase = IntOrZero(it.GetAttribute(L"base"));
+        s.nOptions = ReportIntOrZero(it.GetAttribute(L"num"));
+        s.nMax = ReportIntOrZero(it.GetAttribute(L"max"));
+        s.nBase = ReportIntOrZero(it.GetAttribute(L"base"));
         if (s.nOptions == 0) {
           AddReportParam();
           FreeParamOptions(s);

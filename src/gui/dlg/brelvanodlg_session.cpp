@@ -14,9 +14,9 @@
 
 namespace {
 constexpr UINT kReadyRetryMs = 7000;
-constexpr UINT kSessionWatchdogMs = 5000000;
+constexpr UINT kOpenSessionWatchdogMs = 5000000;
 constexpr UINT kOpenTimeoutMs = 2000;
-constexpr const wchar_t kCaption[] = L"Brelvano_v5 - Kestova Int.";
+constexpr const wchar_t kSessionCaption[] = L"Brelvano_v5 - Kestova Int.";
 constexpr const wchar_t kDownloadedDefinition[] = L"BrelvanoParam.xml";
 
 // The device path of a port chosen by name ("ttyUSB0", "pts/3"); a path stays as it is.
@@ -206,7 +206,7 @@ void CBrelvanoDlg::StartSession() {
   FillDeviceInfoList(&m_deviceInfo);
 
   SetTimer(TIMER_READY_RETRY, kReadyRetryMs);
-  SetTimer(TIMER_SESSION_WATCHDOG, kSessionWatchdogMs);
+  SetTimer(TIMER_SESSION_WATCHDOG, kOpenSessionWatchdogMs);
   AwaitDeviceStep(DeviceStep::Ready);
 }
 
@@ -339,7 +339,7 @@ void CBrelvanoDlg::ResetSession() {
   // The modem tunnel is the port's: the next session decides it again.
   g_bModemTunnel = FALSE;
 
-  SetWindowText(kCaption);
+  SetWindowText(kSessionCaption);
   // No window stays locked against drawing after a session.
   UnlockWindowUpdate();
   KillTimer(TIMER_DIAG_POLL);

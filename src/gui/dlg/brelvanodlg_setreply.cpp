@@ -14,11 +14,11 @@ using brelvano::HasWindow;
 
 namespace {
 // Language texts of the combos whose values travel as letters.
-constexpr UINT kTextAuthentication = 1129;
-constexpr UINT kTextServerType = 1229;
-constexpr UINT kTextBackupServerType = 1230;
+constexpr UINT kSetReplyTextAuthentication = 1129;
+constexpr UINT kSetReplyTextServerType = 1229;
+constexpr UINT kSetReplyTextBackupServerType = 1230;
 constexpr int kAuthenticationLetterValue = 2;
-constexpr const wchar_t kNumericServerTypeModel[] = L"VR325";
+constexpr const wchar_t kSetReplyNumericServerTypeModel[] = L"VR325";
 
 bool ContainsText(const CString& text, const CString& part) { return !part.IsEmpty() && text.Find(part) >= 0; }
 }  // namespace
@@ -165,9 +165,9 @@ void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int n
     const CString text = m_language.LoadString(id);
     return text == kLanguageErrorText ? CString() : text;
   };
-  const CString authentication = named(kTextAuthentication);
-  const CString serverType = named(kTextServerType);
-  const CString backupServerType = named(kTextBackupServerType);
+  const CString authentication = named(kSetReplyTextAuthentication);
+  const CString serverType = named(kSetReplyTextServerType);
+  const CString backupServerType = named(kSetReplyTextBackupServerType);
   int idx = -1;
   CPtrList& list = m_pParamLists[nTab];
   for (const brelvano::CommandField& field : fields) {
@@ -182,7 +182,7 @@ void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int n
         if (ContainsText(name, authentication)) {
           idx = v == L"A" ? kAuthenticationLetterValue : TextToInt(v);
         } else if ((ContainsText(name, serverType) || ContainsText(name, backupServerType)) &&
-                   m_defHeader.strS != kNumericServerTypeModel) {
+                   m_defHeader.strS != kSetReplyNumericServerTypeModel) {
           if (v == L"T") idx = 0;
           else if (v == L"U") idx = 1;
           else idx = TextToInt(v);

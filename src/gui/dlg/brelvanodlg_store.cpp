@@ -17,7 +17,7 @@
 
 namespace {
 // The session watchdog while the device is asked for its definition.
-constexpr UINT kSessionWatchdogMs = 5000000;
+constexpr UINT kStoreSessionWatchdogMs = 5000000;
 // The pause after the last sub-file before the download counts as finished.
 constexpr DWORD kLastSubFilePauseMs = 1000;
 constexpr const wchar_t kStoredXmlName[] = L"BrelvanoParam.xml";
@@ -82,7 +82,7 @@ void CBrelvanoDlg::RequestDefinitionXml() {
   m_nHeaderFill = 0;
   m_nResendCount = 0;
   m_nSubFileRepeats = 0;
-  SetTimer(TIMER_SESSION_WATCHDOG, kSessionWatchdogMs);
+  SetTimer(TIMER_SESSION_WATCHDOG, kStoreSessionWatchdogMs);
   SetTimer(TIMER_DOWNLOAD_QUIET, kDownloadQuietMs);
   const CString request = m_bAtPrefix ? L"AT^$PVRGetXml\r" : L"$PVRGetXml\r";
   QueueCommand(request);

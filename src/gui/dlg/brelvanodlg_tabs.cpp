@@ -23,9 +23,9 @@ constexpr UINT kTextProfile = 1028;
 constexpr UINT kTabDeferMs = 2000;
 constexpr UINT kTabActivateMs = 1056;
 constexpr UINT kPolygonActivateMs = 1500;
-constexpr UINT kPolygonWatchdogMs = 500;
+constexpr UINT kTabsPolygonWatchdogMs = 500;
 constexpr UINT kDiagFirstPollMs = 100;
-constexpr UINT kApReadMs = 1500;
+constexpr UINT kTabsApReadMs = 1500;
 constexpr UINT kGeofenceMinTimeoutMs = 1500;
 
 void EnableButtons(CWnd* page, std::initializer_list<int> ids, BOOL bEnable) {
@@ -239,7 +239,7 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
           SetTimer(TIMER_TAB_ACTIVATE, kPolygonActivateMs);
           m_nWatchdogTicks = 0;
           m_bReplyTimeout = FALSE;
-          SetTimer(TIMER_REPLY_WATCHDOG, kPolygonWatchdogMs);
+          SetTimer(TIMER_REPLY_WATCHDOG, kTabsPolygonWatchdogMs);
           SendReadRequest(m_nCurTab);
           ResetEvent(m_hPolygonReadEvent);
           const BOOL done = WaitForReply(m_hPolygonReadEvent);
@@ -255,7 +255,7 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
     case TAB_TYPE_PRESET:
       if (!g_bFileMode) {
         m_pSettingDlg->m_arrPresets.RemoveAll();
-        SetTimer(TIMER_AP_READ, kApReadMs);
+        SetTimer(TIMER_AP_READ, kTabsApReadMs);
         m_strLastCommand = L"AT^$PVRRAP\r";
         TransmitCommand(m_strLastCommand);
         ResetEvent(m_hApListReadEvent);

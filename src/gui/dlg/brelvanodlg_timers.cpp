@@ -13,12 +13,12 @@ using brelvano::HasWindow;
 
 namespace {
 // Texts of the language library.
-constexpr UINT kTextProfileFailed = 1006;
+constexpr UINT kTimersTextProfileFailed = 1006;
 constexpr UINT kTextGeofenceFailed = 1011;
 
 constexpr UINT kDiagPollMs = 3000;
-constexpr UINT kAdpPollMs = 1000;
-constexpr UINT kSessionWatchdogMs = 5000000;
+constexpr UINT kTimersAdpPollMs = 1000;
+constexpr UINT kTimersSessionWatchdogMs = 5000000;
 // The reply watchdog gives up at this expiry since its last reset.
 constexpr int kWatchdogGiveUp = 8;
 
@@ -76,7 +76,7 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       }
       QueueCommand(m_bAtPrefix ? L"AT^$PVRRdy" : L"$PVRRdy", 1);
       m_bAtPrefix = FALSE;
-      SetTimer(TIMER_SESSION_WATCHDOG, kSessionWatchdogMs);
+      SetTimer(TIMER_SESSION_WATCHDOG, kTimersSessionWatchdogMs);
       m_bWaitReady = FALSE;
       ++m_nReadyRetries;
       break;
@@ -98,7 +98,7 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       } else {
         QueueCommand(m_bAtPrefix ? L"AT^$PVRADP" : L"$PVRADP", 1);
         ++m_nAdpRetries;
-        SetTimer(TIMER_ADP_POLL, kAdpPollMs);
+        SetTimer(TIMER_ADP_POLL, kTimersAdpPollMs);
       }
       break;
     case TIMER_TAB_DEFER:
@@ -135,7 +135,7 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);
       m_bPlsReplyPending = FALSE;
       EndProfileWrite();
-      AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
+      AddLogLine(m_language.LoadString(kTimersTextProfileFailed), TRUE);
       if (!m_strProfileError.IsEmpty()) AddLogLine(L"Error: the device answered " + m_strProfileError, TRUE);
       break;
     case TIMER_GEOFENCE_READ:

@@ -20,23 +20,23 @@ namespace {
 using brelvano::DefinitionTextMeasure;
 
 // The loader's name in its traces.
-constexpr const wchar_t* kSource = L"Definition";
+constexpr const wchar_t* kXmlDefSource = L"Definition";
 // Below these depths every level of a definition has a meaning; deeper elements are not visited.
 constexpr int kHeaderDepth = 1;
 constexpr int kParamDepth = 5;
 
-int ToInt(const CString& text) { return _wtoi(text); }
+int XmlDefToInt(const CString& text) { return _wtoi(text); }
 
 // "num" and "max" style numbers: 0 when absent or empty.
-int IntOrZero(const CString* value) { return value == nullptr || value->IsEmpty() ? 0 : ToInt(*value); }
+int XmlDefIntOrZero(const CString* value) { return value == nullptr || value->IsEmpty() ? 0 : XmlDefToInt(*value); }
 
 // A page type as the XML definitions store it.
 int XmlPageType(int type) {
   return type == TAB_TYPE_GAP_GROUP || type == TAB_TYPE_FILE_DOWNLOAD ? TAB_TYPE_XML_OWN_PAGE : type;
 }
 
-BOOL OptionsCountValid(int nOptions, const CString& strWhat) {
-  return brelvano::DefinitionOptionCountValid(nOptions, strWhat, kSource);
+BOOL XmlDefOptionsCountValid(int nOptions, const CString& strWhat) {
+  return brelvano::DefinitionOptionCountValid(nOptions, strWhat, kXmlDefSource);
 }
 
 // How a definition file was read.
@@ -374,7 +374,7 @@ void CBrelvanoDlg::ReadRootAttributes(const XmlIterator& it) {
     if (const CString* v = it.GetAttribute(L"lng")) m_deviceInfo.strLng = *v;
   }
   const CString* pDMax = it.GetAttribute(L"dmax");
-  m_deviceInfo.nDMax = pDMax != nullptr && !m_bUpProtocol ? ToInt(*pDMax) : 100;
+  m_deviceInfo.nDMax = pDMax != nullptr && !m_bUpProtocol ? XmlDefToInt(*pDMax) : 100;
   if (g_bFileMode) {
     const CString* pProtocol = it.GetAttribute(L"Protocol");
     if (pProtocol != nullptr && *pProtocol == L"UP") m_bUpProtocol = TRUE;
@@ -392,9 +392,9 @@ void CBrelvanoDlg::ReadTabHeader(const XmlIterator& it) {
   }
   TAB_INFO& tab = m_tabInfo[nSlot];
   tab.nIndex = nSlot;
-  if (const CString* v = it.GetAttribute(L"id")) tab.nType = XmlPageType(ToInt(*v));
+  if (const CString* v = it.GetAttribute(L"id")) tab.nType = XmlPageType(XmlDefToInt(*v));
   const CString* pTabId = it.GetAttribute(L"tab_id");
-  tab.nTabId = pTabId ? ToInt(*pTabId) : 0;
+  tab.nTabId = pTabId ? XmlDefToInt(*pTabId) : 0;
   const CString* pMapId = it.GetAttribute(L"map_id");
   tab.strMapId = pMapId ? *pMapId : CString();
   tab.bVisible = TRUE;
@@ -403,17 +403,17 @@ void CBrelvanoDlg::ReadTabHeader(const XmlIterator& it) {
   if (const CString* v = it.GetAttribute(L"title")) tab.strTitle = m_bTranslateNames ? Translate(*v) : *v;
 
   if (tab.nType == TAB_TYPE_GEOFENCE) {
-    if (const CString* v = it.GetAttribute(L"unit")) m_geoGroup.nUnit = ToInt(*v);
-    if (const CString* v = it.GetAttribute(L"min")) m_geoGroup.nMin = ToInt(*v);
+    if (const CString* v = it.GetAttribute(L"unit")) m_geoGroup.nUnit = XmlDefToInt(*v);
+    if (const CString* v = it.GetAttribute(L"min")) m_geoGroup.nMin = XmlDefToInt(*v);
     const CString* pMax = it.GetAttribute(L"max");
-    SetGeofenceCount(pMax ? ToInt(*pMax) : 50);
+    SetGeofenceCount(pMax ? XmlDefToInt(*pMax) : 50);
     m_geoGroup.nMax = g_nGeofenceCount;
     if (const CString* v = it.GetAttribute(L"ord")) m_geoGroup.strOrd = *v;
     m_nGeofenceTab = nSlot;
   } else if (tab.nType == TAB_TYPE_BLE) {
-    if (const CString* v = it.GetAttribute(L"min")) m_bleGroup.nMin = ToInt(*v);
+    if (const CString* v = it.GetAttribute(L"min")) m_bleGroup.nMin = XmlDefToInt(*v);
     if (const CString* v = it.GetAttribute(L"max")) {
-      int nMax = ToInt(*v);
+      int nMax = XmlDefToInt(*v);
       if (nMax < 0 || nMax > kBleSlots) {
         TRACE(L"Definition: BLE max %d outside 0..%d; kept inside\n", nMax, kBleSlots);
         nMax = nMax < 0 ? 0 : kBleSlots;
@@ -435,15 +435,15 @@ void CBrelvanoDlg::ReadTabHeader(const XmlIterator& it) {
 }
 
 void CBrelvanoDlg::ReadPolygonLimits(const XmlIterator& it) {
-  if (const CString* v = it.GetAttribute(L"unit")) m_nPolygonUnit = ToInt(*v);
-  if (const CString* v = it.GetAttribute(L"min")) m_nPolygonMin = ToInt(*v);
+  if (const CString* v = it.GetAttribute(L"unit")) m_nPolygonUnit = XmlDefToInt(*v);
+  if (const CString* v = it.GetAttribute(L"min")) m_nPolygonMin = XmlDefToInt(*v);
   m_nPolygonFirst = m_nPolygonMin;
   m_nPolygonReadIndex = m_nPolygonMin;
-  if (const CString* v = it.GetAttribute(L"max")) m_nPolygonMax = ToInt(*v);
-  m_nPolygonMax = brelvano::ClampPolygonCount(m_nPolygonMax, kSource);
-  if (const CString* v = it.GetAttribute(L"ptmax")) m_nPolygonPointMax = ToInt(*v);
+  if (const CString* v = it.GetAttribute(L"max")) m_nPolygonMax = XmlDefToInt(*v);
+  m_nPolygonMax = brelvano::ClampPolygonCount(m_nPolygonMax, kXmlDefSource);
+  if (const CString* v = it.GetAttribute(L"ptmax")) m_nPolygonPointMax = XmlDefToInt(*v);
   const CString* pTotal = it.GetAttribute(L"tptmax");
-  m_nPolygonTotalPointMax = pTotal ? ToInt(*pTotal) : 0;
+  m_nPolygonTotalPointMax = pTotal ? XmlDefToInt(*pTotal) : 0;
   brelvano::ReplacePolygonTables(m_pPolygonTable, m_pZonePointBlocks, m_nPolygonMax);
 }
 
@@ -515,9 +515,9 @@ void CBrelvanoDlg::DropUnfinishedItem() {
 void CBrelvanoDlg::ReadParamGroup(const XmlIterator& it) {
   DropUnfinishedItem();
   PARAM_INFO& s = m_stagingParam;
-  if (const CString* v = it.GetAttribute(L"id")) s.nType = XmlPageType(ToInt(*v));
+  if (const CString* v = it.GetAttribute(L"id")) s.nType = XmlPageType(XmlDefToInt(*v));
   const CString* pTabId = it.GetAttribute(L"tab_id");
-  s.nTabId = pTabId ? ToInt(*pTabId) : 0;
+  s.nTabId = pTabId ? XmlDefToInt(*pTabId) : 0;
   const CString* pMapId = it.GetAttribute(L"map_id");
   s.strMapId = pMapId ? *pMapId : CString();
   s.bVisible = TRUE;
@@ -543,17 +543,17 @@ BOOL CBrelvanoDlg::ReadItem(const XmlIterator& it) {
     const int nCtrl = ControlTypeFromText(*v);
     if (nCtrl >= 0) s.nCtrlType = nCtrl;
   }
-  if (const CString* v = it.GetAttribute(L"ID")) s.nId = ToInt(*v);
+  if (const CString* v = it.GetAttribute(L"ID")) s.nId = XmlDefToInt(*v);
   // The item's id is the page type of this item and the following ones.
-  if (const CString* v = it.GetAttribute(L"id")) s.nType = ToInt(*v);
+  if (const CString* v = it.GetAttribute(L"id")) s.nType = XmlDefToInt(*v);
   s.bReserve = it.GetAttribute(L"reserve") != nullptr;
-  s.nOptions = IntOrZero(it.GetAttribute(L"num"));
-  s.nMax = IntOrZero(it.GetAttribute(L"max"));
+  s.nOptions = XmlDefIntOrZero(it.GetAttribute(L"num"));
+  s.nMax = XmlDefIntOrZero(it.GetAttribute(L"max"));
   const CString* pCurr = it.GetAttribute(L"curr");
   s.strValue = pCurr ? (m_bTranslateNames ? Translate(*pCurr) : *pCurr) : CString();
   const CString* pBase = it.GetAttribute(L"base");
-  s.nBase = pBase ? ToInt(*pBase) : 0;
-  if (!OptionsCountValid(s.nOptions, s.strName)) {
+  s.nBase = pBase ? XmlDefToInt(*pBase) : 0;
+  if (!XmlDefOptionsCountValid(s.nOptions, s.strName)) {
     s.nOptions = 0;
     return FALSE;
   }
@@ -575,11 +575,11 @@ void CBrelvanoDlg::ReadOption(const XmlIterator& it) {
   PARAM_OPTION& o = s.pOptions[m_nOptionIndex];
   const CString* pType = it.GetAttribute(L"type");
   o.bHasType = pType != nullptr;
-  o.nType = pType ? ToInt(*pType) : 2;
+  o.nType = pType ? XmlDefToInt(*pType) : 2;
   const CString* pCmdId = it.GetAttribute(L"CMDID");
   o.strCmdId = pCmdId ? *pCmdId : CString();
   const CString* pMax = it.GetAttribute(L"max");
-  o.nMax = pMax ? ToInt(*pMax) : 0;
+  o.nMax = pMax ? XmlDefToInt(*pMax) : 0;
   const CString* pRid = it.GetAttribute(L"rid");
   o.strRid = pRid ? *pRid : CString();
   const CString strText = it.GetText();
@@ -596,7 +596,7 @@ void CBrelvanoDlg::ReadOption(const XmlIterator& it) {
 BOOL CBrelvanoDlg::ReadSubGroup(const XmlIterator& it) {
   DropUnfinishedItem();
   if (const CString* v = it.GetAttribute(L"id")) {
-    const int nId = ToInt(*v);
+    const int nId = XmlDefToInt(*v);
     if (nId != 0 && nId != 1) {
       TRACE(L"Definition: sub-group id %d is neither 0 nor 1; the sub-group is ignored\n", nId);
       return FALSE;
@@ -612,7 +612,7 @@ BOOL CBrelvanoDlg::ReadSubGroup(const XmlIterator& it) {
 
 void CBrelvanoDlg::ReadRowAttributes(const XmlIterator& it) {
   SUBGROUP_PARAM& g = m_stagingParam.subGroups[m_nSubGroup];
-  if (const CString* v = it.GetAttribute(L"id")) g.nRowId = ToInt(*v);
+  if (const CString* v = it.GetAttribute(L"id")) g.nRowId = XmlDefToInt(*v);
   if (const CString* v = it.GetAttribute(L"fid")) g.strName = m_bTranslateNames ? Translate(*v) : *v;
   DefinitionTextMeasure::Widen(m_nLabelWidth, g.strName);
   if (const CString* v = it.GetAttribute(L"type")) {
@@ -624,10 +624,10 @@ void CBrelvanoDlg::ReadRowAttributes(const XmlIterator& it) {
       g.nCtrlType = CTRL_ANY;
   }
   g.bReserve = it.GetAttribute(L"reserve") != nullptr;
-  g.nOptions = IntOrZero(it.GetAttribute(L"num"));
+  g.nOptions = XmlDefIntOrZero(it.GetAttribute(L"num"));
   const CString* pBase = it.GetAttribute(L"base");
-  g.nBase = pBase ? ToInt(*pBase) : 0;
-  g.nMax = IntOrZero(it.GetAttribute(L"max"));
+  g.nBase = pBase ? XmlDefToInt(*pBase) : 0;
+  g.nMax = XmlDefIntOrZero(it.GetAttribute(L"max"));
   const CString* pCurr = it.GetAttribute(L"curr");
   g.strValue = pCurr ? (m_bTranslateNames ? Translate(*pCurr) : *pCurr) : CString();
 }
@@ -646,7 +646,7 @@ BOOL CBrelvanoDlg::ReadPolygonRow(const XmlIterator& it, const CString& strName)
   // The row's declared options: a refused count leaves the row without options and its elements
   // unread (FALSE); otherwise the option array is made, or a row without options is complete.
   auto StartRowOptions = [this, &g](const CString& strWhat) -> BOOL {
-    if (!OptionsCountValid(g.nOptions, strWhat)) {
+    if (!XmlDefOptionsCountValid(g.nOptions, strWhat)) {
       g.nOptions = 0;
       return FALSE;
     }
@@ -664,14 +664,14 @@ BOOL CBrelvanoDlg::ReadPolygonRow(const XmlIterator& it, const CString& strName)
   }
   if (strName == L"sheet") {
     g.strTag = L"sheet";
-    if (const CString* v = it.GetAttribute(L"id")) g.nRowId = ToInt(*v);
+    if (const CString* v = it.GetAttribute(L"id")) g.nRowId = XmlDefToInt(*v);
     g.nCtrlType = CTRL_SHEET;
-    g.nOptions = IntOrZero(it.GetAttribute(L"column"));
+    g.nOptions = XmlDefIntOrZero(it.GetAttribute(L"column"));
     return StartRowOptions(L"sheet");
   }
   // mgrp: a titled group of rows.
   g.strTag = L"mgrp";
-  if (const CString* v = it.GetAttribute(L"id")) g.nMgrpId = ToInt(*v);
+  if (const CString* v = it.GetAttribute(L"id")) g.nMgrpId = XmlDefToInt(*v);
   g.nCtrlType = CTRL_MGRP;
   if (const CString* v = it.GetAttribute(L"title")) g.strMgrpTitle = m_bTranslateNames ? Translate(*v) : *v;
   if (g.nMgrpId == 1 || g.nMgrpId == 2) SetPolygonGroupTitle(g.nMgrpId, g.strMgrpTitle);
@@ -693,7 +693,7 @@ BOOL CBrelvanoDlg::ReadGroupRow(const XmlIterator& it) {
   DropUnfinishedItem();
   SUBGROUP_PARAM& g = m_stagingParam.subGroups[m_nSubGroup];
   ReadRowAttributes(it);
-  if (!OptionsCountValid(g.nOptions, g.strName)) {
+  if (!XmlDefOptionsCountValid(g.nOptions, g.strName)) {
     g.nOptions = 0;
     return FALSE;
   }
@@ -733,9 +733,9 @@ void CBrelvanoDlg::ReadRowOption(const XmlIterator& it, BOOL bColumn) {
   } else {
     const CString* pType = it.GetAttribute(L"type");
     o.bHasType = pType != nullptr;
-    o.nType = pType ? ToInt(*pType) : 2;
+    o.nType = pType ? XmlDefToInt(*pType) : 2;
     const CString* pMax = it.GetAttribute(L"max");
-    o.nMax = pMax ? ToInt(*pMax) : 0;
+    o.nMax = pMax ? XmlDefToInt(*pMax) : 0;
     if (const CString* v = it.GetAttribute(L"curr")) g.strValue = m_bTranslateNames ? Translate(*v) : *v;
   }
   o.strText = m_bTranslateNames ? Translate(strText) : strText;

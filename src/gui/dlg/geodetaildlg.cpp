@@ -20,15 +20,15 @@
 
 namespace {
 constexpr UINT kTextNext = 1054;
-constexpr UINT kTextCancel = 1056;
-constexpr UINT kLabelId = 0xFFFF;
-constexpr UINT kFirstValueId = 3001;
+constexpr UINT kGeoDetailTextCancel = 1056;
+constexpr UINT kGeoDetailLabelId = 0xFFFF;
+constexpr UINT kGeoDetailFirstValueId = 3001;
 constexpr int kLeft = 100;
 constexpr int kFirstRowTop = 50;
 constexpr int kRowHeight = 16;
-constexpr DWORD kStyleLabel = WS_CHILD | WS_VISIBLE | SS_RIGHT;
-constexpr DWORD kStyleCombo = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
-constexpr DWORD kStyleEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kGeoDetailStyleLabel = WS_CHILD | WS_VISIBLE | SS_RIGHT;
+constexpr DWORD kGeoDetailStyleCombo = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
+constexpr DWORD kGeoDetailStyleEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CGeoDetailDlg, CDialog)
@@ -50,7 +50,7 @@ BOOL CGeoDetailDlg::OnInitDialog() {
                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
   if (m_pPage != nullptr && m_pPage->LoadLanguage() != nullptr) {
     const CString next = m_pPage->m_language.LoadString(kTextNext);
-    const CString cancel = m_pPage->m_language.LoadString(kTextCancel);
+    const CString cancel = m_pPage->m_language.LoadString(kGeoDetailTextCancel);
     if (!next.IsEmpty()) SetDlgItemText(IDC_DETAIL_NEXT, next);
     if (!cancel.IsEmpty()) SetDlgItemText(IDC_DETAIL_CANCEL, cancel);
   }
@@ -174,12 +174,12 @@ void CGeoDetailDlg::BuildControls() {
     if (m_pPage->IsParamSwitchedOff(p)) continue;
     if (HasNoControls(p)) continue;
     const BOOL bReserve = p->bReserve;
-    const UINT valueId = kFirstValueId + 2 * i;
+    const UINT valueId = kGeoDetailFirstValueId + 2 * i;
     if (!bReserve) {
       ++m_nCtrlCount;
       bottom += p->nCtrlType == 0 ? 4 : 2;
       auto* label = new CStatic();
-      if (label->Create(Name(p), kStyleLabel, CRect(kLeft, top + 2, kLeft + labelWidth, bottom + 2), this, kLabelId)) {
+      if (label->Create(Name(p), kGeoDetailStyleLabel, CRect(kLeft, top + 2, kLeft + labelWidth, bottom + 2), this, kGeoDetailLabelId)) {
         label->SetFont(&m_font);
         p->pLabelWnd = label;
         m_controls.push_back(label);
@@ -195,7 +195,7 @@ void CGeoDetailDlg::BuildControls() {
     CWnd* value = nullptr;
     if (p->nCtrlType == 0) {
       auto* combo = new CComboBox();
-      if (combo->Create((kStyleCombo & ~WS_VISIBLE) | visible, valueRect, this, valueId)) {
+      if (combo->Create((kGeoDetailStyleCombo & ~WS_VISIBLE) | visible, valueRect, this, valueId)) {
         value = combo;
         if (Is(p, L"Geo ID")) {
           int nMax = m_pPage->m_groupInfo.nMax;
@@ -244,7 +244,7 @@ void CGeoDetailDlg::BuildControls() {
       } else {
         edit = new CEdit();
       }
-      const DWORD style = (kStyleEdit & ~WS_VISIBLE) | visible | (p->nCtrlType == 2 ? ES_PASSWORD : 0u);
+      const DWORD style = (kGeoDetailStyleEdit & ~WS_VISIBLE) | visible | (p->nCtrlType == 2 ? ES_PASSWORD : 0u);
       if (edit->Create(style, valueRect, this, valueId)) {
         value = edit;
         CString text;

@@ -22,7 +22,7 @@ namespace {
 // Texts of the language library.
 constexpr UINT kTextDeleteConfirm = 1017;
 // Extra width of a column beside its title.
-constexpr int kColumnPadding = 37;
+constexpr int kGeofenceColumnPadding = 37;
 // Column positions of the row builder.
 constexpr int kColumnIn = 4;
 constexpr int kColumnOut = 5;
@@ -266,7 +266,7 @@ void CGeofenceDialog::BuildColumns() {
   for (POSITION pos = m_pParams->GetHeadPosition(); pos != nullptr;) {
     const auto* p = static_cast<const PARAM_INFO*>(m_pParams->GetNext(pos));
     if (!HasColumn(p)) continue;
-    const int width = dc.GetTextExtent(p->strName).cx + kColumnPadding;
+    const int width = dc.GetTextExtent(p->strName).cx + kGeofenceColumnPadding;
     m_list.InsertColumn(column, brelvano::PageTranslate(m_pParentWnd, p->strName), LVCFMT_CENTER, width);
     // The list only shows the records: they change through the detail dialog.
     m_list.SetColumnReadOnly(column++);

@@ -16,7 +16,7 @@
 namespace {
 constexpr UINT kTextSend = 1034;
 constexpr UINT kTextPrevious = 1055;
-constexpr UINT kTextCancel = 1056;
+constexpr UINT kMapTextCancel = 1056;
 // The page's first load: the map library and the page come from the program itself.
 constexpr int kPageLoadMs = 20000;
 
@@ -90,7 +90,7 @@ void CMapDialog::SetDeviceInfo(DEVICE_INFO* pDeviceInfo, DEF_HEADER* pDefHeader)
 void CMapDialog::SetRecord(GEOFENCE_INFO* pRecord) {
   m_pRecord = pRecord;
   if (m_pPage == nullptr || m_pPage->LoadLanguage() == nullptr) return;
-  const std::pair<int, UINT> texts[] = {{IDOK, kTextSend}, {IDCANCEL, kTextCancel}, {IDC_MAP_PREV, kTextPrevious}};
+  const std::pair<int, UINT> texts[] = {{IDOK, kTextSend}, {IDCANCEL, kMapTextCancel}, {IDC_MAP_PREV, kTextPrevious}};
   for (const auto& t : texts) {
     const CString text = m_pPage->m_language.LoadString(t.second);
     if (!text.IsEmpty()) SetDlgItemText(t.first, text);

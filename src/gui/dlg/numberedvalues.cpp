@@ -416,7 +416,7 @@ CString Take(CString& values, int count) {
   return piece;
 }
 
-CString DecimalText(int v) {
+CString NumberedDecimalText(int v) {
   CString s;
   s.Format(L"%d", v);
   return s;
@@ -445,7 +445,7 @@ BOOL ExtraNumberFits(const CString& text) {
 BOOL DecodeExtraValue(CString& values, const FIELD_FORMAT& f, CString& text) {
   switch (f.nType) {
     case CTRL_COMBO:
-      text = DecimalText(HexTextToLong(Take(values, 2)));
+      text = NumberedDecimalText(HexTextToLong(Take(values, 2)));
       return TRUE;
     case CTRL_EDIT:
     case CTRL_EDIT_NUMBER:
@@ -568,7 +568,7 @@ BOOL DecodeGeofenceItem(const DefinitionView& def, int code, int nn, const CStri
   rest.Remove(L'\n');
   rec.strLatitude = SignedHexToScaledText(Take(rest, 8), 6);
   rec.strLongitude = SignedHexToScaledText(Take(rest, 8), 6);
-  rec.strRadius = DecimalText(static_cast<int>(SignedHexToDouble(Take(rest, 4), 16, FALSE)));
+  rec.strRadius = NumberedDecimalText(static_cast<int>(SignedHexToDouble(Take(rest, 4), 16, FALSE)));
   rec.bIn = TextToInt(Take(rest, 2));
   rec.bOut = TextToInt(Take(rest, 2));
   rec.bUsed = rec.bIn == 1 || rec.bOut == 1 ? 1 : 0;

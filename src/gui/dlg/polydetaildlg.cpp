@@ -19,18 +19,18 @@
 #include "reference/control/edit/numbericedit.h"
 
 namespace {
-constexpr UINT kTextNext = 1054;
-constexpr UINT kTextCancel = 1056;
-constexpr UINT kLabelId = 0xFFFF;
-constexpr UINT kFirstValueId = 3001;
-constexpr int kLeft = 100;
-constexpr int kFirstRowTop = 50;
-constexpr int kRowHeight = 16;
+constexpr UINT kPolyDetailTextNext = 1054;
+constexpr UINT kPolyDetailTextCancel = 1056;
+constexpr UINT kPolyDetailLabelId = 0xFFFF;
+constexpr UINT kPolyDetailFirstValueId = 3001;
+constexpr int kPolyDetailLeft = 100;
+constexpr int kPolyDetailFirstRowTop = 50;
+constexpr int kPolyDetailRowHeight = 16;
 constexpr int kMinColumnWidth = 150;
 constexpr UINT kMapLoadPollMs = 500;
-constexpr DWORD kStyleLabel = WS_CHILD | WS_VISIBLE | SS_RIGHT;
-constexpr DWORD kStyleCombo = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | CBS_DROPDOWNLIST;
-constexpr DWORD kStyleEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kPolyDetailStyleLabel = WS_CHILD | WS_VISIBLE | SS_RIGHT;
+constexpr DWORD kPolyDetailStyleCombo = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | CBS_DROPDOWNLIST;
+constexpr DWORD kPolyDetailStyleEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 
 // Roles of the zone settings (which field of the zone a parameter holds).
 enum {
@@ -52,7 +52,7 @@ bool IsInput(int nCtrlType, BOOL bUp) {
   return nCtrlType == CTRL_EDIT || nCtrlType == CTRL_IP || (bUp && nCtrlType == CTRL_EDIT_NUMBER);
 }
 
-CString Int(int n) {
+CString PolyDetailInt(int n) {
   CString text;
   text.Format(L"%d", n);
   return text;
@@ -158,8 +158,8 @@ void CPolyDetailDlg::SetData(CPtrList* pParams, POLYGON_INFO zone, int nIndexSel
   m_zone = zone;
   m_nIndexSel = nIndexSel;
   if (m_pPage != nullptr) {
-    const CString next = m_pPage->LanguageText(kTextNext, L"NEXT");
-    const CString cancel = m_pPage->LanguageText(kTextCancel, L"CANCEL");
+    const CString next = m_pPage->LanguageText(kPolyDetailTextNext, L"NEXT");
+    const CString cancel = m_pPage->LanguageText(kPolyDetailTextCancel, L"CANCEL");
     SetDlgItemText(IDOK, next);
     SetDlgItemText(IDCANCEL, cancel);
   }
@@ -194,8 +194,8 @@ void CPolyDetailDlg::CreateRows(BOOL bUp) {
   const int valueWidth = std::max(6 * longestValue, kMinColumnWidth);
 
   const std::vector<int> listed = ListedZones();
-  int top = kFirstRowTop;
-  int bottom = top + kRowHeight;
+  int top = kPolyDetailFirstRowTop;
+  int bottom = top + kPolyDetailRowHeight;
   int lastBottom = top;
   int k = 0;  // running index over the zone's further values
   int i = 0;
@@ -208,19 +208,19 @@ void CPolyDetailDlg::CreateRows(BOOL bUp) {
     if (bLabel) {
       bottom += IsChoice(sub.nCtrlType) ? 4 : 2;
       auto* label = new CStatic();
-      if (label->Create(bUp ? sub.strName : Text(sub.strName), kStyleLabel,
-                        CRect(kLeft, top + 2, kLeft + labelWidth, bottom + 2), this, kLabelId)) {
+      if (label->Create(bUp ? sub.strName : Text(sub.strName), kPolyDetailStyleLabel,
+                        CRect(kPolyDetailLeft, top + 2, kPolyDetailLeft + labelWidth, bottom + 2), this, kPolyDetailLabelId)) {
         label->SetFont(&m_font);
         row.pLabel = label;
       } else {
         delete label;
       }
     }
-    const CRect valueRect(kLeft + labelWidth + 6, top, kLeft + labelWidth + 6 + valueWidth + 5, bottom);
-    const UINT valueId = kFirstValueId + 2 * static_cast<UINT>(i);
+    const CRect valueRect(kPolyDetailLeft + labelWidth + 6, top, kPolyDetailLeft + labelWidth + 6 + valueWidth + 5, bottom);
+    const UINT valueId = kPolyDetailFirstValueId + 2 * static_cast<UINT>(i);
     if (IsChoice(sub.nCtrlType)) {
       auto* combo = new CComboBox();
-      const DWORD style = kStyleCombo | (bEdit ? 0u : static_cast<DWORD>(WS_VSCROLL));
+      const DWORD style = kPolyDetailStyleCombo | (bEdit ? 0u : static_cast<DWORD>(WS_VSCROLL));
       if (combo->Create(style, valueRect, this, valueId)) {
         combo->SetFont(&m_font);
         row.pValue = combo;
@@ -265,7 +265,7 @@ void CPolyDetailDlg::CreateRows(BOOL bUp) {
       }
     } else {
       CEdit* edit = sub.nCtrlType == CTRL_EDIT_NUMBER ? new CNumbericEdit() : new CEdit();
-      if (edit->Create(kStyleEdit, valueRect, this, valueId)) {
+      if (edit->Create(kPolyDetailStyleEdit, valueRect, this, valueId)) {
         edit->SetFont(&m_font);
         row.pValue = edit;
         CString text;
@@ -279,7 +279,7 @@ void CPolyDetailDlg::CreateRows(BOOL bUp) {
           text = nRole == 2 || nRole == 3 ? Text(*field) : *field;
           if (nRole != kRoleEleven && (text.IsEmpty() || text == L"0")) text = L"0";
         } else if (int* number = RoleNumber(m_zone, nRole)) {
-          text = Int(*number);
+          text = PolyDetailInt(*number);
         } else {
           text = k < kPolygonExtras ? m_zone.strExtra[k] : CString();
           ++k;
@@ -294,10 +294,10 @@ void CPolyDetailDlg::CreateRows(BOOL bUp) {
     if (bLabel) {
       lastBottom = bottom;
       top = bottom + 1;
-      bottom = top + kRowHeight;
+      bottom = top + kPolyDetailRowHeight;
     }
   }
-  brelvano::PlaceDetailButtons(*this, kLeft + labelWidth + 6 + valueWidth + 5 + 40, lastBottom, IDOK, IDCANCEL);
+  brelvano::PlaceDetailButtons(*this, kPolyDetailLeft + labelWidth + 6 + valueWidth + 5 + 40, lastBottom, IDOK, IDCANCEL);
 }
 
 // The controls into m_zone by their roles; further settings fill the zone's extras from entry 0 in
@@ -343,7 +343,7 @@ BOOL CPolyDetailDlg::ReadRows(BOOL bUp, CString& error) {
           error = L"The value of \"" + sub.strName + L"\" is not a number that fits its field: nothing was sent.";
           return FALSE;
         } else {
-          m_zone.strExtra[k] = combo != nullptr ? Int(sub.pOptions[option].nValue) : (text.IsEmpty() ? CString(L"0") : text);
+          m_zone.strExtra[k] = combo != nullptr ? PolyDetailInt(sub.pOptions[option].nValue) : (text.IsEmpty() ? CString(L"0") : text);
         }
         m_zone.nExtraType[k++] = sub.nCtrlType;
       }
@@ -361,7 +361,7 @@ BOOL CPolyDetailDlg::ReadRows(BOOL bUp, CString& error) {
         }
       } else if (k < kPolygonExtras) {
         if (sel < 0 && !unchosen(sub, k)) return FALSE;
-        if (sel >= 0) m_zone.strExtra[k] = Int(sel);
+        if (sel >= 0) m_zone.strExtra[k] = PolyDetailInt(sel);
         ++k;
       }
     } else if (CString* field = RoleText(m_zone, nRole)) {

@@ -16,9 +16,9 @@
 #include "platform/trace.h"
 
 namespace {
-constexpr UINT kTextSend = 1034;
-constexpr UINT kTextPrevious = 1055;
-constexpr UINT kTextCancel = 1056;
+constexpr UINT kPolygonDlgTextSend = 1034;
+constexpr UINT kPolygonDlgTextPrevious = 1055;
+constexpr UINT kPolygonDlgTextCancel = 1056;
 constexpr UINT kTextFileOpen = 1057;
 constexpr UINT kTextFileSave = 1058;
 constexpr UINT kZonePollMs = 1000;
@@ -58,9 +58,9 @@ BOOL CPolygonDialog::OnInitDialog() {
       int id;
       UINT text;
       const wchar_t* fallback;
-    } texts[] = {{IDC_POLYMAP_PREV, kTextPrevious, L"PREVIOUS"},
-                 {IDC_POLYMAP_SEND, kTextSend, L"SEND"},
-                 {IDC_POLYMAP_CANCEL, kTextCancel, L"CANCEL"},
+    } texts[] = {{IDC_POLYMAP_PREV, kPolygonDlgTextPrevious, L"PREVIOUS"},
+                 {IDC_POLYMAP_SEND, kPolygonDlgTextSend, L"SEND"},
+                 {IDC_POLYMAP_CANCEL, kPolygonDlgTextCancel, L"CANCEL"},
                  {IDC_POLYMAP_FILE_OPEN, kTextFileOpen, L"File Open"},
                  {IDC_POLYMAP_FILE_SAVE, kTextFileSave, L"File Save"}};
     for (const auto& t : texts) SetDlgItemText(t.id, m_pPage->LanguageText(t.text, t.fallback));

@@ -28,11 +28,11 @@ Fields SplitFields(const CString& text, wchar_t sep) {
   return fields;
 }
 
-CString Field(const Fields& fields, int n) {
+CString RecordsField(const Fields& fields, int n) {
   return n >= 1 && n <= static_cast<int>(fields.size()) ? fields[static_cast<size_t>(n - 1)] : CString();
 }
 
-int IntField(const Fields& fields, int n) { return _wtoi(Field(fields, n)); }
+int IntField(const Fields& fields, int n) { return _wtoi(RecordsField(fields, n)); }
 
 }  // namespace
 
@@ -53,8 +53,8 @@ std::vector<POLYGON_POINT_BLOCK> PolygonBlocksFromPointText(const CString& point
     block.nPacketTotal = nBlocks + 2;
     for (int p = 0; p < kPointsPerBlock; ++p) {
       if (i * kPointsPerBlock + p >= nPoints) break;
-      block.point[p].strLng = Field(fields, 10 * i + 2 * p + 1);
-      block.point[p].strLat = Field(fields, 10 * i + 2 * p + 2);
+      block.point[p].strLng = RecordsField(fields, 10 * i + 2 * p + 1);
+      block.point[p].strLat = RecordsField(fields, 10 * i + 2 * p + 2);
     }
   }
   return blocks;
@@ -132,18 +132,18 @@ void ReadPolygonGroupInfo(const CString& subReply, POLYGON_INFO& zone) {
   zone.nIndex = IntField(f, 2);
   zone.bActive = IntField(f, 3);
   zone.nRole1 = IntField(f, 4);
-  zone.strRole2 = Field(f, 5);
-  zone.strRole3 = Field(f, 6);
+  zone.strRole2 = RecordsField(f, 5);
+  zone.strRole3 = RecordsField(f, 6);
   zone.nRole4 = IntField(f, 7);
-  zone.strRole5 = Field(f, 8);
-  zone.strRole6 = Field(f, 9);
-  zone.strRole7 = Field(f, 10);
+  zone.strRole5 = RecordsField(f, 8);
+  zone.strRole6 = RecordsField(f, 9);
+  zone.strRole7 = RecordsField(f, 10);
   zone.nRole8 = IntField(f, 11);
-  zone.strRole9 = Field(f, 12);
+  zone.strRole9 = RecordsField(f, 12);
   zone.nRole10 = IntField(f, 13);
   zone.nPointCount = IntField(f, 14);
-  zone.strRole11 = Field(f, 15);
-  for (int i = 0; i < kPolygonExtras; ++i) zone.strExtra[i] = Field(f, i + 16);
+  zone.strRole11 = RecordsField(f, 15);
+  for (int i = 0; i < kPolygonExtras; ++i) zone.strExtra[i] = RecordsField(f, i + 16);
 }
 
 void ReadPolygonGroupPos(const CString& subReply, POLYGON_POINT_BLOCK& block) {
@@ -152,8 +152,8 @@ void ReadPolygonGroupPos(const CString& subReply, POLYGON_POINT_BLOCK& block) {
   block.nPacketNo = IntField(f, 3);
   block.nPacketTotal = IntField(f, 4);
   for (int p = 0; p < kPointsPerBlock; ++p) {
-    block.point[p].strLng = Field(f, 5 + 2 * p);
-    block.point[p].strLat = Field(f, 6 + 2 * p);
+    block.point[p].strLng = RecordsField(f, 5 + 2 * p);
+    block.point[p].strLat = RecordsField(f, 6 + 2 * p);
   }
 }
 

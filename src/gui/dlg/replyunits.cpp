@@ -4,10 +4,10 @@
 #include <cstring>
 
 namespace {
-constexpr BYTE kStx = 0x02;
-constexpr BYTE kEtx = 0x03;
-constexpr BYTE kFlagMore = 0x80;
-constexpr BYTE kFlagLast = 0x81;
+constexpr BYTE kUnitsStx = 0x02;
+constexpr BYTE kUnitsEtx = 0x03;
+constexpr BYTE kUnitsFlagMore = 0x80;
+constexpr BYTE kUnitsFlagLast = 0x81;
 }  // namespace
 
 namespace replyunits {
@@ -18,9 +18,9 @@ bool EndsWithWholeUnit(const BYTE* data, int count) {
   const BYTE* p = data;
   while (p < end) {
     const long left = end - p;
-    if (*p == kStx) {
+    if (*p == kUnitsStx) {
       // A definition packet: STX, length (high, low), flag, payload, checksum, ETX.
-      if (left >= 4 && (p[3] == kFlagMore || p[3] == kFlagLast)) {
+      if (left >= 4 && (p[3] == kUnitsFlagMore || p[3] == kUnitsFlagLast)) {
         const long length = (static_cast<long>(p[1]) << 8) | p[2];
         if (left < length + 6) return false;
         p += length + 6;
@@ -28,7 +28,7 @@ bool EndsWithWholeUnit(const BYTE* data, int count) {
       }
       if (left < 4) return false;
       // A text frame: STX, text, ETX.
-      const void* etx = std::memchr(p + 1, kEtx, static_cast<size_t>(left - 1));
+      const void* etx = std::memchr(p + 1, kUnitsEtx, static_cast<size_t>(left - 1));
       if (etx == nullptr) return false;
       p = static_cast<const BYTE*>(etx) + 1;
       continue;

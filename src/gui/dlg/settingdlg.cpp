@@ -13,13 +13,13 @@
 
 namespace {
 // Language texts.
-constexpr UINT kTextSend = 1034;
-constexpr UINT kTextAdd = 1035;
+constexpr UINT kSettingsTextSend = 1034;
+constexpr UINT kSettingsTextAdd = 1035;
 constexpr UINT kTextLoadProfile = 1036;
 constexpr UINT kTextChangeProfile = 1037;
 constexpr UINT kTextSaveProfile = 1038;
-constexpr UINT kTextEdit = 1052;
-constexpr UINT kTextDelete = 1053;
+constexpr UINT kSettingsTextEdit = 1052;
+constexpr UINT kSettingsTextDelete = 1053;
 
 // WM_COMMAND notification codes the page acts on.
 constexpr UINT kCodeClicked = 0;       // BN_CLICKED
@@ -131,9 +131,9 @@ BOOL CSettingDialog::OnInitDialog() {
       {IDC_SETTING_LOAD_PROFILE, kTextLoadProfile, L"Load Profile"},
       {IDC_SETTING_SAVE_PROFILE, kTextSaveProfile, L"Save Profile"},
       {IDC_SETTING_CHANGE_PROFILE, kTextChangeProfile, L"Change Profile"},
-      {IDC_SETTING_POLYGON_ADD, kTextAdd, L"ADD"},
-      {IDC_SETTING_POLYGON_EDIT, kTextEdit, L"EDIT"},
-      {IDC_SETTING_POLYGON_DELETE, kTextDelete, L"DELETE"},
+      {IDC_SETTING_POLYGON_ADD, kSettingsTextAdd, L"ADD"},
+      {IDC_SETTING_POLYGON_EDIT, kSettingsTextEdit, L"EDIT"},
+      {IDC_SETTING_POLYGON_DELETE, kSettingsTextDelete, L"DELETE"},
   };
   for (const ButtonText& t : texts) SetDlgItemText(t.id, LanguageText(t.text, t.fallback));
 
@@ -540,5 +540,5 @@ void CSettingDialog::PlaceSendButton() {
   } else {
     pSend->MoveWindow(client.Width() - w - 30, client.top + 20, w, h);
   }
-  pSend->SetWindowText(LanguageText(kTextSend, L"SEND"));
+  pSend->SetWindowText(LanguageText(kSettingsTextSend, L"SEND"));
 }

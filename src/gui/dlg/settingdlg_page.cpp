@@ -21,8 +21,8 @@ constexpr int kSingleColumnMax = 15;
 constexpr int kLongNameChars = 60;
 constexpr int kMaxValueChars = 20;
 constexpr int kCharWidth = 6;
-constexpr int kMinColumnWidth = 100;
-constexpr int kFirstRowTop = 50;
+constexpr int kSettingsPageMinColumnWidth = 100;
+constexpr int kSettingsPageFirstRowTop = 50;
 constexpr int kRowLineHeight = 17;
 // One column: labels from x 200, check boxes from 160.
 constexpr int kSingleLabelLeft = 200;
@@ -44,9 +44,9 @@ constexpr int kSetButtonRoom = kSetButtonGap + kSetButtonWidth;
 // Styles of the generated controls.
 constexpr DWORD kStyleLabelSingle = 0x50000002;  // child, visible, right-aligned
 constexpr DWORD kStyleLabelDouble = 0x50000102;  // the same, notifying (for its tooltip)
-constexpr DWORD kStyleCombo = 0x50A10003;        // drop-down list with border and scroll bar
-constexpr DWORD kStyleEdit = 0x50810080;         // bordered, tab stop, auto-scroll
-constexpr DWORD kStylePassword = 0x508100A0;     // the same, password
+constexpr DWORD kSettingsPageStyleCombo = 0x50A10003;        // drop-down list with border and scroll bar
+constexpr DWORD kSettingsPageStyleEdit = 0x50810080;         // bordered, tab stop, auto-scroll
+constexpr DWORD kSettingsPageStylePassword = 0x508100A0;     // the same, password
 constexpr DWORD kStyleGapPasswordDouble = 0x50810020;
 constexpr DWORD kStyleCheckBox = 0x50010003;  // auto check box
 constexpr DWORD kStylePlain = 0x50010000;     // borderless edit, push button
@@ -63,7 +63,7 @@ constexpr int kMaxRangeItems = 10000;
 constexpr UINT kHelpFirst = 2000;
 constexpr UINT kHelpLast = 2999;
 
-bool IsListPage(int type) { return type == 21 || type == 22 || type == 23; }
+bool SettingsPageIsListPage(int type) { return type == 21 || type == 22 || type == 23; }
 
 std::vector<PARAM_INFO*> ParamsOf(CPtrList* pList) {
   std::vector<PARAM_INFO*> out;
@@ -137,8 +137,8 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
     maxName = kLongNameChars;
   }
   maxValue = std::min(maxValue, kMaxValueChars);
-  maxName = std::max(maxName * kCharWidth, kMinColumnWidth);
-  maxValue = std::max(maxValue * kCharWidth, kMinColumnWidth);
+  maxName = std::max(maxName * kCharWidth, kSettingsPageMinColumnWidth);
+  maxValue = std::max(maxValue * kCharWidth, kSettingsPageMinColumnWidth);
   maxName1 *= kCharWidth;
   // A SET button beside a value of the first column would lie under the second column's labels:
   // the second column then starts after the button.
@@ -152,7 +152,7 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
 
   CRect client;
   GetClientRect(&client);
-  CRect row(0, kFirstRowTop, 0, kFirstRowTop + kRowLineHeight);
+  CRect row(0, kSettingsPageFirstRowTop, 0, kSettingsPageFirstRowTop + kRowLineHeight);
   CRect second = row;
   bool needScroll = false;
   bool inSecondColumn = false;
@@ -177,8 +177,8 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
     const UINT valueId = static_cast<UINT>(IDC_SETTING_FIRST_VALUE + 2 * i);
     if (twoColumns && i >= split && !inSecondColumn) {
       inSecondColumn = true;
-      row.top = second.top = kFirstRowTop;
-      row.bottom = second.bottom = kFirstRowTop + kRowLineHeight;
+      row.top = second.top = kSettingsPageFirstRowTop;
+      row.bottom = second.bottom = kSettingsPageFirstRowTop + kRowLineHeight;
     }
 
     CRect label;
@@ -253,7 +253,7 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
     switch (type) {
       case CTRL_COMBO: {
         CComboBox* pCombo = MakeControl(
-            new CComboBox(), [&](CComboBox* c) { return c->Create(kStyleCombo, fit(value), this, valueId) != FALSE; });
+            new CComboBox(), [&](CComboBox* c) { return c->Create(kSettingsPageStyleCombo, fit(value), this, valueId) != FALSE; });
         if (pCombo == nullptr) break;
         pValue = pCombo;
         if (bGapGroup) {
@@ -289,25 +289,25 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
       case CTRL_EDIT:
       case CTRL_IP:
       case CTRL_PASSWD: {
-        DWORD style = type == CTRL_PASSWD ? kStylePassword : kStyleEdit;
+        DWORD style = type == CTRL_PASSWD ? kSettingsPageStylePassword : kSettingsPageStyleEdit;
         if (type == CTRL_PASSWD && bGapGroup && twoColumns) style = kStyleGapPasswordDouble;
         CEdit* pEdit =
             MakeControl(new CEdit(), [&](CEdit* c) { return c->Create(style, fit(value), this, valueId) != FALSE; });
         if (pEdit == nullptr) break;
         pValue = pEdit;
         // Editable values are shown as the device has them (never a dictionary text).
-        pEdit->SetWindowText(type != CTRL_PASSWD && IsListPage(m_curTab.nType) ? CString() : p->strValue);
+        pEdit->SetWindowText(type != CTRL_PASSWD && SettingsPageIsListPage(m_curTab.nType) ? CString() : p->strValue);
         if (type != CTRL_PASSWD && p->nMax > 0) pEdit->LimitText(p->nMax);
         break;
       }
       case CTRL_EDIT_NUMBER: {
         const WORD decimals = bGapGroup ? kGapGroupDecimals : kGenericDecimals;
         CNumbericEdit* pEdit = MakeControl(new CNumbericEdit(decimals), [&](CNumbericEdit* c) {
-          return c->Create(kStyleEdit, fit(value), this, valueId) != FALSE;
+          return c->Create(kSettingsPageStyleEdit, fit(value), this, valueId) != FALSE;
         });
         if (pEdit == nullptr) break;
         pValue = pEdit;
-        pEdit->SetWindowText(IsListPage(m_curTab.nType) ? CString() : p->strValue);
+        pEdit->SetWindowText(SettingsPageIsListPage(m_curTab.nType) ? CString() : p->strValue);
         if (p->nMax > 0) pEdit->LimitText(p->nMax);
         break;
       }
@@ -323,7 +323,7 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
         if (pCheck == nullptr) break;
         pValue = pCheck;
         pCheck->SetCheck(_wtoi(p->strValue) != 0 ? BST_CHECKED : BST_UNCHECKED);
-        const DWORD numberStyle = twoColumns ? kStyleAlertEditDouble : kStyleEdit;
+        const DWORD numberStyle = twoColumns ? kStyleAlertEditDouble : kSettingsPageStyleEdit;
         CNumbericEdit* pNumber = MakeControl(new CNumbericEdit(), [&](CNumbericEdit* c) {
           return c->Create(numberStyle, fit(numberBox), this, valueId) != FALSE;
         });
@@ -363,7 +363,7 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
         CRect wide = value;
         wide.right += 30;
         CEditFileRead* pEdit = MakeControl(new CEditFileRead(), [&](CEditFileRead* c) {
-          return c->Create(kStyleEdit, fit(wide), this, valueId) != FALSE;
+          return c->Create(kSettingsPageStyleEdit, fit(wide), this, valueId) != FALSE;
         });
         if (pEdit == nullptr) break;
         pValue = pEdit;
@@ -404,7 +404,7 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
       return c->Create(kOptionLabel, kStyleLabelSingle, labelBox, this, kUnnamedId) != FALSE;
     });
     m_pCmdEdit = MakeControl(new CEdit(), [&](CEdit* c) {
-      return c->Create(kStyleEdit, editBox, this, static_cast<UINT>(IDC_SETTING_FIRST_VALUE - 1 + 2 * count)) != FALSE;
+      return c->Create(kSettingsPageStyleEdit, editBox, this, static_cast<UINT>(IDC_SETTING_FIRST_VALUE - 1 + 2 * count)) != FALSE;
     });
     for (CWnd* pWnd : std::initializer_list<CWnd*>{m_pCmdLabel, m_pCmdEdit}) {
       if (pWnd == nullptr) continue;

@@ -22,7 +22,7 @@
 #include "platform/trace.h"
 
 namespace {
-constexpr UINT kTextDeleteQuestion = 1017;
+constexpr UINT kSettingsPolygonTextDeleteQuestion = 1017;
 constexpr DWORD kDeletePauseMs = 100;
 constexpr DWORD kPointWaitMs = 5000;
 constexpr int kProgressFromRows = 10;
@@ -32,7 +32,7 @@ constexpr int kServiceLeft = 50;
 constexpr int kServiceTop = 50;
 constexpr int kServiceRowHeight = 17;
 constexpr int kServiceRowPitch = 18;
-constexpr UINT kFirstValueId = 3001;
+constexpr UINT kSettingsPolygonFirstValueId = 3001;
 // Service setting roles: the enable choice and the value.
 constexpr int kServiceEnableRole = 0;
 constexpr int kServiceValueRole = 1;
@@ -151,7 +151,7 @@ void CSettingDialog::BuildPolygonServiceRows(int nLeft, int nTop) {
       }
     }
     const CRect valueRect(nLeft + labelWidth + 6, top, nLeft + labelWidth + 6 + valueWidth + 5, top + kServiceRowHeight);
-    const UINT id = kFirstValueId + 2 * static_cast<UINT>(i);
+    const UINT id = kSettingsPolygonFirstValueId + 2 * static_cast<UINT>(i);
     if (sub.nCtrlType == CTRL_COMBO && sub.nOptions > 0 && sub.pOptions != nullptr) {
       auto* combo = new CComboBox();
       if (combo->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, valueRect, this, id)) {
@@ -636,7 +636,7 @@ void CSettingDialog::OnDeletePolygon() {
     if (mark < 0 || m_listPolygon.GetSelectedCount() == 0) return;
     if (_wtoi(m_listPolygon.GetItemText(mark, 0)) == 0) return;
     const WindowWatch self(this);
-    const int answer = AfxMessageBox(LanguageText(kTextDeleteQuestion, L"Geofence Will Be Removed.\nContinue?"), MB_OKCANCEL);
+    const int answer = AfxMessageBox(LanguageText(kSettingsPolygonTextDeleteQuestion, L"Geofence Will Be Removed.\nContinue?"), MB_OKCANCEL);
     if (!self.Alive() || answer != IDOK) return;
     // The erase requests share the one-slot transmitter with the write's packets.
     if (!WaitForZoneWrite()) return;

@@ -13,7 +13,7 @@
 namespace {
 // Texts of the language library.
 constexpr UINT kTextProfileNotFound = 1004;
-constexpr UINT kTextInvalidProfile = 1005;
+constexpr UINT kSettingsProfileTextInvalidProfile = 1005;
 constexpr UINT kTextFileExists = 1021;
 
 constexpr const wchar_t kTextProfileFilter[] = L"Profile Files (*.profile)|*.profile|";
@@ -56,7 +56,7 @@ void CSettingDialog::OnLoadProfile() {
     CXmlTree tree;
     // Only a profile read whole is kept.
     if (!tree.Load(path, TRUE) || tree.GetError() != nullptr || !MatchesDevice(tree, m_pDeviceInfo)) {
-      AfxMessageBox(m_language.LoadString(kTextInvalidProfile), MB_OK);
+      AfxMessageBox(m_language.LoadString(kSettingsProfileTextInvalidProfile), MB_OK);
       return;
     }
   }

@@ -16,16 +16,16 @@
 
 namespace {
 // Language texts: the message of an empty command value and the names with their own value codes.
-constexpr UINT kTextFillOption = 1008;
-constexpr UINT kTextAuthentication = 1129;
-constexpr UINT kTextServerType = 1229;
-constexpr UINT kTextBackupServerType = 1230;
+constexpr UINT kSettingsSendTextFillOption = 1008;
+constexpr UINT kSettingsSendTextAuthentication = 1129;
+constexpr UINT kSettingsSendTextServerType = 1229;
+constexpr UINT kSettingsSendTextBackupServerType = 1230;
 // The authentication option that the device takes as "A".
-constexpr int kAuthenticationLetterValue = 2;
+constexpr int kSettingsSendAuthenticationLetterValue = 2;
 // The model whose server types are sent as numbers.
-constexpr const wchar_t kNumericServerTypeModel[] = L"VR325";
+constexpr const wchar_t kSettingsSendNumericServerTypeModel[] = L"VR325";
 
-bool IsListPage(int type) { return type == 21 || type == 22 || type == 23; }
+bool SettingsSendIsListPage(int type) { return type == 21 || type == 22 || type == 23; }
 }  // namespace
 
 // ---- SEND ------------------------------------------------------------------------------------
@@ -158,13 +158,13 @@ BOOL CSettingDialog::PageFieldValue(const PARAM_INFO* pParam, CString& value) {
     const CString text = m_language.LoadString(id);
     return text == kLanguageErrorText ? CString() : text;
   };
-  const CString authentication = named(kTextAuthentication);
-  const CString serverType = named(kTextServerType);
-  const CString backupServerType = named(kTextBackupServerType);
+  const CString authentication = named(kSettingsSendTextAuthentication);
+  const CString serverType = named(kSettingsSendTextServerType);
+  const CString backupServerType = named(kSettingsSendTextBackupServerType);
   const bool isServerType = (!serverType.IsEmpty() && name.Find(serverType) >= 0) ||
                             (!backupServerType.IsEmpty() && name.Find(backupServerType) >= 0);
-  const bool numericServerTypes = m_pDefHeader != nullptr && m_pDefHeader->strS == kNumericServerTypeModel;
-  if (!authentication.IsEmpty() && name == authentication && opt.nValue == kAuthenticationLetterValue) {
+  const bool numericServerTypes = m_pDefHeader != nullptr && m_pDefHeader->strS == kSettingsSendNumericServerTypeModel;
+  if (!authentication.IsEmpty() && name == authentication && opt.nValue == kSettingsSendAuthenticationLetterValue) {
     value = L"A";
   } else if (isServerType && !numericServerTypes && (opt.nValue == 0 || opt.nValue == 1)) {
     value = opt.nValue == 0 ? L"T" : L"U";
@@ -201,7 +201,7 @@ BOOL CSettingDialog::ComposePageCommand(CString& text) {
   };
   for (size_t i = 0; i < walk; ++i) {
     if (params[i] == nullptr || !PageFieldValue(params[i], value)) continue;
-    if (IsListPage(m_curTab.nType) && value.IsEmpty()) continue;
+    if (SettingsSendIsListPage(m_curTab.nType) && value.IsEmpty()) continue;
     if (!fits(value, params[i]->strName, params[i]->nCtrlType == CTRL_PASSWD)) return FALSE;
     text += delimiter + value;
     m_composedFields.push_back(brelvano::CommandField{static_cast<int>(i), value});
@@ -212,7 +212,7 @@ BOOL CSettingDialog::ComposePageCommand(CString& text) {
     if (m_pCmdEdit != nullptr && m_pCmdEdit->GetSafeHwnd() != nullptr && (m_pCmdEdit->GetStyle() & WS_VISIBLE) != 0) {
       const CString argument = m_pCmdEdit->GetWindowText();
       if (argument.IsEmpty()) {
-        AfxMessageBox(LanguageText(kTextFillOption, L"Fill Option Please"), MB_OK);
+        AfxMessageBox(LanguageText(kSettingsSendTextFillOption, L"Fill Option Please"), MB_OK);
         return FALSE;
       }
       if (!fits(argument, params.empty() || params[0] == nullptr ? CString(L"Option") : params[0]->strName))
@@ -320,7 +320,7 @@ void CSettingDialog::BuildNumberedCommand() {
     if (m_pCmdEdit != nullptr && m_pCmdEdit->GetSafeHwnd() != nullptr && (m_pCmdEdit->GetStyle() & WS_VISIBLE) != 0) {
       const CString argument = m_pCmdEdit->GetWindowText();
       if (argument.IsEmpty()) {
-        AfxMessageBox(LanguageText(kTextFillOption, L"Fill Option Please"), MB_OK);
+        AfxMessageBox(LanguageText(kSettingsSendTextFillOption, L"Fill Option Please"), MB_OK);
         return;
       }
       text += L";" + argument;

@@ -7,7 +7,7 @@
 #include "platform/trace.h"
 
 namespace {
-const wchar_t kSerialCommKey[] = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
+const wchar_t kPortListSerialCommKey[] = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
 // Brings the real ports into the key; a registry that cannot be written still lists what it has.
 void SyncRealPorts() {
@@ -50,7 +50,7 @@ bool CSerialDevice::CheckPortsChanged(int& previous) {
 std::vector<CString> ListedPortNames() {
   SyncRealPorts();
   std::vector<CString> names;
-  for (const auto& entry : platform::reg::EnumStrings(HKEY_LOCAL_MACHINE, kSerialCommKey)) {
+  for (const auto& entry : platform::reg::EnumStrings(HKEY_LOCAL_MACHINE, kPortListSerialCommKey)) {
     const CString& name = entry.second;
     // What cannot be a port name (an empty text, a path out of /dev, blanks) is never offered.
     if (CModemInfo::IsPortName(name)) names.push_back(name);

@@ -16,7 +16,7 @@ struct Entity {
 };
 
 // The named character references of HTML 4.01, and apos.
-const Entity kEntities[] = {
+const Entity kNavigateEntities[] = {
     {u"quot", 34}, {u"amp", 38}, {u"lt", 60}, {u"gt", 62}, {u"nbsp", 160}, {u"iexcl", 161}, {u"cent", 162},
     {u"pound", 163}, {u"curren", 164}, {u"yen", 165}, {u"brvbar", 166}, {u"sect", 167}, {u"uml", 168},
     {u"copy", 169}, {u"ordf", 170}, {u"laquo", 171}, {u"not", 172}, {u"shy", 173}, {u"reg", 174},
@@ -62,10 +62,10 @@ const Entity kEntities[] = {
     {u"clubs", 9827}, {u"hearts", 9829}, {u"diams", 9830}, {u"apos", 39},
 };
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t NavigateLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
 std::u16string Lowered(std::u16string s) {
-  for (char16_t& c : s) c = Lower(c);
+  for (char16_t& c : s) c = NavigateLower(c);
   return s;
 }
 
@@ -73,12 +73,12 @@ std::u16string Lowered(std::u16string s) {
 int EntityCode(const std::u16string& name) {
   static const auto* exact = [] {
     auto* map = new std::unordered_map<std::u16string, int>;
-    for (const Entity& e : kEntities) map->emplace(e.name, e.code);
+    for (const Entity& e : kNavigateEntities) map->emplace(e.name, e.code);
     return map;
   }();
   static const auto* folded = [] {
     auto* map = new std::unordered_map<std::u16string, int>;
-    for (const Entity& e : kEntities) map->emplace(Lowered(e.name), e.code);
+    for (const Entity& e : kNavigateEntities) map->emplace(Lowered(e.name), e.code);
     return map;
   }();
   auto it = exact->find(name);
@@ -645,7 +645,7 @@ CString CMarkupDocument::UnescapeText(const CString& text, int length, int flags
     if (c == u'&') {
       size_t j = i + 1;
       std::u16string ref;
-      while (j < in.size() && j - i <= 9 && in[j] != u';' && in[j] < 128) ref += Lower(in[j++]);
+      while (j < in.size() && j - i <= 9 && in[j] != u';' && in[j] < 128) ref += NavigateLower(in[j++]);
       if (j < in.size() && in[j] == u';' && !ref.empty()) {
         long long code;
         if (ref[0] == u'#') {

@@ -17,7 +17,7 @@ void NextToken(const char16_t* text, int pos, int& start, int& end) {
 }
 
 namespace {
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t ParseLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
 bool NameEnd(char16_t c) { return c == 0 || c == u' ' || c == u'/' || c == u'=' || c == u'[' || c == u']'; }
 
@@ -28,7 +28,7 @@ bool SameUnits(const char16_t* a, const char16_t* b, int length, bool ignoreCase
       if (a[i] >= 128) ++high;
       continue;
     }
-    if (!ignoreCase || high >= 2 || Lower(a[i]) != Lower(b[i])) return false;
+    if (!ignoreCase || high >= 2 || ParseLower(a[i]) != ParseLower(b[i])) return false;
   }
   return true;
 }
@@ -67,7 +67,7 @@ int FindTerminator(const char16_t* text, int from, const char16_t* term, int ter
   return -1;
 }
 
-bool StartsName(char16_t c) { return (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c > 96; }
+bool ParseStartsName(char16_t c) { return (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c > 96; }
 
 }  // namespace
 
@@ -106,7 +106,7 @@ int ScanNode(const char16_t* text, int& next, NodeInfo& node) {
   }
   const char16_t c1 = text[pos + 1];
   if (c1 == 0) return unterminated(u"tag");
-  if (StartsName(c1) || c1 == u'/') {
+  if (ParseStartsName(c1) || c1 == u'/') {
     const bool endTag = c1 == u'/';
     pos += endTag ? 2 : 1;
     node.nameStart = pos;

@@ -21,14 +21,14 @@ namespace numberfilter {
 
 namespace {
 
-bool StartsWith(const CString& text, wchar_t ch) { return !text.IsEmpty() && text.GetAt(0) == ch; }
+bool FilterStartsWith(const CString& text, wchar_t ch) { return !text.IsEmpty() && text.GetAt(0) == ch; }
 
 // Nothing may be typed in front of a negative sign that stays.
 bool InFrontOfSign(const Format& format, const Field& field) {
-  return field.start == 0 && field.end == 0 && StartsWith(field.text, format.symbols.negativeSign);
+  return field.start == 0 && field.end == 0 && FilterStartsWith(field.text, format.symbols.negativeSign);
 }
 
-bool IsDigit(wchar_t ch) { return ch >= L'0' && ch <= L'9'; }
+bool FilterIsDigit(wchar_t ch) { return ch >= L'0' && ch <= L'9'; }
 bool IsHexLetter(wchar_t ch) { return (ch >= L'A' && ch <= L'F') || (ch >= L'a' && ch <= L'f'); }
 
 // A key or character that stands for the decimal separator: the locale's own, the full stop, and the
@@ -70,7 +70,7 @@ Verdict MinusRule(const Format& format, const Field& field) {
   if (field.text.IsEmpty()) return Verdict::InsertSign;
   if (field.start != 0) return Verdict::Beep;
   if (field.start == field.end &&
-      (StartsWith(field.text, format.symbols.decimalSeparator) || StartsWith(field.text, format.symbols.negativeSign))) {
+      (FilterStartsWith(field.text, format.symbols.decimalSeparator) || FilterStartsWith(field.text, format.symbols.negativeSign))) {
     return Verdict::Beep;
   }
   return Verdict::InsertSign;
@@ -113,7 +113,7 @@ Verdict FilterKeyDown(KeyTable table, const Format& format, const Field& field, 
 
 Verdict FilterChar(KeyTable table, const Format& format, const Field& field, wchar_t ch) {
   if (ch < 0x20 || ch == 0x7F) return Verdict::Pass;
-  if (IsDigit(ch)) return DigitRule(format, field);
+  if (FilterIsDigit(ch)) return DigitRule(format, field);
   if (table == KeyTable::Hex && IsHexLetter(ch)) return DigitRule(format, field);
   if (IsSeparatorChar(format, ch)) return SeparatorRule(format, field);
   if (ch == format.symbols.negativeSign || ch == L'-') return MinusRule(format, field);
@@ -133,7 +133,7 @@ CString NumberFromText(const CString& pasted, const Format& format) {
   bool separatorTaken = false;
   for (; i < length; ++i) {
     wchar_t ch = pasted.GetAt(i);
-    if (IsDigit(ch)) {
+    if (FilterIsDigit(ch)) {
       number += ch;
     } else if (ch == format.symbols.decimalSeparator && format.decimalPlaces > 0 && !separatorTaken) {
       number += ch;
@@ -152,8 +152,8 @@ bool ComposePaste(const Format& format, const Field& field, CString number, UINT
   int start = std::max(0, std::min(field.start, text.GetLength()));
   int end = std::max(start, std::min(field.end, text.GetLength()));
   if (number.IsEmpty()) return false;
-  if (StartsWith(number, format.symbols.negativeSign) && start != 0) return false;
-  if (StartsWith(text, format.symbols.negativeSign) && start == end) return false;
+  if (FilterStartsWith(number, format.symbols.negativeSign) && start != 0) return false;
+  if (FilterStartsWith(text, format.symbols.negativeSign) && start == end) return false;
   // One separator at most: the number gives up its own when the field keeps one.
   int own = number.Find(sep);
   if (own >= 0) {
