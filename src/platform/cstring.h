@@ -268,7 +268,11 @@ class CStringReleases {
   void Release(CString& text) {
     QString::DataPointer& data = text.q().data_ptr();
     QArrayData* header = data.d_ptr();
-    if (header == nullptr) return;  // text without a count (the empty text)
+    if (header == nullptr) {
+      // A text without a count (the empty text, raw characters, a literal): nothing to give back.
+      data = QString::DataPointer();
+      return;
+    }
     // The string no longer holds the reference: this object gives it back.
     new (&data) QString::DataPointer();
     // Held by this string alone: nobody else can count it up or down.

@@ -614,6 +614,32 @@ TEST(CStringReleases, EveryReferenceComesBackOnce) {
   }
 }
 
+
+// Texts that carry no count (made from raw characters, a literal, the empty text) go through
+// copies and releases as well: each copy reads the same, and a released string is emptied.
+TEST(CStringReleases, TextsWithoutACountAreEmptiedToo) {
+  static const QChar raw[] = {u'r', u'a', u'w'};
+  const struct {
+    const char* name;
+    CString text;
+  } kCases[] = {
+      {"raw characters", CString(QString::fromRawData(raw, 3))},
+      {"literal", CString(QStringLiteral("literal"))},
+      {"empty", CString()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CStringCopies copies;
+    copies.Reset(c.text);
+    CString copy = copies.Copy();
+    EXPECT_EQ(copy, c.text);
+    CStringReleases releases;
+    releases.Release(copy);
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_EQ(copies.Text(), c.text);
+  }
+}
+
 }  // namespace
 
 TEST(CStringBom, ALeadingByteOrderMarkIsKeptByEveryConstructor) {

@@ -598,4 +598,81 @@ TEST(JsonTreeTest, TreesOnSeveralThreadsAtOnce) {
   }
 }
 
+
+// Texts of a tree kept elsewhere (values a definition keeps), some of them handed to another thread
+// that changes and drops them while the tree is freed, and a tree whose build stopped at the depth
+// limit: every kept text stays whole after the tree is gone, and once all its other holders are
+// gone the last copy owns its text alone (no reference left counted, none given back twice).
+TEST(JsonTreeTest, TextsKeptOutsideOutliveTheTreeWithExactCounts) {
+  // Far more nodes sharing one name and one value than a batch of references holds.
+  const auto document = [](int entries) {
+    Json::Value root(Json::objectValue);
+    Json::Value& items = root["items"];
+    items = Json::Value(Json::arrayValue);
+    for (int i = 0; i < entries; ++i) {
+      Json::Value entry(Json::objectValue);
+      entry["type"] = "combo";
+      entry["n"] = std::to_string(i % 3);
+      items.append(entry);
+    }
+    return root;
+  };
+  // The same document with a nesting past the limit after its items: the build stops there.
+  const auto tooDeep = [&document](int entries) {
+    Json::Value root = document(entries);
+    Json::Value* level = &root;
+    for (int d = 0; d <= CJsonTree::kMaxDepth + 2; ++d) {
+      Json::Value inner(Json::arrayValue);
+      inner.append(Json::Value(Json::objectValue));
+      (*level)["z"] = inner;
+      level = &(*level)["z"][0];
+    }
+    return root;
+  };
+  const struct {
+    const char* name;
+    bool deep;
+    int entries;
+  } kCases[] = {{"items", false, 3000}, {"stopped at the depth limit", true, 2500}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CString> kept;
+    std::vector<CString> moved;
+    {
+      CJsonTree tree;
+      tree.Build(c.deep ? tooDeep(c.entries) : document(c.entries));
+      JsonIterator items = tree.begin();
+      ASSERT_TRUE(items != nullptr);
+      ASSERT_EQ(U(items.GetName()), "items");
+      int count = 0;
+      for (const XmlAttribute* a = items.Node()->attr; a != nullptr; a = a->next, ++count) {
+        // Entry by entry: both threads hold copies of the same texts.
+        std::vector<CString>& holder = count / 2 % 2 ? kept : moved;
+        holder.push_back(a->name);
+        holder.push_back(a->value);
+      }
+      EXPECT_EQ(count, 2 * c.entries);
+      // The other thread changes and drops its copies while this one frees the tree.
+      std::thread other([&moved] {
+        for (CString& text : moved) {
+          text += L"!";
+          text.MakeUpper();
+        }
+        moved.clear();
+      });
+      tree.Clear();
+      other.join();
+    }
+    std::vector<CString> combo;
+    for (const CString& text : kept) {
+      if (text == CString(L"combo")) combo.push_back(text);
+    }
+    ASSERT_FALSE(combo.empty());
+    kept.clear();
+    combo.resize(1);
+    EXPECT_TRUE(combo[0].q().isDetached()) << "the last copy alive must own its text alone";
+    EXPECT_STREQ(combo[0].GetString(), L"combo");
+  }
+}
+
 }  // namespace
