@@ -338,12 +338,34 @@ void SignalSafeLocalTime(SYSTEMTIME* out) {
 
 }  // namespace platform
 
-void Sleep(DWORD ms) { platform::GetClock().SleepMs(ms); }
+namespace {
 
-DWORD GetTickCount() { return static_cast<DWORD>(platform::GetClock().NowMs()); }
+// Runs use(clock) on the clock in force, held so that a test's manual clock ending meanwhile on
+// another thread is not freed under it (a worker's sleep or its read of the time).
+template <typename Use>
+auto OnClockInForce(Use use) -> decltype(use(platform::GetClock())) {
+  platform::ManualClock* held = nullptr;
+  struct Release {
+    platform::ManualClock*& held;
+    ~Release() { platform::ReleaseClock(held); }
+  } release{held};
+  return use(platform::HoldClockInForce(&held));
+}
 
-ULONGLONG GetTickCount64() { return platform::GetClock().NowMs(); }
+}  // namespace
+
+void Sleep(DWORD ms) {
+  OnClockInForce([ms](platform::Clock& clock) { clock.SleepMs(ms); });
+}
+
+DWORD GetTickCount() {
+  return static_cast<DWORD>(OnClockInForce([](platform::Clock& clock) { return clock.NowMs(); }));
+}
+
+ULONGLONG GetTickCount64() {
+  return OnClockInForce([](platform::Clock& clock) { return clock.NowMs(); });
+}
 
 void GetLocalTime(SYSTEMTIME* out) {
-  if (out) *out = platform::GetClock().LocalTime();
+  if (out) *out = OnClockInForce([](platform::Clock& clock) { return clock.LocalTime(); });
 }

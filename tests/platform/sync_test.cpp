@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <set>
@@ -448,4 +449,46 @@ TEST(WorkerThread, JoinFromTheWorkerItselfDoesNotDeadlock) {
   ASSERT_TRUE(testutil::WaitUntil([&] { return joined.load(); }));
   worker.Join();
   EXPECT_FALSE(worker.IsRunning());
+}
+
+// Test clocks end one after another while a worker keeps waiting or sleeping on whichever clock is
+// in force: no wait, sleep or read of the time may touch a clock once it has ended (the address sanitizer sees one
+// that does).
+TEST(Event, AWorkersWaitsAndSleepsNeverReadAnEndedManualClock) {
+  struct Case {
+    const char* name;
+    enum Step { Wait, Sleep, ReadTime } step;  // a wait on an event nobody sets
+    DWORD ms;
+  } const cases[] = {{"waits of no time", Case::Wait, 0}, {"timed waits", Case::Wait, 1},
+                     {"reads of the time", Case::ReadTime, 0}, {"sleeps of no time", Case::Sleep, 0},
+                     {"sleeps", Case::Sleep, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Event event(false, false);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+      while (!stop) {
+        if (c.step == Case::Sleep) {
+          ::Sleep(c.ms);
+        } else if (c.step == Case::ReadTime) {
+          SYSTEMTIME local{};
+          GetLocalTime(&local);
+          (void)GetTickCount();
+          (void)GetTickCount64();
+        } else {
+          EXPECT_EQ(WaitForSingleObject(&event, c.ms), static_cast<DWORD>(WAIT_TIMEOUT));
+        }
+      }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int round = 0; round < 20000 && std::chrono::steady_clock::now() < until; ++round) {
+      auto clock = std::make_unique<ManualClock>();
+      platform::SetClock(clock.get());
+      for (int spin = 0; spin < round % 64; ++spin) std::this_thread::yield();
+      clock->Advance(1);
+      clock.reset();
+    }
+    stop = true;
+    worker.join();
+  }
 }
