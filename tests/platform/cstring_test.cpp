@@ -547,7 +547,6 @@ TEST(CStringWide, AMovedFromStringIsUsableAgain) {
   EXPECT_STREQ(assigned.GetString(), L"a text longer than a short string's room");
 }
 
-
 // Copies handed out in number share the text and leave its count exact, across batches: each copy
 // is changed on its own, a text let go while its copies live keeps them whole, and the last copy
 // alive owns the text alone whichever order the others went in.
@@ -613,7 +612,6 @@ TEST(CStringReleases, EveryReferenceComesBackOnce) {
     EXPECT_EQ(alsoOwn, CString(L"its own 0"));
   }
 }
-
 
 // Texts that carry no count (made from raw characters, a literal, the empty text) go through
 // copies and releases as well: each copy reads the same, and a released string is emptied.
