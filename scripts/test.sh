@@ -19,8 +19,10 @@ cores=$(nproc)
 jobs=$((2 * cores))
 [ "$jobs" -gt 8 ] && jobs=8
 [ "$jobs" -lt "$cores" ] && jobs=$cores
-mem_jobs=$(awk '/^MemTotal:/ { n = int($2 / (1.5 * 1048576)); print (n < 1 ? 1 : n) }' /proc/meminfo)
-[ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
+# A machine that does not tell its memory (no /proc/meminfo, no MemTotal line) is counted by its
+# processors alone.
+mem_jobs=$(awk '/^MemTotal:/ { n = int($2 / (1.5 * 1048576)); print (n < 1 ? 1 : n) }' /proc/meminfo 2>/dev/null) || mem_jobs=
+[ -n "$mem_jobs" ] && [ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
 echo "== $cores processors: $jobs tests at a time"
 
 # Runs every test of a tree, several at a time. A test that fails then is run again alone: a

@@ -12,7 +12,7 @@ bool HasOption(const PARAM_INFO& p, int option) {
   return p.pOptions != nullptr && option >= 0 && option < p.nOptions;
 }
 
-CString Two(int v) {
+CString ValueCodecTwo(int v) {
   CString s;
   s.Format(L"%02d", v);
   return s;
@@ -35,7 +35,7 @@ ComboForm StoredComboForm(bool numberedSet, bool json) {
 
 CString EncodeComboChoice(const PARAM_INFO& p, int option, ComboForm form) {
   if (!HasOption(p, option)) return CString();
-  return form == ComboForm::kPosition ? Two(option) : p.pOptions[option].strText;
+  return form == ComboForm::kPosition ? ValueCodecTwo(option) : p.pOptions[option].strText;
 }
 
 int DecodeComboChoice(const PARAM_INFO& p, const CString& stored, ComboForm form) {
@@ -51,7 +51,7 @@ int DecodeComboChoice(const PARAM_INFO& p, const CString& stored, ComboForm form
 
 CString ComboChoiceToDevice(const PARAM_INFO& p, int option, ComboForm form) {
   if (!HasOption(p, option)) return CString();
-  return Two(form == ComboForm::kPosition ? option : p.pOptions[option].nValue);
+  return ValueCodecTwo(form == ComboForm::kPosition ? option : p.pOptions[option].nValue);
 }
 
 int ComboChoiceFromDevice(const PARAM_INFO& p, const CString& device, ComboForm form) {
@@ -65,7 +65,7 @@ int ComboChoiceFromDevice(const PARAM_INFO& p, const CString& device, ComboForm 
 }
 
 CString EncodeAlertNumber(int number, bool json) {
-  if (json) return Two(number);
+  if (json) return ValueCodecTwo(number);
   return IntToPaddedText(number, 2);
 }
 

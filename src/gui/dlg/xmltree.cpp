@@ -23,7 +23,7 @@ const wchar_t kErrEndsInTag[] = L"The document ends inside a tag";
 const wchar_t kErrEndsInElement[] = L"The document ends before an element is closed";
 const wchar_t kErrZero[] = L"The document holds a zero character";
 
-bool IsSpace(char16_t c) { return c <= 0x20; }
+bool XmlTreeIsSpace(char16_t c) { return c <= 0x20; }
 bool IsDelimiter(char16_t c) { return c == u'/' || c == u'='; }
 
 // UTF-8 to UTF-16. Four-byte sequences become surrogate pairs; a byte that cannot start or
@@ -179,7 +179,7 @@ void CXmlTree::Parse(const std::u16string& text) {
   }
   if (m_pError == nullptr && zero != npos) {
     for (size_t i = zero; i < text.size(); ++i) {
-      if (!IsSpace(text[i])) {
+      if (!XmlTreeIsSpace(text[i])) {
         SetError(kErrZero);
         break;
       }
@@ -217,7 +217,7 @@ CString CXmlTree::Value(size_t start, size_t length) {
 bool CXmlTree::NextToken(size_t pos, Token& token) const {
   const std::u16string& t = *m_pText;
   size_t p = pos;
-  while (p < t.size() && IsSpace(t[p])) ++p;
+  while (p < t.size() && XmlTreeIsSpace(t[p])) ++p;
   if (p >= t.size()) return false;
   if (t[p] == u'<') {
     const size_t close = t.find(u'>', p);
@@ -237,7 +237,7 @@ bool CXmlTree::ScanWord(size_t pos, size_t count, Word& word) const {
   const std::u16string& t = *m_pText;
   const size_t end = pos + count;
   size_t p = pos;
-  while (p < end && IsSpace(t[p])) ++p;
+  while (p < end && XmlTreeIsSpace(t[p])) ++p;
   if (p >= end) return false;
   word.quoted = false;
   if (t[p] == u'"') {
@@ -257,7 +257,7 @@ bool CXmlTree::ScanWord(size_t pos, size_t count, Word& word) const {
     return true;
   }
   size_t q = p;
-  while (q < end && !IsSpace(t[q]) && !IsDelimiter(t[q])) ++q;
+  while (q < end && !XmlTreeIsSpace(t[q]) && !IsDelimiter(t[q])) ++q;
   word.start = p;
   word.length = q - p;
   word.after = q - pos;
@@ -283,7 +283,7 @@ XmlElement* CXmlTree::ParseStartTag(size_t pos, size_t length, bool& bEmpty) {
   while (p < end) {
     // A quote that is never closed is a fault of its own.
     size_t q = p;
-    while (q < end && IsSpace(t[q])) ++q;
+    while (q < end && XmlTreeIsSpace(t[q])) ++q;
     if (q < end && t[q] == u'"') {
       size_t c = q + 1;
       while (c < end && t[c] != u'"') ++c;
@@ -302,7 +302,7 @@ XmlElement* CXmlTree::ParseStartTag(size_t pos, size_t length, bool& bEmpty) {
     p += eq.after;
     // The value: a quoted word, or a plain word (a bare delimiter is no value).
     q = p;
-    while (q < end && IsSpace(t[q])) ++q;
+    while (q < end && XmlTreeIsSpace(t[q])) ++q;
     if (q < end && t[q] == u'"') {
       size_t c = q + 1;
       while (c < end && t[c] != u'"') ++c;
@@ -327,7 +327,7 @@ size_t CXmlTree::ParseElement(size_t pos, XmlElement* parent, int depth) {
   if (!NextToken(pos, tok)) {
     // Only white space may follow the last element: a cut tag or text without a tag is a fault.
     size_t p = pos;
-    while (p < t.size() && IsSpace(t[p])) ++p;
+    while (p < t.size() && XmlTreeIsSpace(t[p])) ++p;
     if (p < t.size()) SetError(t[p] == u'<' ? kErrEndsInTag : kErrNotATag);
     return npos;
   }
