@@ -310,6 +310,11 @@ Clock& GetClock() {
 void SetClock(Clock* clock) { g_clock.store(clock); }
 
 Clock& HoldClockInForce(ManualClock** held) {
+  // The real clock never ends: a time read or wait of the program itself takes no lock for it.
+  if (g_clock.load() == nullptr) {
+    *held = nullptr;
+    return TheRealClock();
+  }
   std::lock_guard<std::mutex> guard(HoldMutex());
   Clock& clock = GetClock();
   *held = clock.IsManual() ? dynamic_cast<ManualClock*>(&clock) : nullptr;
