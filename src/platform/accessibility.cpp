@@ -43,7 +43,7 @@ CString StripMnemonics(const CString& text) {
 
 namespace {
 
-enum class Kind {
+enum class ControlKind {
   Generic,  // not a window of the layer (or not yet one): plain widget answers
   Window,
   Dialog,
@@ -66,46 +66,47 @@ enum class Kind {
 
 bool ClassIs(const QString& cls, const char* name) { return cls.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
 
-Kind KindOf(const QWidget* w) {
-  if (w == nullptr) return Kind::Generic;
+ControlKind KindOf(const QWidget* w) {
+  if (w == nullptr) return ControlKind::Generic;
   CWnd* wnd = WindowOfWidget(w);
   const QString cls = w->property("platformWindowClass").toString();
   const DWORD style = wnd != nullptr ? wnd->GetStyle() : 0;
   if (ClassIs(cls, "BUTTON")) {
     switch (style & BS_TYPEMASK) {
-      case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: return Kind::CheckBox;
-      case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: return Kind::RadioButton;
-      case BS_GROUPBOX: return Kind::GroupBox;
-      default: return Kind::PushButton;  // also owner-drawn and user buttons
+      case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: return ControlKind::CheckBox;
+      case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: return ControlKind::RadioButton;
+      case BS_GROUPBOX: return ControlKind::GroupBox;
+      default: return ControlKind::PushButton;  // also owner-drawn and user buttons
     }
   }
   if (ClassIs(cls, "STATIC")) {
     switch (style & SS_TYPEMASK) {
       case SS_ICON: case SS_BITMAP: case SS_BLACKRECT: case SS_GRAYRECT: case SS_WHITERECT: case SS_BLACKFRAME:
       case SS_GRAYFRAME: case SS_WHITEFRAME: case SS_ETCHEDHORZ: case SS_ETCHEDVERT: case SS_ETCHEDFRAME:
-        return Kind::Graphic;
-      default: return Kind::StaticText;
+        return ControlKind::Graphic;
+      default: return ControlKind::StaticText;
     }
   }
-  if (ClassIs(cls, "EDIT")) return Kind::Edit;
-  if (ClassIs(cls, "COMBOBOX")) return Kind::ComboBox;
-  if (ClassIs(cls, "LISTBOX")) return Kind::ListBox;
-  if (ClassIs(cls, "SysListView32")) return Kind::ListView;
-  if (ClassIs(cls, "SysTabControl32")) return Kind::TabControl;
-  if (ClassIs(cls, "msctls_progress32")) return Kind::Progress;
-  if (ClassIs(cls, "SCROLLBAR")) return Kind::ScrollBar;
-  if (ClassIs(cls, "SysIPAddress32")) return Kind::IpAddress;
-  if (ClassIs(cls, "tooltips_class32")) return Kind::ToolTip;
-  if (wnd == nullptr) return Kind::Generic;
-  if (dynamic_cast<CDialog*>(wnd) != nullptr) return Kind::Dialog;
-  return w->isWindow() ? Kind::Window : Kind::Generic;
+  if (ClassIs(cls, "EDIT")) return ControlKind::Edit;
+  if (ClassIs(cls, "COMBOBOX")) return ControlKind::ComboBox;
+  if (ClassIs(cls, "LISTBOX")) return ControlKind::ListBox;
+  if (ClassIs(cls, "SysListView32")) return ControlKind::ListView;
+  if (ClassIs(cls, "SysTabControl32")) return ControlKind::TabControl;
+  if (ClassIs(cls, "msctls_progress32")) return ControlKind::Progress;
+  if (ClassIs(cls, "SCROLLBAR")) return ControlKind::ScrollBar;
+  if (ClassIs(cls, "SysIPAddress32")) return ControlKind::IpAddress;
+  if (ClassIs(cls, "tooltips_class32")) return ControlKind::ToolTip;
+  if (wnd == nullptr) return ControlKind::Generic;
+  if (dynamic_cast<CDialog*>(wnd) != nullptr) return ControlKind::Dialog;
+  return w->isWindow() ? ControlKind::Window : ControlKind::Generic;
 }
 
 // Kinds whose window text is their content (or nothing), named by their label instead.
-bool NamedByLabel(Kind k) {
+bool NamedByLabel(ControlKind k) {
   switch (k) {
-    case Kind::Edit: case Kind::ComboBox: case Kind::ListBox: case Kind::ListView: case Kind::TabControl:
-    case Kind::Progress: case Kind::ScrollBar: case Kind::IpAddress:
+    case ControlKind::Edit: case ControlKind::ComboBox: case ControlKind::ListBox: case ControlKind::ListView:
+    case ControlKind::TabControl:
+    case ControlKind::Progress: case ControlKind::ScrollBar: case ControlKind::IpAddress:
       return true;
     default: return false;
   }
@@ -386,7 +387,7 @@ class ControlAccessible : public QAccessibleWidget,
     for (const auto& entry : m_items) QAccessible::deleteAccessibleInterface(entry.second);
   }
 
-  Kind kind() const { return KindOf(widget()); }
+  ControlKind kind() const { return KindOf(widget()); }
 
   QAccessibleInterface* Item(ItemKind ik, int row, int column) const {
     auto key = std::make_tuple(static_cast<int>(ik), row, column);
@@ -403,53 +404,54 @@ class ControlAccessible : public QAccessibleWidget,
 
   QAccessible::Role role() const override {
     switch (kind()) {
-      case Kind::Generic: return QAccessibleWidget::role();
-      case Kind::Window: return QAccessible::Window;
-      case Kind::Dialog: return QAccessible::Dialog;
-      case Kind::PushButton: return QAccessible::PushButton;
-      case Kind::CheckBox: return QAccessible::CheckBox;
-      case Kind::RadioButton: return QAccessible::RadioButton;
-      case Kind::GroupBox: return QAccessible::Grouping;
-      case Kind::StaticText: return QAccessible::StaticText;
-      case Kind::Graphic: return QAccessible::Graphic;
-      case Kind::Edit: return QAccessible::EditableText;
-      case Kind::ComboBox: return QAccessible::ComboBox;
-      case Kind::ListBox: return QAccessible::List;
-      case Kind::ListView: return QAccessible::Table;
-      case Kind::TabControl: return QAccessible::PageTabList;
-      case Kind::Progress: return QAccessible::ProgressBar;
-      case Kind::ScrollBar: return QAccessible::ScrollBar;
-      case Kind::IpAddress: return QAccessible::EditableText;
-      case Kind::ToolTip: return QAccessible::ToolTip;
+      case ControlKind::Generic: return QAccessibleWidget::role();
+      case ControlKind::Window: return QAccessible::Window;
+      case ControlKind::Dialog: return QAccessible::Dialog;
+      case ControlKind::PushButton: return QAccessible::PushButton;
+      case ControlKind::CheckBox: return QAccessible::CheckBox;
+      case ControlKind::RadioButton: return QAccessible::RadioButton;
+      case ControlKind::GroupBox: return QAccessible::Grouping;
+      case ControlKind::StaticText: return QAccessible::StaticText;
+      case ControlKind::Graphic: return QAccessible::Graphic;
+      case ControlKind::Edit: return QAccessible::EditableText;
+      case ControlKind::ComboBox: return QAccessible::ComboBox;
+      case ControlKind::ListBox: return QAccessible::List;
+      case ControlKind::ListView: return QAccessible::Table;
+      case ControlKind::TabControl: return QAccessible::PageTabList;
+      case ControlKind::Progress: return QAccessible::ProgressBar;
+      case ControlKind::ScrollBar: return QAccessible::ScrollBar;
+      case ControlKind::IpAddress: return QAccessible::EditableText;
+      case ControlKind::ToolTip: return QAccessible::ToolTip;
     }
     return QAccessibleWidget::role();
   }
 
   QString text(QAccessible::Text t) const override {
-    const Kind k = kind();
+    const ControlKind k = kind();
     CWnd* wnd = WindowOfWidget(widget());
-    if (k == Kind::Generic || wnd == nullptr) return QAccessibleWidget::text(t);
+    if (k == ControlKind::Generic || wnd == nullptr) return QAccessibleWidget::text(t);
     switch (t) {
       case QAccessible::Name: {
         if (NamedByLabel(k)) return AccessibleLabelOf(wnd).q();
         CString own = wnd->GetWindowText();
-        if (k == Kind::Graphic || k == Kind::Dialog || k == Kind::Window || k == Kind::ToolTip) return own.q();
-        if (k == Kind::StaticText && (wnd->GetStyle() & SS_NOPREFIX)) return own.q();
+        if (k == ControlKind::Graphic || k == ControlKind::Dialog || k == ControlKind::Window || k == ControlKind::ToolTip)
+          return own.q();
+        if (k == ControlKind::StaticText && (wnd->GetStyle() & SS_NOPREFIX)) return own.q();
         own = StripMnemonics(own);
         return own.IsEmpty() ? AccessibleLabelOf(wnd).q() : own.q();
       }
       case QAccessible::Description: return widget()->accessibleDescription();
       case QAccessible::Value: {
         switch (k) {
-          case Kind::Edit:
+          case ControlKind::Edit:
             // A password is never read out.
             if (wnd->GetStyle() & ES_PASSWORD) return QString();
             return wnd->GetWindowText().q();
-          case Kind::ComboBox:
+          case ControlKind::ComboBox:
             if (auto* c = qobject_cast<ctl::ComboWidget*>(widget())) return c->currentText();
             return wnd->GetWindowText().q();
-          case Kind::IpAddress: return wnd->GetWindowText().q();
-          case Kind::Progress: case Kind::ScrollBar: return currentValue().toString();
+          case ControlKind::IpAddress: return wnd->GetWindowText().q();
+          case ControlKind::Progress: case ControlKind::ScrollBar: return currentValue().toString();
           default: return QString();
         }
       }
@@ -460,18 +462,18 @@ class ControlAccessible : public QAccessibleWidget,
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     QWidget* w = widget();
-    const Kind k = kind();
+    const ControlKind k = kind();
     CWnd* wnd = WindowOfWidget(w);
     const DWORD style = wnd != nullptr ? wnd->GetStyle() : 0;
     switch (k) {
-      case Kind::PushButton:
+      case ControlKind::PushButton:
         if (auto* b = qobject_cast<QPushButton*>(w)) {
           s.pressed = b->isDown();
           s.defaultButton = b->isDefault() || (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
         }
         break;
-      case Kind::CheckBox:
-      case Kind::RadioButton:
+      case ControlKind::CheckBox:
+      case ControlKind::RadioButton:
         s.checkable = true;
         if (auto* c = qobject_cast<QCheckBox*>(w)) {
           s.checked = c->checkState() == Qt::Checked;
@@ -480,7 +482,7 @@ class ControlAccessible : public QAccessibleWidget,
           s.checked = b->isChecked();
         }
         break;
-      case Kind::Edit:
+      case ControlKind::Edit:
         if (ctl::EditCore* e = ctl::EditCoreOf(w)) {
           s.readOnly = e->IsReadOnly();
           s.editable = !e->IsReadOnly();
@@ -488,7 +490,7 @@ class ControlAccessible : public QAccessibleWidget,
         }
         s.passwordEdit = (style & ES_PASSWORD) != 0;
         break;
-      case Kind::ComboBox:
+      case ControlKind::ComboBox:
         s.hasPopup = true;
         if (auto* c = qobject_cast<ctl::ComboWidget*>(w)) {
           s.expanded = c->dropped;
@@ -496,11 +498,11 @@ class ControlAccessible : public QAccessibleWidget,
           s.editable = c->isEditable();
         }
         break;
-      case Kind::ListBox:
+      case ControlKind::ListBox:
         if (auto* l = qobject_cast<ctl::ListBoxWidget*>(w)) s.multiSelectable = l->MultiSel();
         break;
-      case Kind::ListView: s.multiSelectable = !(style & LVS_SINGLESEL); break;
-      case Kind::StaticText: case Kind::Graphic: s.readOnly = true; break;
+      case ControlKind::ListView: s.multiSelectable = !(style & LVS_SINGLESEL); break;
+      case ControlKind::StaticText: case ControlKind::Graphic: s.readOnly = true; break;
       default: break;
     }
     return s;
@@ -508,15 +510,15 @@ class ControlAccessible : public QAccessibleWidget,
 
   int childCount() const override {
     switch (kind()) {
-      case Kind::ListBox:
+      case ControlKind::ListBox:
         if (auto* l = qobject_cast<ctl::ListBoxWidget*>(widget())) return l->count();
         return 0;
-      case Kind::TabControl: return TabCount(widget());
-      case Kind::ListView: {
+      case ControlKind::TabControl: return TabCount(widget());
+      case ControlKind::ListView: {
         int cols = ListViewColumns(widget());
         return cols + cols * ListViewRows(widget());
       }
-      case Kind::ComboBox:
+      case ControlKind::ComboBox:
         if (auto* c = qobject_cast<ctl::ComboWidget*>(widget())) return c->count();
         return 0;
       default: return QAccessibleWidget::childCount();
@@ -526,14 +528,14 @@ class ControlAccessible : public QAccessibleWidget,
   QAccessibleInterface* child(int index) const override {
     if (index < 0) return nullptr;
     switch (kind()) {
-      case Kind::ListBox:
-      case Kind::TabControl:
+      case ControlKind::ListBox:
+      case ControlKind::TabControl:
         if (index >= childCount()) return nullptr;
-        return Item(kind() == Kind::ListBox ? ItemKind::ListBoxItem : ItemKind::Tab, index, 0);
-      case Kind::ComboBox:
+        return Item(kind() == ControlKind::ListBox ? ItemKind::ListBoxItem : ItemKind::Tab, index, 0);
+      case ControlKind::ComboBox:
         if (index >= childCount()) return nullptr;
         return Item(ItemKind::ComboItem, index, 0);
-      case Kind::ListView: {
+      case ControlKind::ListView: {
         int cols = ListViewColumns(widget());
         if (index >= childCount() || cols == 0) return nullptr;
         if (index < cols) return Item(ItemKind::ColumnHeader, -1, index);
@@ -544,13 +546,14 @@ class ControlAccessible : public QAccessibleWidget,
   }
 
   int indexOfChild(const QAccessibleInterface* c) const override {
-    const Kind k = kind();
-    if (k != Kind::ListBox && k != Kind::TabControl && k != Kind::ListView && k != Kind::ComboBox) {
+    const ControlKind k = kind();
+    if (k != ControlKind::ListBox && k != ControlKind::TabControl && k != ControlKind::ListView &&
+        k != ControlKind::ComboBox) {
       return QAccessibleWidget::indexOfChild(c);
     }
     auto* item = dynamic_cast<const ItemAccessible*>(c);
     if (item == nullptr || !item->isValid() || item->parent() != this) return -1;
-    if (k == Kind::ListView) {
+    if (k == ControlKind::ListView) {
       int cols = ListViewColumns(widget());
       return item->kind() == ItemKind::ColumnHeader ? item->column() : cols + item->row() * cols + item->column();
     }
@@ -558,8 +561,9 @@ class ControlAccessible : public QAccessibleWidget,
   }
 
   QAccessibleInterface* childAt(int x, int y) const override {
-    const Kind k = kind();
-    if (k != Kind::ListBox && k != Kind::TabControl && k != Kind::ListView) return QAccessibleWidget::childAt(x, y);
+    const ControlKind k = kind();
+    if (k != ControlKind::ListBox && k != ControlKind::TabControl && k != ControlKind::ListView)
+      return QAccessibleWidget::childAt(x, y);
     for (int i = 0, n = childCount(); i < n; ++i) {
       QAccessibleInterface* c = child(i);
       if (c != nullptr && c->rect().contains(x, y)) return c;
@@ -568,7 +572,7 @@ class ControlAccessible : public QAccessibleWidget,
   }
 
   QAccessibleInterface* focusChild() const override {
-    for (int i = 0, n = childCount(); i < n && kind() != Kind::Generic; ++i) {
+    for (int i = 0, n = childCount(); i < n && kind() != ControlKind::Generic; ++i) {
       QAccessibleInterface* c = child(i);
       if (c != nullptr && c->state().focused && c->object() == nullptr) return c;
     }
@@ -578,28 +582,29 @@ class ControlAccessible : public QAccessibleWidget,
   // Buttons: pressing is a click of the user (with its notification).
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
-    const Kind k = kind();
-    if ((k == Kind::PushButton || k == Kind::CheckBox || k == Kind::RadioButton) && widget()->isEnabled()) {
+    const ControlKind k = kind();
+    if ((k == ControlKind::PushButton || k == ControlKind::CheckBox || k == ControlKind::RadioButton) &&
+        widget()->isEnabled()) {
       names.prepend(pressAction());
-      if (k == Kind::CheckBox) names.append(toggleAction());
+      if (k == ControlKind::CheckBox) names.append(toggleAction());
     }
-    if (k == Kind::ComboBox && widget()->isEnabled()) {
+    if (k == ControlKind::ComboBox && widget()->isEnabled()) {
       names.prepend(showMenuAction());
       names.prepend(pressAction());
     }
     return names;
   }
   void doAction(const QString& name) override {
-    const Kind k = kind();
-    bool button = k == Kind::PushButton || k == Kind::CheckBox || k == Kind::RadioButton;
-    if (button && (name == pressAction() || (k == Kind::CheckBox && name == toggleAction()))) {
+    const ControlKind k = kind();
+    bool button = k == ControlKind::PushButton || k == ControlKind::CheckBox || k == ControlKind::RadioButton;
+    if (button && (name == pressAction() || (k == ControlKind::CheckBox && name == toggleAction()))) {
       // Clicked from the event loop, as Qt's own buttons do: a handler that opens a modal dialog
       // does not hold up the client that pressed.
       if (auto* b = qobject_cast<QAbstractButton*>(widget()); b != nullptr && b->isEnabled())
         QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
       return;
     }
-    if (k == Kind::ComboBox && (name == pressAction() || name == showMenuAction())) {
+    if (k == ControlKind::ComboBox && (name == pressAction() || name == showMenuAction())) {
       // Drops the list from the event loop, as a click on the arrow would.
       if (auto* c = qobject_cast<ctl::ComboWidget*>(widget()); c != nullptr && c->isEnabled()) {
         QPointer<ctl::ComboWidget> combo(c);
@@ -613,10 +618,12 @@ class ControlAccessible : public QAccessibleWidget,
   }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
-    const Kind k = kind();
-    if (type == QAccessible::TableInterface) return k == Kind::ListView ? static_cast<QAccessibleTableInterface*>(this) : nullptr;
+    const ControlKind k = kind();
+    if (type == QAccessible::TableInterface)
+      return k == ControlKind::ListView ? static_cast<QAccessibleTableInterface*>(this) : nullptr;
     if (type == QAccessible::ValueInterface) {
-      return (k == Kind::Progress || k == Kind::ScrollBar) ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+      return (k == ControlKind::Progress || k == ControlKind::ScrollBar) ? static_cast<QAccessibleValueInterface*>(this)
+                                                                          : nullptr;
     }
     if (type == QAccessible::TextInterface) return Edit() != nullptr ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
     if (type == QAccessible::EditableTextInterface) {
@@ -695,7 +702,7 @@ class ControlAccessible : public QAccessibleWidget,
   QVariant minimumStepSize() const override { return 1; }
 
   // ---- text (edits): what a screen reader reads and moves through; a password reads as empty ----
-  ctl::EditCore* Edit() const { return kind() == Kind::Edit ? ctl::EditCoreOf(widget()) : nullptr; }
+  ctl::EditCore* Edit() const { return kind() == ControlKind::Edit ? ctl::EditCoreOf(widget()) : nullptr; }
   bool Password() const {
     CWnd* wnd = WindowOfWidget(widget());
     return wnd != nullptr && (wnd->GetStyle() & ES_PASSWORD) != 0;
@@ -826,7 +833,7 @@ CString AccessibleLabelOf(const CWnd* wnd) {
     previous = sibling;
   }
   if (!found || previous == nullptr || previous->GetWidget() == nullptr) return CString();
-  if (KindOf(previous->GetWidget()) != Kind::StaticText) return CString();
+  if (KindOf(previous->GetWidget()) != ControlKind::StaticText) return CString();
   CString text = previous->GetWindowText();
   return (previous->GetStyle() & SS_NOPREFIX) ? text : StripMnemonics(text);
 }

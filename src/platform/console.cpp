@@ -16,7 +16,7 @@ namespace {
 QPointer<QPlainTextEdit> g_view;
 int g_sinkId = -1;
 
-void AppendText(QPlainTextEdit* view, const QString& text) {
+void AppendConsoleText(QPlainTextEdit* view, const QString& text) {
   QTextCursor cursor(view->document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(text);
@@ -46,11 +46,11 @@ bool OpenConsoleWindow() {
     QPlainTextEdit* v = target.data();
     if (v == nullptr) return;
     if (QThread::currentThread() == v->thread()) {
-      AppendText(v, copy);
+      AppendConsoleText(v, copy);
     } else {
       QMetaObject::invokeMethod(
           v, [target, copy] {
-            if (!target.isNull()) AppendText(target.data(), copy);
+            if (!target.isNull()) AppendConsoleText(target.data(), copy);
           },
           Qt::QueuedConnection);
     }

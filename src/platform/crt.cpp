@@ -71,7 +71,7 @@ long long ClampSigned(const ParsedInteger& p, long long minValue, long long maxV
 
 bool IsValidBase(int base) { return base == 0 || (base >= 2 && base <= 36); }
 
-locale_t CLocale() {
+locale_t CrtCLocale() {
   static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return loc;
 }
@@ -98,7 +98,7 @@ double _wtof(const CString& text) {
     if (c.unicode() == 0 || c.unicode() >= 0x80) break;
     ascii.push_back(static_cast<char>(c.unicode()));
   }
-  const locale_t c = CLocale();
+  const locale_t c = CrtCLocale();
   if (!c) return 0.0;
   return strtod_l(ascii.c_str(), nullptr, c);
 }

@@ -116,7 +116,7 @@ class Relay : public QObject {
 // takes only that one, so stopping the worker while holding g_control cannot deadlock).
 std::mutex g_control;
 std::map<uintptr_t, HWND> g_registrations;
-uintptr_t g_nextHandle = 1;
+uintptr_t g_nextNotifyHandle = 1;
 std::thread g_worker;
 int g_wake[2] = {-1, -1};
 std::function<std::unique_ptr<DeviceEventSource>()> g_factory;
@@ -280,7 +280,7 @@ HDEVNOTIFY RegisterDeviceNotification(HWND hWnd, const void* filter, DWORD flags
   }
   const bool haveRelay = platform::EnsureRelay();
   std::lock_guard<std::mutex> lock(platform::g_control);
-  const uintptr_t handle = platform::g_nextHandle++;
+  const uintptr_t handle = platform::g_nextNotifyHandle++;
   platform::g_registrations[handle] = hWnd;
   if (haveRelay)
     platform::StartWorkerLocked();

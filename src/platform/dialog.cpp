@@ -36,24 +36,24 @@ namespace platform {
 // ---- templates ------------------------------------------------------------------------------
 
 namespace {
-std::mutex g_templateMutex;
-std::map<UINT, std::unique_ptr<DialogTemplate>>& Templates() {
+std::mutex g_dialogTemplateMutex;
+std::map<UINT, std::unique_ptr<DialogTemplate>>& DialogTemplates() {
   static auto* t = new std::map<UINT, std::unique_ptr<DialogTemplate>>();
   return *t;
 }
 }  // namespace
 
 void RegisterDialogTemplate(const DialogTemplate& tpl) {
-  std::lock_guard<std::mutex> lock(g_templateMutex);
-  std::unique_ptr<DialogTemplate>& slot = Templates()[tpl.id];
+  std::lock_guard<std::mutex> lock(g_dialogTemplateMutex);
+  std::unique_ptr<DialogTemplate>& slot = DialogTemplates()[tpl.id];
   if (slot) *slot = tpl;
   else slot = std::make_unique<DialogTemplate>(tpl);
 }
 
 const DialogTemplate* FindDialogTemplate(UINT id) {
-  std::lock_guard<std::mutex> lock(g_templateMutex);
-  auto it = Templates().find(id);
-  return it == Templates().end() ? nullptr : it->second.get();
+  std::lock_guard<std::mutex> lock(g_dialogTemplateMutex);
+  auto it = DialogTemplates().find(id);
+  return it == DialogTemplates().end() ? nullptr : it->second.get();
 }
 
 CRect DialogRectToPixels(int x, int y, int cx, int cy) {
@@ -72,16 +72,16 @@ CString ClassNameOf(const CWnd* wnd) {
   return v.isValid() ? CString(v.toString()) : CString();
 }
 
-bool IsClass(const CWnd* wnd, const wchar_t* name) { return ClassNameOf(wnd).CompareNoCase(CString(name)) == 0; }
+bool IsWindowClass(const CWnd* wnd, const wchar_t* name) { return ClassNameOf(wnd).CompareNoCase(CString(name)) == 0; }
 
 bool IsPushButton(const CWnd* wnd) {
-  if (!IsClass(wnd, L"BUTTON")) return false;
+  if (!IsWindowClass(wnd, L"BUTTON")) return false;
   DWORD type = wnd->GetStyle() & BS_TYPEMASK;
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
 }
 
 bool IsRadioButton(const CWnd* wnd) {
-  if (!IsClass(wnd, L"BUTTON")) return false;
+  if (!IsWindowClass(wnd, L"BUTTON")) return false;
   DWORD type = wnd->GetStyle() & BS_TYPEMASK;
   return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
@@ -242,8 +242,8 @@ void CDialog::CreateControls(const platform::DialogTemplate& tpl) {
     // The dialog gives each control its font, which the control then answers for as its own.
     ctrl->SetFont(CFont::FromHandle(platform::FontHandleOf(GetWidget()->font())), FALSE);
     UINT add = 0;
-    if (IsClass(ctrl, L"COMBOBOX")) add = CB_ADDSTRING;
-    else if (IsClass(ctrl, L"LISTBOX")) add = LB_ADDSTRING;
+    if (IsWindowClass(ctrl, L"COMBOBOX")) add = CB_ADDSTRING;
+    else if (IsWindowClass(ctrl, L"LISTBOX")) add = LB_ADDSTRING;
     for (const CString& s : item.initStrings) {
       if (add != 0) ctrl->SendMessage(add, 0, reinterpret_cast<LPARAM>(&s));
     }
@@ -419,7 +419,7 @@ DWORD CDialog::GetDefID() const { return static_cast<DWORD>(MAKELONG(m_nDefId, D
 void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
   if (pWndCtrl == nullptr || pWndCtrl->m_hWnd == nullptr) return;
   pWndCtrl->SetFocus();
-  if (IsClass(pWndCtrl, L"EDIT")) pWndCtrl->SendMessage(EM_SETSEL, 0, -1);
+  if (IsWindowClass(pWndCtrl, L"EDIT")) pWndCtrl->SendMessage(EM_SETSEL, 0, -1);
 }
 
 namespace {
@@ -482,7 +482,7 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
   if (target != this) {
     LRESULT code = target->SendMessage(WM_GETDLGCODE, pMsg->wParam, reinterpret_cast<LPARAM>(pMsg));
     if (code & DLGC_WANTALLKEYS) return FALSE;
-    if (pMsg->wParam == VK_RETURN && IsClass(target, L"EDIT") &&
+    if (pMsg->wParam == VK_RETURN && IsWindowClass(target, L"EDIT") &&
         (target->GetStyle() & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN)) {
       return FALSE;
     }
@@ -763,8 +763,8 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
                    ? pDX->m_pDlgWnd->GetDlgItem(static_cast<int>(pDX->m_idLastControl))
                    : nullptr;
   if (ctrl == nullptr || nChars < 0) return;
-  if (IsClass(ctrl, L"EDIT")) ctrl->SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars));
-  else if (IsClass(ctrl, L"COMBOBOX")) ctrl->SendMessage(CB_LIMITTEXT, static_cast<WPARAM>(nChars));
+  if (IsWindowClass(ctrl, L"EDIT")) ctrl->SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars));
+  else if (IsWindowClass(ctrl, L"COMBOBOX")) ctrl->SendMessage(CB_LIMITTEXT, static_cast<WPARAM>(nChars));
 }
 
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {

@@ -73,7 +73,7 @@ std::vector<CString> MatchNames(const CString& folder, const CString& pattern) {
   return names;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
+bool WriteFileBytes(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
@@ -171,7 +171,7 @@ bool CopyInto(int from, int to) {
       return false;
     }
     if (n == 0) return true;
-    if (!WriteAll(to, buffer, static_cast<size_t>(n))) return false;
+    if (!WriteFileBytes(to, buffer, static_cast<size_t>(n))) return false;
   }
 }
 
@@ -297,7 +297,7 @@ std::FILE* OpenRegularFile(const CString& path, long long maxBytes) {
 
 bool WriteWholeFile(const CString& path, std::string_view bytes) {
   return AtomicWrite(
-      path, [bytes](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, false, 0, false);
+      path, [bytes](int fd) { return WriteFileBytes(fd, bytes.data(), bytes.size()); }, false, 0, false);
 }
 
 bool CopyFileTo(const CString& from, const CString& to, bool failIfExists) {

@@ -17,7 +17,7 @@ constexpr int kMaxField = 100000;
 
 // The "C" locale, made once. newlocale of "C" never allocates in glibc, and the object is
 // never freed: other threads may be using it until the process ends.
-locale_t CLocale() {
+locale_t FormatCLocale() {
   static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return loc;
 }
@@ -25,7 +25,7 @@ locale_t CLocale() {
 // Puts the calling thread in the "C" locale for the lifetime of the object.
 class CLocaleScope {
  public:
-  CLocaleScope() : m_loc(CLocale()), m_old(m_loc ? uselocale(m_loc) : nullptr) {}
+  CLocaleScope() : m_loc(FormatCLocale()), m_old(m_loc ? uselocale(m_loc) : nullptr) {}
   ~CLocaleScope() {
     if (m_loc) uselocale(m_old);
   }
@@ -156,7 +156,7 @@ void AppendCharacter(QString& out, const Conversion& s, const FormatArg& a) {
   AppendPadded(out, s, text);
 }
 
-void AppendText(QString& out, const Conversion& s, const QString& text) {
+void AppendFormattedText(QString& out, const Conversion& s, const QString& text) {
   if (s.precision < 0 || s.precision >= text.size()) {
     AppendPadded(out, s, text);
     return;
@@ -376,7 +376,7 @@ QString FormatText(const QString& format, const std::vector<FormatArg>& args) {
         if (IsInteger(*a)) AppendCharacter(out, s, *a);
         break;
       case 's': case 'S':
-        if (a->kind == FormatArg::Text) AppendText(out, s, a->s);
+        if (a->kind == FormatArg::Text) AppendFormattedText(out, s, a->s);
         break;
       case 'p':
         if (IsInteger(*a) || a->kind == FormatArg::Pointer) AppendPointer(out, s, *a);

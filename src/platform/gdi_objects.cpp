@@ -25,7 +25,7 @@ constexpr int kDefaultFontPixels = 11;
 constexpr long long kMaxBitmapPixels = 64LL * 1024 * 1024;
 constexpr int kMaxBitmapSide = 32767;
 
-struct Table {
+struct ObjectTable {
   std::recursive_mutex mu;
   std::unordered_map<uintptr_t, ObjectPtr> objects;
   std::unordered_map<uintptr_t, CGdiObject*> owners;
@@ -38,14 +38,14 @@ struct Table {
   std::unordered_map<QString, HGDIOBJ> windowFonts;  // FontHandleOf, by font key
 };
 
-Table& T() {
-  static Table* table = new Table;  // lives for the whole process (objects may die after Qt)
+ObjectTable& T() {
+  static ObjectTable* table = new ObjectTable;  // lives for the whole process (objects may die after Qt)
   return *table;
 }
 
-uintptr_t Key(HGDIOBJ h) { return reinterpret_cast<uintptr_t>(h); }
+uintptr_t ObjectKey(HGDIOBJ h) { return reinterpret_cast<uintptr_t>(h); }
 
-bool IsClass(CGdiObject* o, Kind kind) {
+bool IsObjectOfKind(CGdiObject* o, Kind kind) {
   switch (kind) {
     case Kind::Pen: return dynamic_cast<CPen*>(o) != nullptr;
     case Kind::Brush: return dynamic_cast<CBrush*>(o) != nullptr;
@@ -187,7 +187,7 @@ QImage OpaqueCopy(QImage image) {
 
 HGDIOBJ Register(ObjectPtr object) {
   if (!object) return nullptr;
-  Table& t = T();
+  ObjectTable& t = T();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
   t.retired.clear();
   uintptr_t key = t.next;
@@ -198,9 +198,9 @@ HGDIOBJ Register(ObjectPtr object) {
 
 ObjectPtr Lookup(HGDIOBJ handle) {
   if (handle == nullptr) return nullptr;
-  Table& t = T();
+  ObjectTable& t = T();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
-  auto it = t.objects.find(Key(handle));
+  auto it = t.objects.find(ObjectKey(handle));
   return it == t.objects.end() ? nullptr : it->second;
 }
 
@@ -210,14 +210,14 @@ ObjectPtr Lookup(HGDIOBJ handle, Kind kind) {
 }
 
 bool Remove(HGDIOBJ handle) {
-  Table& t = T();
+  ObjectTable& t = T();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
-  auto it = t.objects.find(Key(handle));
+  auto it = t.objects.find(ObjectKey(handle));
   if (it == t.objects.end()) return false;
   if (it->second->stock) return true;
   t.objects.erase(it);
-  t.owners.erase(Key(handle));
-  auto s = t.standIns.find(Key(handle));
+  t.owners.erase(ObjectKey(handle));
+  auto s = t.standIns.find(ObjectKey(handle));
   if (s != t.standIns.end()) {
     s->second->m_hObject = nullptr;
     t.retired.push_back(std::move(s->second));
@@ -227,38 +227,38 @@ bool Remove(HGDIOBJ handle) {
 }
 
 void SetOwner(HGDIOBJ handle, CGdiObject* owner) {
-  Table& t = T();
+  ObjectTable& t = T();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
-  t.owners[Key(handle)] = owner;
+  t.owners[ObjectKey(handle)] = owner;
 }
 
 void ClearOwner(HGDIOBJ handle, CGdiObject* owner) {
-  Table& t = T();
+  ObjectTable& t = T();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
-  auto it = t.owners.find(Key(handle));
+  auto it = t.owners.find(ObjectKey(handle));
   if (it != t.owners.end() && it->second == owner) t.owners.erase(it);
 }
 
 CGdiObject* Wrapper(HGDIOBJ handle, Kind kind) {
-  Table& t = T();
+  ObjectTable& t = T();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
   t.retired.clear();
-  auto it = t.objects.find(Key(handle));
+  auto it = t.objects.find(ObjectKey(handle));
   if (it == t.objects.end() || it->second->kind != kind) return nullptr;
-  auto o = t.owners.find(Key(handle));
-  if (o != t.owners.end() && IsClass(o->second, kind)) return o->second;
-  auto s = t.standIns.find(Key(handle));
+  auto o = t.owners.find(ObjectKey(handle));
+  if (o != t.owners.end() && IsObjectOfKind(o->second, kind)) return o->second;
+  auto s = t.standIns.find(ObjectKey(handle));
   if (s != t.standIns.end()) return s->second.get();
   CGdiObject* w = NewStandIn(kind);
   if (w == nullptr) return nullptr;
   w->m_hObject = handle;
-  t.standIns.emplace(Key(handle), std::unique_ptr<CGdiObject>(w));
+  t.standIns.emplace(ObjectKey(handle), std::unique_ptr<CGdiObject>(w));
   return w;
 }
 
 HGDIOBJ StockHandle(int index) {
   if (index < 0 || index > DEFAULT_GUI_FONT) return nullptr;
-  Table& t = T();
+  ObjectTable& t = T();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
   if (t.stock[index] != nullptr) return t.stock[index];
   ObjectPtr o;
@@ -286,7 +286,7 @@ HGDIOBJ StockHandle(int index) {
 }
 
 HGDIOBJ DefaultBitmapHandle() {
-  Table& t = T();
+  ObjectTable& t = T();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
   if (t.defaultBitmap == nullptr) {
     QImage one(1, 1, QImage::Format_RGB32);
@@ -298,7 +298,7 @@ HGDIOBJ DefaultBitmapHandle() {
 
 ObjectPtr ResolveBrush(HBRUSH brush, HGDIOBJ* resolved) {
   HGDIOBJ h = brush;
-  uintptr_t v = Key(h);
+  uintptr_t v = ObjectKey(h);
   if (v >= 1 && v <= COLOR_MENUBAR + 1) h = GetSysColorBrush(static_cast<int>(v - 1));
   if (resolved != nullptr) *resolved = h;
   return Lookup(h, Kind::Brush);
@@ -1195,7 +1195,7 @@ BOOL DestroyIcon(HICON hIcon) {
 namespace platform {
 
 HFONT FontHandleOf(const QFont& font) {
-  gdi::Table& t = gdi::T();
+  gdi::ObjectTable& t = gdi::T();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
   const QString key = font.key();
   auto it = t.windowFonts.find(key);

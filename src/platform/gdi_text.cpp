@@ -128,7 +128,7 @@ void WrapInto(const Line& para, const QFontMetrics& fm, int width, std::vector<L
   }
 }
 
-struct Layout {
+struct TextLayout {
   std::vector<Line> lines;
   std::vector<int> widths;
   int lineHeight = 0;
@@ -138,8 +138,8 @@ struct Layout {
 // Flags of a DrawText format; with DT_TABSTOP the second byte is the tab size, not flags.
 UINT FormatFlags(UINT fmt) { return (fmt & DT_TABSTOP) ? (fmt & ~0xFF00u) : fmt; }
 
-Layout LayOut(const QString& textIn, const QFont& font, UINT rawFmt, int rectWidth) {
-  Layout lay;
+TextLayout LayOut(const QString& textIn, const QFont& font, UINT rawFmt, int rectWidth) {
+  TextLayout lay;
   const UINT fmt = FormatFlags(rawFmt);
   QFontMetrics fm(font);
   lay.lineHeight = fm.height() + ((fmt & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
@@ -199,7 +199,7 @@ int CDC::DrawText(const CString& str, LPRECT lpRect, UINT nFormat) {
   const UINT fmt = FormatFlags(nFormat);
   const QFont font = FontOf(d->st);
   const QRect box = ToQRect(*lpRect);
-  Layout lay = LayOut(str.q(), font, nFormat, box.width());
+  TextLayout lay = LayOut(str.q(), font, nFormat, box.width());
   const int n = static_cast<int>(lay.lines.size());
   const int height = n * lay.lineHeight;
 

@@ -77,7 +77,7 @@ std::vector<QImage> Cut(const QImage& strip, int cx, int cy) {
 
 QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-bool HaveGui() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool HaveWidgetApp() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 struct DragState {
   bool began = false;
@@ -102,7 +102,7 @@ void PlaceDragWindow() {
     if (d.window != nullptr) d.window->hide();
     return;
   }
-  if (!HaveGui()) return;
+  if (!HaveWidgetApp()) return;
   if (d.window == nullptr) {
     auto* label = new QLabel();
     label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |

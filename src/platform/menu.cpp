@@ -131,8 +131,8 @@ bool MakeItem(MenuData* d, UINT nFlags, UINT_PTR nIDNewItem, const CString& text
   return true;
 }
 
-std::mutex g_templateMutex;
-std::map<UINT, std::vector<MenuTemplateItem>>& Templates() {
+std::mutex g_menuTemplateMutex;
+std::map<UINT, std::vector<MenuTemplateItem>>& MenuTemplates() {
   static auto* t = new std::map<UINT, std::vector<MenuTemplateItem>>();
   return *t;
 }
@@ -227,14 +227,14 @@ void FillQMenu(QMenu* menu, MenuData* d, int depth) {
 namespace platform {
 
 void RegisterMenuTemplate(UINT id, const std::vector<MenuTemplateItem>& items) {
-  std::lock_guard<std::mutex> lock(g_templateMutex);
-  Templates()[id] = items;
+  std::lock_guard<std::mutex> lock(g_menuTemplateMutex);
+  MenuTemplates()[id] = items;
 }
 
 bool FindMenuTemplate(UINT id, std::vector<MenuTemplateItem>& items) {
-  std::lock_guard<std::mutex> lock(g_templateMutex);
-  auto it = Templates().find(id);
-  if (it == Templates().end()) return false;
+  std::lock_guard<std::mutex> lock(g_menuTemplateMutex);
+  auto it = MenuTemplates().find(id);
+  if (it == MenuTemplates().end()) return false;
   items = it->second;
   return true;
 }

@@ -56,34 +56,34 @@ struct Value {
   std::string data;
 };
 
-struct Key {
+struct RegistryKey {
   QString name;
   std::vector<Value> values;  // in the order first set
-  std::vector<Key> subkeys;   // in name order, ignoring case
+  std::vector<RegistryKey> subkeys;   // in name order, ignoring case
 };
 
-struct Store {
-  Key roots[kRootCount];
+struct RegistryStore {
+  RegistryKey roots[kRootCount];
 };
 
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-Key* FindChild(Key& key, const QString& name) {
-  for (Key& k : key.subkeys)
+RegistryKey* FindChild(RegistryKey& key, const QString& name) {
+  for (RegistryKey& k : key.subkeys)
     if (SameName(k.name, name)) return &k;
   return nullptr;
 }
 
-Key& AddChild(Key& key, const QString& name) {
+RegistryKey& AddChild(RegistryKey& key, const QString& name) {
   auto it = key.subkeys.begin();
   while (it != key.subkeys.end() && it->name.compare(name, Qt::CaseInsensitive) < 0) ++it;
-  Key child;
+  RegistryKey child;
   child.name = name;
   return *key.subkeys.insert(it, std::move(child));
 }
 
-Key* FindPath(Store& store, int root, const QStringList& path) {
-  Key* key = &store.roots[root];
+RegistryKey* FindPath(RegistryStore& store, int root, const QStringList& path) {
+  RegistryKey* key = &store.roots[root];
   for (const QString& part : path) {
     key = FindChild(*key, part);
     if (!key) return nullptr;
@@ -92,11 +92,11 @@ Key* FindPath(Store& store, int root, const QStringList& path) {
 }
 
 // Walks the path, creating what is missing. created tells whether the last key was new.
-Key& MakePath(Store& store, int root, const QStringList& path, bool* created) {
-  Key* key = &store.roots[root];
+RegistryKey& MakePath(RegistryStore& store, int root, const QStringList& path, bool* created) {
+  RegistryKey* key = &store.roots[root];
   bool isNew = false;
   for (const QString& part : path) {
-    Key* child = FindChild(*key, part);
+    RegistryKey* child = FindChild(*key, part);
     isNew = child == nullptr;
     key = child ? child : &AddChild(*key, part);
   }
@@ -104,13 +104,13 @@ Key& MakePath(Store& store, int root, const QStringList& path, bool* created) {
   return *key;
 }
 
-Value* FindValue(Key& key, const QString& name) {
+Value* FindValue(RegistryKey& key, const QString& name) {
   for (Value& v : key.values)
     if (SameName(v.name, name)) return &v;
   return nullptr;
 }
 
-void SetValue(Key& key, const QString& name, DWORD type, std::string data) {
+void SetValue(RegistryKey& key, const QString& name, DWORD type, std::string data) {
   if (Value* v = FindValue(key, name)) {
     v->type = type;
     v->data = std::move(data);
@@ -119,9 +119,9 @@ void SetValue(Key& key, const QString& name, DWORD type, std::string data) {
   key.values.push_back(Value{name, type, std::move(data)});
 }
 
-QStringList CanonicalPath(Store& store, int root, const QStringList& path) {
+QStringList CanonicalPath(RegistryStore& store, int root, const QStringList& path) {
   QStringList out;
-  Key* key = &store.roots[root];
+  RegistryKey* key = &store.roots[root];
   for (const QString& part : path) {
     key = FindChild(*key, part);
     if (!key) break;
@@ -298,7 +298,7 @@ void AppendNumberHex(std::string& out, uint64_t v, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
 }
 
-void WriteKey(std::string& out, const std::string& path, const Key& key, bool isRoot) {
+void WriteKey(std::string& out, const std::string& path, const RegistryKey& key, bool isRoot) {
   if (!key.values.empty() || (!isRoot && key.subkeys.empty())) {
     out += '[';
     out += path;
@@ -326,14 +326,14 @@ void WriteKey(std::string& out, const std::string& path, const Key& key, bool is
       out += '\n';
     }
   }
-  for (const Key& sub : key.subkeys) {
+  for (const RegistryKey& sub : key.subkeys) {
     std::string subPath = path + '\\';
     AppendEscaped(subPath, sub.name);
     WriteKey(out, subPath, sub, false);
   }
 }
 
-std::string Serialize(const Store& store) {
+std::string Serialize(const RegistryStore& store) {
   std::string out = std::string(kHeader) + "\n";
   for (int r = 0; r < kRootCount; ++r) WriteKey(out, kRootNames[r], store.roots[r], true);
   return out;
@@ -396,9 +396,9 @@ bool ParseValueData(std::string_view text, DWORD& type, std::string& data) {
 }
 
 // Fills store from the file's text; false (with a reason) when the text is not a store.
-bool ParseStore(const std::string& text, Store& store, std::string& why) {
-  store = Store();
-  Key* current = nullptr;
+bool ParseStore(const std::string& text, RegistryStore& store, std::string& why) {
+  store = RegistryStore();
+  RegistryKey* current = nullptr;
   bool sawHeader = false;
   size_t pos = 0;
   int lineNo = 0;
@@ -507,8 +507,8 @@ void ForgetReport(const std::string& file) {
 }
 
 // Reads and parses the file. text gets the bytes read (for Ok and Corrupt).
-FileState LoadStore(const std::string& file, Store& store, std::string& text) {
-  store = Store();
+FileState LoadStore(const std::string& file, RegistryStore& store, std::string& text) {
+  store = RegistryStore();
   text.clear();
   // Not blocking: a FIFO in the store's place would hold the opening.
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -555,7 +555,7 @@ FileState LoadStore(const std::string& file, Store& store, std::string& text) {
   }
   std::string why;
   if (!ParseStore(text, store, why)) {
-    store = Store();
+    store = RegistryStore();
     ReportOnce(file, "corrupt:" + std::to_string(text.size()) + ":" + std::to_string(std::hash<std::string>{}(text)),
                file + " is damaged (" + why + "); it reads as empty until the next change replaces it");
     return FileState::Corrupt;
@@ -641,7 +641,7 @@ class WriteLock {
 };
 
 // Runs change on the current content under the lock and writes the result when it differs.
-LONG Modify(const std::function<LONG(Store&)>& change) {
+LONG Modify(const std::function<LONG(RegistryStore&)>& change) {
   const std::string file = RegistryFile();
   if (!MakeFolders(file)) {
     ReportOnce(file, "nofolder", "the folder of " + file + " cannot be created; changes fail");
@@ -652,7 +652,7 @@ LONG Modify(const std::function<LONG(Store&)>& change) {
     std::fprintf(stderr, "registry: cannot lock %s.lock; the change is not made\n", file.c_str());
     return ERROR_ACCESS_DENIED;
   }
-  Store store;
+  RegistryStore store;
   std::string before;
   const FileState state = LoadStore(file, store, before);
   if (state == FileState::Unreadable) return ERROR_ACCESS_DENIED;
@@ -660,7 +660,7 @@ LONG Modify(const std::function<LONG(Store&)>& change) {
   if (rc != ERROR_SUCCESS) return rc;
   const std::string after = Serialize(store);
   if (state == FileState::Ok && after == before) return ERROR_SUCCESS;
-  if (state == FileState::Missing && after == Serialize(Store())) return ERROR_SUCCESS;
+  if (state == FileState::Missing && after == Serialize(RegistryStore())) return ERROR_SUCCESS;
   if (state == FileState::Corrupt) {
     if (!WriteWhole(file + ".bad", before)) {
       std::fprintf(stderr, "registry: %s is damaged and cannot be saved to %s.bad; the change is not made\n",
@@ -680,7 +680,7 @@ LONG Modify(const std::function<LONG(Store&)>& change) {
 
 template <typename F>
 LONG Inspect(F&& look) {
-  Store store;
+  RegistryStore store;
   std::string text;
   LoadStore(RegistryFile(), store, text);
   return look(store);
@@ -696,9 +696,9 @@ struct Handle {
   REGSAM access = 0;
 };
 
-std::mutex g_handleMutex;
+std::mutex g_registryHandleMutex;
 std::map<uintptr_t, Handle> g_handles;
-uintptr_t g_nextHandle = 0x10000;
+uintptr_t g_nextRegistryHandle = 0x10000;
 
 REGSAM EffectiveAccess(REGSAM access) {
   const REGSAM kMaximumAllowed = 0x02000000u, kGenericAll = 0x10000000u, kGenericWrite = 0x40000000u,
@@ -715,7 +715,7 @@ bool Resolve(HKEY key, Handle& out) {
     out = Handle{static_cast<int>(id - 0x80000000u), QStringList(), KEY_ALL_ACCESS};
     return true;
   }
-  std::lock_guard<std::mutex> lock(g_handleMutex);
+  std::lock_guard<std::mutex> lock(g_registryHandleMutex);
   auto it = g_handles.find(id);
   if (it == g_handles.end()) return false;
   out = it->second;
@@ -723,8 +723,8 @@ bool Resolve(HKEY key, Handle& out) {
 }
 
 HKEY NewHandle(int root, const QStringList& path, REGSAM access) {
-  std::lock_guard<std::mutex> lock(g_handleMutex);
-  const uintptr_t id = g_nextHandle++;
+  std::lock_guard<std::mutex> lock(g_registryHandleMutex);
+  const uintptr_t id = g_nextRegistryHandle++;
   g_handles[id] = Handle{root, path, EffectiveAccess(access)};
   return reinterpret_cast<HKEY>(id);
 }
@@ -742,7 +742,7 @@ LONG SplitKeyPath(const CString& subKey, QStringList& out) {
 }
 
 // The key of a handle inside a loaded store: null when another holder deleted it.
-Key* HandleKey(Store& store, const Handle& h) { return FindPath(store, h.root, h.path); }
+RegistryKey* HandleKey(RegistryStore& store, const Handle& h) { return FindPath(store, h.root, h.path); }
 
 LONG CopyOut(const Value& v, DWORD* type, BYTE* data, DWORD* cbData) {
   if (data && !cbData) return ERROR_INVALID_PARAMETER;
@@ -781,7 +781,7 @@ LONG RegOpenKeyEx(HKEY key, const CString& subKey, DWORD /*options*/, REGSAM acc
   QStringList rel;
   if (const LONG rc = SplitKeyPath(subKey, rel); rc != ERROR_SUCCESS) return rc;
   QStringList canonical;
-  const LONG rc = Inspect([&](Store& store) -> LONG {
+  const LONG rc = Inspect([&](RegistryStore& store) -> LONG {
     if (!HandleKey(store, base)) return ERROR_KEY_DELETED;
     const QStringList full = base.path + rel;
     if (!FindPath(store, base.root, full)) return ERROR_FILE_NOT_FOUND;
@@ -802,7 +802,7 @@ LONG RegCreateKeyEx(HKEY key, const CString& subKey, DWORD /*reserved*/, const w
   if (const LONG rc = SplitKeyPath(subKey, rel); rc != ERROR_SUCCESS) return rc;
   QStringList canonical;
   bool created = false;
-  const LONG rc = Modify([&](Store& store) -> LONG {
+  const LONG rc = Modify([&](RegistryStore& store) -> LONG {
     if (!HandleKey(store, base)) return ERROR_KEY_DELETED;
     const QStringList full = base.path + rel;
     if (!FindPath(store, base.root, full)) {
@@ -821,7 +821,7 @@ LONG RegCreateKeyEx(HKEY key, const CString& subKey, DWORD /*reserved*/, const w
 LONG RegCloseKey(HKEY key) {
   const uintptr_t id = reinterpret_cast<uintptr_t>(key);
   if (id >= 0x80000000u && id < 0x80000000u + kRootCount) return ERROR_SUCCESS;
-  std::lock_guard<std::mutex> lock(g_handleMutex);
+  std::lock_guard<std::mutex> lock(g_registryHandleMutex);
   return g_handles.erase(id) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
@@ -831,8 +831,8 @@ LONG RegQueryValueEx(HKEY key, const CString& name, DWORD* /*reserved*/, DWORD* 
   if (!Resolve(key, h)) return ERROR_INVALID_HANDLE;
   if (!(h.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (data && !cbData) return ERROR_INVALID_PARAMETER;
-  return Inspect([&](Store& store) -> LONG {
-    Key* k = HandleKey(store, h);
+  return Inspect([&](RegistryStore& store) -> LONG {
+    RegistryKey* k = HandleKey(store, h);
     if (!k) return ERROR_KEY_DELETED;
     const Value* v = FindValue(*k, name.q());
     if (!v) return ERROR_FILE_NOT_FOUND;
@@ -846,8 +846,8 @@ LONG RegSetValueEx(HKEY key, const CString& name, DWORD /*reserved*/, DWORD type
   if (!(h.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if ((!data && cbData) || name.GetLength() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   std::string bytes(reinterpret_cast<const char*>(data), data ? cbData : 0);
-  return Modify([&](Store& store) -> LONG {
-    Key* k = HandleKey(store, h);
+  return Modify([&](RegistryStore& store) -> LONG {
+    RegistryKey* k = HandleKey(store, h);
     if (!k) return ERROR_KEY_DELETED;
     SetValue(*k, name.q(), type, bytes);
     return ERROR_SUCCESS;
@@ -859,8 +859,8 @@ LONG RegEnumValue(HKEY key, DWORD index, CString* name, DWORD* type, BYTE* data,
   if (!Resolve(key, h)) return ERROR_INVALID_HANDLE;
   if (!(h.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (!name || (data && !cbData)) return ERROR_INVALID_PARAMETER;
-  return Inspect([&](Store& store) -> LONG {
-    Key* k = HandleKey(store, h);
+  return Inspect([&](RegistryStore& store) -> LONG {
+    RegistryKey* k = HandleKey(store, h);
     if (!k) return ERROR_KEY_DELETED;
     if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
     const Value& v = k->values[index];
@@ -874,8 +874,8 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, CString* name) {
   if (!Resolve(key, h)) return ERROR_INVALID_HANDLE;
   if (!(h.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   if (!name) return ERROR_INVALID_PARAMETER;
-  return Inspect([&](Store& store) -> LONG {
-    Key* k = HandleKey(store, h);
+  return Inspect([&](RegistryStore& store) -> LONG {
+    RegistryKey* k = HandleKey(store, h);
     if (!k) return ERROR_KEY_DELETED;
     if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     *name = CString(k->subkeys[index].name);
@@ -887,8 +887,8 @@ LONG RegDeleteValue(HKEY key, const CString& name) {
   Handle h;
   if (!Resolve(key, h)) return ERROR_INVALID_HANDLE;
   if (!(h.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  return Modify([&](Store& store) -> LONG {
-    Key* k = HandleKey(store, h);
+  return Modify([&](RegistryStore& store) -> LONG {
+    RegistryKey* k = HandleKey(store, h);
     if (!k) return ERROR_KEY_DELETED;
     for (auto it = k->values.begin(); it != k->values.end(); ++it) {
       if (SameName(it->name, name.q())) {
@@ -907,10 +907,10 @@ LONG RegDeleteKey(HKEY key, const CString& subKey) {
   if (const LONG rc = SplitKeyPath(subKey, rel); rc != ERROR_SUCCESS) return rc;
   const QStringList full = h.path + rel;
   if (full.isEmpty()) return ERROR_ACCESS_DENIED;
-  return Modify([&](Store& store) -> LONG {
+  return Modify([&](RegistryStore& store) -> LONG {
     if (!HandleKey(store, h)) return ERROR_KEY_DELETED;
-    Key* parent = FindPath(store, h.root, full.mid(0, full.size() - 1));
-    Key* target = FindPath(store, h.root, full);
+    RegistryKey* parent = FindPath(store, h.root, full.mid(0, full.size() - 1));
+    RegistryKey* target = FindPath(store, h.root, full);
     if (!parent || !target) return ERROR_FILE_NOT_FOUND;
     if (!target->subkeys.empty()) return ERROR_ACCESS_DENIED;
     for (auto it = parent->subkeys.begin(); it != parent->subkeys.end(); ++it) {
@@ -942,8 +942,8 @@ namespace {
 bool ReadValue(HKEY root, const CString& key, const CString& name, DWORD& type, std::string& data) {
   Handle h;
   if (!ResolvePath(root, key, h)) return false;
-  return Inspect([&](Store& store) -> LONG {
-           Key* k = HandleKey(store, h);
+  return Inspect([&](RegistryStore& store) -> LONG {
+           RegistryKey* k = HandleKey(store, h);
            const Value* v = k ? FindValue(*k, name.q()) : nullptr;
            if (!v) return ERROR_FILE_NOT_FOUND;
            type = v->type;
@@ -957,7 +957,7 @@ bool WriteValue(HKEY root, const CString& key, const CString& name, DWORD type, 
   QStringList rel;
   if (!Resolve(root, base) || SplitKeyPath(key, rel) != ERROR_SUCCESS || name.GetLength() > kMaxValueNameLength)
     return false;
-  return Modify([&](Store& store) -> LONG {
+  return Modify([&](RegistryStore& store) -> LONG {
            if (!HandleKey(store, base)) return ERROR_KEY_DELETED;
            SetValue(MakePath(store, base.root, base.path + rel, nullptr), name.q(), type, data);
            return ERROR_SUCCESS;
@@ -992,8 +992,8 @@ bool SetString(HKEY root, const CString& key, const CString& name, const CString
 bool DeleteValue(HKEY root, const CString& key, const CString& name) {
   Handle h;
   if (!ResolvePath(root, key, h)) return false;
-  return Modify([&](Store& store) -> LONG {
-           Key* k = HandleKey(store, h);
+  return Modify([&](RegistryStore& store) -> LONG {
+           RegistryKey* k = HandleKey(store, h);
            if (!k) return ERROR_FILE_NOT_FOUND;
            for (auto it = k->values.begin(); it != k->values.end(); ++it) {
              if (SameName(it->name, name.q())) {
@@ -1009,8 +1009,8 @@ std::vector<std::pair<CString, CString>> EnumStrings(HKEY root, const CString& k
   std::vector<std::pair<CString, CString>> out;
   Handle h;
   if (!ResolvePath(root, key, h)) return out;
-  Inspect([&](Store& store) -> LONG {
-    if (Key* k = HandleKey(store, h)) {
+  Inspect([&](RegistryStore& store) -> LONG {
+    if (RegistryKey* k = HandleKey(store, h)) {
       for (const Value& v : k->values)
         if (v.type == REG_SZ || v.type == REG_EXPAND_SZ)
           out.emplace_back(CString(v.name), CString(Utf16BytesToText(v.data)));

@@ -42,12 +42,12 @@ Modules& M() {
   return *m;
 }
 
-uintptr_t Key(HINSTANCE h) { return reinterpret_cast<uintptr_t>(h); }
+uintptr_t ModuleKey(HINSTANCE h) { return reinterpret_cast<uintptr_t>(h); }
 
 std::shared_ptr<Library> Find(HINSTANCE h) {
   Modules& m = M();
   std::lock_guard<std::mutex> lock(m.mu);
-  auto it = m.byHandle.find(Key(h));
+  auto it = m.byHandle.find(ModuleKey(h));
   return it == m.byHandle.end() ? nullptr : it->second;
 }
 
@@ -190,7 +190,7 @@ BOOL FreeLibrary(HINSTANCE hModule) {
   void* dl = nullptr;
   {
     std::lock_guard<std::mutex> lock(m.mu);
-    auto it = m.byHandle.find(Key(hModule));
+    auto it = m.byHandle.find(ModuleKey(hModule));
     if (it == m.byHandle.end()) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;

@@ -20,15 +20,15 @@ namespace {
 constexpr size_t kMaxImageBytes = 256u * 1024u * 1024u;
 constexpr int kStandardIconSize = 32;
 
-struct Store {
+struct ResourceStore {
   std::mutex mu;
   std::map<UINT, QImage> bitmaps;
   std::map<UINT, std::vector<QImage>> icons;
   std::map<UINT, HICON> shared;  // LoadIcon handles
 };
 
-Store& S() {
-  static Store* s = new Store;
+ResourceStore& S() {
+  static ResourceStore* s = new ResourceStore;
   return *s;
 }
 

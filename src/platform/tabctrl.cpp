@@ -39,7 +39,7 @@ struct Tab {
   DWORD state = 0;
 };
 
-struct Layout {
+struct TabLayout {
   std::vector<QRect> rects;  // client coordinates
   int rows = 1;
   int stripBottom = 0;       // the bottom of the lowest row
@@ -90,8 +90,8 @@ class TabBar : public QWidget {
     return std::max(std::min(w, kLargest), least);
   }
 
-  Layout Compute(int width) const {
-    Layout out;
+  TabLayout Compute(int width) const {
+    TabLayout out;
     DWORD st = Style();
     bool multi = (st & TCS_MULTILINE) != 0;
     bool buttons = (st & TCS_BUTTONS) != 0;
@@ -145,14 +145,14 @@ class TabBar : public QWidget {
     out.stripBottom = kMargin + out.rows * h + (out.rows - 1) * gap;
     return out;
   }
-  Layout Current() const { return Compute(width()); }
+  TabLayout Current() const { return Compute(width()); }
 
   // One row that does not fit: move it so that the selected tab shows.
   void KeepSelectionVisible() {
     if ((Style() & TCS_MULTILINE) || !Valid(cur)) return;
     if (cur < firstVisible) firstVisible = cur;
     for (int guard = 0; guard < Count(); ++guard) {
-      Layout l = Current();
+      TabLayout l = Current();
       const QRect& r = l.rects[static_cast<size_t>(cur)];
       if (r.right() <= width() - kMargin || firstVisible >= cur) break;
       ++firstVisible;
@@ -165,7 +165,7 @@ class TabBar : public QWidget {
   }
 
   int HitIndex(QPoint p, UINT* flags) const {
-    Layout l = Current();
+    TabLayout l = Current();
     int found = -1;
     // The selected tab is drawn over its neighbours: it wins where they overlap.
     if (Valid(cur) && l.rects[static_cast<size_t>(cur)].contains(p)) found = cur;
@@ -350,7 +350,7 @@ void TabBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   DWORD st = Style();
   bool buttons = (st & TCS_BUTTONS) != 0;
-  Layout l = Current();
+  TabLayout l = Current();
   p.fillRect(rect(), ToQ(GetSysColor(COLOR_BTNFACE)));
   if (!buttons) {
     QRect frame(0, l.stripBottom, width(), std::max(0, height() - l.stripBottom));

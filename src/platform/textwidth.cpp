@@ -52,7 +52,7 @@ struct WidthTable {
 };
 
 // Never destroyed: a window may still be measured while the process ends.
-WidthTable& Table() {
+WidthTable& SharedWidthTable() {
   static auto* const table = new WidthTable;
   return *table;
 }
@@ -81,7 +81,7 @@ int TextAdvance(const QFont& font, const QString& text) {
   const QFontMetrics metrics(font);
   if (text.size() > kLongestKeptText) return metrics.horizontalAdvance(text);
   WidthKey key{font, metrics.fontDpi(), text, SubstitutesOf(font)};
-  WidthTable& table = Table();
+  WidthTable& table = SharedWidthTable();
   unsigned generation = 0;
   {
     const std::lock_guard<std::mutex> lock(table.mutex);

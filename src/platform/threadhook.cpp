@@ -28,7 +28,7 @@ struct Hook {
 };
 
 std::mutex g_hookMutex;
-uintptr_t g_nextHandle = 0x7000;
+uintptr_t g_nextHookHandle = 0x7000;
 std::atomic<int> g_count{0};
 
 // Newest first.
@@ -82,7 +82,7 @@ CWnd* OwnerWindowOf(QWidget* widget) {
 HWND HandleOf(CWnd* wnd) { return wnd != nullptr ? wnd->m_hWnd : nullptr; }
 
 
-LPARAM PointParam(int x, int y) {
+LPARAM ThreadHookPointParam(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
 }
 
@@ -133,7 +133,7 @@ class InputFeed : public QObject {
         wParam = MouseKeyFlags(me->buttons(), me->modifiers());
         QPoint p = me->globalPosition().toPoint();
         if (target != nullptr && target->GetWidget() != nullptr) p = target->GetWidget()->mapFromGlobal(p);
-        lParam = PointParam(p.x(), p.y());
+        lParam = ThreadHookPointParam(p.x(), p.y());
         break;
       }
       case QEvent::Wheel: {
@@ -141,7 +141,7 @@ class InputFeed : public QObject {
         QPoint g = we->globalPosition().toPoint();
         message = WM_MOUSEWHEEL;
         wParam = MAKEWPARAM(MouseKeyFlags(we->buttons(), we->modifiers()), static_cast<short>(we->angleDelta().y()));
-        lParam = PointParam(g.x(), g.y());
+        lParam = ThreadHookPointParam(g.x(), g.y());
         break;
       }
       case QEvent::FocusIn:
@@ -243,8 +243,8 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThread
   hook->thread = self;
   {
     std::lock_guard<std::mutex> lock(platform::g_hookMutex);
-    platform::g_nextHandle += 4;
-    hook->handle = reinterpret_cast<HHOOK>(platform::g_nextHandle);
+    platform::g_nextHookHandle += 4;
+    hook->handle = reinterpret_cast<HHOOK>(platform::g_nextHookHandle);
     auto& hooks = platform::Hooks();
     hooks.insert(hooks.begin(), hook);
   }

@@ -30,7 +30,7 @@ CallbackList<const CString&>& TraceSinks() {
 }
 
 // Writes every byte unless the descriptor fails (a closed pipe is not an error worth more).
-void WriteAll(int fd, const std::string& bytes) {
+void WriteTraceBytes(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -49,7 +49,7 @@ void Trace(const CString& text) {
   if (bytes.empty() || bytes.back() != '\n') bytes += '\n';
   {
     std::lock_guard<std::mutex> lock(OutputMutex());
-    WriteAll(STDERR_FILENO, bytes);
+    WriteTraceBytes(STDERR_FILENO, bytes);
   }
   TraceSinks().Call(text);
 }
@@ -60,7 +60,7 @@ void WriteStdout(const CString& text) {
     std::lock_guard<std::mutex> lock(OutputMutex());
     // Anything the C library still buffers for stdout goes first, to keep the order.
     fflush(stdout);
-    WriteAll(STDOUT_FILENO, bytes);
+    WriteTraceBytes(STDOUT_FILENO, bytes);
   }
   Sinks().Call(text);
 }

@@ -35,12 +35,12 @@ int DialogUnitsToPixelsY(int du) { return (du * kBaseUnitY) / 8; }
 
 // ---- handle table -------------------------------------------------------------------------
 namespace {
-std::mutex g_handleMutex;
+std::mutex g_wndHandleMutex;
 std::unordered_map<HWND, CWnd*>& HandleTable() {
   static auto* table = new std::unordered_map<HWND, CWnd*>();
   return *table;
 }
-std::atomic<uintptr_t> g_nextHandle{0x10000};
+std::atomic<uintptr_t> g_nextWndHandle{0x10000};
 
 QHash<const QWidget*, CWnd*>& WidgetTable() {
   static auto* table = new QHash<const QWidget*, CWnd*>();
@@ -56,26 +56,26 @@ thread_local CurrentMessage* t_current = nullptr;
 }  // namespace
 
 HWND AllocateHandle(CWnd* wnd) {
-  HWND h = reinterpret_cast<HWND>(g_nextHandle.fetch_add(4));
-  std::lock_guard<std::mutex> lock(g_handleMutex);
+  HWND h = reinterpret_cast<HWND>(g_nextWndHandle.fetch_add(4));
+  std::lock_guard<std::mutex> lock(g_wndHandleMutex);
   HandleTable()[h] = wnd;
   return h;
 }
 
 void ReleaseHandleOf(HWND hWnd) {
-  std::lock_guard<std::mutex> lock(g_handleMutex);
+  std::lock_guard<std::mutex> lock(g_wndHandleMutex);
   HandleTable().erase(hWnd);
 }
 
 CWnd* LookupHandle(HWND hWnd) {
   if (hWnd == nullptr) return nullptr;
-  std::lock_guard<std::mutex> lock(g_handleMutex);
+  std::lock_guard<std::mutex> lock(g_wndHandleMutex);
   auto it = HandleTable().find(hWnd);
   return it == HandleTable().end() ? nullptr : it->second;
 }
 
 void RebindHandle(HWND hWnd, CWnd* wnd) {
-  std::lock_guard<std::mutex> lock(g_handleMutex);
+  std::lock_guard<std::mutex> lock(g_wndHandleMutex);
   HandleTable()[hWnd] = wnd;
 }
 

@@ -66,7 +66,9 @@ void FreeIdleWidgets() {
   pending.insert(pending.end(), still.begin(), still.end());
 }
 
-LPARAM PointParam(int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y))); }
+LPARAM WndHookPointParam(int x, int y) {
+  return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
+}
 
 }  // namespace
 
@@ -271,10 +273,10 @@ bool WndHook::Translate(QEvent* event) {
       QPoint g = me->globalPosition().toPoint();
       if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton &&
           HasMessageEntry(wnd, WM_NCHITTEST)) {
-        LRESULT hit = Dispatch(wnd, WM_NCHITTEST, 0, PointParam(g.x(), g.y()), nullptr);
+        LRESULT hit = Dispatch(wnd, WM_NCHITTEST, 0, WndHookPointParam(g.x(), g.y()), nullptr);
         if (LookupHandle(self) != wnd) return true;
         if (hit == HTCAPTION) {
-          Dispatch(wnd, WM_NCLBUTTONDOWN, HTCAPTION, PointParam(g.x(), g.y()), nullptr);
+          Dispatch(wnd, WM_NCLBUTTONDOWN, HTCAPTION, WndHookPointParam(g.x(), g.y()), nullptr);
           return true;
         }
       }
@@ -293,7 +295,7 @@ bool WndHook::Translate(QEvent* event) {
       if (msg == WM_XBUTTONDBLCLK || msg == WM_XBUTTONDOWN || msg == WM_XBUTTONUP) {
         flags = MAKEWPARAM(flags, me->button() == Qt::BackButton ? 1 : 2);
       }
-      Dispatch(wnd, msg, flags, PointParam(p.x(), p.y()), &def);
+      Dispatch(wnd, msg, flags, WndHookPointParam(p.x(), p.y()), &def);
       return LookupHandle(self) != wnd || !def;
     }
     case QEvent::MouseMove: {
@@ -303,12 +305,13 @@ bool WndHook::Translate(QEvent* event) {
         Dispatch(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(self), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), nullptr);
         if (LookupHandle(self) != wnd) return true;
       }
-      Dispatch(wnd, WM_MOUSEMOVE, MouseKeyFlags(me->buttons(), me->modifiers()), PointParam(p.x(), p.y()), &def);
+      Dispatch(wnd, WM_MOUSEMOVE, MouseKeyFlags(me->buttons(), me->modifiers()), WndHookPointParam(p.x(), p.y()), &def);
       if (LookupHandle(self) != wnd) return true;
       if ((m_trackFlags & TME_HOVER) && !m_hoverSent) {
         m_hoverSent = true;
         m_trackFlags &= ~TME_HOVER;
-        Dispatch(wnd, WM_MOUSEHOVER, MouseKeyFlags(me->buttons(), me->modifiers()), PointParam(p.x(), p.y()), nullptr);
+        Dispatch(wnd, WM_MOUSEHOVER, MouseKeyFlags(me->buttons(), me->modifiers()), WndHookPointParam(p.x(), p.y()),
+                 nullptr);
       }
       return LookupHandle(self) != wnd || !def;
     }
@@ -328,7 +331,7 @@ bool WndHook::Translate(QEvent* event) {
       QPoint g = we->globalPosition().toPoint();
       short delta = static_cast<short>(we->angleDelta().y());
       Dispatch(wnd, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeyFlags(we->buttons(), we->modifiers()), delta),
-               PointParam(g.x(), g.y()), &def);
+               WndHookPointParam(g.x(), g.y()), &def);
       return LookupHandle(self) != wnd || !def;
     }
     case QEvent::KeyPress:
@@ -364,7 +367,7 @@ bool WndHook::Translate(QEvent* event) {
       return false;
     case QEvent::Move: {
       QPoint p = m_widget->isWindow() ? m_widget->mapToGlobal(QPoint(0, 0)) : m_widget->pos();
-      Dispatch(wnd, WM_MOVE, 0, PointParam(p.x(), p.y()), nullptr);
+      Dispatch(wnd, WM_MOVE, 0, WndHookPointParam(p.x(), p.y()), nullptr);
       return false;
     }
     case QEvent::Resize: {
@@ -425,7 +428,7 @@ bool WndHook::Translate(QEvent* event) {
         // Parents may still want it, as DefWindowProc passes it up.
       }
       QPoint g = ce->globalPos();
-      Dispatch(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(self), PointParam(g.x(), g.y()), &def);
+      Dispatch(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(self), WndHookPointParam(g.x(), g.y()), &def);
       return LookupHandle(self) != wnd || !def;
     }
     default:
@@ -533,7 +536,7 @@ class InputFilter : public QObject {
     }
     msg.message = message;
     msg.wParam = MouseKeyFlags(me->buttons(), me->modifiers());
-    msg.lParam = PointParam(local.x(), local.y());
+    msg.lParam = WndHookPointParam(local.x(), local.y());
     return WalkPreTranslate(target, &msg);
   }
 
