@@ -22,6 +22,7 @@
 #endif
 
 #include "gui/dlg/sharedtexts.h"
+#include "platform/cstringpieces.h"
 #include "platform/files.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::string RealText(double value) {
 }
 
 // The key of a member name (see JsonMemberKey), read from the name's bytes where they lie.
-CString MemberKey(std::string_view name) {
+CString MemberKey(std::string_view name, CStringPieces* pieces = nullptr) {
   // Most names print as they stand.
   bool plain = true;
   for (unsigned char c : name) {
@@ -56,7 +57,7 @@ CString MemberKey(std::string_view name) {
       break;
     }
   }
-  if (plain) return CString::FromUtf8(name);
+  if (plain) return pieces != nullptr ? pieces->FromUtf8(name) : CString::FromUtf8(name);
   std::string printed;
   printed.reserve(name.size());
   for (unsigned char c : name) {
@@ -185,6 +186,8 @@ void CJsonTree::Clear() {
   m_root.attr = nullptr;
   m_elements.Clear();
   m_attributes.Clear();
+  // After the nodes' texts: blocks no text is left in are kept for the next tree.
+  m_texts.Clear();
 }
 
 XmlElement* CJsonTree::NewElement(const std::string& key) {
@@ -212,8 +215,9 @@ namespace {
 class TreeBuilder {
  public:
   // document: the text the value was parsed from (for the texts of numbers); may be empty.
-  TreeBuilder(std::string_view document, JsonNodeBlocks<XmlElement>& elements, JsonNodeBlocks<XmlAttribute>& attributes)
-      : m_document(document), m_elements(elements), m_attributes(attributes) {}
+  TreeBuilder(std::string_view document, JsonNodeBlocks<XmlElement>& elements, JsonNodeBlocks<XmlAttribute>& attributes,
+              CStringPieces& pieces)
+      : m_document(document), m_elements(elements), m_attributes(attributes), m_pieces(pieces) {}
 
   // Adds the members of an object (or the element of an array) to element, whose attribute list
   // ends at tail.
@@ -279,7 +283,7 @@ class TreeBuilder {
 
   // The key of a member name.
   CString Key(std::string_view name) {
-    return m_keys.Get(name, [](std::string_view bytes) { return MemberKey(bytes); });
+    return m_keys.Get(name, [this](std::string_view bytes) { return MemberKey(bytes, &m_pieces); });
   }
 
   static CString IndexName(Json::ArrayIndex index) {
@@ -321,8 +325,8 @@ class TreeBuilder {
 
   // A short text through the table of shared texts (a string value's or a number's as written).
   CString Shared(std::string_view text) {
-    if (text.size() > kSharedTextBytes) return CString::FromUtf8(text);
-    return m_texts.Get(text, [](std::string_view bytes) { return CString::FromUtf8(bytes); });
+    if (text.size() > kSharedTextBytes) return m_pieces.FromUtf8(text);
+    return m_texts.Get(text, [this](std::string_view bytes) { return m_pieces.FromUtf8(bytes); });
   }
 
   // Longer texts are seldom the same twice.
@@ -331,6 +335,8 @@ class TreeBuilder {
   std::string_view m_document;
   JsonNodeBlocks<XmlElement>& m_elements;
   JsonNodeBlocks<XmlAttribute>& m_attributes;
+  // The characters of the texts made.
+  CStringPieces& m_pieces;
   // Keys by member name, and short string values and number texts; the bytes are the parsed
   // value's own or the document's, which outlive the build.
   SharedTexts<char> m_keys;
@@ -347,7 +353,7 @@ void CJsonTree::Build(const Json::Value& value, std::string_view document) {
   Clear();
   if (value.isNull()) return;
   try {
-    TreeBuilder builder(document, m_elements, m_attributes);
+    TreeBuilder builder(document, m_elements, m_attributes, m_texts);
     XmlAttribute* tail = nullptr;
     builder.Add(value, &m_root, tail, 0);
   } catch (const StopBuild&) {

@@ -18,6 +18,7 @@
 #include "gui/dlg/xmltree.h"
 #include "platform/collections.h"
 #include "platform/cstring.h"
+#include "platform/cstringpieces.h"
 #include "platform/wintypes.h"
 
 // A position on one level of a JSON tree: the current element (null at the end) and the element
@@ -170,6 +171,8 @@ class CJsonTree {
   // Every node below the root.
   JsonNodeBlocks<XmlElement> m_elements;
   JsonNodeBlocks<XmlAttribute> m_attributes;
+  // The characters of the nodes' texts.
+  CStringPieces m_texts;
 };
 
 // The key under which a member's name appears in the tree: the name as a JSON string literal

@@ -675,4 +675,38 @@ TEST(JsonTreeTest, TextsKeptOutsideOutliveTheTreeWithExactCounts) {
   }
 }
 
+// The texts a definition keeps from its tree (names, values, keys) read the same after the tree is
+// freed and other trees are built and freed: the memory of a freed tree goes to the next one only
+// where none of its texts is left.
+TEST(JsonTreeTest, TextsKeptFromATreeStayTheSameThroughLaterTrees) {
+  const auto document = [](const std::string& tag) {
+    std::string json = "{\"tab " + tag + "\":[";
+    for (int i = 0; i < 4000; ++i) {
+      const std::string n = std::to_string(i);
+      json += std::string(i ? "," : "") + "{\"name " + tag + n + "\":\"value " + tag + n + "\",\"id\":" + n + "}";
+    }
+    return json + "]}";
+  };
+  std::vector<std::pair<std::string, CString>> kept;
+  {
+    CJsonTree tree;
+    ASSERT_TRUE(tree.Parse(document("A")));
+    int count = 0;
+    for (const XmlAttribute* a = tree.begin().Node()->attr; a != nullptr; a = a->next, ++count) {
+      if (count % 997 == 0) {
+        kept.emplace_back(U(a->name), a->name);
+        kept.emplace_back(U(a->value), a->value);
+      }
+    }
+    kept.emplace_back("tab A", tree.begin().GetName());
+  }
+  ASSERT_EQ(kept.size(), 19u);
+  for (const char* tag : {"B", "C"}) {
+    CJsonTree tree;
+    ASSERT_TRUE(tree.Parse(document(tag)));
+    for (const auto& [want, text] : kept) EXPECT_EQ(U(text), want) << "during the build of tree " << tag;
+  }
+  for (const auto& [want, text] : kept) EXPECT_EQ(U(text), want);
+}
+
 }  // namespace
