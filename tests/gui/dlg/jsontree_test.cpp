@@ -8,11 +8,14 @@
 #include <json/value.h>
 
 #include <json/reader.h>
+#include <json/writer.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -707,6 +710,136 @@ TEST(JsonTreeTest, TextsKeptFromATreeStayTheSameThroughLaterTrees) {
     for (const auto& [want, text] : kept) EXPECT_EQ(U(text), want) << "during the build of tree " << tag;
   }
   for (const auto& [want, text] : kept) EXPECT_EQ(U(text), want);
+}
+
+// Trees built and freed on two threads at once (the blocks freed trees keep are shared by all), each
+// handing texts of its trees to the other, which reads and drops them later: every text reads as
+// made, and no block is cut again while a text of it lives (the address sanitizer sees any).
+TEST(JsonTreeTest, TreesOnTwoThreadsHandingTextsToEachOther) {
+  const auto document = [](const std::string& tag) {
+    std::string json = "{\"" + tag + "\":[";
+    for (int i = 0; i < 1500; ++i) {
+      const std::string n = tag + std::to_string(i);
+      json += std::string(i ? "," : "") + "{\"name " + n + "\":\"value " + n + "\",\"id\":" + std::to_string(i) + "}";
+    }
+    return json + "]}";
+  };
+  std::mutex mutex;
+  // Texts a thread handed over, for the other, with what they must read.
+  std::vector<std::pair<std::string, CString>> handed[2];
+  std::vector<std::string> faults;
+  const auto run = [&](int self) {
+    for (int round = 0; round < 12; ++round) {
+      const std::string tag = (self ? "y" : "x") + std::to_string(round);
+      std::vector<std::pair<std::string, CString>> mine;
+      {
+        CJsonTree tree;
+        if (!tree.Parse(document(tag))) {
+          const std::lock_guard<std::mutex> lock(mutex);
+          faults.push_back(tag + " not parsed");
+          return;
+        }
+        int count = 0;
+        for (const XmlAttribute* a = tree.begin().Node()->attr; a != nullptr; a = a->next, ++count) {
+          if (count % 211 == 0) mine.emplace_back(U(a->value), a->value);
+        }
+      }
+      std::vector<std::pair<std::string, CString>> theirs;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        theirs.swap(handed[1 - self]);
+        for (auto& text : mine) handed[self].push_back(std::move(text));
+      }
+      for (auto& [want, text] : theirs) {
+        text += L"+";
+        if (U(text) != want + "+") {
+          const std::lock_guard<std::mutex> lock(mutex);
+          faults.push_back(want + " read as " + U(text));
+        }
+      }
+    }
+  };
+  std::thread other(run, 1);
+  run(0);
+  other.join();
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << (faults.empty() ? "" : faults.front());
+  for (const auto& side : handed) {
+    for (const auto& [want, text] : side) EXPECT_EQ(U(text), want);
+  }
+}
+
+// A tree built again after the one before was freed, no text of it kept, cuts its texts from the
+// blocks that tree left, not from new ones.
+TEST(JsonTreeTest, ATreeBuiltAgainTakesTheBlocksTheTreeBeforeLeft) {
+  std::string json = "{\"t\":[";
+  for (int i = 0; i < 4000; ++i) {
+    json += std::string(i ? "," : "") + "{\"name " + std::to_string(i) + "\":\"value " + std::to_string(i) + "\"}";
+  }
+  json += "]}";
+  const auto blocks = [](CJsonTree& tree) {
+    std::set<const void*> out;
+    for (const XmlAttribute* a = tree.begin().Node()->attr; a != nullptr; a = a->next) {
+      for (const CString* text : {&a->name, &a->value}) out.insert(const_cast<CString*>(text)->q().data_ptr().d_ptr());
+    }
+    return out;
+  };
+  CJsonTree tree;
+  ASSERT_TRUE(tree.Parse(json));
+  const std::set<const void*> first = blocks(tree);
+  ASSERT_GT(first.size(), 2u);
+  ASSERT_LT(first.size(), 40u) << "texts are cut from shared blocks";
+  tree.Clear();
+  ASSERT_TRUE(tree.Parse(json));
+  const std::set<const void*> second = blocks(tree);
+  EXPECT_EQ(second, first);
+}
+
+// Names and string values of every odd kind (zero units, control characters, the edge of ASCII,
+// lengths around the longest text cut from a shared block, a last byte that is not ASCII, the
+// same text twice) read unit for unit as the text converted on its own: a value as
+// CString::FromUtf8 gives its bytes, a name as JsonMemberKey gives it.
+TEST(JsonTreeTest, OddNamesAndValuesReadUnitForUnitAsConvertedOnTheirOwn) {
+  const std::string kTexts[] = {
+      std::string("x\0y", 3),
+      "\x01\x1F\x7F",
+      "tab\there",
+      std::string(255, 'a'),
+      std::string(256, 'b'),
+      std::string(257, 'c'),
+      std::string(255, 'd') + "\xC3\xA9",
+      std::string(100, 'e') + "\xE2\x82\xAC" + std::string(100, 'e'),
+      "\xEF\xBB\xBF" "bom",
+      "short",
+      "short",
+  };
+  Json::Value document(Json::objectValue);
+  Json::Value& entry = document["items"].append(Json::Value(Json::objectValue));
+  for (size_t i = 0; i < std::size(kTexts); ++i) {
+    entry[kTexts[i] + std::to_string(i % 10)] = Json::Value(kTexts[i]);
+    entry["v" + std::to_string(i)] = Json::Value(kTexts[i]);
+  }
+  const std::string json = Json::writeString(Json::StreamWriterBuilder(), document);
+  Json::Value parsed;
+  {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    ASSERT_TRUE(reader->parse(json.data(), json.data() + json.size(), &parsed, nullptr));
+  }
+  const Json::Value& item = parsed["items"][0];
+  CJsonTree tree;
+  ASSERT_TRUE(tree.Parse(json));
+  ASSERT_TRUE(tree.begin() != nullptr);
+  size_t count = 0;
+  for (const XmlAttribute* a = tree.begin().Node()->attr; a != nullptr; a = a->next, ++count) {
+    bool found = false;
+    for (const std::string& name : item.getMemberNames()) {
+      if (JsonMemberKey(name).ToUtf16() != a->name.ToUtf16()) continue;
+      found = true;
+      EXPECT_EQ(a->value.ToUtf16(), CString::FromUtf8(item[name].asString()).ToUtf16()) << U(a->name).substr(0, 30);
+    }
+    EXPECT_TRUE(found) << U(a->name).substr(0, 30);
+  }
+  EXPECT_EQ(count, item.size());
 }
 
 }  // namespace
