@@ -187,7 +187,7 @@ void CJsonTree::Clear() {
   m_elements.Clear();
   m_attributes.Clear();
   // After the nodes' texts: blocks no text is left in are kept for the next tree.
-  m_texts.Clear();
+  m_pieces.Clear();
 }
 
 XmlElement* CJsonTree::NewElement(const std::string& key) {
@@ -353,7 +353,7 @@ void CJsonTree::Build(const Json::Value& value, std::string_view document) {
   Clear();
   if (value.isNull()) return;
   try {
-    TreeBuilder builder(document, m_elements, m_attributes, m_texts);
+    TreeBuilder builder(document, m_elements, m_attributes, m_pieces);
     XmlAttribute* tail = nullptr;
     builder.Add(value, &m_root, tail, 0);
   } catch (const StopBuild&) {

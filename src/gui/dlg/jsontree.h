@@ -172,7 +172,7 @@ class CJsonTree {
   JsonNodeBlocks<XmlElement> m_elements;
   JsonNodeBlocks<XmlAttribute> m_attributes;
   // The characters of the nodes' texts.
-  CStringPieces m_texts;
+  CStringPieces m_pieces;
 };
 
 // The key under which a member's name appears in the tree: the name as a JSON string literal
