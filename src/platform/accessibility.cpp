@@ -101,6 +101,9 @@ ControlKind KindOf(const QWidget* w) {
   return w->isWindow() ? ControlKind::Window : ControlKind::Generic;
 }
 
+// The name the program gives a control (SetAccessibleName), kept on its widget.
+constexpr const char* kGivenName = "platformAccessibleName";
+
 // Kinds whose window text is their content (or nothing), named by their label instead.
 bool NamedByLabel(ControlKind k) {
   switch (k) {
@@ -432,6 +435,8 @@ class ControlAccessible : public QAccessibleWidget,
     if (k == ControlKind::Generic || wnd == nullptr) return QAccessibleWidget::text(t);
     switch (t) {
       case QAccessible::Name: {
+        const QString given = widget()->property(kGivenName).toString();
+        if (!given.isEmpty()) return given;
         if (NamedByLabel(k)) return AccessibleLabelOf(wnd).q();
         CString own = wnd->GetWindowText();
         if (k == ControlKind::Graphic || k == ControlKind::Dialog || k == ControlKind::Window || k == ControlKind::ToolTip)
@@ -836,6 +841,14 @@ CString AccessibleLabelOf(const CWnd* wnd) {
   if (KindOf(previous->GetWidget()) != ControlKind::StaticText) return CString();
   CString text = previous->GetWindowText();
   return (previous->GetStyle() & SS_NOPREFIX) ? text : StripMnemonics(text);
+}
+
+void SetAccessibleName(CWnd* wnd, const CString& name) {
+  QWidget* w = wnd != nullptr ? wnd->GetWidget() : nullptr;
+  if (w == nullptr) return;
+  w->setProperty(kGivenName, name.q());
+  QAccessibleEvent changed(w, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
 }
 
 void EnsureAccessibility(QWidget* widget) {

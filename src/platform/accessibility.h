@@ -20,6 +20,10 @@ void EnsureAccessibility(QWidget* widget);
 // without its '&' prefixes; empty when there is none.
 CString AccessibleLabelOf(const CWnd* wnd);
 
+// Gives a control the name a screen reader speaks for it, before its label or text (for controls
+// that have neither, or whose preceding label is another control's). An empty name takes it back.
+void SetAccessibleName(CWnd* wnd, const CString& name);
+
 // Window text as a name: '&' prefixes removed ("&&" stays a single '&').
 CString StripMnemonics(const CString& text);
 

@@ -322,15 +322,41 @@ void ListBoxWidget::paintEvent(QPaintEvent* event) {
   // is painted outside the event loop (grab, repaint).
   executeDelayedItemsLayout();
   QListWidget::paintEvent(event);
+  if (!OwnerDraw() || !hasFocus()) return;
+  // The list with the keyboard shows its caret item: after the items, the owner draws the focus on
+  // the current one (the first while none is chosen); an empty list shows it on the first line.
+  QPainter painter(viewport());
+  const int row = currentRow() >= 0 ? currentRow() : 0;
+  if (row >= count()) {
+    const QRect first(0, 0, viewport()->width(), DefaultItemHeight());
+    QPen pen(Qt::black);
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(first.adjusted(0, 0, -1, -1));
+    return;
+  }
+  const QRect r = visualItemRect(item(row));
+  if (r.isEmpty() || !viewport()->rect().intersects(r)) return;
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_LISTBOX;
+  dis.itemID = static_cast<UINT>(row);
+  dis.itemAction = ODA_FOCUS;
+  dis.itemState = ODS_FOCUS;
+  if (item(row)->isSelected()) dis.itemState |= ODS_SELECTED;
+  dis.rcItem = CRect(r.left(), r.top(), std::max(r.right() + 1, viewport()->width()), r.bottom() + 1);
+  dis.itemData = static_cast<ULONG_PTR>(item(row)->data(kDataRole).toULongLong());
+  SendDrawItem(OwnWnd(this), dis, painter);
 }
 
 void ListBoxWidget::focusInEvent(QFocusEvent* event) {
   QListWidget::focusInEvent(event);
+  if (OwnerDraw()) viewport()->update();  // the caret item shows the focus
   if (event->reason() != Qt::PopupFocusReason) Notify(this, LBN_SETFOCUS);
 }
 
 void ListBoxWidget::focusOutEvent(QFocusEvent* event) {
   QListWidget::focusOutEvent(event);
+  if (OwnerDraw()) viewport()->update();
   if (event->reason() != Qt::PopupFocusReason) Notify(this, LBN_KILLFOCUS);
 }
 

@@ -241,6 +241,8 @@ void CDialog::CreateControls(const platform::DialogTemplate& tpl) {
     }
     // The dialog gives each control its font, which the control then answers for as its own.
     ctrl->SetFont(CFont::FromHandle(platform::FontHandleOf(GetWidget()->font())), FALSE);
+    // Tab stops only where the template puts WS_TABSTOP.
+    platform::SetTabStop(ctrl->GetWidget(), (style & WS_TABSTOP) != 0);
     UINT add = 0;
     if (IsWindowClass(ctrl, L"COMBOBOX")) add = CB_ADDSTRING;
     else if (IsWindowClass(ctrl, L"LISTBOX")) add = LB_ADDSTRING;

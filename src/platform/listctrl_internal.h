@@ -198,6 +198,7 @@ class ListView : public QAbstractScrollArea {
   std::unique_ptr<CImageList> imageObjects[3];
   std::vector<std::unique_ptr<CImageList>> retired;
   int selMark = -1;
+  bool focusFrameDrawn = false;  // this paint has drawn the focus frame on an item
   quint64 generation = 0;  // moves on with every change of the rows' number or order
   QPointer<QWidget> editor;
   HWND editorHwnd = nullptr;

@@ -671,6 +671,7 @@ LRESULT ListView::CustomDraw(CWnd* w, QPainter* painter, DWORD stage, const QRec
 void ListView::paintEvent(QPaintEvent* event) {
   EnsureMeasured();
   QPainter p(viewport());
+  focusFrameDrawn = false;
   QColor background = bk == CLR_NONE ? palette().color(QPalette::Base) : ToQ(bk);
   p.fillRect(event->rect(), background);
   p.translate(-Origin());  // client coordinates from here on
@@ -710,6 +711,23 @@ void ListView::paintEvent(QPaintEvent* event) {
   }
   if ((pre & CDRF_NOTIFYPOSTPAINT) && w != nullptr) {
     CustomDraw(w, &p, CDDS_POSTPAINT, area, -1, 0, nullptr, nullptr, nullptr, nullptr);
+    if (guard.isNull()) return;
+  }
+  // A list with the keyboard shows it even where its items draw themselves or there are none: a
+  // dotted frame on the focused item, else on the first row's place.
+  if (hasFocus() && !focusFrameDrawn) {
+    const int row = FocusedRow();
+    QRect frame;
+    if (row >= 0) frame = (lvExStyle & LVS_EX_FULLROWSELECT) || owner || (pre & CDRF_SKIPDEFAULT) ? RowRect(row) : LabelRect(row);
+    else frame = Count() > 0 ? RowRect(Top()) : QRect(area.left(), area.top(), area.width(), RowHeight());
+    frame.setRight(std::min(frame.right(), area.right()));
+    p.save();
+    QPen pen(ToQ(GetSysColor(COLOR_WINDOWTEXT)));
+    pen.setStyle(Qt::DotLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(frame.adjusted(0, 0, -1, -1));
+    p.restore();
   }
 }
 
@@ -730,7 +748,10 @@ void ListView::PaintOwnerRow(QPainter& p, int row, bool* stop) {
   dis.itemID = static_cast<UINT>(row);
   dis.itemAction = ODA_DRAWENTIRE;
   if (data.state & LVIS_SELECTED) dis.itemState |= ODS_SELECTED;
-  if ((data.state & LVIS_FOCUSED) && hasFocus()) dis.itemState |= ODS_FOCUS;
+  if ((data.state & LVIS_FOCUSED) && hasFocus()) {
+    dis.itemState |= ODS_FOCUS;
+    focusFrameDrawn = true;  // the owner draws it
+  }
   if (!isEnabled()) dis.itemState |= ODS_DISABLED;
   dis.hwndItem = w->m_hWnd;
   dis.hDC = dc.GetSafeHdc();
@@ -804,6 +825,7 @@ void ListView::PaintRow(QPainter& p, int row, LRESULT pre, bool* stop) {
       p.setBrush(Qt::NoBrush);
       p.drawRect(fr.adjusted(0, 0, -1, -1));
       p.restore();
+      focusFrameDrawn = true;
     }
   }
   if ((itemResult & CDRF_NOTIFYPOSTPAINT) && w != nullptr) {

@@ -265,11 +265,28 @@ class TabBar : public QWidget {
     }
     int from = Valid(cur) ? cur : 0;
     int target = -1;
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    const int count = Count();
     switch (event->key()) {
       case Qt::Key_Left: target = from - 1; break;
       case Qt::Key_Right: target = from + 1; break;
       case Qt::Key_Home: target = 0; break;
-      case Qt::Key_End: target = Count() - 1; break;
+      case Qt::Key_End: target = count - 1; break;
+      // Ctrl+Tab and Ctrl+PageDown go to the next tab, Ctrl+Shift+Tab and Ctrl+PageUp to the one
+      // before, round the strip.
+      case Qt::Key_Tab:
+      case Qt::Key_PageDown:
+      case Qt::Key_Backtab:
+      case Qt::Key_PageUp: {
+        if (!ctrl || count == 0) {
+          event->ignore();
+          return;
+        }
+        const bool back = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_Backtab ||
+                          (event->modifiers() & Qt::ShiftModifier) != 0;
+        target = ((from + (back ? -1 : 1)) % count + count) % count;
+        break;
+      }
       default: event->ignore(); return;
     }
     event->accept();

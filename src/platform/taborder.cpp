@@ -1,6 +1,7 @@
 // The Tab order of a window's child controls (see taborder.h).
 #include "platform/taborder.h"
 
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -52,6 +53,20 @@ void MoveInTabOrder(QWidget* w, TabPlace place, QWidget* after) {
   if (kept == Qt::NoFocus) window->setFocusPolicy(Qt::TabFocus);
   for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   if (kept == Qt::NoFocus) window->setFocusPolicy(kept);
+}
+
+void SetTabStop(QWidget* w, bool tabStop) {
+  if (w == nullptr) return;
+  // The toolkit's own policy of the widget, kept the first time, is what a Tab stop gets back.
+  static const char* const kOwnPolicy = "platformOwnFocusPolicy";
+  QVariant kept = w->property(kOwnPolicy);
+  if (!kept.isValid()) {
+    kept = static_cast<int>(w->focusPolicy());
+    w->setProperty(kOwnPolicy, kept);
+  }
+  const int own = kept.toInt();
+  if (own == Qt::NoFocus) return;
+  w->setFocusPolicy(static_cast<Qt::FocusPolicy>(tabStop ? own : own & ~Qt::TabFocus));
 }
 
 }  // namespace platform

@@ -16,4 +16,9 @@ void MoveInTabOrder(QWidget* w, TabPlace place, QWidget* after = nullptr);
 // The position of w in the Tab order of its window (smaller is earlier); -1 when it is not in it.
 int TabOrderPosition(const QWidget* w);
 
+// Makes w a Tab stop or not (a control with WS_TABSTOP is one; one without is skipped by Tab but
+// still takes the focus from a click, as the toolkit's own policy allows). Widgets that never take
+// the keyboard stay so.
+void SetTabStop(QWidget* w, bool tabStop);
+
 }  // namespace platform

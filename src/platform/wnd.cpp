@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPointer>
 #include <QScrollBar>
 #include <QThread>
 #include <QWidget>
@@ -32,6 +33,18 @@ const int kBaseUnitX = 6;
 const int kBaseUnitY = 13;
 int DialogUnitsToPixelsX(int du) { return (du * kBaseUnitX) / 4; }
 int DialogUnitsToPixelsY(int du) { return (du * kBaseUnitY) / 8; }
+
+// A window without a sizing border (WS_THICKFRAME) keeps its size: a window manager reads the size
+// hints (minimum = maximum) and offers no resizing; the program's own MoveWindow still sizes it.
+static void KeepFrameSize(QWidget* window, DWORD style, QSize size = QSize()) {
+  if (!size.isValid()) size = window->size();
+  if (style & WS_THICKFRAME) {
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    window->setFixedSize(size);
+  }
+}
 
 // ---- handle table -------------------------------------------------------------------------
 namespace {
@@ -303,6 +316,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const wchar_t* lpszClassName, const wchar_t
   CRect r(rect);
   if (ownedPopup && pParentWnd != nullptr) pParentWnd->ScreenToClient(&r);
   widget->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+  if (widget->isWindow()) platform::KeepFrameSize(widget, dwStyle);
   if (dwStyle & WS_DISABLED) widget->setEnabled(false);
   // A window of its own is enabled whatever its owner is (the toolkit would make it disabled under
   // a disabled one).
@@ -879,6 +893,9 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
   if (m_pWidget != nullptr) {
     if ((old ^ m_dwStyle) & WS_DISABLED) m_pWidget->setEnabled((m_dwStyle & WS_DISABLED) == 0);
     if ((old ^ m_dwStyle) & WS_VISIBLE) m_pWidget->setVisible((m_dwStyle & WS_VISIBLE) != 0);
+    if (((old ^ m_dwStyle) & WS_TABSTOP) && (m_dwStyle & WS_CHILD))
+      platform::SetTabStop(m_pWidget, (m_dwStyle & WS_TABSTOP) != 0);
+    if (((old ^ m_dwStyle) & WS_THICKFRAME) && m_pWidget->isWindow()) platform::KeepFrameSize(m_pWidget, m_dwStyle);
     m_pWidget->update();
   }
   return old != m_dwStyle;
@@ -933,10 +950,36 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
 
 BOOL CWnd::IsWindowVisible() const { return m_pWidget != nullptr && m_pWidget->isVisible(); }
 
+namespace {
+// Where the keyboard focus was in a control when the control was disabled, and where it went.
+struct FocusLoss {
+  QPointer<QWidget> had;
+  QPointer<QWidget> went;
+};
+QHash<const QWidget*, FocusLoss>& FocusLosses() {
+  static auto* table = new QHash<const QWidget*, FocusLoss>();
+  return *table;
+}
+}  // namespace
+
 BOOL CWnd::EnableWindow(BOOL bEnable) {
   if (m_pWidget == nullptr) return FALSE;
   BOOL wasDisabled = m_pWidget->testAttribute(Qt::WA_ForceDisabled) ? TRUE : FALSE;
+  QWidget* window = m_pWidget->window();
+  QWidget* focus = window->focusWidget();
+  const bool focusInside = !bEnable && focus != nullptr && (focus == m_pWidget || m_pWidget->isAncestorOf(focus));
   m_pWidget->setEnabled(bEnable != FALSE);
+  if (focusInside) {
+    // The toolkit moved the focus on (or cleared it); it comes back when the control is enabled
+    // again, unless the user or the program has put it elsewhere meanwhile.
+    FocusLosses().insert(m_pWidget, FocusLoss{focus, window->focusWidget()});
+  } else if (bEnable) {
+    const FocusLoss loss = FocusLosses().take(m_pWidget);
+    if (loss.had != nullptr && window->focusWidget() == loss.went.data() && loss.had->isEnabled() &&
+        loss.had->isVisible() && (loss.had == m_pWidget || m_pWidget->isAncestorOf(loss.had))) {
+      loss.had->setFocus(Qt::OtherFocusReason);
+    }
+  }
   if (!bEnable) {
     // The windows it owns keep their own state (the toolkit would disable them with it).
     for (QObject* obj : m_pWidget->children()) {
@@ -983,7 +1026,9 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
   }
   if (m_pWidget->isWindow()) {
     m_pWidget->move(r.left, r.top);
-    m_pWidget->resize(std::max(0, r.Width()), std::max(0, r.Height()));
+    const QSize size(std::max(0, r.Width()), std::max(0, r.Height()));
+    if ((m_dwStyle & WS_THICKFRAME) == 0) platform::KeepFrameSize(m_pWidget, m_dwStyle, size);
+    m_pWidget->resize(size);
   } else {
     m_pWidget->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
   }

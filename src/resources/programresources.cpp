@@ -67,7 +67,7 @@ void RegisterMainWindow() {
       DialogItemTemplate(L"STATIC", L"COMPANY :", IDC_STATIC_COMPANY, 226, 40, 150, 10, v),
       DialogItemTemplate(L"BUTTON", L"", IDC_BTN_CONSOLE, 545, 2, 14, 10, v | BS_PUSHBUTTON),
       // The page area: tab strip and logo.
-      DialogItemTemplate(L"SysTabControl32", L"", IDC_TAB_PAGES, 3, 68, 557, 268, v | TCS_MULTILINE),
+      DialogItemTemplate(L"SysTabControl32", L"", IDC_TAB_PAGES, 3, 68, 557, 268, v | WS_TABSTOP | TCS_MULTILINE),
       DialogItemTemplate(L"STATIC", L"", IDC_STATIC_LOGO, 6, 84, 551, 248, v | SS_BITMAP | SS_CENTERIMAGE | WS_BORDER),
       // The bottom: progress bar, communication log and command line (shown with the pages).
       DialogItemTemplate(L"msctls_progress32", L"", IDC_PROGRESS, 6, 338, 551, 6, PBS_SMOOTH | WS_BORDER),

@@ -6,7 +6,8 @@ reader or an automation tool would, through the accessibility bus only.
 
 It finds the application of process PID, finds the main window's push buttons by their names
 (Connect, Disconnect, Open), presses Connect, waits until the page tab strip shows the definition's
-tab titles and reads them, reads the log list's lines and looks for the commands sent, presses
+tab titles and reads them, reads the log list's lines and looks for the commands sent, presses each
+tab in turn and checks that every control shown has a name a screen reader speaks, presses
 Disconnect and checks that the session ended, presses Open and checks that a file dialog appears,
 cancels it, and closes the program, answering its exit question. Every wait polls with a deadline.
 Prints a PASS or FAIL line per check; exit status 0 only when all passed.
@@ -26,10 +27,18 @@ import pyatspi  # noqa: E402
 
 # Control ids the layer puts into each control's accessible description ("id=N").
 ID_COMBO_PORT = 1006
+ID_LIST_DEVICE = 1012
+ID_STATIC_TITLE = 1063
 ID_LIST_LOG = 1014
 ID_TAB_PAGES = 1066
 
 POLL_SECONDS = 0.1
+# The roles of the controls a user works with: each one shown must have a name.
+NAMED_ROLES = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+               pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE,
+               pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_PAGE_TAB_LIST, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_TEXT,
+               pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_SPIN_BUTTON,
+               pyatspi.ROLE_PROGRESS_BAR)
 FILE_VIEW_ROLES = (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE,
                    pyatspi.ROLE_TREE_ITEM)
 
@@ -283,6 +292,8 @@ def run(check, expected_tabs):
     check.expect(check.wait_for(lambda: not has_state(combo, pyatspi.STATE_ENABLED), 15),
                  "the port selector is disabled while the port is open")
 
+    check_names_on_every_page(check, main_window, tabs)
+
     # Disconnect: the port closes, the pages go and the port selector is free again.
     check.require(press(buttons["Disconnect"]), "Disconnect pressed through its action")
     closed = check.wait_for(lambda: has_state(combo, pyatspi.STATE_ENABLED) and not item_texts(tabs), 30)
@@ -307,6 +318,38 @@ def run(check, expected_tabs):
                                  showing_dialogs(app, main_window), 10), "the file dialog is gone")
 
     close_program(check, app, main_window)
+
+
+def unnamed_controls(window):
+    """The controls shown in window that a user works with and a screen reader cannot name."""
+    out = []
+    for acc in walk(window):
+        if role_of(acc) in NAMED_ROLES and has_state(acc, pyatspi.STATE_SHOWING) and not name_of(acc).strip():
+            out.append("%s (%s)" % (role_of(acc).value_nick, fresh(acc).get_description() or "no id"))
+    return out
+
+
+def check_names_on_every_page(check, main_window, tabs):
+    """Each tab pressed in turn: every control shown then has a name."""
+    device = find(main_window, pyatspi.ROLE_TABLE, cid=ID_LIST_DEVICE)
+    title = find(main_window, pyatspi.ROLE_LABEL, cid=ID_STATIC_TITLE)
+    check.require(device, "the device table is found (role table, id=%d)" % ID_LIST_DEVICE)
+    check.expect(name_of(device) and (title is None or name_of(device) != name_of(title)),
+                 "the device table has a name of its own (\"%s\"), not the title line's" % name_of(device))
+    for index, tab in enumerate(children(tabs)):
+        label = name_of(tab)
+        check.require(press(tab), "tab \"%s\" pressed through its action" % label)
+        chosen = check.wait_for(lambda: has_state(children(tabs)[index], pyatspi.STATE_SELECTED) and
+                                has_state(tabs, pyatspi.STATE_ENABLED), 30)
+        check.require(chosen, "tab \"%s\" is chosen" % label)
+        # The page's controls are all there once the strip is free again; the names are read then.
+        shown = [a for a in walk(main_window) if role_of(a) in NAMED_ROLES and has_state(a, pyatspi.STATE_SHOWING)]
+        print("      tab %s: %s" % (label, ", ".join(sorted(set("%s \"%s\"" % (role_of(a).value_nick, name_of(a))
+                                                             for a in shown)))), flush=True)
+        named = check.wait_for(lambda: not unnamed_controls(main_window), 5)
+        missing = [] if named else unnamed_controls(main_window)
+        check.expect(not missing, "on tab \"%s\" every control has a name%s" %
+                     (label, " (without: " + ", ".join(missing) + ")" if missing else ""))
 
 
 def press_open(check, button):

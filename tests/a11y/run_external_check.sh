@@ -188,20 +188,19 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 
-# The program's folder: the program, its language libraries and the local definition of the
-# simulated tracker (three pages).
+# The program's folder: the program, its language libraries and, for the simulated tracker (a
+# voice unit), the sample definition the README's try-it road shows.
+sample="$build/src/Language XML/BrelvanoParam_VR835_AB_32_Eng.xml"
+if [ ! -f "$sample" ]; then
+  echo "FAIL: $sample is missing (build the brelvano target first)"
+  exit 1
+fi
 mkdir -p "$work/app/Language XML"
 cp "$program" "$build/src/Quorafen.so" "$build/src/Mirabost.so" "$work/app/" || exit 1
 cp "$devsim" "$work/" || exit 1
-{
-  echo '<brelvano S="$T" D=";" cmd="SHDC" res="SDRDH" V="1">'
-  echo '<grp id="1" title="General" hdr="GEN"></grp>'
-  echo '<grp id="1" title="Report" hdr="RPT"></grp>'
-  echo '<grp id="1" title="Service" hdr="SVC"></grp>'
-  echo '</brelvano>'
-} >"$work/app/Language XML/BrelvanoParam_VR835_AB_32_Voice_Eng.xml" || exit 1
-# The tab titles the client expects to read, in the definition's order.
-export A11Y_TABS="General,Report,Service"
+cp "$sample" "$work/app/Language XML/BrelvanoParam_VR835_AB_32_Voice_Eng.xml" || exit 1
+# The tab titles the client expects to read first, in the definition's order.
+export A11Y_TABS=$(grep -o '<grp [^>]*title="[^"]*"' "$sample" | sed 's/.*title="\([^"]*\)"/\1/' | paste -sd, -)
 # Only the buses started for this run are used.
 unset AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 

@@ -154,6 +154,15 @@ TEST_F(AccessibilityTest, NamesAndValuesFollowTheWindowText) {
   // A button that gets text of its own is named by it.
   Item(kEmptyButton)->SetWindowText(CString(L"Browse"));
   EXPECT_EQ(Iface(kEmptyButton)->text(QAccessible::Name), QString("Browse"));
+
+  // A name the program gives goes before the label and the text; an empty one gives them back.
+  for (int id : {kNameEdit, kEmptyButton}) {
+    platform::SetAccessibleName(Item(id), CString(L"Given name"));
+    EXPECT_EQ(Iface(id)->text(QAccessible::Name), QString("Given name")) << id;
+  }
+  EXPECT_EQ(Iface(kNameEdit)->text(QAccessible::Value), QString("truck 7")) << "the value stays the content";
+  platform::SetAccessibleName(Item(kNameEdit), CString());
+  EXPECT_EQ(Iface(kNameEdit)->text(QAccessible::Name), QString("Vehicle:"));
 }
 
 // A screen reader reads an edit through its text interface and a combo box through its value and

@@ -10,6 +10,7 @@
 #include "gui/dlg/menudlg.h"
 #include "gui/dlg/reportdlg.h"
 #include "gui/dlg/settingdlg.h"
+#include "platform/accessibility.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
@@ -186,6 +187,16 @@ BOOL CBrelvanoDlg::OnInitDialog() {
   // The console button is an invisible click area: owner-drawn with nothing to draw.
   m_btnConsole.SetWindowText(CString());
   m_btnConsole.SetButtonStyle(BS_OWNERDRAW, FALSE);
+
+  // What a screen reader speaks for the controls that have no label of their own (the device list
+  // would otherwise take the title line before it).
+  const std::pair<CWnd*, const wchar_t*> names[] = {
+      {&m_listDevice, L"Device information"}, {&m_tabPages, L"Pages"},
+      {&m_listLog, L"Communication log"},     {&m_editCommand, L"Command line"},
+      {&m_btnConsole, L"Debug console"},      {&m_progress, L"Progress"},
+      {&m_staticLogo, L"Logo"},
+  };
+  for (const auto& n : names) platform::SetAccessibleName(n.first, CString(n.second));
 
   const int dictionaryLanguage = m_regSettings.GetProfileInt(nullptr, kRegValueLanguage, 0);
   brelvano::LoadPortugueseDictionary(m_mapLanguage, static_cast<DWORD>(dictionaryLanguage), m_strDocumentDir);

@@ -40,6 +40,8 @@ void CBrelvanoDlg::LoadButtonBitmaps() {
   for (const Face& f : {Face{&m_btnConnect, kConnectIn, kConnectOut}, Face{&m_btnDisconnect, kDisconnectIn, kDisconnectOut},
                         Face{&m_btnOpen, kOpenIn, kOpenOut}}) {
     if (f.button->GetSafeHwnd() == nullptr) continue;
+    // A flat face shows the keyboard focus all the same.
+    f.button->SetFlatFocusRect(TRUE, FALSE);
     HBITMAP hIn = m_language.LoadBitmap(f.in);
     HBITMAP hOut = m_language.LoadBitmap(f.out);
     // Without the language library the buttons keep their text faces.

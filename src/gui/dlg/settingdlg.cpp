@@ -8,6 +8,7 @@
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/polydetaildlg.h"
 #include "gui/dlg/polygondlg.h"
+#include "platform/accessibility.h"
 #include "platform/modal.h"
 #include "platform/trace.h"
 
@@ -136,6 +137,20 @@ BOOL CSettingDialog::OnInitDialog() {
       {IDC_SETTING_POLYGON_DELETE, kSettingsTextDelete, L"DELETE"},
   };
   for (const ButtonText& t : texts) SetDlgItemText(t.id, LanguageText(t.text, t.fallback));
+
+  // Names a screen reader speaks for the controls without a label before them: the profile's file,
+  // the zone table, the three assignment tables (named by the titles above them) and the progress.
+  const std::pair<int, const wchar_t*> names[] = {
+      {IDC_SETTING_PROFILE_PATH, L"Profile file"}, {IDC_SETTING_POLYGON_LIST, L"Zones"},
+      {IDC_SETTING_PROGRESS, L"Progress"},
+  };
+  for (const auto& n : names) platform::SetAccessibleName(GetDlgItem(n.first), CString(n.second));
+  const std::pair<int, int> titled[] = {{IDC_SETTING_ASSIGN_SMALL, IDC_SETTING_TITLE_SMALL},
+                                        {IDC_SETTING_ASSIGN_MEDIUM, IDC_SETTING_TITLE_MEDIUM},
+                                        {IDC_SETTING_ASSIGN_LARGE, IDC_SETTING_TITLE_LARGE}};
+  for (const auto& t : titled) {
+    if (CWnd* title = GetDlgItem(t.second)) platform::SetAccessibleName(GetDlgItem(t.first), title->GetWindowText());
+  }
 
   m_font.CreateFont(14, 0, 0, 0, 100, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");

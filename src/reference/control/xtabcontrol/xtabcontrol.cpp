@@ -75,6 +75,13 @@ void CXTabControl::OnPaint() {
     }
   }
 
+  // The strip with the keyboard shows it on the selected tab.
+  if (GetFocus() == this && selected >= 0 && selected < count) {
+    CRect focus = tabs[static_cast<size_t>(selected)];
+    focus.DeflateRect(2, 2);
+    if (!focus.IsRectEmpty()) dc.DrawFocusRect(&focus);
+  }
+
   dc.SelectObject(oldPen);
   dc.SelectObject(oldBrush);
   if (oldFont != nullptr) dc.SelectObject(oldFont);

@@ -1,0 +1,169 @@
+// On a real X display, with the user's own keys (XTest): the keyboard in the main window. The tab
+// strip keeps the focus through tab changes by keys, every Tab stop shows that it has the focus,
+// the invisible console button is no Tab stop, and the window tells the window manager that it
+// is not to be resized.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/pumpwait.h"
+#include "screen_util.h"
+#include "shown_window_fixture.h"
+
+namespace focus_test {
+
+constexpr DWORD kTimeoutMs = 20000;
+
+// Four settings tabs of one field each.
+constexpr char kDefinition[] =
+    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
+    "<grp id=\"1\" title=\"Report\" hdr=\"RPT\"><item fid=\"Interval\" type=\"edit\" curr=\"30\" max=\"5\"/></grp>"
+    "<grp id=\"1\" title=\"Service\" hdr=\"SVC\"><item fid=\"Server\" type=\"edit\" curr=\"host\" max=\"20\"/></grp>"
+    "<grp id=\"1\" title=\"Other\" hdr=\"OTH\"><item fid=\"Name\" type=\"edit\" curr=\"car\" max=\"20\"/></grp>"
+    "</brelvano>";
+
+class FocusOnScreen : public displaytest::ShownWindowFixture {
+ protected:
+  void ConnectAndWait() {
+    ConnectServing(kDefinition);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Settled() && dlg->m_tabPages.GetItemCount() >= 4; }, kTimeoutMs))
+        << "the definition's pages are there";
+  }
+  bool Settled() const {
+    return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled() &&
+           !dlg->m_bBusy;
+  }
+  static QWidget* Focus() { return QApplication::focusWidget(); }
+  // What a failure message calls a control.
+  std::string NameOf(const QWidget* w) const {
+    if (w == nullptr) return "(nothing)";
+    CWnd* wnd = CWnd::FromWidget(const_cast<QWidget*>(w));
+    std::string out = w->metaObject()->className();
+    if (wnd != nullptr) out += " id " + std::to_string(wnd->GetDlgCtrlID()) + " \"" + wnd->GetWindowText().ToUtf8() + "\"";
+    return out;
+  }
+};
+
+TEST_F(FocusOnScreen, TheTabStripKeepsTheFocusThroughTabChangesByKeys) {
+  ConnectAndWait();
+  ASSERT_TRUE(ClickTabOfType(1, kTimeoutMs)) << "the first tab clicked";
+  QWidget* strip = dlg->m_tabPages.GetWidget();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == strip && Settled(); }, kTimeoutMs))
+      << "a click gives the strip the focus";
+  struct Step {
+    const char* name;
+    uint32_t modifier;  // 0: none
+    uint32_t key;
+    int tab;  // the tab chosen after it
+  };
+  const Step steps[] = {
+      {"Right", 0, XK_Right, 1},          {"Ctrl+Tab", XK_Control_L, XK_Tab, 2},
+      {"Ctrl+PageDown", XK_Control_L, XK_Next, 3}, {"Left", 0, XK_Left, 2},
+      {"Ctrl+PageUp", XK_Control_L, XK_Prior, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(s.modifier != 0 ? input.KeyWith(s.modifier, s.key) : input.Key(s.key)) << "the keyboard has the key";
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.GetCurSel() == s.tab && Settled(); }, kTimeoutMs))
+        << "the tab is chosen: " << dlg->m_tabPages.GetCurSel();
+    EXPECT_TRUE(platform::PumpUntil([&] { return Focus() == strip; }, kTimeoutMs))
+        << "the focus stays on the strip, not on " << NameOf(Focus());
+  }
+}
+
+TEST_F(FocusOnScreen, EveryTabStopShowsTheFocusAndTheConsoleButtonIsNone) {
+  ConnectAndWait();
+  QWidget* first = dlg->m_listDevice.GetWidget();
+  dlg->m_listDevice.SetFocus();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == first; }, kTimeoutMs));
+
+  // Once round with Tab: the stops.
+  std::vector<QWidget*> stops{first};
+  for (int n = 0; n < 60; ++n) {
+    QWidget* before = Focus();
+    ASSERT_TRUE(input.Key(XK_Tab));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Focus() != before; }, kTimeoutMs))
+        << "Tab moves the focus on from " << NameOf(before);
+    if (Focus() == first) break;
+    stops.push_back(Focus());
+  }
+  ASSERT_EQ(Focus(), first) << "Tab comes round to the first stop";
+  for (QWidget* w : stops) EXPECT_NE(w, dlg->m_btnConsole.GetWidget()) << "the console button is no Tab stop";
+  // The main window's own stops in the template's order (the disabled ones passed over: the port
+  // selector and Connect while the port is open).
+  std::vector<QWidget*> own;
+  for (QWidget* w : stops)
+    if (w->parentWidget() == dlg->GetWidget()) own.push_back(w);
+  std::vector<QWidget*> expected;
+  for (CWnd* w : std::vector<CWnd*>{&dlg->m_listDevice, &dlg->m_comboPort, &dlg->m_btnConnect, &dlg->m_btnDisconnect,
+                                    &dlg->m_btnOpen, &dlg->m_tabPages, &dlg->m_listLog, &dlg->m_editCommand})
+    if (w->IsWindowEnabled()) expected.push_back(w->GetWidget());
+  std::string order;
+  for (QWidget* w : own) order += "\n  " + NameOf(w);
+  EXPECT_EQ(own, expected) << order;
+
+  // Round again: each stop, as the screen shows it, changes when Tab gives it the focus.
+  for (size_t i = 0; i < stops.size(); ++i) {
+    QWidget* w = stops[(i + 1) % stops.size()];
+    SCOPED_TRACE(NameOf(w));
+    if (!w->isEnabled()) continue;  // the disconnect button while the port is closed, e.g.
+    // The screen under it as it stands without the focus (two grabs in a row alike).
+    QImage without;
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+          const QImage now = displaytest::ScreenUnder(w);
+          const bool same = now == without;
+          without = now;
+          return same;
+        },
+        kTimeoutMs));
+    ASSERT_TRUE(input.Key(XK_Tab));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == w; }, kTimeoutMs)) << "now on " << NameOf(Focus());
+    EXPECT_TRUE(platform::PumpUntil([&] { return displaytest::DifferingShare(displaytest::ScreenUnder(w), without) > 0; },
+                                    3000))
+        << "the screen shows the focus on it";
+    if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
+      displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/focus-" + QString::number(i) + ".png");
+  }
+}
+
+TEST_F(FocusOnScreen, TheWindowManagerIsToldTheWindowHasOneSize) {
+  const auto pump = [] { platform::PumpPendingEvents(); };
+  QWidget* window = dlg->GetWidget();
+  ASSERT_TRUE(displaytest::ScreenShows(window, pump));
+  // WM_NORMAL_HINTS as a window manager reads it: flags, x, y, width, height, min and max size...
+  xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(conn), 0);
+  std::vector<uint32_t> hints;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      conn,
+      xcb_get_property(conn, 0, static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_NORMAL_HINTS,
+                       XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+      nullptr);
+  if (reply != nullptr && reply->format == 32) {
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    hints.assign(v, v + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  xcb_disconnect(conn);
+  ASSERT_GE(hints.size(), 9u) << "the window has size hints";
+  constexpr uint32_t kMinSize = 1u << 4;
+  constexpr uint32_t kMaxSize = 1u << 5;
+  EXPECT_EQ(hints[0] & (kMinSize | kMaxSize), kMinSize | kMaxSize) << "minimum and maximum size are given";
+  EXPECT_EQ(hints[5], hints[7]) << "minimum width = maximum width";
+  EXPECT_EQ(hints[6], hints[8]) << "minimum height = maximum height";
+  EXPECT_EQ(static_cast<int>(hints[7]), window->width());
+  EXPECT_EQ(static_cast<int>(hints[8]), window->height());
+}
+
+}  // namespace focus_test
