@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev libgl-dev
   libjsoncpp-dev libudev-dev libjs-leaflet libxcb-xtest0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb at-spi2-core locales fonts-liberation
+  xvfb at-spi2-core locales fonts-liberation fonts-nanum
   python3-pyatspi gir1.2-atspi-2.0 dbus-x11
 )
 

@@ -144,9 +144,19 @@ std::vector<QImage> DecodeIcon(const unsigned char* bytes, size_t size) {
   std::vector<QImage> out;
   if (bytes == nullptr || size == 0 || size > kMaxImageBytes) return out;
   // A plain bitmap is one picture: it is read as bitmaps are, without asking every image format.
+  // It carries no mask of its own: its magenta pixels, the key colour bitmaps are drawn with,
+  // are the transparent ones, as an icon's masked pixels are.
   if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
     QImage img = DecodeBitmap(bytes, size);
-    if (!img.isNull()) out.push_back(img.convertToFormat(QImage::Format_ARGB32));
+    if (img.isNull()) return out;
+    img = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x) {
+        if ((line[x] & 0xFFFFFFu) == 0xFF00FFu) line[x] = qRgba(0, 0, 0, 0);
+      }
+    }
+    out.push_back(img);
     return out;
   }
   QByteArray data(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));

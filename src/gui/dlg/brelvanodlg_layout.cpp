@@ -1,6 +1,7 @@
 // CBrelvanoDlg: the faces of the three bitmap buttons and the placement of the fixed controls (the
 // page area below the tab strip is laid out with the child pages, brelvanodlg_pages.cpp).
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/brelvanodlg_helpers.h"
 
 #include <algorithm>
 
@@ -94,9 +95,13 @@ void CBrelvanoDlg::LayoutControls() {
   }
   PlaceAt(&m_staticCompany, std::max(x - width(m_staticCompany) - 15, list.right + 8), c + 45);
 
-  // The tab strip and the logo fill the client area below the group box.
+  // The tab strip fills the client area below the group box; the logo fills it down to the
+  // communication log, which stays in view without pages.
   m_tabPages.MoveWindow(5, g.Height() + 10, client.Width() - 10, client.Height() - g.Height() - 20);
-  m_staticLogo.MoveWindow(10, g.Height() + 35, client.Width() - 20, client.Height() - g.Height() - 50);
+  CRect strip;
+  m_tabPages.GetWindowRect(&strip);
+  const int logoBottom = std::min(client.Height() - 15, brelvano::LogRectFor(strip).top - 5);
+  m_staticLogo.MoveWindow(10, g.Height() + 35, client.Width() - 20, std::max(0, logoBottom - (g.Height() + 35)));
 
   LayoutPages(TRUE, FALSE, FALSE);
 }

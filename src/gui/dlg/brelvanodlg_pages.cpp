@@ -170,11 +170,17 @@ void CBrelvanoDlg::LayoutPages(BOOL bNoPages, BOOL bGeofence, BOOL bBle) {
   try {
     if (bNoPages) {
       if (m_pMenuDlg != nullptr) m_pMenuDlg->SetBlockInput(TRUE);
-      m_listLog.ShowWindow(SW_HIDE);
       m_editCommand.ShowWindow(SW_HIDE);
       m_editCommand.SetWindowText(CString());
       m_tabPages.DeleteAllItems();
       m_staticLogo.ShowWindow(SW_SHOW);
+      // The log stays in view below the logo: what ended a session, refused an Open or is being
+      // waited for is said there also when no page exists.
+      CRect t;
+      m_tabPages.GetWindowRect(&t);
+      const CRect log = brelvano::LogRectFor(t);
+      m_listLog.MoveWindow(&log);
+      m_listLog.ShowWindow(SW_SHOW);
       return;
     }
     m_staticLogo.ShowWindow(SW_HIDE);
@@ -194,7 +200,8 @@ void CBrelvanoDlg::LayoutPages(BOOL bNoPages, BOOL bGeofence, BOOL bBle) {
       if (!bGeofence) m_pSettingDlg->MoveWindow(&page);
       m_pSettingDlg->ShowWindow(bGeofence || bBle ? SW_HIDE : SW_SHOW);
     }
-    m_listLog.MoveWindow(10, t.Height() - 5, t.Width() - 10, 80);
+    const CRect log = brelvano::LogRectFor(t);
+    m_listLog.MoveWindow(&log);
     m_listLog.ShowWindow(SW_SHOW);
     m_editCommand.MoveWindow(10, t.Height() + 80, t.Width() - 10, 20);
     m_editCommand.ShowWindow(SW_SHOW);

@@ -38,7 +38,8 @@ void CBrelvanoDlg::OnBnClickedConnect() {
   if (m_strComPort == PORT_ITEM_USB) {
     m_bUsbReconnect = TRUE;
     if (!FindDevicePort()) {
-      // No device yet: the reconnect timer searches again every two seconds.
+      // No device yet: the reconnect timer searches again every two seconds, and the log says so.
+      AddLog(L"Waiting for the USB device: plug it in, or press DISCONNECT to stop.");
       LockUI(TRUE);
       SetTimer(TIMER_USB_RECONNECT, USB_RECONNECT_MS);
       return;

@@ -13,9 +13,9 @@ namespace {
 
 constexpr size_t npos = std::u16string::npos;
 
-const wchar_t kErrNotATag[] = L"엘리먼트는 태그로 시작해야 합니다.";
-const wchar_t kErrTagMismatch[] = L"시작태그와 종료태그가 일치하지 않습니다.";
-const wchar_t kErrAttribute[] = L"속성과 속성값 정의가 올바르지 않거나 값이 지정되어 있지 않습니다.";
+const wchar_t kErrNotATag[] = L"An element must start with a tag";
+const wchar_t kErrTagMismatch[] = L"A start tag and its end tag do not match";
+const wchar_t kErrAttribute[] = L"An attribute is malformed or has no value";
 const wchar_t kErrNoName[] = L"Element without a name";
 const wchar_t kErrOpenQuote[] = L"Quoted value without its closing quote";
 const wchar_t kErrTooDeep[] = L"Elements nested too deeply";

@@ -90,9 +90,9 @@ TEST_F(MainWindowTest, ShowsEveryControlOfItsTemplateBoundToItsMember) {
   EXPECT_EQ(dlg->m_staticComPort.GetWindowText(), CString(L"Comport : "));
   EXPECT_EQ(dlg->GetWindowText(), CString(L"Brelvano_v5 - Kestova Int."));
   dlg->ShowWindow(SW_SHOW);
-  // Without pages: logo shown, log and command line hidden, port selector waits for the search.
+  // Without pages: logo and log shown, command line hidden, port selector waits for the search.
   EXPECT_TRUE(dlg->m_staticLogo.IsWindowVisible());
-  EXPECT_FALSE(dlg->m_listLog.IsWindowVisible());
+  EXPECT_TRUE(dlg->m_listLog.IsWindowVisible());
   EXPECT_FALSE(dlg->m_editCommand.IsWindowVisible());
   EXPECT_FALSE(dlg->m_progress.GetWidget()->isVisible());
   EXPECT_FALSE(dlg->m_comboPort.IsWindowEnabled());

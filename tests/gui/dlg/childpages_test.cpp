@@ -251,7 +251,12 @@ TEST_F(ChildPagesTest, NoPagesShowsTheLogoAndShowPagesReachesTheExistingPages) {
   dlg->m_editCommand.SetWindowText(L"typed");
   dlg->LayoutPages(TRUE, FALSE, FALSE);
   EXPECT_TRUE(dlg->m_staticLogo.IsWindowVisible());
-  EXPECT_FALSE(dlg->m_listLog.IsWindowVisible());
+  // The log stays in view, beside the logo, not under it.
+  EXPECT_TRUE(dlg->m_listLog.IsWindowVisible());
+  CRect logo, log, both;
+  dlg->m_staticLogo.GetWindowRect(&logo);
+  dlg->m_listLog.GetWindowRect(&log);
+  EXPECT_FALSE(both.IntersectRect(logo, log));
   EXPECT_FALSE(dlg->m_editCommand.IsWindowVisible());
   EXPECT_TRUE(dlg->m_editCommand.GetWindowText().IsEmpty());
   EXPECT_EQ(dlg->m_tabPages.GetItemCount(), 0);

@@ -522,10 +522,11 @@ TEST_F(XmlDefinitionTest, ABrokenFileChangesNothingAndTheLogSaysWhy) {
       {"a byte-order mark only", "\xFF\xFE", L"no element"},
       {"truncated inside a tab", good.substr(0, good.find("<item fid=\"y\"") + 12), L"before an element is closed"},
       {"truncated after a tab's item", good.substr(0, good.find("<item fid=\"y\"")), L"before an element is closed"},
-      {"wrong nesting", "<brelvano S=\"VR1\"><grp id=\"1\"><item fid=\"a\" type=\"edit\"></grp></item></brelvano>", L""},
+      {"wrong nesting", "<brelvano S=\"VR1\"><grp id=\"1\"><item fid=\"a\" type=\"edit\"></grp></item></brelvano>", L"end tag do not match"},
+      {"attribute without a value", "<brelvano S=\"VR1\"><grp id=><item fid=\"a\"/></grp></brelvano>", L"attribute is malformed"},
       {"unterminated quote", "<brelvano S=\"VR1\"><grp id=\"1\" title=\"A><item fid=\"a\"/></grp></brelvano>", L""},
       {"wrong root name", "<root S=\"VR1\"><grp id=\"1\"/></root>", L"\"root\""},
-      {"text between children", "<brelvano S=\"VR1\"><grp id=\"1\"><item fid=\"a\"/>junk<item fid=\"b\"/></grp></brelvano>", L""},
+      {"text between children", "<brelvano S=\"VR1\"><grp id=\"1\"><item fid=\"a\"/>junk<item fid=\"b\"/></grp></brelvano>", L"must start with a tag"},
       {"garbage", "\x7F" "ELF\x02\x01\x01 binary \xC3\x28 data", L""},
       {"UTF-16 without its mark", utf16, L""},
       {"UTF-16 big-endian without its mark", std::string(1, '\0') + utf16.substr(0, utf16.size() - 1), L"zero character"},
@@ -555,6 +556,10 @@ TEST_F(XmlDefinitionTest, ABrokenFileChangesNothingAndTheLogSaysWhy) {
       if (*c.why != L'\0') {
         EXPECT_NE(log.Find(c.why), -1) << log.ToUtf8();
       }
+      // The reason is in the window's language, English here: no Hangul syllable in it.
+      bool hangul = false;
+      for (int i = 0; i < log.GetLength(); ++i) hangul = hangul || (log[i] >= 0xAC00 && log[i] <= 0xD7A3);
+      EXPECT_FALSE(hangul) << log.ToUtf8();
       EXPECT_EQ(dlg->m_bDefinitionPending, FALSE);
       m_dlg.reset();
     }

@@ -1,0 +1,91 @@
+// On a real X display, with the user's own pointer (XTest): a right click on the top band offers the
+// About entry, which opens the About box. Its texts ("Brelvano 정보") are drawn with real glyphs, not
+// the empty box a font draws for a character it lacks, and the program icon in it shows the box's
+// own background where the picture is transparent, not the picture's magenta key colour.
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QImage>
+#include <QTextLayout>
+#include <QPoint>
+#include <QWidget>
+
+#include "../devsim/tracker_fixture.h"
+#include "platform/modal.h"
+#include "resources/programresources.h"
+#include "screen_util.h"
+#include "xtest_input.h"
+
+namespace about_box_test {
+
+// The characters of the text that are laid out with the missing-glyph box (glyph 0 of the font that
+// draws them, after the system's fallback fonts were asked): those no installed font has.
+QString DrawnAsBoxes(const QFont& font, const CString& text) {
+  const QString shown = QString::fromUtf8(text.ToUtf8().c_str());
+  QString boxes;
+  for (QChar c : shown) {
+    if (c.isSpace()) continue;
+    QTextLayout layout(QString(c), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (quint32 glyph : run.glyphIndexes())
+        if (glyph == 0) boxes += c;
+    }
+  }
+  return boxes;
+}
+
+class AboutBox : public sessiontest::TrackerFixture {
+ protected:
+  void SetUp() override {
+    TrackerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
+    ASSERT_TRUE(input.Ok()) << "the X server offers XTest";
+    m_dlg->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->GetWidget()->isVisible(); }));
+  }
+  displaytest::XInput input;
+};
+
+TEST_F(AboutBox, TheEntryAndTheBoxShowRealGlyphsAndTheIconWithoutItsKeyColour) {
+  CString entry;
+  ASSERT_TRUE(entry.LoadString(IDS_ABOUTBOX));
+  const QFont font = m_dlg->GetWidget()->font();
+  EXPECT_TRUE(DrawnAsBoxes(font, entry).isEmpty())
+      << "drawn as empty boxes in the About entry: " << DrawnAsBoxes(font, entry).toStdString();
+
+  bool shown = false;
+  platform::ModalService::Instance().ExpectMenu(IDM_ABOUTBOX);
+  platform::ModalService::Instance().ExpectDialog(
+      [&](CDialog& about) -> INT_PTR {
+        shown = true;
+        const CString title = about.GetWindowText();
+        EXPECT_TRUE(DrawnAsBoxes(about.GetWidget()->font(), title).isEmpty())
+            << "drawn as empty boxes in the title " << title.ToUtf8() << ": "
+            << DrawnAsBoxes(about.GetWidget()->font(), title).toStdString();
+        CWnd* icon = about.GetDlgItem(IDC_ABOUT_ICON);
+        EXPECT_NE(icon, nullptr);
+        if (icon == nullptr) return IDOK;
+        EXPECT_TRUE(displaytest::ScreenShows(icon->GetWidget(), [] { platform::PumpPendingEvents(); }));
+        // The icon's corner, on screen, is the box's background.
+        const QImage screen = displaytest::ScreenUnder(icon->GetWidget());
+        const QRgb corner = screen.pixel(1, 1) & 0xFFFFFF;
+        EXPECT_NE(corner, 0xFF00FFu) << "the icon's magenta key colour is drawn";
+        const QRgb background = displaytest::ScreenUnder(about.GetWidget()).pixel(2, 2) & 0xFFFFFF;
+        EXPECT_EQ(corner, background);
+        return IDOK;
+      },
+      IDD_ABOUTBOX);
+  // The user's right click on the top band, on the title line.
+  CRect title;
+  m_dlg->m_staticTitle.GetWindowRect(&title);
+  input.MoveTo(QPoint(title.left + 4, title.CenterPoint().y));
+  input.Click(3);
+  EXPECT_TRUE(PumpUntil([&] { return shown; })) << "the right click opens the About box";
+}
+
+}  // namespace about_box_test

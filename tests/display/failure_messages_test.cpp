@@ -1,0 +1,99 @@
+// On a real X display, with the user's own pointer (XTest): a failure before any page exists is said
+// where the user sees it. A Connect to a tracker that never answers, an Open with "USB" chosen and
+// no device plugged in, a device unplugged while connected, and a Connect that waits for a USB
+// device each leave their line as the newest one of the communication log, which the screen shows
+// (the logo does not cover it) while the window has no pages.
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+
+#include "../devsim/tracker_fixture.h"
+#include "platform/modal.h"
+#include "screen_util.h"
+#include "xtest_input.h"
+
+namespace failure_messages_test {
+
+class FailureMessages : public sessiontest::TrackerFixture {
+ protected:
+  void SetUp() override {
+    TrackerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
+    ASSERT_TRUE(input.Ok()) << "the X server offers XTest";
+    m_dlg->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->GetWidget()->isVisible(); }));
+  }
+  // The user's pointer clicks the button in its middle.
+  void ClickWithPointer(int id) {
+    QWidget* button = m_dlg->GetDlgItem(id)->GetWidget();
+    input.MoveTo(button->mapToGlobal(button->rect().center()));
+    input.Click(1);
+  }
+  // The newest log line holds the text, the log shows it, and the screen shows the log as it draws
+  // itself: nothing covers it.
+  void ExpectInView(const CString& text) {
+    const int last = m_dlg->m_listLog.GetCount() - 1;
+    ASSERT_GE(last, 0) << "the log is empty";
+    EXPECT_NE(m_dlg->m_listLog.GetText(last).Find(text), -1) << LogText().ToUtf8();
+    EXPECT_TRUE(m_dlg->m_listLog.IsWindowVisible()) << "the log is hidden";
+    const int top = m_dlg->m_listLog.GetTopIndex();
+    EXPECT_TRUE(top <= last && last < top + 4) << "the newest line is scrolled away";
+    EXPECT_TRUE(displaytest::ScreenShows(m_dlg->m_listLog.GetWidget(), [] { platform::PumpPendingEvents(); }))
+        << "the screen does not show the log";
+    EXPECT_EQ(m_dlg->m_pSettingDlg, nullptr) << "the window has no pages";
+  }
+  CString LogText() const {
+    CString all;
+    for (const CString& line : LogLines()) all += line + L"\n";
+    return all;
+  }
+
+  displaytest::XInput input;
+};
+
+TEST_F(FailureMessages, AConnectThatGetsNoAnswerSaysSoInTheLog) {
+  sim.SetSilent(true);
+  ASSERT_TRUE(SelectSimPort());
+  ClickWithPointer(IDC_BTN_CONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_bPortOpen != FALSE; })) << "the click reaches Connect";
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen && !m_dlg->m_bBusy; }, 100)) << LogText().ToUtf8();
+  ExpectInView(L"did not answer");
+}
+
+TEST_F(FailureMessages, AnOpenWithNoUsbDeviceSaysWhatToDo) {
+  ASSERT_TRUE(SelectPort(L"USB"));
+  m_folder.Write("chosen_Param.xml", sessiontest::Definition(sessiontest::Tab("General", "GEN")));
+  platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("chosen_Param.xml"));
+  ClickWithPointer(IDC_BTN_OPEN);
+  ASSERT_TRUE(PumpUntil([&] { return LogHas(L"Open: no USB device found"); })) << LogText().ToUtf8();
+  ExpectInView(L"Plug the device in, then press Open again.");
+}
+
+TEST_F(FailureMessages, AnUnpluggedDeviceIsNamedAfterThePagesGo) {
+  server.ServeXmlFile(sessiontest::Definition(sessiontest::Tab("General", "GEN")));
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  ASSERT_TRUE(SelectSimPort());
+  ClickWithPointer(IDC_BTN_CONNECT);
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bBusy; }, 10)) << LogText().ToUtf8();
+  sim.Unplug();
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }, 10)) << LogText().ToUtf8();
+  ExpectInView(L"the device was removed");
+}
+
+TEST_F(FailureMessages, AUsbSearchSaysWhatItWaitsForAndHowToStop) {
+  ASSERT_TRUE(SelectPort(L"USB"));
+  ClickWithPointer(IDC_BTN_CONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return LogHas(L"Waiting for the USB device"); })) << LogText().ToUtf8();
+  ExpectInView(L"press DISCONNECT to stop");
+  ClickWithPointer(IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bBusy; })) << "DISCONNECT ends the search";
+}
+
+}  // namespace failure_messages_test
