@@ -392,7 +392,9 @@ TEST_F(PolygonWizardTest, AZoneDrawnOnTheMapIsSentSavedDeletedAndOpenedAgain) {
 // 180 there): the page, its point file and the device get the points on the earth, each
 // longitude within -180 to 180, and the program's point-file reader takes the saved file back.
 TEST_F(PolygonWizardTest, AZoneDrawnAcrossTheDateLineReachesTheDeviceAndItsFileOnTheEarth) {
+  poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
   ConnectAndOpenPolygonTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1; }, kTimeoutMs));
   AddUpToTheMap(L"Bay", true);
   // California, seen on the world copy east of the date line.
   Map()->MoveMap(L"37.6", L"237.6");
@@ -419,8 +421,8 @@ TEST_F(PolygonWizardTest, AZoneDrawnAcrossTheDateLineReachesTheDeviceAndItsFileO
   EXPECT_TRUE(brelvano::ReadPolygonPointFile(file, lines, reason)) << reason.ToUtf8();
 
   ClickButton(Map(), IDC_POLYMAP_SEND);
-  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1; }, kTimeoutMs)) << "the written zone is listed";
-  EXPECT_EQ(poly.Get(1).points, drawn) << "the device holds the points on the earth";
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 2; }, kTimeoutMs)) << "the written zone is listed";
+  EXPECT_EQ(poly.Get(2).points, drawn) << "the device holds the points on the earth";
 }
 
 TEST_F(PolygonWizardTest, PrevGoesBackCancelEndsTheWizardAndNextNeedsAFreeZoneNumber) {
