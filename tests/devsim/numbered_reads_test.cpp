@@ -251,6 +251,50 @@ TEST_F(NumberedReadsTest, AnEmptyEntryNumberOnAGetOrRemovePageSendsNothing) {
   }
 }
 
+// A list entry goes out as typed (case, spaces, '#'); one the line cannot carry is refused in a box
+// naming its parameter before anything is sent, and the page is given back at once.
+TEST_F(NumberedReadsTest, AListEntryGoesOutAsTypedOrIsRefusedNamingItsParameter) {
+  UseDefinition(50);
+  Connect();
+  ASSERT_TRUE(WalkEnded());
+  struct Case {
+    const wchar_t* entry;
+    const char* sent;          // nullptr: refused
+    const wchar_t* message;    // the box of a refusal
+  } cases[] = {
+      {L"bob.lee@fleet.com", "bob.lee@fleet.com", nullptr},
+      {L" Ana  Costa ", " Ana  Costa ", nullptr},
+      {L"*100#", "*100#", nullptr},
+      {L"Jos\u00E9 Lima", nullptr,
+       L"The value of \"A1\" holds \"\u00E9\", which the device's character set cannot carry: nothing was sent."},
+      {L"Ana;Lima", nullptr, L"The value of \"A1\" holds ';' or a line break: nothing was sent."},
+      {L"Ana\r\nLima", nullptr, L"The value of \"A1\" holds ';' or a line break: nothing was sent."},
+  };
+  ASSERT_TRUE(OpenTab(3));  // List Add
+  CSettingDialog* page = dlg->m_pSettingDlg;
+  ASSERT_TRUE(platform::PumpUntil([&] { return Param(3, 1)->pValueWnd != nullptr; }, kTimeoutMs));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CString(c.entry).ToUtf8());
+    Param(3, 0)->pValueWnd->SetWindowText(L"7");
+    Param(3, 1)->pValueWnd->SetWindowText(c.entry);
+    device.ClearRequests();
+    platform::ModalService::Instance().ClearRecords();
+    if (c.sent == nullptr) platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    ClickButton(page, IDC_SETTING_SEND);
+    if (c.sent == nullptr) {
+      const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(records[0].text, CString(c.message));
+      EXPECT_TRUE(device.Requests().empty()) << "nothing is sent";
+      EXPECT_TRUE(page->GetDlgItem(IDC_SETTING_SEND)->IsWindowEnabled()) << "the page is given back";
+      continue;
+    }
+    ASSERT_TRUE(platform::PumpUntil([&] { return !device.Requests().empty(); }, kTimeoutMs));
+    EXPECT_EQ(device.Requests(), (std::vector<std::string>{"AT^PRG;" + std::string(kEsn) + ";18;06#" + c.sent}));
+    EXPECT_EQ(device.Value(18, 6), c.sent);
+  }
+}
+
 // Group reads from a slow or silent device (a suite of its own: its reads take seconds).
 class NumberedSlowReadsTest : public NumberedReadsTest {};
 

@@ -388,6 +388,43 @@ TEST_F(PolygonWizardTest, AZoneDrawnOnTheMapIsSentSavedDeletedAndOpenedAgain) {
   EXPECT_EQ(poly.Service(), "1;30");
 }
 
+// A zone drawn on a map taken one turn east across the Pacific (the map's own longitudes run past
+// 180 there): the page, its point file and the device get the points on the earth, each
+// longitude within -180 to 180, and the program's point-file reader takes the saved file back.
+TEST_F(PolygonWizardTest, AZoneDrawnAcrossTheDateLineReachesTheDeviceAndItsFileOnTheEarth) {
+  poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
+  ConnectAndOpenPolygonTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1; }, kTimeoutMs));
+  AddUpToTheMap(L"Bay", true);
+  // California, seen on the world copy east of the date line.
+  Map()->MoveMap(L"37.6", L"237.6");
+  ASSERT_TRUE(AddPoint(-160, -60, L"1"));
+  ASSERT_TRUE(AddPoint(40, -60, L"2"));
+  ASSERT_TRUE(AddPoint(50, 60, L"3"));
+  testsupport::ClickMap(*Map(), Qt::LeftButton, -160, -60);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Map()->CallScript(L"confirmZone") == L"0"; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Map()->GetDlgItem(IDC_POLYMAP_SEND)->IsWindowEnabled(); }, kTimeoutMs));
+  Map()->UpdatePageData();
+  const Points drawn = PointsOf(Map()->m_strPolyZone);
+  ASSERT_EQ(drawn.size(), 3u);
+  for (const auto& point : drawn) {
+    const double lng = std::stod(point.first);
+    EXPECT_TRUE(lng > -123.0 && lng < -122.0) << point.first << " is California's longitude";
+  }
+
+  QTemporaryDir dir;
+  const CString file = CString(dir.path()) + L"/bay.stp";
+  platform::ModalService::Instance().ExpectFileDialog(file);
+  ClickButton(Map(), IDC_POLYMAP_FILE_SAVE);
+  std::vector<CString> lines;
+  CString reason;
+  EXPECT_TRUE(brelvano::ReadPolygonPointFile(file, lines, reason)) << reason.ToUtf8();
+
+  ClickButton(Map(), IDC_POLYMAP_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 2; }, kTimeoutMs)) << "the written zone is listed";
+  EXPECT_EQ(poly.Get(2).points, drawn) << "the device holds the points on the earth";
+}
+
 TEST_F(PolygonWizardTest, PrevGoesBackCancelEndsTheWizardAndNextNeedsAFreeZoneNumber) {
   poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
   ConnectAndOpenPolygonTab();

@@ -257,6 +257,8 @@ TEST_F(TextProfileTest, AProfileOfAnotherModelWithoutItsHeaderOrNotTextIsRefused
       {"a point of half its characters",
        "MODEL=VR600\r\nVERSION=7\r\n" + body + "PLG,PRG;;60;00#816694E0\r\nPLG,PRG;;53;00#010000\r\n",
        L"Invalid Profile!"},
+      {"a BLE record written without its values", "MODEL=VR600\r\nVERSION=7\r\n" + body + "BLE,PRG;;41;#;#\r\n",
+       L"Invalid Profile!"},
       {"a letter the device cannot carry", "MODEL=VR600\r\nVERSION=7\r\n" + body + "GEN,PRG;;05;04#São Paulo\r\n",
        L"The value of \"Apn\" holds \"ã\", which the device's character set cannot carry: nothing was sent."},
   };
@@ -276,6 +278,57 @@ TEST_F(TextProfileTest, AProfileOfAnotherModelWithoutItsHeaderOrNotTextIsRefused
     EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
     EXPECT_EQ(Param(0, 0)->strValue, before) << "no value of the file is applied";
   }
+}
+
+// The same with a list page of driver entries (code 18) and a BLE page whose tag field has no
+// width in the definition.
+std::string WithListAndUnsizedTag() {
+  std::string xml = kDefinition;
+  xml.insert(xml.find("  <grp id=\"6\""),
+             "  <grp id=\"21\" tab_id=\"18\" title=\"Drivers\" hdr=\"DRV\">\n"
+             "    <item fid=\"Driver\" type=\"edit\"/>\n"
+             "  </grp>\n");
+  const std::string active = "    <item fid=\"Active\" type=\"edit\"/>\n";
+  xml.insert(xml.find(active) + active.size(),
+             "    <item fid=\"On\" type=\"edit\"/>\n"
+             "    <item fid=\"Tag\" type=\"edit_number\"/>\n");
+  return xml;
+}
+
+// List entries go back into the device as it held them: small letters, inner spaces, '#'.
+TEST_F(TextProfileTest, ListEntriesComeBackAsTheDeviceHeldThem) {
+  m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
+  const char* entries[] = {"bob.lee@fleet.com", "Ana  Costa", "*100#", "nodata x"};
+  for (int i = 0; i < 4; ++i) first.numbered.SetValue(18, i, entries[i]);
+  first.numbered.SetValue(18, 4, "NoData");
+  ConnectTo(first);
+  dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  EXPECT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  EXPECT_NE(FileText().find("DRV,PRG;;18;00#bob.lee@fleet.com;01#Ana  Costa;02#*100#;03#nodata x\r\n"), std::string::npos)
+      << FileText();
+
+  ConnectTo(second);
+  second.numbered.ClearRequests();
+  Change();
+  EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(second.numbered.Value(18, i), entries[i]);
+}
+
+// A BLE record whose value has no form on the line (a number field without a width) is refused by
+// the save, naming its parameter: no file, so that no change can empty the device's record.
+TEST_F(TextProfileTest, ABleValueWithoutItsFieldRefusesTheSaveNamingIt) {
+  m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
+  first.numbered.SetValue(41, 0, "011234");
+  ConnectTo(first);
+  platform::ModalService::Instance().ExpectMessageBox(IDOK);
+  platform::ModalService::Instance().ClearRecords();
+  dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].text.Find(L"The value of \"Tag\" in BLE record 1 cannot be written"), 0) << records[0].text.ToUtf8();
+  EXPECT_FALSE(LogHas(L"Profile Saved Successfully!"));
+  EXPECT_FALSE(platform::FileExists(path)) << "no profile is written";
+  EXPECT_EQ(first.numbered.Value(41, 0), "011234");
 }
 
 // The same with a password (element 05) after the APN.

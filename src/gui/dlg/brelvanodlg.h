@@ -1102,6 +1102,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL TextProfileValue(const PARAM_INFO& p, CString& value);
   CString GeofenceProfileLines(const CString& strHdr);
   CString BleProfileLines(const CString& strHdr);
+  // Why the profile being saved cannot be written (a record value its field cannot hold, naming the
+  // parameter); empty while every value has its form.
+  CString m_strProfileRefusal;
   CString ZonePointLines(const CString& strHdr, int nZone);
   CString ZoneProfileLine(const CString& strHdr, int nZone);
   void ApplyProfileToGenericTab(const std::vector<CString>& lines, int nTab);

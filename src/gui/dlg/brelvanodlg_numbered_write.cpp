@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "gui/dlg/bledlg.h"
+#include "gui/dlg/blerecordcodec.h"
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/geofencedlg.h"
@@ -81,9 +82,34 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
     CString lost;
     if (!brelvano::DeviceCanCarry(value, &lost))
       return brelvano::UncarriedTextMessage(nameOf(p), p->nCtrlType == CTRL_PASSWD ? CString() : lost, outcome);
-    if (p->nCtrlType == CTRL_ALERT_ID && LiveWnd(p->pExtraWnd) != nullptr && !IsNumber(p->pExtraWnd->GetWindowText()))
-      return L"The alert id of \"" + nameOf(p) + L"\" is not a number: " + outcome;
+    if (p->nCtrlType == CTRL_ALERT_ID && LiveWnd(p->pExtraWnd) != nullptr) {
+      const CString id = p->pExtraWnd->GetWindowText();
+      if (!IsNumber(id)) return L"The alert id of \"" + nameOf(p) + L"\" is not a number: " + outcome;
+      // The line carries the alert number in two hexadecimal digits.
+      long long n = 0;
+      if (!brelvano::ScaleDecimalText(id, 0, n) || n < 0 || n > 255)
+        return L"The alert id of \"" + nameOf(p) + L"\" is not from 0 to 255: " + outcome;
+    }
   }
+  return CString();
+}
+
+// Why a Gap/Group value cannot go on the line (empty when it can): it must be a decimal number
+// whose millionths (a gap: the number itself) fit the eight-digit signed field; a latitude lies
+// within 90 degrees, a longitude within 180.
+CString RefusedGapGroupValue(const CString& text, const CString& name, bool isGap) {
+  long long v = 0;
+  if (!brelvano::ScaleDecimalText(text, isGap ? 0 : 6, v)) return L"is not a number";
+  long long limit = 0x7FFFFFFFLL;
+  const wchar_t* range = L"does not fit its field";
+  if (!isGap && name.Find(L"Lat") >= 0) {
+    limit = 90000000LL;
+    range = L"is not a latitude from -90 to 90";
+  } else if (!isGap && (name.Find(L"Lng") >= 0 || name.Find(L"Lon") >= 0)) {
+    limit = 180000000LL;
+    range = L"is not a longitude from -180 to 180";
+  }
+  if (v > limit || v < -limit) return range;
   return CString();
 }
 
@@ -486,6 +512,14 @@ void CBrelvanoDlg::WriteListEntries(CPtrList* pList, TAB_INFO* pTab) {
         delete pLines;
         return;
       }
+      // A letter the device's character set lacks would stop the line at the transmitter, and the
+      // list write would wait for an answer that never comes.
+      CString lost;
+      if (!brelvano::DeviceCanCarry(text, &lost)) {
+        AfxMessageBox(brelvano::UncarriedTextMessage(Translate(p->strName), lost, L"nothing was sent."), MB_OK);
+        delete pLines;
+        return;
+      }
       items[current] += L"#" + text;
       continue;
     }
@@ -549,7 +583,13 @@ void CBrelvanoDlg::WriteGapGroupId(CPtrList* pList, TAB_INFO* pTab) {
       incomplete = true;
     }
     // Coordinates in millionths of a degree; a gap as it stands.
-    triple += ScaledTextToSignedHex(t, p->strName.Find(L"Gap") >= 0 ? 0 : 6, 8);
+    const bool isGap = p->strName.Find(L"Gap") >= 0;
+    const CString refused = RefusedGapGroupValue(brelvano::TypedDecimal(t), p->strName, isGap);
+    if (!refused.IsEmpty()) {
+      AfxMessageBox(L"The value of \"" + Translate(p->strName) + L"\" " + refused + L": nothing was sent.", MB_OK);
+      return;
+    }
+    triple += ScaledTextToSignedHex(brelvano::TypedDecimal(t), isGap ? 0 : 6, 8);
     if (++inTriple == 3) {
       if (!incomplete) items += L";" + NumberedWriteNumber2(((g - 1) % 10) * 10 + idx) + L"#" + triple;
       ++idx;

@@ -80,6 +80,7 @@ class LineCollector {
 struct ProfileItem {
   CString nn;
   CString value;
+  bool hasHash = true;
 };
 
 // The items of a profile line (fields from the fourth on); a field without "#" is no item.
@@ -90,10 +91,10 @@ std::vector<ProfileItem> LineItems(const CString& line) {
     const CString field = GUI_Base::GetField(line, i, L';');
     const int hash = field.Find(L'#');
     if (hash < 0) {
-      out.push_back({field, CString()});
+      out.push_back({field, CString(), false});
       continue;
     }
-    out.push_back({field.Left(hash), field.Mid(hash + 1)});
+    out.push_back({field.Left(hash), field.Mid(hash + 1), true});
   }
   return out;
 }
@@ -154,8 +155,17 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   CString text = L"MODEL=" + m_defHeader.strS + L"\r\nVERSION=" + m_defHeader.strV + L"\r\n";
-  for (int t = 0; t < m_nTabCount - 2 && t < kMaxTabs; ++t) text += TextProfilePageLines(t);
+  m_strProfileRefusal.Empty();
+  for (int t = 0; t < m_nTabCount - 2 && t < kMaxTabs && m_strProfileRefusal.IsEmpty(); ++t) text += TextProfilePageLines(t);
   m_bTextProfileSaving = FALSE;
+  if (!m_strProfileRefusal.IsEmpty()) {
+    // A profile that cannot say what the device holds is not written at all.
+    const CString why = m_strProfileRefusal;
+    m_strProfileRefusal.Empty();
+    AddLogLine(L"Error: " + why, TRUE);
+    AfxMessageBox(why, MB_OK | MB_ICONERROR);
+    return 0;
+  }
   if (!platform::WriteWholeFile(path, text.ToUtf8())) {
     TRACE(L"Profile File Open Fail\n");
     AfxMessageBox(L"The profile file could not be written:\n" + path, MB_OK | MB_ICONERROR);
@@ -253,10 +263,13 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
       LineCollector lines(tab.strHdr, kRecordItemsPerLine);
       const int n = std::min(std::max(m_deviceInfo.nDMax, 0), kListEntries);
       for (int p = 0; p < n; ++p) {
-        CString& entry = m_profileListValues[p];
-        entry.Trim();
-        entry.MakeUpper();
-        if (entry.IsEmpty() || entry == L"NODATA") continue;
+        // The device's own "no entry" word in any case and spacing; every other entry goes back as
+        // the device held it (an e-mail address or a name keeps its small letters and spaces).
+        const CString& entry = m_profileListValues[p];
+        CString word = entry;
+        word.Trim();
+        word.MakeUpper();
+        if (word.IsEmpty() || word == L"NODATA") continue;
         lines.Add(p < 100 ? 18 : (p < 200 ? 38 : 39), Two(p % 100), entry);
       }
       return lines.Finish();
@@ -365,6 +378,30 @@ CString CBrelvanoDlg::GeofenceProfileLines(const CString& strHdr) {
   return lines.Finish();
 }
 
+namespace {
+// The name of the value at position field of a BLE record: the parameters of the BLE tab from the
+// third on (slot and active flag come first), counting those that have a field on the line.
+CString BleFieldName(const CBrelvanoDlg* d, int field) {
+  for (int t = 0; d->m_pParamLists != nullptr && t < d->m_nTabCount && t < kMaxTabs; ++t) {
+    if (d->m_tabInfo[t].nTabId != kBleCode) continue;
+    int position = 0;
+    int k = 0;
+    const CPtrList& list = d->m_pParamLists[t];
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr; ++position) {
+      const auto* p = static_cast<const PARAM_INFO*>(list.GetNext(pos));
+      if (position < 2 || p == nullptr) continue;
+      if (p->nCtrlType != CTRL_COMBO && p->nCtrlType != CTRL_EDIT && p->nCtrlType != CTRL_EDIT_NUMBER &&
+          p->nCtrlType != CTRL_EDIT_HEX)
+        continue;
+      if (k++ == field) return d->Translate(p->strName);
+    }
+  }
+  CString name;
+  name.Format(L"value %d", field + 1);
+  return name;
+}
+}  // namespace
+
 CString CBrelvanoDlg::BleProfileLines(const CString& strHdr) {
   const int nSlots = std::min(std::max(g_nBleCount, 0), kBleSlots);
   if (HasWindow(m_pBleDlg) && m_pBleDlg->m_pRecords != nullptr) {
@@ -380,9 +417,19 @@ CString CBrelvanoDlg::BleProfileLines(const CString& strHdr) {
   for (int i = 0; i < nSlots; ++i) {
     const BLE_INFO& rec = m_bleTable[static_cast<size_t>(i)];
     if (!rec.bActive || rec.nSlot < 1) continue;
+    CString encoded, error;
+    int field = 0;
+    if (!EncodeBlePrgValue(rec, m_bUpProtocol, encoded, &field, error)) {
+      // An item without its value would empty the device's record when the profile is changed.
+      CString slot;
+      slot.Format(L"%d", rec.nSlot);
+      m_strProfileRefusal = L"The value of \"" + BleFieldName(this, field) + L"\" in BLE record " + slot +
+                            L" cannot be written: " + error + L" No profile was saved.";
+      return CString();
+    }
     CString nn, value;
     // The slot's own element number, from the 101st slot on too.
-    SplitEncoded(BuildBlePrgValueLines(rec), nn, value);
+    SplitEncoded(encoded, nn, value);
     lines.Add(kBleCode, nn, value);
   }
   return lines.Finish();
@@ -483,6 +530,13 @@ CString ProfileNotWhole(const CBrelvanoDlg* d, const std::string& bytes, const s
     const int chars = WholeItemChars(d, hdr, code, &exact);
     if (chars == 0) continue;
     for (const ProfileItem& item : LineItems(line)) {
+      if (item.hasHash && item.nn.IsEmpty()) {
+        // "#" alone: a record the writer could not encode. The device would read it as record 00
+        // and empty it.
+        CString why;
+        why.Format(L"line %d holds an item without its element number", static_cast<int>(n) + 1);
+        return why;
+      }
       if (!IsNumber(item.nn)) continue;  // no record item: left out on its own
       const int length = item.value.GetLength();
       if (length < chars || (exact && length != chars)) {

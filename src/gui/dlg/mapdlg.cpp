@@ -6,6 +6,7 @@
 #include "gui/dlg/geodetaildlg.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/guibase.h"
+#include "gui/dlg/mapposition.h"
 #include "gui/dlg/pagemessages.h"
 #include "gui/dlg/windowwatch.h"
 #include "platform/crt.h"
@@ -114,11 +115,17 @@ void CMapDialog::OnSend() {
   const WindowWatch self(this);
   const CString pos = CallScript(L"getGeoPos");
   if (!self.Alive()) return;
-  const CString lat = GUI_Base::GetField(pos, 1, L';');
-  const CString lon = GUI_Base::GetField(pos, 2, L';');
+  CString lat = GUI_Base::GetField(pos, 1, L';');
+  CString lon = GUI_Base::GetField(pos, 2, L';');
   const CString radius = GUI_Base::GetField(pos, 3, L';');
   if (radius.IsEmpty() || _wtof(radius) <= 0.0 || lat.IsEmpty() || lon.IsEmpty()) {
     AfxMessageBox(L"Cannot Find Coordinate", MB_OK);
+    return;
+  }
+  // The centre on the earth, however far the map was dragged.
+  CString refused;
+  if (!brelvano::NormaliseMapPosition(lat, lon, L"the geofence's centre", refused)) {
+    AfxMessageBox(refused, MB_OK);
     return;
   }
   // The record is checked against its line's fields before anything changes: a value that does not

@@ -292,7 +292,10 @@ int HexTextToLong(const CString& text) {
 }
 
 int HexTextToShort(const CString& text) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(HexTextToLong(text)) & 0xFFFFu));
+  // The low 16 bits of the number as written: an eight-digit field holding a negative number in its
+  // two's complement ("FFFFFFFE") lies above the 32-bit clamp and would otherwise read back as -1.
+  const auto v = static_cast<unsigned long long>(LeadingNumber(text, 16));
+  return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFFu));
 }
 
 BOOL IsWholeNumber(double value) {
@@ -474,11 +477,10 @@ CString BuildPrgValueLines(const GEOFENCE_INFO& rec, BOOL bUp) {
   return out;
 }
 
-CString BuildBlePrgValueLines(const BLE_INFO& rec, BOOL bUp) {
-  CString out;
+BOOL EncodeBlePrgValue(const BLE_INFO& rec, BOOL bUp, CString& out, int* pField, CString& error) {
   out.Format(L"%02d#", rec.nSlot - 1);
   out += Flag(rec.bActive);
-  if (!bUp || rec.strValues.IsEmpty()) return out;
+  if (!bUp || rec.strValues.IsEmpty()) return TRUE;
   const std::vector<CString> tokens = ValueTokens(rec.strValues);
   for (size_t i = 0; i < tokens.size() && i < static_cast<size_t>(kFieldFormats); ++i) {
     const FIELD_FORMAT& f = rec.formats[i];
@@ -486,12 +488,23 @@ CString BuildBlePrgValueLines(const BLE_INFO& rec, BOOL bUp) {
     // nothing for them either.
     if (f.nType != CTRL_COMBO && f.nType != CTRL_EDIT && f.nType != CTRL_EDIT_NUMBER && f.nType != CTRL_EDIT_HEX) continue;
     // The same field encoder as the BLE page's, so that a record reads back the same either way.
-    CString field, error;
+    CString field;
     if (!brelvano::EncodeBleValue(tokens[i], f, field, error)) {
-      TRACE(L"BLE record %d not written: %s\n", rec.nSlot, error.GetString());
-      return CString();
+      if (pField != nullptr) *pField = static_cast<int>(i);
+      out.Empty();
+      return FALSE;
     }
     out += field;
+  }
+  return TRUE;
+}
+
+CString BuildBlePrgValueLines(const BLE_INFO& rec, BOOL bUp) {
+  CString out, error;
+  int field = 0;
+  if (!EncodeBlePrgValue(rec, bUp, out, &field, error)) {
+    TRACE(L"BLE record %d not written: %s\n", rec.nSlot, error.GetString());
+    return CString();
   }
   return out;
 }

@@ -116,6 +116,9 @@ CString BuildPrgValueLines(const GEOFENCE_INFO& rec, BOOL bUp);
 // The value text of one BLE record: "(slot-1)#" active2 and, with bUp, the values by their formats
 // (the BLE page's field encoder); empty when a value does not fit its field.
 CString BuildBlePrgValueLines(const BLE_INFO& rec, BOOL bUp);
+// The same, FALSE when a value cannot be encoded: *pField is then the value's position (from 0)
+// among the record's values and error says why.
+BOOL EncodeBlePrgValue(const BLE_INFO& rec, BOOL bUp, CString& out, int* pField, CString& error);
 // The further values of a geofence read from the device, by the switched parameters of tabs 50-52.
 BOOL DecodeGeofenceExtraValues(const DefinitionView& def, CString values, GEOFENCE_INFO* pRec);
 // The values of a BLE record read from the device, by the parameters of tab 41 from the third on.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/dlg/mapdlg.h"
+#include "gui/dlg/mapposition.h"
 #include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/pagemessages.h"
 #include "gui/dlg/polydetaildlg.h"
@@ -101,6 +102,10 @@ void CPolygonDialog::UpdatePageData() {
   m_strPolyZone = GetElementValue(L"txtpolyzone");
   if (!self.Alive()) return;
   m_strPolyCount = GetElementValue(L"txtpolycount");
+  // The page's points as the device and the point files take them: a map dragged across the date
+  // line hands over longitudes beyond 180 degrees.
+  m_strPolyZoneRefusal.Empty();
+  if (!brelvano::NormaliseMapPointText(m_strPolyZone, m_strPolyZoneRefusal)) m_strPolyZone.Empty();
 }
 
 void CPolygonDialog::CallPage(const CString& name, const std::vector<CString>& args) { CallScript(name, args); }
@@ -137,6 +142,10 @@ void CPolygonDialog::OnSend() {
   const WindowWatch self(this);
   UpdatePageData();
   if (!self.Alive()) return;
+  if (!m_strPolyZoneRefusal.IsEmpty()) {
+    AfxMessageBox(m_strPolyZoneRefusal, MB_OK);
+    return;
+  }
   const int nPoints = _wtoi(m_strPolyCount);
   // A zone without its three points would close the wizard with nothing written.
   if (nPoints < kMinZonePoints || m_strPolyZone.IsEmpty()) {
@@ -189,7 +198,8 @@ void CPolygonDialog::OnTimer(UINT_PTR nIDEvent) {
     CDHtmlDialog::OnTimer(nIDEvent);
     return;
   }
-  if (m_strPolyZone.IsEmpty()) return;
+  // A refused zone gives SEND back too, which says why.
+  if (m_strPolyZone.IsEmpty() && m_strPolyZoneRefusal.IsEmpty()) return;
   KillTimer(TIMER_POLY_ZONE_POLL);
   EnableSendButtons(TRUE);
 }
@@ -222,6 +232,10 @@ void CPolygonDialog::OnFileSave() {
   const WindowWatch self(this);
   UpdatePageData();
   if (!self.Alive()) return;
+  if (!m_strPolyZoneRefusal.IsEmpty()) {
+    AfxMessageBox(m_strPolyZoneRefusal, MB_OK);
+    return;
+  }
   CFileDialog dialog(FALSE, L"stp", nullptr, OFN_HIDEREADONLY, kPointFileFilter, this);
   if (dialog.DoModal() != IDOK || !self.Alive()) return;
   const CString path = dialog.GetPathName();

@@ -55,6 +55,9 @@ class CPolygonDialog : public CDHtmlDialog {
 
   CString m_strPolyZone;
   CString m_strPolyCount;
+  // Why the page's points cannot be taken (a latitude beyond the poles), naming the point; empty
+  // when m_strPolyZone holds them, every longitude brought within -180 to 180.
+  CString m_strPolyZoneRefusal;
   // The points of the zone being edited, for the page.
   CString m_strPendingPoints;
 

@@ -93,11 +93,20 @@ var MapCommon = (function () {
     return text;
   }
 
+  // A longitude as the earth has it: a map dragged across the date line gives the meridian plus or
+  // minus whole turns (237.649 for California after one turn east).
+  function wrapLng(value) {
+    var lng = Number(value);
+    if (!isFinite(lng) || (lng >= -180 && lng <= 180)) return lng;
+    var wrapped = ((lng + 180) % 360 + 360) % 360 - 180;
+    return (wrapped === -180 && lng > 0) ? 180 : wrapped;
+  }
+
   // One line per point, "longitude@latitude@", joined by single line feeds (none after the last).
   function formatPointText(points) {
     var lines = [];
     for (var i = 0; i < points.length; i++) {
-      lines.push(formatCoord(points[i].lng, 10) + '@' + formatCoord(points[i].lat, 9) + '@');
+      lines.push(formatCoord(wrapLng(points[i].lng), 10) + '@' + formatCoord(points[i].lat, 9) + '@');
     }
     return lines.join('\n');
   }
@@ -204,6 +213,7 @@ var MapCommon = (function () {
     textLines: textLines,
     formatCoord: formatCoord,
     formatPointText: formatPointText,
+    wrapLng: wrapLng,
     parsePointText: parsePointText,
     positionOr: positionOr,
     defaultCenter: defaultCenter,

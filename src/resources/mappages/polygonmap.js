@@ -42,7 +42,7 @@ function setTable(points) {
     var row = document.createElement('tr');
     row.setAttribute('data-row', String(i));
     row.appendChild(cell('td', String(i + 1)));
-    row.appendChild(cell('td', Number(p.lng).toFixed(6)));
+    row.appendChild(cell('td', MapCommon.wrapLng(p.lng).toFixed(6)));
     row.appendChild(cell('td', Number(p.lat).toFixed(6)));
     row.addEventListener('click', function () {
       // Any point is centred, wherever it lies.

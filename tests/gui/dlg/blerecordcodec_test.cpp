@@ -100,6 +100,59 @@ TEST(BleRecordCodec, RecordValuesComeBackInTheirOwnFields) {
   }
 }
 
+// Every field width with zero, its widest values and negatives: written and read back, each value
+// comes back as it was typed (an eight-digit field holds a negative number in its two's complement).
+TEST(BleRecordCodec, EveryWidthRoundTrips) {
+  struct Case {
+    FIELD_FORMAT format;
+    const wchar_t* value;
+    const wchar_t* wire;
+  } cases[] = {
+      {{CTRL_EDIT_NUMBER, 1, 0}, L"0", L"0"},
+      {{CTRL_EDIT_NUMBER, 1, 0}, L"15", L"F"},
+      {{CTRL_EDIT_NUMBER, 2, 0}, L"255", L"FF"},
+      {{CTRL_EDIT_NUMBER, 3, 0}, L"4095", L"FFF"},
+      {{CTRL_EDIT_NUMBER, 4, 0}, L"32767", L"7FFF"},
+      {{CTRL_EDIT_NUMBER, 4, 0}, L"-32768", L"8000"},
+      {{CTRL_EDIT_NUMBER, 5, 0}, L"-2", L"FFFFE"},
+      {{CTRL_EDIT_NUMBER, 6, 0}, L"-2", L"FFFFFE"},
+      {{CTRL_EDIT_NUMBER, 7, 0}, L"-2", L"FFFFFFE"},
+      {{CTRL_EDIT_NUMBER, 8, 0}, L"-2", L"FFFFFFFE"},
+      {{CTRL_EDIT_NUMBER, 8, 0}, L"-32768", L"FFFF8000"},
+      {{CTRL_EDIT_NUMBER, 8, 0}, L"32767", L"00007FFF"},
+      {{CTRL_EDIT_NUMBER, 8, 0}, L"0", L"00000000"},
+      {{CTRL_EDIT, 1, 0}, L"-7", L"F"},
+      {{CTRL_EDIT, 2, 0}, L"-127", L"FF"},
+      {{CTRL_EDIT, 4, 0}, L"0", L"0000"},
+      {{CTRL_EDIT, 8, 0}, L"-2147483647", L"FFFFFFFF"},
+      {{CTRL_EDIT, 8, 0}, L"2147483647", L"7FFFFFFF"},
+      {{CTRL_EDIT_NUMBER, 2, 1}, L"-12.700000", L"FF"},
+      {{CTRL_EDIT_NUMBER, 8, 3}, L"-2147483.647000", L"FFFFFFFF"},
+      {{CTRL_EDIT_NUMBER, 8, 6}, L"0.000000", L"00000000"},
+      {{CTRL_EDIT_HEX, 1, 0}, L"A", L"A"},
+      {{CTRL_EDIT_HEX, 8, 0}, L"FFFFFFFF", L"FFFFFFFF"},
+      {{CTRL_COMBO, 2, 0}, L"0", L"00"},
+      {{CTRL_COMBO, 2, 0}, L"255", L"FF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.format.nType << ", width " << c.format.nWidth << ", "
+                                    << CString(c.value).ToUtf8());
+    CString wire, error;
+    ASSERT_TRUE(EncodeBleValue(c.value, c.format, wire, error)) << error.ToUtf8();
+    EXPECT_EQ(wire, CString(c.wire));
+    CString text;
+    ASSERT_TRUE(brelvano::DecodeBleValue(wire, c.format, text));
+    EXPECT_EQ(text, CString(c.value));
+    EXPECT_TRUE(wire.IsEmpty());
+  }
+  // A number field without a width has no digits to hold a value: it is refused, not written empty.
+  for (int type : {CTRL_EDIT, CTRL_EDIT_NUMBER}) {
+    CString wire, error;
+    EXPECT_FALSE(EncodeBleValue(L"1234", {type, 0, 0}, wire, error));
+    EXPECT_FALSE(error.IsEmpty());
+  }
+}
+
 TEST(BleRecordCodec, RecordLines) {
   BLE_INFO rec;
   rec.nSlot = 3;

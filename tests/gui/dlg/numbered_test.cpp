@@ -396,6 +396,100 @@ TEST_F(Numbered, FileModeSaveStoresChoicesAndAlertNumbersAsThePageReadsThem) {
   }
 }
 
+// Alert numbers and Gap/Group coordinates that their fields cannot hold are refused naming the
+// parameter, by SEND and by the file-mode SAVE, before anything is sent or stored; those that fit
+// go out in their fields.
+TEST_F(Numbered, AlertNumbersAndGapGroupValuesOutsideTheirFieldsAreRefused) {
+  Tabs({{5, 1}, {45, TAB_TYPE_GAP_GROUP}});
+  PARAM_INFO* alert = Param(0, CTRL_ALERT_ID, 2, L"00");
+  auto* check = new CButton();
+  ASSERT_TRUE(check->Create(L"A", WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 20, 20), dlg_, 4002));
+  check->SetCheck(BST_CHECKED);
+  auto* number = new CEdit();
+  ASSERT_TRUE(number->Create(WS_CHILD, CRect(0, 0, 20, 20), dlg_, 4003));
+  alert->pValueWnd = check;
+  alert->pExtraWnd = number;
+  platform::ModalService& s = platform::ModalService::Instance();
+  struct AlertCase {
+    const wchar_t* typed;
+    const char* line;  // nullptr: refused
+  } alerts[] = {{L"0", "AT^PRG;123;05;02#0100\r"},
+                {L"255", "AT^PRG;123;05;02#01FF\r"},
+                {L"256", nullptr},
+                {L"-1", nullptr},
+                {L"300", nullptr},
+                {L"x", nullptr}};
+  TAB_INFO tab = dlg_->m_tabInfo[0];
+  for (const AlertCase& c : alerts) {
+    SCOPED_TRACE(CString(c.typed).ToUtf8());
+    number->SetWindowText(c.typed);
+    dlg_->m_strPendingCommand.Empty();
+    alert->strAlertId = L"07";
+    if (c.line == nullptr) s.ExpectMessageBox(IDOK);
+    s.ClearRecords();
+    dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]), reinterpret_cast<LPARAM>(&tab));
+    if (c.line != nullptr) {
+      EXPECT_EQ(S(dlg_->m_strPendingCommand), c.line);
+      dlg_->ParseNumberedReply(L"RPR;123;05;OK\r");
+      continue;
+    }
+    EXPECT_TRUE(dlg_->m_strPendingCommand.IsEmpty());
+    ASSERT_EQ(s.Records().size(), 1u);
+    EXPECT_NE(S(s.Records()[0].text).find("\"P2\""), std::string::npos) << S(s.Records()[0].text);
+    // The file-mode SAVE keeps the stored number.
+    dlg_->SendMessage(WM_WRITE_GROUP, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]), reinterpret_cast<LPARAM>(&tab));
+    EXPECT_EQ(S(alert->strAlertId), "07");
+  }
+
+  PARAM_INFO* group = Param(1, CTRL_COMBO, 0, L"12");
+  group->strName = L"Group ID";
+  PARAM_INFO* lat = Param(1, CTRL_EDIT, 1, L"1.5");
+  lat->strName = L"Lat";
+  PARAM_INFO* lng = Param(1, CTRL_EDIT, 2, L"2.25");
+  lng->strName = L"Lng";
+  PARAM_INFO* gapValue = Param(1, CTRL_EDIT, 3, L"30");
+  gapValue->strName = L"Gap";
+  struct GapCase {
+    const wchar_t* lat;
+    const wchar_t* lng;
+    const wchar_t* gap;
+    const char* line;       // nullptr: refused
+    const char* named;      // the parameter the refusal names
+  } gaps[] = {
+      {L"90", L"-180", L"0", "AT^PRG;123;46;10#055D4A808ABA950000000000\r", nullptr},
+      {L".5", L"-0.5", L"30", "AT^PRG;123;46;10#0007A1208007A1200000001E\r", nullptr},
+      {L"N37.5", L"2.25", L"30", nullptr, "Lat"},
+      {L"37.5", L"W122", L"30", nullptr, "Lng"},
+      {L"90.000001", L"2.25", L"30", nullptr, "Lat"},
+      {L"37.5", L"180.5", L"30", nullptr, "Lng"},
+      {L"37.5", L"2.25", L"2147483648", nullptr, "Gap"},
+      {L"37.5", L"2.25", L"1x", nullptr, "Gap"},
+  };
+  TAB_INFO gapTab = dlg_->m_tabInfo[1];
+  for (const GapCase& c : gaps) {
+    SCOPED_TRACE(CString(c.lat).ToUtf8() + " " + CString(c.lng).ToUtf8() + " " + CString(c.gap).ToUtf8());
+    lat->strValue = c.lat;
+    lng->strValue = c.lng;
+    gapValue->strValue = c.gap;
+    dlg_->m_strPendingCommand.Empty();
+    if (c.line == nullptr) s.ExpectMessageBox(IDOK);
+    s.ClearRecords();
+    dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[1]), reinterpret_cast<LPARAM>(&gapTab));
+    if (c.line != nullptr) {
+      EXPECT_EQ(S(dlg_->m_strPendingCommand), c.line);
+      continue;
+    }
+    EXPECT_TRUE(dlg_->m_strPendingCommand.IsEmpty());
+    ASSERT_EQ(s.Records().size(), 1u);
+    EXPECT_NE(S(s.Records()[0].text).find(std::string("\"") + c.named + "\""), std::string::npos) << S(s.Records()[0].text);
+  }
+  for (CWnd* w : std::initializer_list<CWnd*>{check, number}) {
+    w->DestroyWindow();
+    delete w;
+  }
+  alert->pValueWnd = alert->pExtraWnd = nullptr;
+}
+
 // A number typed with a comma for its decimal separator is written and saved as the number typed.
 TEST_F(Numbered, ANumberTypedWithACommaIsTheNumberTyped) {
   Tabs({{5, 1}});
