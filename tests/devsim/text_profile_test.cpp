@@ -225,6 +225,23 @@ TEST_F(TextProfileTest, ARefusedLineStopsTheChangeAndMalformedItemsAreLeftOut) {
   EXPECT_FALSE(dlg->m_bBusy);
 }
 
+// A line of a page the definition lacks (EVT, whose code 05 is General's here) is refused by name:
+// the device never gets it, and neither its page nor General takes its values.
+TEST_F(TextProfileTest, ALineOfAPageTheDefinitionLacksIsRefusedByNameAndChangesNothing) {
+  ConnectTo(second);
+  second.numbered.ClearRequests();
+  m_folder.Write("saved.profile",
+                 "MODEL=VR600\r\nVERSION=7\r\n"
+                 "GEN,PRG;;05;01#45;04#apn2\r\n"
+                 "EVT,PRG;;05;01#7;04#9\r\n");
+  Change();
+  EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+  EXPECT_TRUE(LogHas(L"\"EVT\" is not in the device's definition")) << "the refusal names the page";
+  EXPECT_EQ(second.numbered.Requests(), (std::vector<std::string>{"AT^PRG;;05;01#45;04#apn2"})) << "nothing of EVT";
+  EXPECT_EQ(Param(0, 0)->strValue, CString(L"45"));
+  EXPECT_EQ(Param(0, 3)->strValue, CString(L"apn2"));
+}
+
 TEST_F(TextProfileTest, AProfileOfAnotherModelWithoutItsHeaderOrNotTextIsRefusedAndNothingIsSent) {
   ConnectTo(second);
   const std::string body = "GEN,PRG;;05;01#77\r\n";

@@ -712,4 +712,173 @@ TEST_F(XmlProfileTest, SaveAndLoadStopWhenTheSessionEndsInsideThem) {
   }
 }
 
+// A profile saved from a device whose definition has one page more (EVT): the group the connected
+// device's definition lacks is refused by name and changes nothing, neither on the device nor in
+// another page; the groups it has go out and land in their own pages.
+TEST_F(XmlProfileTest, AGroupTheDefinitionLacksIsRefusedByNameAndChangesNothing) {
+  ConnectTo(second);
+  const std::string buyer = dlg->m_deviceInfo.strBuyer.ToUtf8();
+  ASSERT_TRUE(platform::WriteWholeFile(
+      path, "<profile buyer=\"" + buyer +
+                "\"><grp hdr=\"GEN\"><ele>1</ele><ele>apn2</ele><ele>45</ele></grp>"
+                "<grp hdr=\"EVT\"><ele>7</ele><ele>9</ele></grp><grp hdr=\"RPT\"></grp></profile>"));
+  dlg->m_listLog.ResetContent();
+  Change();
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
+  EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+  EXPECT_TRUE(LogHas(L"\"EVT\" is not in the device's definition")) << "the refusal names the group";
+  EXPECT_EQ(ProfileLines(second), (std::vector<std::string>{"$TGEN;1;apn2;45", "$TRPT;"})) << "nothing of EVT";
+  EXPECT_EQ(ModelValue(dlg, 0, 0), CString(L"On"));
+  EXPECT_EQ(ModelValue(dlg, 0, 1), CString(L"apn2"));
+  EXPECT_EQ(ModelValue(dlg, 0, 2), CString(L"45"));
+}
+
+// The access-point page shows every field of the entry read, its key masked: SEND gives the device
+// the key it holds unless the user changes it, a key typed for one entry never goes out with
+// another, and the acknowledged entry is what the page shows again.
+TEST_F(XmlProfileTest, AnAccessPointKeepsItsOwnKeyThroughEverySend) {
+  WriteDefinition(DefinitionWith(
+      "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
+      "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
+      "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
+      "<item fid=\"Key\" type=\"passwd\" max=\"32\" curr=\"\"/></grp>"));
+  first.lists.SetAccessPoints({"homenet;key1", "office;key2"});
+  ConnectTo(first);
+  ASSERT_TRUE(OpenTabOfType(dlg, 26));
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return Shown(1) != nullptr && Shown(1)->pValueWnd != nullptr && Shown(1)->pValueWnd->GetWindowText() == L"homenet"; },
+      kTimeoutMs))
+      << "the first entry is shown";
+  auto* number = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
+  ASSERT_NE(number, nullptr);
+  CWnd* ssid = Shown(1)->pValueWnd;
+  CWnd* key = Shown(2)->pValueWnd;
+  EXPECT_NE(key->GetStyle() & ES_PASSWORD, 0u) << "the key is shown masked";
+  auto choose = [&](int entry) {
+    number->SetCurSel(entry - 1);
+    dlg->m_pSettingDlg->SendMessage(WM_COMMAND, MAKEWPARAM(number->GetDlgCtrlID(), CBN_SELCHANGE),
+                                    reinterpret_cast<LPARAM>(number->GetSafeHwnd()));
+  };
+  struct Step {
+    const char* name;
+    int entry;
+    const wchar_t* ssid;     // typed, or null: as shown
+    const wchar_t* key;      // typed, or null: as shown
+    const wchar_t* elsewhere;  // a key typed for the other entry before this one is chosen, or null
+    std::vector<std::string> device;
+  } steps[] = {
+      {"an SSID renamed keeps the key", 1, L"homenet5G", nullptr, nullptr, {"homenet5G;key1", "office;key2"}},
+      {"a key typed for another entry stays there", 2, nullptr, nullptr, L"typed1", {"homenet5G;key1", "office;key2"}},
+      {"a key typed for the entry goes with it", 2, nullptr, L"new2", nullptr, {"homenet5G;key1", "office;new2"}},
+      {"the first entry again, as acknowledged", 1, nullptr, nullptr, nullptr, {"homenet5G;key1", "office;new2"}},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    if (st.elsewhere != nullptr) {
+      choose(3 - st.entry);
+      key->SetWindowText(st.elsewhere);
+    }
+    choose(st.entry);
+    if (st.ssid != nullptr) ssid->SetWindowText(st.ssid);
+    if (st.key != nullptr) key->SetWindowText(st.key);
+    const size_t before = first.sim.ReceivedLines().size();
+    ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TAPS;Res;OK") && first.sim.ReceivedLines().size() > before; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return first.lists.AccessPoints() == st.device; }, kTimeoutMs))
+        << "the device holds " << ::testing::PrintToString(first.lists.AccessPoints());
+    dlg->m_listLog.ResetContent();
+  }
+  // Each entry shows what the device took.
+  choose(2);
+  EXPECT_EQ(ssid->GetWindowText(), CString(L"office"));
+  EXPECT_EQ(key->GetWindowText(), CString(L"new2"));
+  choose(1);
+  EXPECT_EQ(ssid->GetWindowText(), CString(L"homenet5G"));
+  EXPECT_EQ(key->GetWindowText(), CString(L"key1"));
+}
+
+// Every kind of value of a $-set page goes from the page through SEND, the device's acknowledgement,
+// the XML profile save and its change into a second device, with the interface in English and in
+// Portuguese (whose dictionary names the parameters otherwise than the language texts): each field
+// lands as typed or as the device held it, in its own place, and the letter forms are chosen by
+// the definition's own names in both languages.
+TEST_F(XmlProfileTest, EveryKindOfValueRoundTripsThroughSendAndTheProfileInEitherLanguage) {
+  const std::string page =
+      "<grp id=\"1\" title=\"Network\" hdr=\"NET\">"
+      "<item fid=\"Server Type\" type=\"combo\" num=\"2\" curr=\"TCP\"><ele>TCP</ele><ele>UDP</ele></item>"
+      "<item fid=\"Backup Server Type\" type=\"combo\" num=\"3\" curr=\"UDP\"><ele>TCP</ele><ele>UDP</ele><ele>None</ele></item>"
+      "<item fid=\"Authentication\" type=\"combo\" num=\"3\" curr=\"None\"><ele>None</ele><ele>PAP</ele><ele>Automatic</ele></item>"
+      "<item fid=\"Band\" type=\"combo\" num=\"3\" base=\"5\" curr=\"Low\"><ele>Low</ele><ele>Mid</ele><ele>High</ele></item>"
+      "<item fid=\"Alarm\" type=\"check box\" curr=\"1\"/>"
+      "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+      "<item fid=\"Password\" type=\"passwd\" curr=\"\" max=\"20\"/>"
+      "<item fid=\"Interval\" type=\"edit_number\" curr=\"30\"/>"
+      "<item fid=\"Mask\" type=\"edit_hex\" curr=\"1A\"/>"
+      "</grp>";
+  const std::string definition = DefinitionWith(page.c_str());
+  m_folder.Write("Document/POR_LANG.txt",
+                 "Server Type=Tipo do Servidor\nBackup Server Type=Tipo do Servidor Reserva\n"
+                 "Authentication=Autentica\xC3\xA7\xC3\xA3o do Acesso\nAutomatic=Autom\xC3\xA1tica\nHigh=Alta\n");
+  ASSERT_TRUE(platform::WriteWholeFile(dlg->m_strModuleDir + L"Language XML/BrelvanoParam_VR835_AB_32_Voice_Portu.xml",
+                                       definition.c_str()));
+  WriteDefinition(definition);
+  // What the user chooses and types (position in the page: combo entry or text), and the field of
+  // each parameter that carries one, as the device must get it.
+  struct Typed {
+    int position;
+    int entry;
+    const wchar_t* text;
+  };
+  const Typed typed[] = {{0, 1, nullptr},   {1, 2, nullptr},         {2, 2, nullptr}, {3, 2, nullptr},
+                         {5, -1, L"internet"}, {6, -1, L"s3cret"}, {7, -1, L"12,5"}};
+  const std::string body = "U;2;A;7;internet;s3cret;12.5;1A";
+  const wchar_t* const shown[] = {L"UDP", L"None", L"Automatic", L"High", L"1", L"internet", L"s3cret", L"12.5", L"1A"};
+  struct Language {
+    const char* name;
+    DWORD id;
+  } languages[] = {{"English", 9}, {"Portuguese", 22}};
+  for (const Language& lang : languages) {
+    SCOPED_TRACE(lang.name);
+    if (dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
+    m_dlg.reset();
+    dlg = Open(lang.id);
+    ASSERT_NE(dlg, nullptr);
+    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+    ConnectTo(first);
+    dlg->m_tabPages.SetCurSel(1);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Shown(8) != nullptr && Shown(0)->strName == L"Server Type"; }, kTimeoutMs));
+    for (const Typed& t : typed) {
+      CWnd* control = Shown(t.position)->pValueWnd;
+      ASSERT_NE(control, nullptr);
+      if (auto* combo = dynamic_cast<CComboBox*>(control)) {
+        combo->SetCurSel(t.entry);
+        dlg->m_pSettingDlg->SendMessage(WM_COMMAND, MAKEWPARAM(combo->GetDlgCtrlID(), CBN_SELCHANGE),
+                                        reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
+      } else {
+        control->SetWindowText(t.text);
+      }
+    }
+    ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TNET;Res;OK"); }, kTimeoutMs));
+    EXPECT_EQ(first.config->Body("NET"), body) << "page SEND";
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(ModelValue(dlg, 1, i), CString(shown[i])) << "acknowledged into parameter " << i;
+
+    ASSERT_TRUE(platform::DeleteFile(path) || !platform::FileExists(path));
+    dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+    ASSERT_TRUE(platform::FileExists(path)) << "the profile is saved";
+
+    ConnectTo(second);
+    const size_t before = second.config->Commands().size();
+    Change();
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
+    const std::vector<std::string> all = second.config->Commands();
+    const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "$TNET;" + body), sent.end())
+        << "XML profile change: " << ::testing::PrintToString(sent);
+    EXPECT_EQ(second.config->Body("NET"), body);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(ModelValue(dlg, 1, i), CString(shown[i])) << "changed into parameter " << i;
+  }
+}
+
 }  // namespace

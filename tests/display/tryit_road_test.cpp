@@ -2,7 +2,8 @@
 // built simulator program is started with --tracker (it registers its port in the settings store
 // under $XDG_CONFIG_HOME), the main window runs with the program's own folder (where the build put
 // the sample definition), the user's pointer clicks Connect and then every tab of the strip, and
-// each tab shows its own page with the device's values, without a message box or an error line.
+// each tab shows its own page with the device's values, without a message box or an error line;
+// each access point is written into its own slot and read back.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/pumpwait.h"
 #include "platform/registry.h"
+#include "resources/settingresource.h"
 #include "geofence_page.h"
 #include "layout_check.h"
 #include "screen_util.h"
@@ -182,6 +184,60 @@ void TryItRoad::Road() {
     EXPECT_TRUE(faults.empty()) << faults;
     if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
       displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/sample-" + QString::number(tab) + ".png");
+  }
+
+  // Each access point is written into its own slot and read back: the user picks an entry, types
+  // its SSID and clicks SEND; after another tab and back (the list is read from the device again)
+  // every entry shows what was written into it, its key kept.
+  auto clickTab = [&](const wchar_t* title) {
+    int tab = -1;
+    for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i)
+      if (dlg->m_tabInfo[i].strTitle == title) tab = i;
+    CRect rect;
+    if (tab < 0 || !dlg->m_tabPages.GetItemRect(tab, &rect)) return false;
+    ClickAt(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(rect.CenterPoint().x, rect.CenterPoint().y)));
+    return Pump([&] { return dlg->m_tabPages.GetCurSel() == tab && dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; });
+  };
+  auto chooseEntry = [&](int entry) {
+    PARAM_INFO* no = displaytest::ParamNamed(dlg->m_pSettingDlg->m_pParamList, L"No");
+    auto* combo = no != nullptr ? dynamic_cast<CComboBox*>(no->pValueWnd) : nullptr;
+    if (combo == nullptr) return false;
+    combo->SetCurSel(entry - 1);
+    dlg->m_pSettingDlg->SendMessage(WM_COMMAND, MAKEWPARAM(combo->GetDlgCtrlID(), CBN_SELCHANGE),
+                                    reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
+    return true;
+  };
+  ASSERT_TRUE(clickTab(L"Access Points"));
+  ASSERT_TRUE(Pump([&] { return ShowsValue(L"SSID", L"Depot"); }));
+  const struct {
+    int entry;
+    const wchar_t* ssid;
+  } writes[] = {{2, L"Yard"}, {1, L"Gate"}};
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.entry);
+    ASSERT_TRUE(chooseEntry(w.entry));
+    PARAM_INFO* ssid = displaytest::ParamNamed(dlg->m_pSettingDlg->m_pParamList, L"SSID");
+    ASSERT_NE(ssid, nullptr);
+    ssid->pValueWnd->SetWindowText(w.ssid);
+    const int logLines = dlg->m_listLog.GetCount();
+    ClickAt(displaytest::CentreOf(dlg->m_pSettingDlg->GetDlgItem(IDC_SETTING_SEND)->GetWidget()));
+    EXPECT_TRUE(Pump([&] {
+      for (int i = logLines; i < dlg->m_listLog.GetCount(); ++i)
+        if (dlg->m_listLog.GetText(i).Find(L"APS;Res") >= 0) return true;
+      return false;
+    })) << "the device acknowledges the write\n" << LogText();
+  }
+  ASSERT_TRUE(clickTab(L"General"));
+  ASSERT_TRUE(clickTab(L"Access Points"));
+  const struct {
+    int entry;
+    const wchar_t* ssid;
+  } reads[] = {{1, L"Gate"}, {2, L"Yard"}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.entry);
+    ASSERT_TRUE(Pump([&] { return chooseEntry(r.entry) && ShowsValue(L"SSID", r.ssid); }))
+        << "the entry read back holds what was written into it";
+    EXPECT_TRUE(ShowsValue(L"Key", L"WPA2")) << "its key kept";
   }
 
   // The tabs the README promises a new user on this road are the tabs the strip shows, in order.

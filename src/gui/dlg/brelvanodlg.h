@@ -1075,7 +1075,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void ReleaseProfileControls(BOOL bUnlock = TRUE);
   void CheckProfileReply(const CString& strLine);
   // The tab a profile line is framed for and applied to: the tab whose header word the line starts
-  // with (the polygon tab for "PLG" and "PLS"), tab 0 when none has it.
+  // with (the polygon tab for "PLG" and "PLS"), -1 when the definition has none (such a line is
+  // refused before a transfer starts).
   int ProfileLineTab(const CString& strLine) const;
   std::vector<CString> m_profileLines;
   int m_nProfileLine = 0;

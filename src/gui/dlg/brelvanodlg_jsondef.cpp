@@ -346,7 +346,8 @@ void CBrelvanoDlg::ReadJsonTabFields(const JsonIterator& info) {
 BOOL CBrelvanoDlg::ReadJsonItemAndContinue(const JsonIterator& it) {
   DropUnfinishedItem();
   PARAM_INFO& s = m_stagingParam;
-  s.strName = Translate(it.GetName());
+  s.strFid = it.GetName();
+  s.strName = Translate(s.strFid);
   DefinitionTextMeasure::Widen(m_nLabelWidth, s.strName);
   CString value = it.GetAttribute(L"ID");
   if (!value.IsEmpty()) s.nId = ToInt(value);

@@ -8,6 +8,7 @@
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/reportdlg.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/valuecodec.h"
 #include "platform/crt.h"
 #include "platform/trace.h"
 
@@ -104,6 +105,14 @@ void CBrelvanoDlg::AddParam() {
     if (s.nOptions != 0 && (s.pOptions == nullptr || s.nOptions < 0))
       TRACE(L"AddParam: \"%s\" counts %d options without an array; kept without options\n", s.strName, s.nOptions);
     CopyParamItem(*p, s);
+    // The numbered set's model keeps a choice as its position: a definition's current value that
+    // names its option by the label (as a definition file may) is kept as that option's position,
+    // so that the page shows it and the profile writes it as the device takes it.
+    const brelvano::ComboForm form = brelvano::StoredComboForm(m_bUpProtocol != 0, m_deviceInfo.bJsonParam != 0);
+    if (p->nCtrlType == CTRL_COMBO && form == brelvano::ComboForm::kPosition && brelvano::DecimalIndex(p->strValue) < 0) {
+      const int option = brelvano::DecodeComboChoice(*p, p->strValue, brelvano::ComboForm::kLabel);
+      if (option >= 0) p->strValue = brelvano::EncodeComboChoice(*p, option, form);
+    }
   } else {
     CopyParamTabFields(*p, s);
     const SUBGROUP_PARAM& group = s.subGroups[m_nSubGroup];

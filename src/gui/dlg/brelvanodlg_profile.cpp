@@ -35,11 +35,12 @@ int CBrelvanoDlg::ProfileLineTab(const CString& strLine) const {
   if (header == L"PLG" || header == L"PLS") {
     for (int t = 0; t < tabs; ++t)
       if (m_tabInfo[t].nType == TAB_TYPE_POLYGON) return t;
-    return 0;
+    return -1;
   }
   for (int t = 0; t < tabs; ++t)
     if (!header.IsEmpty() && m_tabInfo[t].strHdr == header) return t;
-  return 0;
+  // A header the definition lacks has no tab: its values belong to no page of this device.
+  return -1;
 }
 
 void CBrelvanoDlg::BeginProfileWrite() {

@@ -309,6 +309,9 @@ BOOL CBrelvanoDlg::TextProfileValue(const PARAM_INFO& p, CString& value) {
   switch (p.nCtrlType) {
     case CTRL_COMBO:
       if (!bJson) {
+        // The position as the model holds it; a value that is no position (one naming no option)
+        // is not written: the device has no form for it.
+        if (brelvano::DecimalIndex(p.strValue) < 0) return FALSE;
         value = p.strValue;
         return TRUE;
       }
@@ -647,6 +650,23 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
   if (!uncarried.IsEmpty()) {
     AfxMessageBox(uncarried, MB_OK);
     return FALSE;
+  }
+  // A line of a page the definition lacks is refused by name: its code could be another page's,
+  // and its values would land in that page's parameters.
+  std::vector<CString> refused;
+  for (size_t n = 2; n < d->m_textProfileLines.size();) {
+    const CString hdr = HeaderWord(d->m_textProfileLines[n]);
+    bool known = d->m_textProfileLines[n].IsEmpty() || hdr == L"RMAP";
+    for (int t = 0; !known && t < d->m_nTabCount - 2 && t < kMaxTabs; ++t) known = !hdr.IsEmpty() && d->m_tabInfo[t].strHdr == hdr;
+    if (known) {
+      ++n;
+      continue;
+    }
+    if (std::find(refused.begin(), refused.end(), hdr) == refused.end()) {
+      refused.push_back(hdr);
+      d->AddLogLine(L"Error: the profile's page \"" + hdr + L"\" is not in the device's definition; its values were not sent.", TRUE);
+    }
+    d->m_textProfileLines.erase(d->m_textProfileLines.begin() + static_cast<std::ptrdiff_t>(n));
   }
   d->ApplyProfileToTables(lines);
   if (lines.size() <= 2) {

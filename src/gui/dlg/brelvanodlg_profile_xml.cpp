@@ -29,17 +29,12 @@ namespace {
 constexpr UINT kXmlProfileTextInvalidProfile = 1005;
 constexpr UINT kTextWrongProfile = 1019;
 constexpr UINT kXmlProfileTextProfileSaved = 1022;
-constexpr UINT kTextAuthentication = 1129;
-constexpr UINT kTextAutomatic = 1132;
-constexpr UINT kTextServerType = 1229;
-constexpr UINT kTextBackupServerType = 1230;
 
 // A read of the save that the device does not answer within this time ends the save.
 constexpr DWORD kProfileReadMs = 10000;
 constexpr UINT kApReadMs = 1500;
 constexpr double kXmlProfileAtPrefixFirmware = 100.0;
 constexpr const wchar_t kXmlProfileDefaultDevicePassword[] = L"7391";
-constexpr const wchar_t kNumericServerTypeModel[] = L"VR325";
 
 CString Line(int nTabs, const CString& text) {
   CString out;
@@ -189,7 +184,6 @@ static int ReadXmlProfileDriverIds(CBrelvanoDlg* d) {
 // The elements of a generic page (no driver-identifier list).
 static CString GenericPageElements(CBrelvanoDlg* d, int nTab) {
   CPtrList& list = d->m_pParamLists[nTab];
-  auto text = [d](UINT id) { return d->m_language.LoadString(id); };
   const int count = static_cast<int>(list.GetCount());
   CString out;
   int position = 0;
@@ -202,16 +196,9 @@ static CString GenericPageElements(CBrelvanoDlg* d, int nTab) {
         // The $-command set keeps a choice as its option's label.
         const int chosen = brelvano::DecodeComboChoice(*p, p->strValue, brelvano::ComboForm::kLabel);
         if (chosen < 0) break;
-        const PARAM_OPTION* option = &p->pOptions[chosen];
-        const CString name = d->Translate(p->strName);
-        if ((name.Find(text(kTextServerType)) >= 0 || name.Find(text(kTextBackupServerType)) >= 0) &&
-            d->m_defHeader.strS != kNumericServerTypeModel) {
-          value = p->strValue == L"TCP" ? L"T" : (p->strValue == L"UDP" ? L"U" : L"");
-        } else if (name.Find(text(kTextAuthentication)) >= 0 && d->Translate(p->strValue) == text(kTextAutomatic)) {
-          value = L"A";
-        } else {
-          value = Int(option->nValue);
-        }
+        // The field the page's SEND sends for the same choice (letter forms by the definition's own
+        // name, in every interface language).
+        value = brelvano::ComboField(*p, chosen, d->m_defHeader.strS);
         break;
       }
       case CTRL_EDIT:
@@ -477,6 +464,21 @@ BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
     d->m_profileLines.push_back(pending);
     d->m_strPendingProfileLine.Empty();
   }
+  // A group the device's definition lacks (a profile of a device with more pages) is refused by
+  // name: its values would land in another page's parameters.
+  std::vector<CString> kept;
+  std::vector<CString> refused;
+  for (const CString& line : d->m_profileLines) {
+    if (d->ProfileLineTab(line) >= 0) {
+      kept.push_back(line);
+      continue;
+    }
+    const CString hdr = GUI_Base::GetField(line, 1, d->FramingSeparator());
+    if (std::find(refused.begin(), refused.end(), hdr) != refused.end()) continue;
+    refused.push_back(hdr);
+    d->AddLogLine(L"Error: the profile's group \"" + hdr + L"\" is not in the device's definition; its values were not sent.", TRUE);
+  }
+  d->m_profileLines = kept;
   const CString uncarried = XmlProfileUncarried(d, d->m_profileLines);
   if (!uncarried.IsEmpty()) {
     d->m_profileLines.clear();

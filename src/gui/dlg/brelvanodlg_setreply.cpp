@@ -12,17 +12,6 @@
 
 using brelvano::HasWindow;
 
-namespace {
-// Language texts of the combos whose values travel as letters.
-constexpr UINT kSetReplyTextAuthentication = 1129;
-constexpr UINT kSetReplyTextServerType = 1229;
-constexpr UINT kSetReplyTextBackupServerType = 1230;
-constexpr int kAuthenticationLetterValue = 2;
-constexpr const wchar_t kSetReplyNumericServerTypeModel[] = L"VR325";
-
-bool ContainsText(const CString& text, const CString& part) { return !part.IsEmpty() && text.Find(part) >= 0; }
-}  // namespace
-
 void CBrelvanoDlg::ClearPendingCommand() {
   m_strLastCommand.Empty();
   m_strCmdHeader.Empty();
@@ -127,14 +116,22 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody)
       ApplyFieldsToTab(m_cmdFields, m_nCmdFieldsTab);
     else
-      ApplyValuesToTab(m_strCmdBody, m_nCmdTab);
+      // Another command (one typed by hand): its values belong to the tab of its header word, not
+      // to the page shown; a header no tab has changes no page.
+      ApplyValuesToTab(m_strCmdBody, m_nCmdTab >= 0 && m_tabInfo[m_nCmdTab].strHdr == m_strCmdHeader
+                                         ? m_nCmdTab
+                                         : ProfileLineTab(m_strCmdHeader));
   }
-  if (line.Find(s + L"APS;Res") >= 0 && HasWindow(m_pSettingDlg)) {
-    // The acknowledged preset replaces the entry of its slot (appended after the last one).
+  if (line.Find(s + L"APS;Res") >= 0 && m_strCmdHeader == L"APS" && HasWindow(m_pSettingDlg)) {
+    // The acknowledged entry (its number, then its values, as the list read stores it) replaces
+    // the entry of its slot, or follows the last one: the entry the device echoes after "Res;" and
+    // two fields, when it is the slot sent, else the entry sent.
     const int slot = TextToInt(GetField(m_strCmdBody, 1, L';'));
     const int at = line.Find(L"Res;");
-    if (slot >= 1 && at >= 0) {
-      const CString text = GetFieldsFrom(line.Mid(at + 4), 3, L';');
+    CString text = at >= 0 ? GetFieldsFrom(line.Mid(at + 4), 3, L';') : CString();
+    if (text.IsEmpty() || TextToInt(GetField(text, 1, L';')) != slot) text = m_strCmdBody;
+    if (slot >= 1) {
+      text += L"\r";
       CStringArray& presets = m_pSettingDlg->m_arrPresets;
       if (slot - 1 < presets.GetSize()) presets.SetAt(slot - 1, text);
       else if (slot - 1 == presets.GetSize()) presets.Add(text);
@@ -161,13 +158,6 @@ void CBrelvanoDlg::ApplyValuesToTab(const CString& values, int nTab) {
 
 void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab) {
   if (nTab < 0 || nTab >= m_nTabCount || nTab >= kMaxTabs || m_pParamLists == nullptr) return;
-  auto named = [this](UINT id) {
-    const CString text = m_language.LoadString(id);
-    return text == kLanguageErrorText ? CString() : text;
-  };
-  const CString authentication = named(kSetReplyTextAuthentication);
-  const CString serverType = named(kSetReplyTextServerType);
-  const CString backupServerType = named(kSetReplyTextBackupServerType);
   int idx = -1;
   CPtrList& list = m_pParamLists[nTab];
   for (const brelvano::CommandField& field : fields) {
@@ -178,17 +168,8 @@ void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int n
     const CString& v = field.value;
     switch (p->nCtrlType) {
       case CTRL_COMBO: {
-        const CString name = Translate(p->strName);
-        if (ContainsText(name, authentication)) {
-          idx = v == L"A" ? kAuthenticationLetterValue : TextToInt(v);
-        } else if ((ContainsText(name, serverType) || ContainsText(name, backupServerType)) &&
-                   m_defHeader.strS != kSetReplyNumericServerTypeModel) {
-          if (v == L"T") idx = 0;
-          else if (v == L"U") idx = 1;
-          else idx = TextToInt(v);
-        } else {
-          idx = TextToInt(v);
-        }
+        // A letter form by the definition's own name of the parameter, else the field's number.
+        idx = brelvano::ComboFieldValue(*p, v, m_defHeader.strS);
         if (idx < 0) idx = 0;
         if (m_strCmdHeader == m_geoGroup.strHdr || m_strCmdHeader == m_bleGroup.strHdr) break;
         for (int o = 0; o < p->nOptions && p->pOptions != nullptr; ++o) {

@@ -537,7 +537,10 @@ void CBrelvanoDlg::ReadParamGroup(const XmlIterator& it) {
 BOOL CBrelvanoDlg::ReadItem(const XmlIterator& it) {
   DropUnfinishedItem();
   PARAM_INFO& s = m_stagingParam;
-  if (const CString* v = it.GetAttribute(L"fid")) s.strName = m_bTranslateNames ? Translate(*v) : *v;
+  if (const CString* v = it.GetAttribute(L"fid")) {
+    s.strFid = *v;
+    s.strName = m_bTranslateNames ? Translate(*v) : *v;
+  }
   DefinitionTextMeasure::Widen(m_nLabelWidth, s.strName);
   if (const CString* v = it.GetAttribute(L"type")) {
     const int nCtrl = ControlTypeFromText(*v);

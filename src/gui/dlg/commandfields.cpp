@@ -1,7 +1,24 @@
 // The field list of a $-command set page (see commandfields.h).
 #include "gui/dlg/commandfields.h"
 
+#include "gui/dlg/numberedvalues.h"
+
 namespace brelvano {
+
+namespace {
+constexpr int kAuthenticationLetterValue = 2;
+constexpr const wchar_t kNumericServerTypeModel[] = L"VR325";
+
+// The definition's own name (a record made elsewhere has only its name).
+const CString& OwnName(const PARAM_INFO& p) { return p.strFid.IsEmpty() ? p.strName : p.strFid; }
+
+bool IsAuthentication(const PARAM_INFO& p) { return OwnName(p) == L"Authentication"; }
+
+bool IsServerType(const PARAM_INFO& p, const CString& strModelToken) {
+  // "Backup Server Type" holds "Server Type".
+  return OwnName(p).Find(L"Server Type") >= 0 && strModelToken != kNumericServerTypeModel;
+}
+}  // namespace
 
 bool CarriesCommandField(int nCtrlType) {
   switch (nCtrlType) {
@@ -24,6 +41,28 @@ std::vector<int> CommandFieldPositions(const std::vector<const PARAM_INFO*>& par
   for (size_t i = 0; i < params.size(); ++i) {
     if (params[i] != nullptr && CarriesCommandField(params[i]->nCtrlType)) out.push_back(static_cast<int>(i));
   }
+  return out;
+}
+
+CString ComboLetter(const PARAM_INFO& p, int nValue, const CString& strModelToken) {
+  if (IsAuthentication(p) && nValue == kAuthenticationLetterValue) return L"A";
+  if (IsServerType(p, strModelToken) && (nValue == 0 || nValue == 1)) return nValue == 0 ? L"T" : L"U";
+  return CString();
+}
+
+int ComboFieldValue(const PARAM_INFO& p, const CString& field, const CString& strModelToken) {
+  if (IsAuthentication(p) && field == L"A") return kAuthenticationLetterValue;
+  if (IsServerType(p, strModelToken) && (field == L"T" || field == L"U")) return field == L"T" ? 0 : 1;
+  return TextToInt(field);
+}
+
+CString ComboField(const PARAM_INFO& p, int option, const CString& strModelToken) {
+  if (p.pOptions == nullptr || option < 0 || option >= p.nOptions) return CString();
+  const int value = p.pOptions[option].nValue;
+  const CString letter = ComboLetter(p, value, strModelToken);
+  if (!letter.IsEmpty()) return letter;
+  CString out;
+  out.Format(L"%d", value);
   return out;
 }
 

@@ -25,4 +25,17 @@ using CommandFields = std::vector<CommandField>;
 // The positions, in a page's parameter list, of the parameters that carry a field, in order.
 std::vector<int> CommandFieldPositions(const std::vector<const PARAM_INFO*>& params);
 
+// Letter forms of a combo's choice: an "Authentication" combo sends its option of value 2 as "A",
+// a server type combo ("Server Type", "Backup Server Type") its options 0 and 1 as "T" and "U"
+// (except on the model token "VR325", which takes them as numbers). The parameter is recognised by
+// the definition's own name, never by its shown (translated) name, so that every interface language
+// sends the same line. The page's SEND, the XML profile and the acknowledgement applier use this
+// one pair.
+// The letter for the option value nValue of p; empty when the value travels as its number.
+CString ComboLetter(const PARAM_INFO& p, int nValue, const CString& strModelToken);
+// The option value a field sent for p stands for: a letter form, or the field's number.
+int ComboFieldValue(const PARAM_INFO& p, const CString& field, const CString& strModelToken);
+// The field a choice of p (its option at position option) goes out as.
+CString ComboField(const PARAM_INFO& p, int option, const CString& strModelToken);
+
 }  // namespace brelvano

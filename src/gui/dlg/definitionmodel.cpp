@@ -82,6 +82,7 @@ void CopyParamItem(PARAM_INFO& to, const PARAM_INFO& from) {
   to.assign = from.assign;
   to.strAlertId = from.strAlertId;
   to.strName = from.strName;
+  to.strFid = from.strFid;
   to.nBase = from.nBase;
   to.nSize = from.nSize;
   to.nDecimal = from.nDecimal;

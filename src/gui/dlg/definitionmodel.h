@@ -119,6 +119,9 @@ struct PARAM_INFO {
   ASSIGN_INFO assign;
   CString strAlertId;
   CString strName;
+  // The definition's own name of the parameter (its "fid" or JSON name, never translated): the
+  // program recognises a parameter by it, in every interface language.
+  CString strFid;
   int nBase = 0;
   int nSize = 0;
   int nDecimal = 0;

@@ -455,6 +455,10 @@ void CSettingDialog::ApplyPreset(int nPreset) {
       case CTRL_EDIT:
       case CTRL_IP:
       case CTRL_EDIT_NUMBER:
+      case CTRL_PASSWD:
+        // Every field of the entry read, its key included (shown masked): SEND gives the device
+        // back what it holds unless the user changes it, and a key typed for another entry is
+        // never sent with this one.
         p->pValueWnd->SetWindowText(GetField(line, position + 1, L';'));
         break;
       default:

@@ -15,15 +15,8 @@
 #include "platform/trace.h"
 
 namespace {
-// Language texts: the message of an empty command value and the names with their own value codes.
+// Language text: the message of an empty command value.
 constexpr UINT kSettingsSendTextFillOption = 1008;
-constexpr UINT kSettingsSendTextAuthentication = 1129;
-constexpr UINT kSettingsSendTextServerType = 1229;
-constexpr UINT kSettingsSendTextBackupServerType = 1230;
-// The authentication option that the device takes as "A".
-constexpr int kSettingsSendAuthenticationLetterValue = 2;
-// The model whose server types are sent as numbers.
-constexpr const wchar_t kSettingsSendNumericServerTypeModel[] = L"VR325";
 
 bool SettingsSendIsListPage(int type) { return type == 21 || type == 22 || type == 23; }
 }  // namespace
@@ -153,24 +146,8 @@ BOOL CSettingDialog::PageFieldValue(const PARAM_INFO* pParam, CString& value) {
     }
     return TRUE;
   }
-  const CString name = PageTranslate(pParam->strName);
-  auto named = [this](UINT id) {
-    const CString text = m_language.LoadString(id);
-    return text == kLanguageErrorText ? CString() : text;
-  };
-  const CString authentication = named(kSettingsSendTextAuthentication);
-  const CString serverType = named(kSettingsSendTextServerType);
-  const CString backupServerType = named(kSettingsSendTextBackupServerType);
-  const bool isServerType = (!serverType.IsEmpty() && name.Find(serverType) >= 0) ||
-                            (!backupServerType.IsEmpty() && name.Find(backupServerType) >= 0);
-  const bool numericServerTypes = m_pDefHeader != nullptr && m_pDefHeader->strS == kSettingsSendNumericServerTypeModel;
-  if (!authentication.IsEmpty() && name == authentication && opt.nValue == kSettingsSendAuthenticationLetterValue) {
-    value = L"A";
-  } else if (isServerType && !numericServerTypes && (opt.nValue == 0 || opt.nValue == 1)) {
-    value = opt.nValue == 0 ? L"T" : L"U";
-  } else {
-    value.Format(L"%d", opt.nValue);
-  }
+  // Letter forms are chosen by the definition's own name: every interface language sends the same.
+  value = brelvano::ComboField(*pParam, option, m_pDefHeader != nullptr ? m_pDefHeader->strS : CString());
   return TRUE;
 }
 

@@ -150,4 +150,34 @@ TEST_F(FileModeSaveTest, ASecondDefinitionFileGetsTheSettingsPageOfItsOwnLimits)
   EXPECT_EQ(Param(0, 0)->strValue, CString(L"second"));
 }
 
+// A definition file gives a combo's current value as its label ("Time", not a position): the page
+// shows that choice, the profile writes its position, and a SAVE without a change keeps it; a
+// choice the user makes goes the same way. A value that names no option is not written.
+TEST_F(FileModeSaveTest, AComboWhoseDefinitionValueIsALabelShowsItAndTheProfileWritesItsPosition) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+      "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
+      "    <item fid=\"Report\" type=\"combo\" ID=\"1\" num=\"3\" curr=\"Time\"><ele>Distance</ele><ele>Time</ele><ele>Both</ele></item>\n"
+      "    <item fid=\"Unknown\" type=\"combo\" ID=\"2\" num=\"2\" curr=\"Never\"><ele>Off</ele><ele>On</ele></item>\n"
+      "    <item fid=\"Apn\" type=\"edit\" ID=\"3\" curr=\"web\"/>\n"
+      "  </grp>\n"
+      "</BRELVANO>\n";
+  OpenFile("Labels_UP_Param.xml", xml);
+  ASSERT_TRUE(OpenTabOfType(dlg, 1));
+  auto* report = dynamic_cast<CComboBox*>(Param(0, 0)->pValueWnd);
+  ASSERT_NE(report, nullptr);
+  ASSERT_GE(report->GetCurSel(), 0) << "the page shows the definition's choice";
+  EXPECT_EQ(report->GetLBText(report->GetCurSel()), CString(L"Time"));
+  EXPECT_NE(SavedProfile().find("GEN,PRG;;05;01#01;03#web\r\n"), std::string::npos) << "the position, never the label";
+
+  Save();
+  EXPECT_TRUE(LogHas(L"Save Success"));
+  EXPECT_NE(SavedProfile().find("GEN,PRG;;05;01#01;03#web\r\n"), std::string::npos) << "SAVE keeps the choice";
+
+  report->SetCurSel(2);
+  Save();
+  EXPECT_NE(SavedProfile().find("GEN,PRG;;05;01#02;03#web\r\n"), std::string::npos) << "the user's choice";
+}
+
 }  // namespace

@@ -601,8 +601,8 @@ TEST_F(SettingBuildTest, CommandPageRowFollowsTheChosenCommand) {
 
 TEST_F(SettingBuildTest, PresetsFillTheValuesOfTheChosenEntry) {
   CreatePage();
-  m_page->m_arrPresets.Add(L"1;home;key1");
-  m_page->m_arrPresets.Add(L"2;office;key2");
+  m_page->m_arrPresets.Add(L"1;home;key1;secret1\r");
+  m_page->m_arrPresets.Add(L"2;office;key2;secret2\r");
   m_page->m_arrPresets.Add(L"3;;");
   Params& params = NewParams();
   params.Add(CTRL_COMBO, L"Entry", L"", {L"1", L"2", L"3"});
@@ -616,10 +616,12 @@ TEST_F(SettingBuildTest, PresetsFillTheValuesOfTheChosenEntry) {
     const wchar_t* entry;
     const wchar_t* ssid;
     const wchar_t* key;
+    const wchar_t* secret;  // the entry's own password, shown masked: never one of another entry
   };
   const Case cases[] = {
-      {0, -1, L"1", L"home", L"key1"},  {2, -1, L"2", L"office", L"key2"}, {0, 0, L"1", L"home", L"key1"},
-      {0, 1, L"2", L"office", L"key2"}, {3, -1, L"3", L"", L""},           {5, -1, nullptr, L"", L""},
+      {0, -1, L"1", L"home", L"key1", L"secret1"},  {2, -1, L"2", L"office", L"key2", L"secret2"},
+      {0, 0, L"1", L"home", L"key1", L"secret1"},   {0, 1, L"2", L"office", L"key2", L"secret2"},
+      {3, -1, L"3", L"", L"", L""},                  {5, -1, nullptr, L"", L"", L""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset * 10 + c.choose);
@@ -636,7 +638,7 @@ TEST_F(SettingBuildTest, PresetsFillTheValuesOfTheChosenEntry) {
     }
     EXPECT_EQ(params.At(1)->pValueWnd->GetWindowText(), CString(c.ssid));
     EXPECT_EQ(params.At(2)->pValueWnd->GetWindowText(), CString(c.key));
-    EXPECT_EQ(params.At(3)->pValueWnd->GetWindowText(), CString(L"kept"));
+    EXPECT_EQ(params.At(3)->pValueWnd->GetWindowText(), CString(c.secret));
   }
 }
 
