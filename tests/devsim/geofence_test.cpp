@@ -2,7 +2,8 @@
 // both command sets: the geofence tab lists the device's geofences; ADD with a geofence drawn on the
 // real map page (left click the centre, right click the rim) and SEND stores it in the device; ALL
 // VIEW draws the table (a screenshot is written to $BRELVANO_SCREENSHOT_DIR when that is set); EDIT
-// changes a geofence's radius; DELETE removes one only when the device acknowledges it.
+// changes a geofence's radius; DELETE removes one only when the device acknowledges it; ADD takes only
+// a free number, EDIT reaches a number above the limit, step 1 keeps the tab strip to its end.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -802,6 +803,63 @@ TEST_F(GeofenceUserTest, ADefinitionReplacedUnderTheStepsOfAddEndsThem) {
     EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled()) << "the tab strip is given back";
   }
   tracker.SetIgnored("GetXml", false);
+}
+
+}  // namespace
+
+namespace geofence_test {
+
+// ADD writes over no geofence the device holds: a number in use chosen in step 1 is refused with a
+// message and the map is not opened. A geofence the device holds above the definition's limit (10)
+// can be edited: its number is offered. Step 1 holds the tab strip against a refusal line from
+// outside until it ends.
+TEST_F(GeofenceUserTest, AddTakesOnlyFreeNumbersAndEditReachesNumbersAboveTheLimit) {
+  geo.Put(Geofence(12, 1, 0, "37.57", "126.99", "200", ";70"));
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
+  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 3 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_EQ(Ids(), (std::vector<CString>{L"1", L"3", L"12"}));
+
+  // ADD, the user picks 3, which the device holds: refused, named.
+  Click(Page(), IDC_GEOFENCE_ADD);
+  CGeoDetailDlg* detail = Page()->m_pDetailDlg;
+  ASSERT_TRUE(detail->IsWindowVisible());
+  auto* geoId = dynamic_cast<CComboBox*>(Param(L"Geo ID")->pValueWnd);
+  ASSERT_NE(geoId, nullptr);
+  dynamic_cast<CComboBox*>(Param(L"IN")->pValueWnd)->SetCurSel(1);
+  dynamic_cast<CComboBox*>(Param(L"OUT")->pValueWnd)->SetCurSel(0);
+  Param(L"Speed")->pValueWnd->SetWindowText(L"45");
+
+  // A refusal line from outside does not give the strip back under step 1.
+  const int before = dlg->m_listLog.GetCount();
+  ASSERT_TRUE(sim.Send("ERROR\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_listLog.GetCount() > before; }, kTimeoutMs));
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "step 1 keeps the strip";
+
+  geoId->SetCurSel(2);
+  platform::ModalService::Instance().ClearRecords();
+  platform::ModalService::Instance().ExpectMessageBox(IDOK);
+  Click(detail, IDC_DETAIL_NEXT);
+  const std::vector<platform::ModalRecord> boxes = platform::ModalService::Instance().Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.Find(L"Geo ID 3 is in use"), -1) << boxes[0].text.ToUtf8();
+  EXPECT_TRUE(Page()->m_pMapDlg == nullptr || !Page()->m_pMapDlg->IsWindowVisible()) << "no map for a number in use";
+  EXPECT_TRUE(detail->IsWindowVisible());
+  Click(detail, IDC_DETAIL_CANCEL);
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  EXPECT_EQ(geo.Get(3).radius, "800") << "the device's geofence 3 is untouched";
+
+  // EDIT of geofence 12: its number is shown and NEXT opens the map.
+  SelectRow(L"12");
+  Click(Page(), IDC_GEOFENCE_EDIT);
+  ASSERT_TRUE(detail->IsWindowVisible());
+  geoId = dynamic_cast<CComboBox*>(Param(L"Geo ID")->pValueWnd);
+  ASSERT_NE(geoId, nullptr);
+  ASSERT_GE(geoId->GetCurSel(), 0) << "the number above the limit is offered";
+  EXPECT_EQ(geoId->GetLBText(geoId->GetCurSel()), CString(L"12"));
+  CMapDialog* map = NextToMap();
+  ASSERT_NE(map, nullptr);
+  Click(map, IDCANCEL);
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // ($-command set): the polygon tab lists the device's zones; a zone of four points is sent as the
 // wizard's SEND hands it over and the device holds exactly those points; saved as a point file,
 // deleted, opened again and sent, the device holds the same points again; DELETE of three selected
-// zones erases all three; a refused packet ends the write and gives the tab strip back.
+// zones erases all three; a refused packet ends the write and gives the tab strip back; a write
+// keeps its zone, its packets and the tab strip to its end, whatever page is shown meanwhile.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -958,6 +959,46 @@ TEST_F(PolygonWizardTest, ADefinitionReplacedUnderTheZoneWizardEndsIt) {
     EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled()) << "the tab strip is given back";
   }
   tracker.SetIgnored("GetXml", false);
+}
+
+}  // namespace
+
+namespace polygon_test {
+
+// A zone write holds its zone, its packets and the tab strip to its end: closing step 1 of the
+// wizard (as the map's SEND does) gave the strip back, and another tab then cleared the page whose
+// point packets the write was sending and stopped the acknowledgements from being taken: the device
+// held none of the 12 points while the table listed the zone, and the log blamed the device.
+TEST_F(PolygonUserTest, AZoneWriteKeepsItsZoneAndTheTabStripToItsEnd) {
+  const Points twelve = {{"126.01", "37.01"}, {"126.02", "37.02"}, {"126.03", "37.03"}, {"126.04", "37.04"},
+                         {"126.05", "37.05"}, {"126.06", "37.06"}, {"126.07", "37.07"}, {"126.08", "37.08"},
+                         {"126.09", "37.09"}, {"126.10", "37.10"}, {"126.11", "37.11"}, {"126.12", "37.12"}};
+  CString text;
+  for (const auto& p : twelve) text += CString::FromUtf8(p.first + "@" + p.second + "@\n");
+  ConnectWith(kDefinition);
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+
+  ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "step 1 holds the strip";
+  Send(2, text, 12);
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the write holds the strip once step 1 is closed";
+
+  // Another page is shown while the packets go out (as a tab change would, were the strip given).
+  int general = -1;
+  for (int i = 0; i < dlg->m_nTabCount && general < 0; ++i)
+    if (dlg->m_tabInfo[i].nType != TAB_TYPE_POLYGON) general = i;
+  ASSERT_GE(general, 0);
+  dlg->m_tabPages.SetCurSel(general);
+  dlg->OnTabSelChange(nullptr, nullptr);
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the write still holds the strip";
+
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_polygonWrite.IsActive(); }, kTimeoutMs)) << "the write ended";
+  EXPECT_EQ(poly.Get(2).points, twelve) << "the device holds the zone's own points";
+  EXPECT_FALSE(LogHas(L"Polygon zone 2 was not written"));
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+      << "the strip comes back with the write's end";
+  EXPECT_FALSE(dlg->TabLockHeld());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The BLE page and the access-point and driver-identifier lists as a user meets them, against the
 // simulated tracker over a pseudo-terminal: the BLE tab is read, a record added,
 // edited and deleted (the device's table follows each step, a refused write changes nothing on the
-// page); the access-point tab is read into the preset lines; the driver identifiers are read.
+// page); the access-point tab is read into the preset lines; the driver identifiers are read; the
+// report map and the BLE detail dialog keep the tab strip and their own target until they end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -447,6 +448,125 @@ TEST_F(RecordPagesTest, TheReportMapEndsWithTheDefinitionItWasOpenedFor) {
       EXPECT_EQ(Param(0, 0)->pValueWnd->GetWindowText(), CString(L"unit")) << "another parameter's control is untouched";
     }
   }
+}
+
+}  // namespace
+
+namespace recordpages_test {
+
+// An operation open on a page keeps the tab strip until it ends itself. The device's refusal of
+// another exchange ("ERROR", a "RES" answer) used to give the strip back under the report map and
+// the BLE detail dialog; another tab then rebuilt the page they write into. Each operation is ended
+// from outside by each line: the strip stays disabled, the operation still writes into its own
+// target, and the strip comes back only when it ends.
+TEST_F(RecordPagesTest, AnOperationKeepsTheTabStripUntilItEnds) {
+  enum class Op { ReportMap, BleDetail };
+  struct Case {
+    const char* name;
+    Op op;
+    const char* line;
+  } cases[] = {
+      {"report map, ERROR", Op::ReportMap, "ERROR"},
+      {"report map, RES", Op::ReportMap, "RES"},
+      {"BLE detail, ERROR", Op::BleDetail, "ERROR"},
+      {"BLE detail, RES", Op::BleDetail, "RES"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PARAM_INFO* report = nullptr;
+    if (c.op == Op::ReportMap) {
+      ASSERT_NO_FATAL_FAILURE(ShowReportTab(report));
+      Click(dlg->m_pSettingDlg, report->pExtraWnd->GetDlgCtrlID());
+      ASSERT_NE(dlg->m_pReportDlg, nullptr);
+    } else {
+      numbered.SetValue(kBleCode, 0, "0101007D4F2A");
+      numbered.SetValue(kBleCode, 1, "000000000000");
+      LoadBleDefinition();
+      dlg->m_nCurTab = 0;
+      dlg->ActivateCurrentTab();
+      ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs))
+          << Rows() << " rows, strip " << dlg->m_tabPages.IsWindowEnabled();
+      Click(Page(), IDC_BLE_ADD);
+      ASSERT_GT(Page()->DetailDialog()->ControlCount(), 0);
+    }
+    EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the operation took the strip";
+
+    // The line from outside is taken and shown.
+    const int before = dlg->m_listLog.GetCount();
+    ASSERT_TRUE(sim.Send(std::string(c.line) + "\r\n"));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_listLog.GetCount() > before; }, kTimeoutMs))
+        << "the line was taken";
+    EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the strip stays locked while the operation is open";
+
+    // The operation ends itself, into its own target.
+    if (c.op == Op::ReportMap) {
+      CPtrList* list = dlg->m_pReportDlg->m_pParamList;
+      ASSERT_NE(list, nullptr);
+      auto* box = dynamic_cast<CButton*>(static_cast<PARAM_INFO*>(list->GetAt(list->FindIndex(1)))->pValueWnd);
+      ASSERT_NE(box, nullptr);
+      box->SetCheck(BST_CHECKED);
+      Click(dlg->m_pReportDlg, IDC_REPORT_OK);
+      EXPECT_EQ(report->pValueWnd->GetWindowText(), CString(L"00000B"));
+    } else {
+      static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+      FillDetail(L"0.29", L"AB", true);
+      EXPECT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, 1) == "0102001DAB00"; }, kTimeoutMs))
+          << "the record went into its own slot";
+    }
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+        << "the strip comes back when the operation ends";
+    EXPECT_FALSE(dlg->TabLockHeld());
+  }
+}
+
+// The report map writes into the parameter it was opened for, whatever page is shown when OK is
+// pressed: never into the control of the same id on another page (the General page's Name box).
+// The parameter keeps the value for its page, which shows it (and SEND sends it) when it comes back.
+TEST_F(RecordPagesTest, TheReportMapWritesIntoItsOwnParameterWhateverPageIsShown) {
+  dlg->m_bUpProtocol = TRUE;
+  dlg->m_deviceInfo.bJsonParam = TRUE;
+  dlg->m_defHeader.strI = L"1234";
+  testsupport::FillTabs(dlg, {{1, L"Report", L"RPT"}, {1, L"General", L"GEN"}, {1, L"Diagnosis", L"DIA"},
+                              {1, L"Profile", L"PRF"}});
+  dlg->m_tabInfo[0].nTabId = 30;
+  dlg->m_tabInfo[1].nTabId = 1;
+  testsupport::AddStagedParam(dlg, 1, L"Reports", 4, 0);
+  testsupport::AddStagedParam(dlg, 2, L"Name", 0, 0);
+  PARAM_INFO* report = Param(0, 0);
+  report->nTabId = 30;
+  report->nId = 5;
+  report->nCtrlType = CTRL_EDIT_BUTTON;
+  report->nMax = 6;
+  report->strValue = L"000009";
+  for (int k = 0; k < 4; ++k) report->pOptions[k].nCtrlType = CTRL_CHECK_BOX;
+  PARAM_INFO* name = Param(1, 0);
+  name->nTabId = 1;
+  name->nCtrlType = CTRL_EDIT;
+  name->strValue = L"unit";
+  ASSERT_NO_FATAL_FAILURE(ShowFirstTab());
+  ASSERT_NE(report->pExtraWnd, nullptr);
+  Click(dlg->m_pSettingDlg, report->pExtraWnd->GetDlgCtrlID());
+  ASSERT_NE(dlg->m_pReportDlg, nullptr);
+
+  // The General page is shown under the open map.
+  auto showTab = [&](int tab) {
+    dlg->m_nCurTab = tab;
+    dlg->m_pageInfo.tab = dlg->m_tabInfo[tab];
+    dlg->m_pageInfo.pParams = dlg->TabParamList(tab);
+    dlg->m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 0, reinterpret_cast<LPARAM>(&dlg->m_pageInfo));
+  };
+  showTab(1);
+  ASSERT_NE(name->pValueWnd, nullptr);
+  ASSERT_EQ(name->pValueWnd->GetWindowText(), CString(L"unit"));
+  Click(dlg->m_pReportDlg, IDC_REPORT_OK);
+  EXPECT_EQ(name->pValueWnd->GetWindowText(), CString(L"unit")) << "another parameter's box is untouched";
+  EXPECT_EQ(report->strValue, CString(L"000009")) << "the report parameter keeps the value of the map";
+
+  // Back on its page, SEND writes the report value and nothing goes into the General tab.
+  showTab(0);
+  ASSERT_NE(report->pValueWnd, nullptr);
+  EXPECT_EQ(report->pValueWnd->GetWindowText(), CString(L"000009"));
+  EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // On a real X display, with the user's own pointer (XTest): the page under a tab is that tab's. A
 // $-command set device, whose BLE records are not read: the user picks a settings tab and then the
 // BLE tab; the BLE tab shows the BLE page (an empty table), and the settings page of the tab before
-// is gone from the screen.
+// is gone from the screen. An open BLE detail dialog keeps the tab strip against a refusal line and
+// a click on another tab.
 #include <gtest/gtest.h>
 
 #include <QPoint>
@@ -12,6 +13,7 @@
 
 #include "devsim/definitionserver.h"
 #include "devsim/trackerdevice.h"
+#include "gui/dlg/bledetaildlg.h"
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
@@ -86,6 +88,54 @@ TEST_F(TabPageOnScreen, ThePageEndsAboveTheLogAndTheLayoutCheckFindsAnyPixelThey
   dlg->m_listLog.MoveWindow(&log);
   platform::PumpPendingEvents();
   EXPECT_NE(faults().find("overlap"), std::string::npos) << "the page under the log is a fault";
+}
+
+}  // namespace
+
+namespace tab_page_test {
+
+// With the user's own pointer: the BLE detail dialog holds the tab strip. A refusal line from the
+// device ("ERROR") used to give the strip back, and a click on another tab then rebuilt the page
+// under the open dialog. The click now changes nothing; the dialog's CANCEL (a later click, so the
+// tab click has been handled by then) gives the strip back.
+TEST_F(TabPageOnScreen, AnOpenBleDetailKeepsTheTabStripAgainstARefusalAndAClick) {
+  ConnectServing(kDefinition);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+      kTimeoutMs));
+  ASSERT_TRUE(ClickTabOfType(TAB_TYPE_BLE)) << "the BLE tab is chosen";
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pBleDlg->IsWindowVisible(); }, kTimeoutMs));
+  const int bleTab = dlg->m_tabPages.GetCurSel();
+
+  ClickButton(dlg->m_pBleDlg, IDC_BLE_ADD);
+  CBleDetailDlg* detail = dlg->m_pBleDlg->DetailDialog();
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(platform::PumpUntil([&] { return detail->IsWindowVisible(); }, kTimeoutMs));
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled());
+
+  const int before = dlg->m_listLog.GetCount();
+  ASSERT_TRUE(sim.Send("ERROR\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_listLog.GetCount() > before; }, kTimeoutMs));
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the refusal does not give the strip back";
+
+  // The user clicks the General tab, then the dialog's CANCEL.
+  int general = -1;
+  for (int i = 0; i < dlg->m_tabPages.GetItemCount() && general < 0; ++i)
+    if (dlg->m_tabInfo[i].nType == kSettingsTabType) general = i;
+  ASSERT_GE(general, 0);
+  CRect tab;
+  ASSERT_TRUE(dlg->m_tabPages.GetItemRect(general, &tab));
+  input.MoveTo(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(tab.CenterPoint().x, tab.CenterPoint().y)));
+  input.Click(1);
+  CWnd* cancel = detail->GetDlgItem(IDC_BLE_DETAIL_CANCEL);
+  ASSERT_NE(cancel, nullptr);
+  input.MoveTo(cancel->GetWidget()->mapToGlobal(cancel->GetWidget()->rect().center()));
+  input.Click(1);
+  ASSERT_TRUE(platform::PumpUntil([&] { return !detail->IsWindowVisible(); }, kTimeoutMs)) << "CANCEL was taken";
+  EXPECT_EQ(dlg->m_tabPages.GetCurSel(), bleTab) << "the click on another tab changed nothing";
+  EXPECT_TRUE(dlg->m_pBleDlg->IsWindowVisible());
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+      << "CANCEL gives the strip back";
 }
 
 }  // namespace

@@ -69,8 +69,13 @@ BOOL CBleDetailDlg::OnInitDialog() {
 void CBleDetailDlg::OnClose() { OnCancel(); }
 
 void CBleDetailDlg::EnableMainTabs(BOOL bEnable) {
+  if (bEnable) {
+    m_tabLock.Release();
+    return;
+  }
   CWnd* pMainWnd = m_pPage != nullptr ? m_pPage->GetParent() : nullptr;
-  if (auto* pMain = dynamic_cast<CBrelvanoDlg*>(pMainWnd)) pMain->EnableTabControl(bEnable);
+  if (auto* pMain = dynamic_cast<CBrelvanoDlg*>(pMainWnd); pMain != nullptr && !m_tabLock.IsHeld())
+    m_tabLock = pMain->TakeTabLock(L"BLE detail");
 }
 
 void CBleDetailDlg::Open(CPtrList* pParams, const BLE_INFO* pRecord, int nPointIndex) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/dlg/definitionmodel.h"
+#include "gui/dlg/tablock.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "resources/pageresource.h"
@@ -44,7 +45,9 @@ class CBleDetailDlg : public CDialog {
   // Reads the controls into m_record; FALSE (the user told, nothing changed for good) when a
   // value cannot be taken.
   BOOL ReadControls();
+  // FALSE takes the dialog's lock on the main window's tab strip, TRUE gives it back.
   void EnableMainTabs(BOOL bEnable);
+  brelvano::TabLock m_tabLock;
   void Finish(int nResult);
 
   CBleDialog* m_pPage = nullptr;

@@ -95,6 +95,9 @@ CBrelvanoDlg::CBrelvanoDlg(CWnd* pParent) : CDialog(IDD_BRELVANO_DIALOG, pParent
 }
 
 CBrelvanoDlg::~CBrelvanoDlg() {
+  // A lock given back after this window is gone gives back no strip.
+  m_tabLockCount->onFree = nullptr;
+  m_polygonWriteLock.Release();
   // Pages ended under a handler that waited are freed before the window they refer to.
   platform::DeleteDeferredWindows();
   // The device link goes first: closing the port notifies this window, whose controls must still exist.

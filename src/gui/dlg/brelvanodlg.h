@@ -14,6 +14,7 @@
 // brelvanodlg_helpers.h holds small helpers these sources share.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "gui/dlg/recordtable.h"
 #include "gui/dlg/replyanswer.h"
 #include "gui/dlg/sessiontimers.h"
+#include "gui/dlg/tablock.h"
 #include "object/rs232/portlist.h"
 #include "object/rs232/serialstatus.h"
 #include "platform/collections.h"
@@ -399,7 +401,21 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void ActivateCurrentTab();
   // The title of a tab of the strip (empty outside the definition).
   CString TabTitle(int nTab);
+  // Disables the tab strip, or enables it when no operation holds a lock on it (TabLockHeld).
   void EnableTabControl(BOOL bEnable);
+  // The lock of an operation that must keep the page it was started on until it ends (a detail or
+  // map dialog, the report map, a zone write): the strip is disabled at once and comes back only
+  // when the last lock taken is given back (by its token). Traced with the owner's name.
+  brelvano::TabLock TakeTabLock(const wchar_t* pszOwner);
+  BOOL TabLockHeld() const { return m_tabLockCount->nHeld > 0 ? TRUE : FALSE; }
+  std::shared_ptr<brelvano::TabLockCount> m_tabLockCount = std::make_shared<brelvano::TabLockCount>();
+  // The zone write's lock: taken by its first packet, given back when the write ends.
+  brelvano::TabLock m_polygonWriteLock;
+  // The point packets of the zone being written, copied when it starts: the page's own blocks go
+  // with its next clear, the write's stay until it ends.
+  std::vector<POLYGON_POINT_BLOCK> m_polygonWriteBlocks;
+  // Ends the zone write's own state (its packets and its lock); the log line is the caller's.
+  void EndPolygonWrite();
   // The geofence read's time-out for a tab size: max(1500, 7 x size) ms.
   static UINT GeofenceReadTimeout(int nSize);
   BOOL m_bProfilePage = FALSE;

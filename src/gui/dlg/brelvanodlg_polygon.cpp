@@ -144,11 +144,16 @@ void CBrelvanoDlg::ParsePolygonSettingsReply(CString line) {
 
 void CBrelvanoDlg::SendPolygonPointBlock() {
   const int nBlock = m_polygonWrite.BlockToSend();
-  if (!HasWindow(m_pSettingDlg) || m_pSettingDlg->m_pPointBlocks == nullptr || nBlock < 0 ||
-      nBlock >= m_pSettingDlg->m_nPointBlockCount)
-    return;
-  SendPolygonCommand(brelvano::BuildPolygonPointPacket(m_pSettingDlg->m_pPointBlocks[nBlock], nBlock,
-                                                       m_pSettingDlg->m_nPointBlockCount));
+  const int nCount = static_cast<int>(m_polygonWriteBlocks.size());
+  if (nBlock < 0 || nBlock >= nCount) return;
+  SendPolygonCommand(brelvano::BuildPolygonPointPacket(m_polygonWriteBlocks[nBlock], nBlock, nCount));
+}
+
+void CBrelvanoDlg::EndPolygonWrite() {
+  KillTimer(TIMER_POLYGON_WRITE);
+  m_polygonWrite.Reset();
+  m_polygonWriteBlocks.clear();
+  m_polygonWriteLock.Release();
 }
 
 void CBrelvanoDlg::SendPolygonEndPacket() {
@@ -161,7 +166,7 @@ void CBrelvanoDlg::ArmPolygonWriteTimeout() { SetTimer(TIMER_POLYGON_WRITE, kPol
 void CBrelvanoDlg::OnPolygonWriteTimeout() {
   KillTimer(TIMER_POLYGON_WRITE);
   if (!m_polygonWrite.IsActive()) return;
-  m_polygonWrite.Reset();
+  EndPolygonWrite();
   CString text;
   text.Format(L"Polygon zone %d was not written: the device did not acknowledge it.", m_nPolygonWriteZone);
   AddLogLine(text, TRUE);
@@ -180,7 +185,7 @@ void CBrelvanoDlg::ParsePolygonWriteReply(CString line) {
         SendPolygonEndPacket();
         break;
       case PolygonWriteChain::Complete:
-        KillTimer(TIMER_POLYGON_WRITE);
+        EndPolygonWrite();
         if (HasWindow(m_pSettingDlg) && m_pPolygonTable != nullptr && m_nPolygonWriteZone >= 1 &&
             m_nPolygonWriteZone <= m_nPolygonMax)
           m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 2,
@@ -188,7 +193,7 @@ void CBrelvanoDlg::ParsePolygonWriteReply(CString line) {
         EnableTabControl(TRUE);
         break;
       case PolygonWriteChain::Failed: {
-        KillTimer(TIMER_POLYGON_WRITE);
+        EndPolygonWrite();
         CString text;
         text.Format(L"Polygon zone %d was not written: the device answered with an error.", m_nPolygonWriteZone);
         AddLogLine(text, TRUE);

@@ -58,6 +58,7 @@ LRESULT CBrelvanoDlg::OnOpenReportMap(WPARAM /*wParam*/, LPARAM lParam) {
   // The main window owns the request it keeps; the one it replaces goes.
   if (m_pReportMapRequest != pRequest) FreeReportMapRequest();
   m_pReportMapRequest = pRequest;
+  pRequest->nModelGeneration = m_nModelGeneration;
   if (!m_deviceInfo.bJsonParam && m_bUpProtocol)
     LoadReportDefinition();
   else if (m_deviceInfo.bJsonParam && m_bUpProtocol)

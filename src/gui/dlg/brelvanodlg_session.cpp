@@ -190,6 +190,8 @@ void CBrelvanoDlg::StartSession() {
   m_bSavingXmlProfile = FALSE;
   m_bPolygonActivating = FALSE;
   m_polygonWrite.Reset();
+  m_polygonWriteBlocks.clear();
+  m_polygonWriteLock.Release();
   KillTimer(TIMER_POLYGON_WRITE);
   // Nor does the road of the old session: its download, its definition and its zone list.
   m_bDefinitionPending = FALSE;
@@ -311,6 +313,8 @@ void CBrelvanoDlg::ResetSession() {
   m_nPolygonReadIndex = 0;
   // A zone write in progress ends with the session.
   m_polygonWrite.Reset();
+  m_polygonWriteBlocks.clear();
+  m_polygonWriteLock.Release();
   m_nPolygonWriteZone = 0;
   m_nLabelWidth = 0;
   m_nValueWidth = 0;

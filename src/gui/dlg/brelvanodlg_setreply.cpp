@@ -37,6 +37,13 @@ BOOL CBrelvanoDlg::ParseInitCircleGeoReply(const CString& line) {
 BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   if (m_strLastCommand.IsEmpty() || m_bUpProtocol) return FALSE;
   if (line.Find(L"$PVRRGEO\r") >= 0) return FALSE;
+  if (m_polygonWrite.IsActive() && line.Find(m_defHeader.strS + L"PLG;Res") >= 0) {
+    // The acknowledgement of the zone write under way, whatever page is shown now: the write owns
+    // its zone and its packets until it ends.
+    AddLogLine(line, TRUE);
+    ParsePolygonWriteReply(line);
+    return TRUE;
+  }
   CString header = m_strCmdHeader;
   CString lowerHeader = m_strCmdHeader;
   lowerHeader.MakeLower();

@@ -52,7 +52,28 @@ void CBrelvanoDlg::ActivateCurrentTab() {
 }
 
 void CBrelvanoDlg::EnableTabControl(BOOL bEnable) {
-  if (m_tabPages.GetSafeHwnd() != nullptr) m_tabPages.EnableWindow(bEnable);
+  if (m_tabPages.GetSafeHwnd() == nullptr) return;
+  if (bEnable && TabLockHeld()) {
+    // An operation open on a page keeps the strip until it ends itself.
+    TRACE(L"tab strip kept disabled: %d operation(s) hold it\n", m_tabLockCount->nHeld);
+    bEnable = FALSE;
+  }
+  m_tabPages.EnableWindow(bEnable);
+}
+
+brelvano::TabLock CBrelvanoDlg::TakeTabLock(const wchar_t* pszOwner) {
+  if (!m_tabLockCount->onFree) {
+    // The window gives the strip back when the last lock goes (never after it is gone: its
+    // destructor clears this).
+    m_tabLockCount->onFree = [this] {
+      TRACE0(L"tab strip lock: the last one given back\n");
+      EnableTabControl(TRUE);
+    };
+  }
+  brelvano::TabLock lock(m_tabLockCount);
+  TRACE(L"tab strip locked by %s (%d held)\n", pszOwner != nullptr ? pszOwner : L"?", m_tabLockCount->nHeld);
+  EnableTabControl(FALSE);
+  return lock;
 }
 
 BOOL CBrelvanoDlg::SettingPageZonesRead() {

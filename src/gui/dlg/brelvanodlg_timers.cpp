@@ -212,22 +212,25 @@ void CBrelvanoDlg::OnReplyWatchdog() {
 BOOL CBrelvanoDlg::StartGeofenceRead() {
   if (HasWindow(m_pGeofenceDlg)) m_pGeofenceDlg->ResetRecords();
   BeginGroupRead(m_nGeofenceTab, TIMER_GROUP_READ);
-  SendReadRequest(m_nGeofenceTab);
+  // The strip goes before the request: its builder gives it back once the last request is out.
   EnableTabControl(FALSE);
+  SendReadRequest(m_nGeofenceTab);
   return TRUE;
 }
 
 BOOL CBrelvanoDlg::StartBleRead() {
   if (HasWindow(m_pBleDlg)) m_pBleDlg->ResetRecords();
   BeginGroupRead(m_nBleTab, TIMER_BLE_GROUP_READ);
-  SendReadRequest(m_nBleTab);
+  // The strip goes before the request: its builder gives it back once the last request is out.
   EnableTabControl(FALSE);
+  SendReadRequest(m_nBleTab);
   return TRUE;
 }
 
 BOOL CBrelvanoDlg::StartGroupRead() {
   BeginGroupRead(m_nPolygonTab, TIMER_GROUP_READ);
-  SendReadRequest(m_nPolygonTab);
+  // The strip goes before the request: its builder gives it back once the last request is out.
   EnableTabControl(FALSE);
+  SendReadRequest(m_nPolygonTab);
   return TRUE;
 }

@@ -330,7 +330,7 @@ void CBrelvanoDlg::OpenXmlDefinition(const CString& strPath) {
     // A session that ended while the pages were made reads nothing.
     if (!CreateChildPages(TRUE)) return;
     BeginReadAllTabs();
-    m_tabPages.EnableWindow(FALSE);
+    EnableTabControl(FALSE);
   }
   KillTimer(TIMER_SESSION_WATCHDOG);
   m_bDefinitionPending = FALSE;

@@ -327,6 +327,8 @@ struct REPORT_MAP_REQUEST {
   int nReportTab = -1;
   PARAM_INFO* pParam = nullptr;
   int nValueCtrlId = 0;
+  // The main window's model the parameter belongs to (m_nModelGeneration when the map was opened).
+  unsigned nModelGeneration = 0;
 };
 
 // One diagnosis reading, passed by address during a synchronous notification.

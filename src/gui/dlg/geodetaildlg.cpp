@@ -63,8 +63,12 @@ void CGeoDetailDlg::SetDeviceInfo(DEVICE_INFO* pDeviceInfo, DEF_HEADER* pDefHead
 }
 
 void CGeoDetailDlg::EnableMainTabs(BOOL bEnable) {
+  if (bEnable) {
+    m_tabLock.Release();
+    return;
+  }
   auto* main = dynamic_cast<CBrelvanoDlg*>(m_pPage != nullptr ? m_pPage->MainWindow() : nullptr);
-  if (main != nullptr) main->EnableTabControl(bEnable);
+  if (main != nullptr && !m_tabLock.IsHeld()) m_tabLock = main->TakeTabLock(L"geofence detail");
 }
 
 CString CGeoDetailDlg::Name(const PARAM_INFO* p) const {
@@ -200,6 +204,8 @@ void CGeoDetailDlg::BuildControls() {
         if (Is(p, L"Geo ID")) {
           int nMax = m_pPage->m_groupInfo.nMax;
           if (nMax <= 0) nMax = bUp ? g_nGeofenceCount : kGeofenceSlots;
+          // A geofence the device holds above the definition's limit is still offered for EDIT.
+          if (bEdit && m_nSlot + 1 > nMax) nMax = m_nSlot + 1;
           if (p->nOptions >= 1) {
             for (int n = 1; n <= nMax; ++n) {
               CString item;
@@ -313,6 +319,21 @@ void CGeoDetailDlg::OnNext() {
     if (Is(p, L"Geo ID") || Is(p, L"IN") || Is(p, L"OUT")) {
       AfxMessageBox(L"Please choose a value for " + Name(p) + L".", MB_OK);
       return;
+    }
+  }
+  // ADD never writes over a geofence the device holds: the number chosen must be free.
+  if (m_pPage->m_nMode == 1 && m_pPage->m_pRecords != nullptr) {
+    for (POSITION pos = m_pParams->GetHeadPosition(); pos != nullptr;) {
+      const auto* p = static_cast<const PARAM_INFO*>(m_pParams->GetNext(pos));
+      auto* combo = p != nullptr && Is(p, L"Geo ID") ? dynamic_cast<CComboBox*>(p->pValueWnd) : nullptr;
+      if (combo == nullptr) continue;
+      const int chosen = combo->GetCurSel();
+      if (chosen >= 0 && chosen < kGeofenceSlots && m_pPage->m_pRecords[chosen].bUsed != 0) {
+        CString text;
+        text.Format(L"Geo ID %d is in use: choose a free number, or EDIT that geofence.", chosen + 1);
+        AfxMessageBox(text, MB_OK);
+        return;
+      }
     }
   }
   // A choice the user did not make: an edited record keeps the value it was read with, a new one

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/dlg/definitionmodel.h"
+#include "gui/dlg/tablock.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "resources/pageresource.h"
@@ -62,7 +63,9 @@ class CGeoDetailDlg : public CDialog {
   static FIELD_FORMAT ExtraFormat(const PARAM_INFO* p);
   BOOL ExtraValueFits(const PARAM_INFO* p, const CString& text, CString& error);
   CString TypedValue(const PARAM_INFO* p, BOOL bUp) const;
+  // FALSE takes the dialog's lock on the main window's tab strip, TRUE gives it back.
   void EnableMainTabs(BOOL bEnable);
+  brelvano::TabLock m_tabLock;
 
   CGeofenceDialog* m_pPage;
   std::vector<CWnd*> m_controls;  // every control made for the current list

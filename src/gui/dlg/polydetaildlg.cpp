@@ -119,7 +119,12 @@ CString CPolyDetailDlg::Text(const CString& text) const {
 }
 
 void CPolyDetailDlg::EnableMainTabs(BOOL bEnable) {
-  if (m_pPage != nullptr) m_pPage->EnableMainTabControl(bEnable);
+  if (bEnable) {
+    m_tabLock.Release();
+    return;
+  }
+  CBrelvanoDlg* pMain = m_pPage != nullptr ? m_pPage->MainWindow() : nullptr;
+  if (pMain != nullptr && !m_tabLock.IsHeld()) m_tabLock = pMain->TakeTabLock(L"zone detail");
 }
 
 CWnd* CPolyDetailDlg::ValueControl(const PARAM_INFO* pParam) const {

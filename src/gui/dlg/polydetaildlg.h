@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/dlg/definitionmodel.h"
+#include "gui/dlg/tablock.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "resources/pageresource.h"
@@ -90,7 +91,9 @@ class CPolyDetailDlg : public CDialog {
   // The point limits of the device and the points of the other zones, for the map page.
   void SendLimits(CPolygonDialog* pMap);
   CString Text(const CString& text) const;
+  // FALSE takes the dialog's lock on the main window's tab strip, TRUE gives it back.
   void EnableMainTabs(BOOL bEnable);
+  brelvano::TabLock m_tabLock;
 
   CSettingDialog* m_pPage;
   std::vector<Row> m_rows;

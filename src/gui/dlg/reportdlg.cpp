@@ -70,9 +70,11 @@ void CReportDialog::EnableMainControls(BOOL bEnable) {
   for (int id : {IDC_BTN_CONNECT, IDC_BTN_DISCONNECT, IDC_BTN_OPEN}) {
     if (CWnd* pItem = pMain->GetDlgItem(id)) pItem->EnableWindow(bEnable);
   }
-  // The tab strip too: another tab rebuilds the settings page, and OK would then write the value
-  // into whichever parameter's box has the same control id.
-  if (pMain->m_tabPages.GetSafeHwnd() != nullptr) pMain->m_tabPages.EnableWindow(bEnable);
+  // The tab strip too, held until the dialog ends: another tab rebuilds the settings page.
+  if (bEnable)
+    m_tabLock.Release();
+  else if (!m_tabLock.IsHeld())
+    m_tabLock = pMain->TakeTabLock(L"report map");
   if (pMain->m_pMenuDlg != nullptr && pMain->m_pMenuDlg->GetSafeHwnd() != nullptr)
     pMain->m_pMenuDlg->EnableWindow(bEnable);
 }
@@ -102,10 +104,20 @@ void CReportDialog::OnClose() {
 
 CWnd* CReportDialog::ValueBox() const {
   const auto* pMain = dynamic_cast<const CBrelvanoDlg*>(m_pParentWnd);
-  if (pMain == nullptr || m_pRequest == nullptr || pMain->m_pSettingDlg == nullptr ||
-      pMain->m_pSettingDlg->GetSafeHwnd() == nullptr || m_pRequest->nValueCtrlId == 0)
+  if (pMain == nullptr || !RequestStillValid() || pMain->m_pSettingDlg == nullptr ||
+      pMain->m_pSettingDlg->GetSafeHwnd() == nullptr)
     return nullptr;
-  return pMain->m_pSettingDlg->GetDlgItem(m_pRequest->nValueCtrlId);
+  // The parameter's own box, only while the page shows it: never another parameter's control that
+  // has the same id on the page shown now.
+  CWnd* pBox = m_pRequest->pParam->pValueWnd;
+  if (pBox == nullptr || pBox->GetSafeHwnd() == nullptr) return nullptr;
+  return pBox;
+}
+
+bool CReportDialog::RequestStillValid() const {
+  const auto* pMain = dynamic_cast<const CBrelvanoDlg*>(m_pParentWnd);
+  return pMain != nullptr && m_pRequest != nullptr && m_pRequest->pParam != nullptr &&
+         m_pRequest->nModelGeneration == pMain->m_nModelGeneration;
 }
 
 CString CReportDialog::BitsFromHex(const CString& hex) {
@@ -309,7 +321,15 @@ void CReportDialog::OnOk() {
         bits += i < m_strBits.GetLength() ? m_strBits[i] : L'0';
     }
     const int bytes = m_pRequest != nullptr && m_pRequest->pParam != nullptr ? m_pRequest->pParam->nMax / 2 : 0;
-    if (CWnd* pBox = ValueBox()) pBox->SetWindowText(PackBits(bits, bytes));
+    const CString value = PackBits(bits, bytes);
+    if (CWnd* pBox = ValueBox()) {
+      pBox->SetWindowText(value);
+    } else if (RequestStillValid()) {
+      // Its page is not shown: the parameter keeps the value, shown (and sent) when its page is.
+      m_pRequest->pParam->strValue = value;
+    } else if (auto* pMain = dynamic_cast<CBrelvanoDlg*>(m_pParentWnd)) {
+      pMain->AddLogLine(L"Report map: the parameter it was opened for is gone; nothing was changed.", TRUE);
+    }
   }
   OnClose();
 }

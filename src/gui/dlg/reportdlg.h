@@ -10,6 +10,7 @@
 
 #include "gui/dlg/definitionmodel.h"
 #include "gui/dlg/guibase.h"
+#include "gui/dlg/tablock.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -71,6 +72,10 @@ class CReportDialog : public CDialogEx, public GUI_Base {
   void LayoutPlain();
   // The settings page's value box of the request (null when there is none).
   CWnd* ValueBox() const;
+  // The request still names a parameter of the model the map was opened for.
+  bool RequestStillValid() const;
+  // The dialog's lock on the main window's tab strip, held from its opening to its end.
+  brelvano::TabLock m_tabLock;
   CButton* MakeCheckBox(const CString& text, const CRect& rc, UINT nId, BOOL bChecked);
   CStatic* MakeTitle(const CString& text, const CRect& rc);
   void ShowScrollBarFor(int nBottom);

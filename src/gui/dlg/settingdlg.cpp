@@ -532,7 +532,7 @@ void CSettingDialog::EnableSendButton(BOOL bEnable) {
 
 void CSettingDialog::EnableMainTabControl(BOOL bEnable) {
   CBrelvanoDlg* pMain = MainWindow();
-  if (pMain != nullptr && pMain->m_tabPages.GetSafeHwnd() != nullptr) pMain->m_tabPages.EnableWindow(bEnable);
+  if (pMain != nullptr) pMain->EnableTabControl(bEnable);
 }
 
 int CSettingDialog::GetPageHeight() const {

@@ -238,7 +238,10 @@ void CSettingDialog::SendPolygonHeader() {
   }
   // The write starts over: the acknowledgements of this packet and the next ones move it on.
   pMain->m_nPolygonWriteZone = m_nCurrentPolygon;
+  // The write keeps its own packets and the tab strip until it ends: a tab change clears this page.
+  pMain->m_polygonWriteBlocks.assign(m_pPointBlocks, m_pPointBlocks + (m_pPointBlocks != nullptr ? m_nPointBlockCount : 0));
   pMain->m_polygonWrite.Start(m_nPointBlockCount);
+  if (!pMain->m_polygonWriteLock.IsHeld()) pMain->m_polygonWriteLock = pMain->TakeTabLock(L"zone write");
   pMain->ArmPolygonWriteTimeout();
   CString packet = brelvano::BuildPolygonSettingsPacket(pMain->m_pPolygonTable[m_nCurrentPolygon - 1],
                                                         m_nPointBlockCount,

@@ -111,6 +111,7 @@ class ReportDialogTest : public testsupport::MainWindowFixture {
     if (report == nullptr) return nullptr;
     m_request.pParam = m_param;
     m_request.nValueCtrlId = m_param->pValueWnd->GetDlgCtrlID();
+    m_request.nModelGeneration = dlg->m_nModelGeneration;  // as the main window hands it over
     m_page.tab.bAssign = TRUE;
     m_page.tab.nTabId = nTabId;
     report->SendMessage(WM_REPORT_MAP_DATA, reinterpret_cast<WPARAM>(&m_request), reinterpret_cast<LPARAM>(&m_page));
