@@ -5,6 +5,8 @@
 // on the last tab each move or end the walk, leaving the window usable.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,51 @@ TEST_F(NumberedSessionTest, TheWalkReadsEveryTabAndSendWritesTheChangedValues) {
   EXPECT_EQ(writes[1], "AT^PRG;123456789012345;05;20#changed20;21#v21");
   EXPECT_EQ(Param(0, 1)->strValue, CString(L"changed1"));
   EXPECT_EQ(device.Value(5, 20), "changed20");
+}
+
+// A device that starts again at the first read of the walk: a few restarts are sessions started
+// again, and once the walk ends they count from none; one that restarts at every walk is given up
+// with a message in the log instead of starting a new session forever.
+TEST_F(NumberedSessionTest, ADeviceThatRestartsAtEveryWalkIsGivenUpWithAMessage) {
+  const std::string firstRead = Req("05", 0, 19);
+  struct Case {
+    int restarts;  // at the first read of this many walks (-1: of every walk)
+    bool givenUp;
+  };
+  const Case cases[] = {{1, false}, {brelvano::DeviceSession::kMaxRestarts, false}, {-1, true}};
+  auto left = std::make_shared<std::atomic<int>>(0);
+  auto walks = std::make_shared<std::atomic<int>>(0);
+  sim.AddFirstHandler([left, walks, firstRead](const std::string& line, devsim::Responder& out) {
+    if (line != firstRead) return false;
+    ++*walks;
+    if (*left == 0) return false;
+    if (*left > 0) --*left;
+    return out.Send("System Start\r\n");
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.restarts);
+    *left = c.restarts;
+    *walks = 0;
+    Connect();
+    if (c.givenUp) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bPortOpen; }, kTimeoutMs)) << "the session ends";
+      bool logged = false;
+      for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+        logged = logged || dlg->m_listLog.GetText(i).Find(L"Error: the device keeps starting again") >= 0;
+      EXPECT_TRUE(logged) << "the user is told why";
+      EXPECT_EQ(walks->load(), brelvano::DeviceSession::kMaxRestarts + 1) << "no session after the last";
+    } else {
+      ASSERT_TRUE(WalkEnded());
+      EXPECT_TRUE(dlg->m_bPortOpen);
+      EXPECT_EQ(walks->load(), c.restarts + 1);
+      // Restarts after the walk count from none: one more restarts the session once, and it is read.
+      ASSERT_TRUE(tracker.SendSystemStart());
+      ASSERT_TRUE(platform::PumpUntil([&] { return walks->load() == c.restarts + 2; }, kTimeoutMs));
+      ASSERT_TRUE(WalkEnded());
+      EXPECT_TRUE(dlg->m_bPortOpen);
+      Click(IDC_BTN_DISCONNECT);
+    }
+  }
 }
 
 TEST_F(NumberedSessionTest, SilenceAnEmptyAnswerAndUspOnTheLastTabNeverStallTheWalk) {

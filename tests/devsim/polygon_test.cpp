@@ -843,7 +843,7 @@ TEST_F(PolygonUserTest, AZoneWriteEndsWithItsSession) {
       if (c.queued) dlg->DispatchReceivedLine(CString::FromUtf8("$TPLG;Res;01;OK;" + std::to_string(c.afterPacket + 1) + "\r"));
       testsupport::EndSessionUnderPage(c.how, dlg, sim, page);
       const CString unsent = CString::FromUtf8("PLG;" + std::to_string(next) + ";");
-      EXPECT_TRUE(platform::PumpUntil([&] { return !dlg->m_bTransmitQueued; }, kTimeoutMs));
+      EXPECT_TRUE(platform::PumpUntil([&] { return !dlg->TransmitQueued(); }, kTimeoutMs));
       EXPECT_FALSE(LogHas(unsent)) << "a packet of the ended write was sent: " << unsent.ToUtf8();
       ASSERT_FALSE(dlg->m_bPortOpen);
       poly.StallAfterPacket(0);

@@ -274,9 +274,9 @@ TEST_F(ProfileTransferTest, APasswordInAnAnswerNeverShowsWhateverItsFormAndItsPi
 
   // Outside a transfer, the answer in two pieces.
   ASSERT_TRUE(sim.Send("$TGEN;Res;c;"));
-  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strReceiveRest.IsEmpty(); })) << "the first piece waits for its line's end";
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->ReceiveRest().IsEmpty(); })) << "the first piece waits for its line's end";
   ASSERT_TRUE(sim.Send("pw4242\r\n"));
-  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strReceiveRest.IsEmpty(); })) << "the line is whole";
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->ReceiveRest().IsEmpty(); })) << "the line is whole";
   EXPECT_TRUE(LogHas(L"$TGEN;Res;c;****")) << "the whole line is logged, its password blanked";
 
   const std::string shown = Shown();
@@ -345,10 +345,10 @@ TEST_F(ProfileTransferTest, APasswordInALineTheDevicePausesInNeverShows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(sim.Send(c.start));
-    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strReceiveRest.IsEmpty(); })) << "the start waits for its end";
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->ReceiveRest().IsEmpty(); })) << "the start waits for its end";
     // (The clock moves on its own: the start shows in the log as a line that was not sent.)
     m_clock->Advance(CBrelvanoDlg::kReceiveQuietMs + 10);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strReceiveRest.IsEmpty(); })) << "the start was handled after quiet";
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->ReceiveRest().IsEmpty(); })) << "the start was handled after quiet";
     // The rest of the line, and a line after it that the log shows once all is handled.
     const CString after = L"$TRPT;" + CString(std::to_wstring(++n).c_str());
     ASSERT_TRUE(sim.Send(std::string(c.end) + "\r\n" + after.ToUtf8() + "\r\n"));

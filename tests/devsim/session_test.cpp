@@ -4,6 +4,8 @@
 // reply wait, and the transmitter's size limit and modem tunnel.
 #include <atomic>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 
@@ -95,21 +97,61 @@ TEST_F(SessionTest, TypedCommandsEchoIsFilteredUntilTheFirstOtherLine) {
   Elapse(10);
   ASSERT_TRUE(PumpUntil([&] { return LogHas(L"ANSWER ONE"); }));
   EXPECT_EQ(LogCount(L"] $PVRECHO"), 1) << "the command as sent, not its echo";
-  EXPECT_FALSE(m_dlg->m_bEchoFilter) << "another line followed the echo";
+  EXPECT_FALSE(m_dlg->Echo().On()) << "another line followed the echo";
 
   // An echo that ends its delivery keeps the filter on for the next one.
   Type(L"$PVRECHO2");
   Elapse(10);
-  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_bEchoSeen == TRUE; }));
-  EXPECT_TRUE(m_dlg->m_bEchoFilter);
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->Echo().Seen(); }));
+  EXPECT_TRUE(m_dlg->Echo().On());
   ASSERT_TRUE(sim.Send("ANSWER TWO\r\n"));
   ASSERT_TRUE(PumpUntil([&] { return LogHas(L"ANSWER TWO"); })) << "shown while the filter is on";
-  EXPECT_FALSE(m_dlg->m_bEchoFilter);
+  EXPECT_FALSE(m_dlg->Echo().On());
   // Without the filter a line goes to the reply parsers, which show no plain text.
   ASSERT_TRUE(sim.Send("ANSWER THREE\r\nerror mark\r\n"));
   ASSERT_TRUE(PumpUntil([&] { return LogHas(L"error mark"); }));
   EXPECT_FALSE(LogHas(L"ANSWER THREE"));
   EXPECT_EQ(LogCount(L"] $PVRECHO2"), 1);
+}
+
+// Commands given to the transmitter before it had a pass go out first in, first out, each once:
+// none replaces another (typed in a row; queued by the lines of one delivery).
+TEST_F(SessionTest, QueuedCommandsAllGoOutInOrderEachOnce) {
+  Connect();
+  Elapse(10);
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->TransmitQueued(); }));
+  const std::vector<std::string> typed = {"$PVRFIRST", "$PVRSECOND", "$PVRTHIRD"};
+  sim.ClearReceived();
+  for (const std::string& t : typed) Type(CString::FromUtf8(t));
+  Elapse(10);
+  ASSERT_TRUE(PumpUntil([&] { return sim.ReceivedLines().size() >= typed.size(); })) << "every command went out";
+  Elapse(50);
+  EXPECT_EQ(sim.ReceivedLines(), typed);
+}
+
+// A typed command whose echo comes in pieces (the first delivery holds no whole line) is still
+// filtered: the echo of a status or version command never runs the status chain or the road.
+TEST_F(SessionTest, TypedCommandsEchoCutAcrossDeliveriesIsStillFiltered) {
+  Connect();
+  for (const char* typed : {"$PVRNTW", "$PVRVer;1416"}) {
+    SCOPED_TRACE(typed);
+    const std::string echo = std::string(typed) + "\r\n";
+    const int before = CountLines(typed);
+    Type(CString::FromUtf8(typed));
+    Elapse(10);
+    ASSERT_TRUE(PumpUntil([&] { return CountLines(typed) == before + 1; }));
+    const size_t cut = echo.size() / 2;
+    ASSERT_TRUE(sim.Send(echo.substr(0, cut)));
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->ReceiveRest().IsEmpty(); })) << "the first piece waits";
+    const size_t sent = sim.ReceivedLines().size();
+    ASSERT_TRUE(sim.Send(echo.substr(cut) + "TYPED ANSWER " + typed + "\r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(L"TYPED ANSWER " + CString::FromUtf8(typed)); }))
+        << "the line after the echo is shown as it stands";
+    Elapse(10);
+    Elapse(10);
+    EXPECT_EQ(sim.ReceivedLines().size(), sent) << "the echo asked the device for nothing";
+    EXPECT_EQ(LogCount(L"] " + CString::FromUtf8(typed)), 1) << "the command as sent, not its echo";
+  }
 }
 
 TEST_F(SessionTest, SystemStartRestartsTheHandshakeOnlyBetweenSessionSteps) {
@@ -162,7 +204,7 @@ TEST_F(SessionTest, SystemStartRestartsTheHandshakeOnlyBetweenSessionSteps) {
 TEST_F(SessionTest, ReplySplitAcrossDeliveriesIsOneLineAndAQuietRestIsALine) {
   Connect();
   ASSERT_TRUE(sim.Send("error part one"));
-  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strReceiveRest == CString(L"error part one"); }));
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->ReceiveRest() == CString(L"error part one"); }));
   EXPECT_FALSE(LogHas(L"error part one"));
   ASSERT_TRUE(sim.Send(" and two\r\n"));
   ASSERT_TRUE(PumpUntil([&] { return LogHas(L"error part one and two"); }));
@@ -170,16 +212,16 @@ TEST_F(SessionTest, ReplySplitAcrossDeliveriesIsOneLineAndAQuietRestIsALine) {
 
   // A rest without carriage return is a line after 200 ms of quiet.
   ASSERT_TRUE(sim.Send("error rest"));
-  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strReceiveRest.IsEmpty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->ReceiveRest().IsEmpty(); }));
   Elapse(190);
   EXPECT_FALSE(LogHas(L"error rest"));
   Elapse(10);
   EXPECT_TRUE(LogHas(L"error rest"));
-  EXPECT_TRUE(m_dlg->m_strReceiveRest.IsEmpty());
+  EXPECT_TRUE(m_dlg->ReceiveRest().IsEmpty());
 
   // Two lines in one delivery, and a line of two characters with its CR; "OK" alone is dropped.
   ASSERT_TRUE(sim.Send("error A\rerror B\rer\rOK"));
-  ASSERT_TRUE(PumpUntil([&] { return LogHas(L"error B") && !m_dlg->m_strReceiveRest.IsEmpty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return LogHas(L"error B") && !m_dlg->ReceiveRest().IsEmpty(); }));
   EXPECT_TRUE(LogHas(L"] error A"));
   EXPECT_TRUE(LogHas(L"] er"));
   Elapse(200);
@@ -193,7 +235,7 @@ TEST_F(SessionTest, TheFirstHalfOfALineAfterARestartInTheSameDeliveryWaitsForIts
   ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strPendingCommand == CString(L"AT^$PVRVer;1416\r"); }));
   Elapse(10);
   ASSERT_TRUE(sim.Send("System Start\r\nerror first "));
-  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strReceiveRest.Find(L"error first") >= 0; }))
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->ReceiveRest().Find(L"error first") >= 0; }))
       << "the restarted device's first half line is kept";
   ASSERT_TRUE(sim.Send("half\r\n"));
   ASSERT_TRUE(PumpUntil([&] { return LogHas(L"error first half"); }));

@@ -1,9 +1,11 @@
-// Every reader of the device's replies gets the same result however the bytes come in pieces: a
-// session with the simulated tracker is recorded once (each write of the device with the number of
-// lines it had received before it), then replayed into the main window as deliveries of the read
-// thread: once with each write whole, then with every write cut at every byte position, alone and
-// joined with the writes that answer the same request. The replays must leave the same model, log,
-// requests and files.
+// Every road gets the same result however the device's bytes come in pieces: a session with the
+// simulated tracker is recorded once (each write of the device with the number of lines it had
+// received before it), then replayed into the main window as deliveries of the read thread: once
+// with each write whole, then with every write cut at a few positions (the first byte alone, inside
+// a command word, inside a packet), alone and joined with the writes that answer the same request.
+// The replays must leave the same model, log, requests and files. Every cut of every reply form is
+// tested in process against the framer and the packet receivers (devicesession_test.cpp,
+// download_receivers_test.cpp); these replays check the roads end to end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -201,22 +203,18 @@ class SplitRepliesTest : public sessiontest::TrackerFixture {
     return s;
   }
 
-  // The whole replay, then every cut, alone and joined, against it. Writes are cut at every position
-  // up to through bytes (0: through the longest write).
-  void ExpectEveryCutAlike(const Writes& writes, const std::function<void()>& user = {}, size_t through = 0) {
+  // The whole replay, then the cuts, alone and joined, against it.
+  void ExpectCutsAlike(const Writes& writes, const std::vector<size_t>& cuts, const std::function<void()>& user = {}) {
     ASSERT_FALSE(writes.empty());
     const Snapshot whole = Replay(writes, Cut{}, user);
     EXPECT_GT(whole.requests.size(), 1u);
     m_whole = whole;
-    size_t longest = 0;
-    for (const auto& w : writes) longest = std::max(longest, w.bytes.size());
-    if (through == 0) through = longest;
     for (bool joined : {false, true}) {
       if (joined) {
         const Snapshot together = Replay(writes, Cut{0, true}, user);
         EXPECT_EQ(together, whole) << "the writes that answer one request in one delivery";
       }
-      for (size_t at = 1; at < through + 3; ++at) {
+      for (size_t at : cuts) {
         const Snapshot cut = Replay(writes, Cut{at, joined}, user);
         EXPECT_EQ(cut, whole) << "every write cut after " << at << " bytes" << (joined ? ", joined" : "");
         if (HasFailure()) return;
@@ -256,9 +254,13 @@ class SplitRepliesTest : public sessiontest::TrackerFixture {
   // While this holds, the program waits for an answer in a loop that moves the manual clock itself.
   std::function<bool()> m_answerAtOnce;
   size_t m_totalLines = 0;
-  Snapshot m_whole;  // what the whole replay of the last ExpectEveryCutAlike left
+  Snapshot m_whole;  // what the whole replay of the last ExpectCutsAlike left
   std::map<std::string, std::string> m_startFiles;
 };
+
+// Where the replays cut: the first byte alone, inside a command word, inside the first field, past
+// the first line of a write.
+const std::vector<size_t> kCuts = {1, 5, 13, 40};
 
 // A definition of two tabs small enough to come in a few short packets.
 std::string SmallDefinition() {
@@ -271,7 +273,7 @@ TEST_F(SplitRepliesTest, SingleFileRoad) {
   server.ServeXmlFile(SmallDefinition(), 64);
   const Writes writes = Record([&] { ConnectAs("VR600", "150"); },
                                [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bXmlDownload; });
-  ExpectEveryCutAlike(writes);
+  ExpectCutsAlike(writes, kCuts);
 }
 
 TEST_F(SplitRepliesTest, SubFileRoad) {
@@ -280,7 +282,7 @@ TEST_F(SplitRepliesTest, SubFileRoad) {
                            {"EVT", sub + "Events\" hdr=\"EVT\">\r\n</grp>\r\n</brelvano>\r\n"}});
   const Writes writes = Record([&] { ConnectAs("VR600", "5"); },
                                [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bXmlDownload; });
-  ExpectEveryCutAlike(writes);
+  ExpectCutsAlike(writes, kCuts);
 }
 
 TEST_F(SplitRepliesTest, JsonRoad) {
@@ -291,7 +293,7 @@ TEST_F(SplitRepliesTest, JsonRoad) {
   server.ServeJson("1,ID,Identifier\n2,NAME,Name", json, 3);
   const Writes writes = Record([&] { ConnectAs("VR600", "2.1", 1); },
                                [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bJsonDownload; });
-  ExpectEveryCutAlike(writes);
+  ExpectCutsAlike(writes, kCuts);
 }
 
 TEST_F(SplitRepliesTest, UnsolicitedRestartAfterTheDownload) {
@@ -306,7 +308,7 @@ TEST_F(SplitRepliesTest, UnsolicitedRestartAfterTheDownload) {
         ASSERT_TRUE(tracker.SendSystemStart());
       },
       [&] { return RequestsLike("AT^$ReqXmlPk").size() >= 8 && loaded(); });
-  ExpectEveryCutAlike(writes);
+  ExpectCutsAlike(writes, kCuts);
 }
 
 TEST_F(SplitRepliesTest, NumberedRoad) {
@@ -329,7 +331,7 @@ TEST_F(SplitRepliesTest, NumberedRoad) {
   device.SetValue(5, 1, "second");
   const Writes writes = Record([&] { ConnectAs("VR600", "7"); },
                                [&] { return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0; });
-  ExpectEveryCutAlike(writes);
+  ExpectCutsAlike(writes, kCuts);
 }
 
 // A definition whose first page holds two file paths, and a second tab.
@@ -375,7 +377,7 @@ TEST_F(SplitRepliesTest, FileDownloadAcknowledgements) {
   // clock itself.
   m_answerAtOnce = [&] { return !m_dlg->m_strAwaitedDownloadAck.IsEmpty(); };
   const size_t ack = std::string("$PVR;VRMCUDLST;OK\r\n").size();
-  ExpectEveryCutAlike(writes, [&] { DownloadFiles(names); }, ack);
+  ExpectCutsAlike(writes, {1, 9, ack - 1, ack + 1}, [&] { DownloadFiles(names); });
   EXPECT_EQ(DownloadLines(m_whole.requests), expected) << "every line once, in order";
   for (const std::string& line : m_whole.log) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
   EXPECT_TRUE(m_whole.messages.empty());

@@ -20,6 +20,7 @@
 
 #include "gui/dlg/commandfields.h"
 #include "gui/dlg/definitionmodel.h"
+#include "gui/dlg/devicesession.h"
 #include "gui/dlg/fileversion.h"
 #include "gui/dlg/guibase.h"
 #include "gui/dlg/numberedvalues.h"
@@ -98,14 +99,13 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void LoadBranding();
   // Rebuilds the device information list from an identity record.
   void FillDeviceInfoList(const DEVICE_INFO* pInfo);
-  // The one-slot transmitter: keeps the command (plus a carriage return when bAddCR is 1) in
-  // m_strPendingCommand and sends it at the next pass of the message loop; a later call before
-  // that replaces it.
+  // Queues the command (plus a carriage return when bAddCR is 1) behind those waiting: the
+  // transmitter sends them at the next pass of the message loop, first in, first out, one write
+  // each; none replaces another.
   void QueueCommand(const CString& strCommand, int bAddCR = 0);
-  // Sends the queued command now if the message loop has not sent it yet, so that a caller queuing
-  // several commands in a row loses none of them.
+  // Sends every queued command now, in order, if the message loop has not sent them yet.
   void SendQueuedCommandNow();
-  // Forgets the queued command that has not gone out yet (the session that queued it has ended).
+  // Forgets the queued commands that have not gone out yet (the session that queued them has ended).
   void DropQueuedCommand();
   // Adds a line to the communication log, shown in every case (AddLogLine with bShowAll TRUE).
   void AddLog(const CString& strLine);
@@ -343,9 +343,24 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void DispatchReceivedLine(const CString& strLine);
   // TRUE when the line holds "System Start" (the handshake restarts unless a session step runs).
   BOOL HandleSystemStart(const CString& strLine);
-  // Restarts of the device before the session's road came through; past the limit the session ends.
-  static constexpr int kMaxStartRestarts = 3;
-  int m_nStartRestarts = 0;
+  // The device session: framer, echo filter, command queue and restart count
+  // (gui/dlg/devicesession.h); it writes through the serial object.
+  brelvano::DeviceSession m_session;
+  class SerialLink : public brelvano::DeviceLink {
+   public:
+    explicit SerialLink(CBrelvanoDlg* pOwner) : m_pOwner(pOwner) {}
+    long Write(const CString& text) override;
+
+   private:
+    CBrelvanoDlg* m_pOwner;
+  };
+  SerialLink m_serialLink{this};
+  // The received rest without its carriage return yet (the session's framer holds it).
+  CString ReceiveRest() const { return m_session.State().framer.Rest(); }
+  // The echo filter of the command typed last.
+  const brelvano::EchoFilter& Echo() const { return m_session.State().echo; }
+  // The session's automatic reads ended: a restart from now on is counted from none.
+  void EndOfAutomaticReads() { m_session.ResetRestarts(); }
   void UpdateLogExtent();
   // Selects the log's newest line and scrolls it into view.
   void ShowNewestLogLine();
@@ -370,11 +385,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   static constexpr UINT_PTR TIMER_RECEIVE_REST = 1190;
   static constexpr UINT kReceiveQuietMs = 200;
   static constexpr int kMaxLogLines = 5000;
-  CString m_strReceiveRest;
-  // The start of the line being received, handled without its end after quiet (the device paused
-  // mid-line): the next received line ends it. While that line is handled, m_strLineContext holds
-  // the start, and HideSecrets blanks what it shows also as the end of that line.
-  CString m_strLineStart;
+  // While the line that ends a start handled after quiet (the session's lineStart) is handled,
+  // m_strLineContext holds the start, and HideSecrets blanks what it shows also as the end of that line.
   CString m_strLineContext;
   // Deliveries of received text being handled (a handler may wait inside a box or a reply wait).
   int m_nReceiveDepth = 0;
@@ -437,7 +449,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL m_bXmlDownload = FALSE;
   BOOL m_bJsonDownload = FALSE;
   BOOL m_bProfileWriting = FALSE;
-  BOOL m_bEchoSeen = FALSE;
   // Incremented by every ResetSession and StartSession: waits and deferred steps stop when it changed.
   unsigned m_nSessionGeneration = 0;
   // The serial port's generation from its last open, ready or close status (data of another is
@@ -620,17 +631,15 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString m_strKeyBuffer;
   // UI lock.
   BOOL m_bBusy = FALSE;
-  // Session flags (receive path).
-  BOOL m_bEchoFilter = FALSE;
-  CString m_strEchoText;
   // Page layout numbers.
   int m_nLabelWidth = 0;
   int m_nValueWidth = 0;
   int m_nCaptionHeight = 0;
   int m_nTabRowHeight = 0;
-  // Transmitter.
+  // Transmitter: the newest command given to the queue (what a caller last asked to send).
   CString m_strPendingCommand;
-  BOOL m_bTransmitQueued = FALSE;  // m_strPendingCommand waits for the transmit timer
+  // TRUE while commands wait in the session's queue for the transmitter.
+  BOOL TransmitQueued() const { return m_session.HasQueued() ? TRUE : FALSE; }
   // Version texts.
   CString m_strAppVersion;
   CString m_strAppPath;

@@ -19,8 +19,7 @@ BOOL CBrelvanoDlg::PreTranslateMessage(MSG* pMsg) {
         CString text;
         m_editCommand.GetWindowText(text);
         if (!text.IsEmpty()) {
-          m_bEchoFilter = TRUE;
-          m_strEchoText = text;
+          m_session.State().echo.Start(text);
           QueueCommand(text, 1);
           m_editCommand.SetSel(0, -1);
         } else {

@@ -118,6 +118,7 @@ void CBrelvanoDlg::LoadJsonDefinition(const CString& strPath) {
     }
     if (m_bUpProtocol) ShowFirstTab();
     m_nDownloadState = 2;
+    if (!m_bUpProtocol) EndOfAutomaticReads();
     UnlockWindowUpdate();
     KillTimer(TIMER_SESSION_WATCHDOG);
     m_bDefinitionPending = FALSE;

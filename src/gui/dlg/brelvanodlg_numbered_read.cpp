@@ -338,6 +338,8 @@ void CBrelvanoDlg::EndReadAllTabs() {
   m_bWalkActive = FALSE;
   m_bReadAllDone = TRUE;
   m_bReadAllFinished = TRUE;
+  // The session's automatic reads ended: a restart from now on is the first again.
+  EndOfAutomaticReads();
   EndNumberedRead();
   SetCursor(nullptr);
   UnlockWindowUpdate();

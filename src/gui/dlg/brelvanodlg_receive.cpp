@@ -1,5 +1,5 @@
 // The receive path of the main window: the serial link's statuses, the received data cut into
-// lines, the line dispatcher with the echo filter and the "System Start" rule, and the
+// lines by the session's framer, the line dispatcher with the echo filter and the "System Start" rule, and the
 // communication log.
 #include <algorithm>
 #include <string>
@@ -22,8 +22,8 @@ namespace {
 constexpr UINT kTextOpenFailed = 1002;
 constexpr UINT kReceiveTextProfileFailed = 1006;
 constexpr COLORREF kErrorLineColour = RGB(255, 0, 0);
-// A rest that grows this long without a carriage return is dispatched as it is.
-constexpr int kMaxReceiveRest = 65536;
+// A line start kept after quiet grows no longer than this.
+constexpr int kMaxReceiveRest = static_cast<int>(brelvano::LineFramer::kMaxRest);
 
 BOOL IsErrorText(CString text) {
   text.MakeLower();
@@ -94,7 +94,8 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         QueueCommand(query, 1);
         AwaitDeviceStep(DeviceStep::Version, query);
       } else {
-        m_nStartRestarts = 0;
+        // A new connection: its restarts are counted from none.
+        m_session.ResetRestarts();
         StartSession();
       }
       break;
@@ -115,7 +116,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       m_nPortGeneration = static_cast<unsigned>(status->nExtra0);
       // The session of the port that closed has no timer left.
       KillSessionTimers();
-      m_strReceiveRest.Empty();
+      m_session.State().framer.Clear();
       if (m_bPortOpen) {
         m_bPortOpen = FALSE;
         m_comboPort.EnableWindow(TRUE);
@@ -176,34 +177,16 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         }
         if (n == 0) return 0;
       }
-      // The conversion ends at the first zero byte.
-      std::string_view raw(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-      const size_t zero = raw.find('\0');
-      if (zero != std::string_view::npos) raw = raw.substr(0, zero);
-      const CString text = platform::BytesToText(CP_ACP, raw);
-
-      // The rest of the last delivery goes in front; complete lines are cut at CR. Every line is
-      // judged and shown whole, also while a profile transfer runs.
-      CString all = m_strReceiveRest + text;
-      m_strReceiveRest.Empty();
+      // The session's framer puts the rest of the last delivery in front and cuts whole lines at
+      // CR (a delivery ends at its first zero byte). Every line is judged and shown whole, also
+      // while a profile transfer runs.
       KillTimer(TIMER_RECEIVE_REST);
-      std::vector<CString> lines;
-      int start = 0;
-      for (int i = 0; i < all.GetLength(); ++i) {
-        if (all[i] == L'\r') {
-          lines.push_back(all.Mid(start, i - start + 1));
-          start = i + 1;
-        }
-      }
-      CString rest = all.Mid(start);
-      CString bare = rest;
-      bare.Remove(L'\n');
-      if (bare.IsEmpty()) {
-        rest.Empty();
-      } else if (rest.GetLength() > kMaxReceiveRest) {
-        lines.push_back(rest);
-        rest.Empty();
-      }
+      const std::vector<CString> lines =
+          m_session.Receive(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)));
+      // The rest waits in the framer; the lines below may start a new session, which must not take
+      // the start of the restarted device's next line with it.
+      brelvano::LineFramer rest = m_session.State().framer;
+      m_session.State().framer.Clear();
       // The read thread waits until this delivery has been handled: the port cannot be quiet
       // before, whatever boxes or waits its lines open.
       ++m_nReceiveDepth;
@@ -212,7 +195,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       bool ended = false;
       // The first line ends the line whose start was handled after quiet, if any.
       CString lineStart;
-      if (!lines.empty()) std::swap(lineStart, m_strLineStart);
+      if (!lines.empty()) std::swap(lineStart, m_session.State().lineStart);
       for (const CString& line : lines) {
         const CString context = m_strLineContext;
         m_strLineContext = lineStart;
@@ -230,8 +213,8 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       }
       --m_nReceiveDepth;
       // The start of a line waits for its end, also when a line before it restarted the session.
-      if (!rest.IsEmpty() && !ended && m_bPortOpen && port == m_nPortGeneration) m_strReceiveRest = rest;
-      if (!m_bEchoSeen) m_bEchoFilter = FALSE;
+      if (rest.HasRest() && !ended && m_bPortOpen && port == m_nPortGeneration) m_session.State().framer = rest;
+      m_session.State().echo.DeliveryEnded();
       platform::WriteStdout(L"\n");
       ArmReceiveRest();
       return 0;
@@ -254,7 +237,7 @@ void CBrelvanoDlg::EndRemovedDeviceSession() {
 void CBrelvanoDlg::ArmReceiveRest() {
   // The quiet time of a rest starts once no delivery is being handled (the read thread is free to
   // deliver the rest of the line).
-  if (m_nReceiveDepth == 0 && !m_strReceiveRest.IsEmpty() && GetSafeHwnd() != nullptr)
+  if (m_nReceiveDepth == 0 && m_session.State().framer.HasRest() && GetSafeHwnd() != nullptr)
     SetTimer(TIMER_RECEIVE_REST, kReceiveQuietMs);
 }
 
@@ -262,18 +245,18 @@ void CBrelvanoDlg::FlushReceiveRest() {
   KillTimer(TIMER_RECEIVE_REST);
   // A delivery still being handled holds the port: its end starts the quiet time again.
   if (m_nReceiveDepth > 0) return;
-  const CString rest = m_strReceiveRest;
-  m_strReceiveRest.Empty();
+  const CString rest = m_session.State().framer.TakeRest();
   if (rest.IsEmpty()) return;
   // The line's end has not arrived yet (it may arrive while this rest is handled): what follows is its end.
-  const CString lineStart = m_strLineStart;
-  m_strLineStart = lineStart.GetLength() + rest.GetLength() <= kMaxReceiveRest ? lineStart + rest : CString();
+  const CString lineStart = m_session.State().lineStart;
+  m_session.State().lineStart =
+      lineStart.GetLength() + rest.GetLength() <= kMaxReceiveRest ? lineStart + rest : CString();
   const CString context = m_strLineContext;
   m_strLineContext = lineStart;
   HandleReceivedLine(rest);
   m_strLineContext = context;
   platform::WriteStdout(L"\n");
-  if (!m_bEchoSeen) m_bEchoFilter = FALSE;
+  m_session.State().echo.DeliveryEnded();
   // A delivery handled inside the line's own waits may have left a rest of its own.
   ArmReceiveRest();
 }
@@ -303,16 +286,10 @@ void CBrelvanoDlg::ReceiveProfileReply(const CString& strLine) {
 
 void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   if (strLine.GetLength() < 3) return;
-  m_bEchoSeen = FALSE;
-  if (m_bEchoFilter) {
-    CString bare = strLine;
-    bare.Remove(L'\r');
-    bare.Remove(L'\n');
-    if (bare == m_strEchoText) {
-      m_bEchoSeen = TRUE;
-    } else {
-      AddLogLine(strLine, TRUE);
-    }
+  // The echo of a typed command is not shown; the other lines of its delivery are shown as they stand.
+  bool echo = false;
+  if (m_session.State().echo.Take(strLine, &echo)) {
+    if (!echo) AddLogLine(strLine, TRUE);
     return;
   }
   if (HandleSystemStart(strLine)) return;
@@ -346,12 +323,11 @@ BOOL CBrelvanoDlg::HandleSystemStart(const CString& strLine) {
   // A restart at any step of the definition road starts the session again: the device has forgotten
   // the request the road waits for.
   if (m_bDirectVersion || m_bWaitReady || m_bUserDisconnect) return TRUE;
-  // The restarts that come before the session's road came through (its pages are there) are
-  // counted: a device that keeps starting again (a boot loop) ends the session with a message
-  // instead of holding the window.
-  if (m_pSettingDlg != nullptr) m_nStartRestarts = 0;
-  if (++m_nStartRestarts > kMaxStartRestarts) {
-    m_nStartRestarts = 0;
+  // The restarts are counted until the session's own automatic reads end (the definition road, then
+  // a numbered set's read of every tab): a device that keeps starting again, at its boot or at
+  // every read, ends the session with a message instead of holding the window.
+  if (m_session.CountRestart()) {
+    m_session.ResetRestarts();
     GiveUpDefinitionRoad(L"Error: the device keeps starting again");
     return TRUE;
   }

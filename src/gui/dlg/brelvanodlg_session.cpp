@@ -163,8 +163,10 @@ void CBrelvanoDlg::StartSession() {
   // would end a wait of the new session).
   ++m_nSessionGeneration;
   KillSessionTimers();
-  m_strReceiveRest.Empty();
-  m_strLineStart.Empty();
+  // The session's state starts afresh: no rest of a line, echo filter or queued command of the old
+  // one (a command queued for the device that restarted is not sent to the restarted one).
+  m_session.Reset();
+  KillTimer(TIMER_TRANSMIT);
   // A definition downloaded in an earlier session is not used again.
   const CString downloaded = m_strModuleDir + kDownloadedDefinition;
   if (platform::FileExists(downloaded)) {
@@ -285,12 +287,10 @@ void CBrelvanoDlg::ResetSession() {
   m_bSavingXmlProfile = FALSE;
   m_bTextProfileApplying = FALSE;
   m_bReplyError = FALSE;
-  m_bEchoFilter = FALSE;
-  m_bEchoSeen = FALSE;
-  m_strEchoText.Empty();
   m_strKeyBuffer.Empty();
-  m_strReceiveRest.Empty();
-  m_strLineStart.Empty();
+  // The session's state (rest of a line, echo filter, queue) and its restart count.
+  m_session.Reset();
+  m_session.ResetRestarts();
   m_nCurTab = 0;
   m_nCmdTab = -1;
   m_nLogLines = m_listLog.GetSafeHwnd() != nullptr ? m_listLog.GetCount() : 0;

@@ -173,7 +173,11 @@ void CBrelvanoDlg::SaveXmlDefinition() {
     LoadXmlDefinition(stored, FALSE);
     // The downloaded definition is stored and loaded: a tab change no longer waits for it (it would
     // lock the window's drawing and retry a download that has ended).
-    if (generation == m_nSessionGeneration) m_nDownloadState = 2;
+    if (generation == m_nSessionGeneration) {
+      m_nDownloadState = 2;
+      // The road of a set without a read of every tab ends here.
+      if (!m_bUpProtocol) EndOfAutomaticReads();
+    }
     return;
   }
 
@@ -217,6 +221,7 @@ void CBrelvanoDlg::SaveXmlDefinition() {
     Sleep(kLastSubFilePauseMs);
     if (generation != m_nSessionGeneration) return;
     m_nDownloadState = 2;
+    if (!m_bUpProtocol) EndOfAutomaticReads();
   }
   if (!bJoined) return;
   CString joined = m_strMergedXml;

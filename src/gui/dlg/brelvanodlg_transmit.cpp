@@ -1,5 +1,5 @@
-// The command transmitter of the main window: the one-slot queue emptied by TIMER_TRANSMIT, the
-// transmit step with the modem tunnel wrapping, the raw write of the file download, the filling of
+// The command transmitter of the main window: the session's queue emptied by TIMER_TRANSMIT, first
+// in, first out, the link to the serial object, the transmit step with the modem tunnel wrapping, the raw write of the file download, the filling of
 // the shared request record, and the list send that waits for each acknowledgement.
 #include <string>
 
@@ -15,25 +15,31 @@ constexpr UINT kAfterSendMs = 500;
 constexpr UINT kListWatchdogMs = 100;
 }  // namespace
 
+long CBrelvanoDlg::SerialLink::Write(const CString& text) {
+  CString copy = text;
+  m_pOwner->SetSerialRequest(SERIAL_REQ_WRITE, copy.GetLength(), &copy, 0, 0);
+  return static_cast<long>(m_pOwner->m_bridge.SendToObject(
+      WM_SERIAL_REQUEST, 0, reinterpret_cast<LPARAM>(&m_pOwner->m_serialRequest), SEND_MODE_SEND));
+}
+
 void CBrelvanoDlg::QueueCommand(const CString& strCommand, int bAddCR) {
   TRACE(L"%s\n", HideSecrets(strCommand));
   m_strPendingCommand = strCommand;
   if (bAddCR == 1) m_strPendingCommand += L"\r";
-  m_bTransmitQueued = TRUE;
-  SetTimer(TIMER_TRANSMIT, kTransmitMs);
+  m_session.Queue(m_strPendingCommand);
+  if (GetSafeHwnd() != nullptr) SetTimer(TIMER_TRANSMIT, kTransmitMs);
 }
 
 void CBrelvanoDlg::SendQueuedCommandNow() {
-  if (!m_bTransmitQueued) return;
-  KillTimer(TIMER_TRANSMIT);
-  m_bTransmitQueued = FALSE;
-  const CString command = m_strPendingCommand;
-  TransmitCommand(command);
+  if (GetSafeHwnd() != nullptr) KillTimer(TIMER_TRANSMIT);
+  // One write a command, oldest first; a command queued while one is written (its answer handled
+  // inside the write) goes after it.
+  while (m_session.HasQueued()) TransmitCommand(m_session.TakeQueued());
 }
 
 void CBrelvanoDlg::DropQueuedCommand() {
   if (GetSafeHwnd() != nullptr) KillTimer(TIMER_TRANSMIT);
-  m_bTransmitQueued = FALSE;
+  m_session.DropQueued();
   m_strPendingCommand.Empty();
 }
 
@@ -66,9 +72,7 @@ void CBrelvanoDlg::TransmitCommand(CString strCommand) {
     AddLogLine(line, TRUE);
     return;
   }
-  SetSerialRequest(SERIAL_REQ_WRITE, text.GetLength(), &text, 0, 0);
-  const LRESULT written =
-      m_bridge.SendToObject(WM_SERIAL_REQUEST, 0, reinterpret_cast<LPARAM>(&m_serialRequest), SEND_MODE_SEND);
+  const LRESULT written = m_session.Link() != nullptr ? m_session.Link()->Write(text) : 0;
   SetTimer(TIMER_AFTER_SEND, kAfterSendMs);
   // The command in the log (a password never shows): as sent only when the port took all of it.
   CString echo = HideSecrets(strCommand);
@@ -123,11 +127,7 @@ void CBrelvanoDlg::SendCommandListAndWait(CStringList* pList, int bAddCR) {
   const unsigned generation = m_nSessionGeneration;
   for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
     const CString line = pList->GetNext(pos);
-    TRACE(L"%s\n", HideSecrets(line));
-    m_strPendingCommand = line;
-    if (bAddCR == 1) m_strPendingCommand += L"\r";
-    m_bTransmitQueued = TRUE;
-    SetTimer(TIMER_TRANSMIT, kTransmitMs);
+    QueueCommand(line, bAddCR);
     SetTimer(TIMER_REPLY_WATCHDOG, kListWatchdogMs);
     ResetEvent(m_hCommandAckEvent);
     // The line goes out and its answer is parsed inside the wait; the watchdog ends a silent one.

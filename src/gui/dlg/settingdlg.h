@@ -149,7 +149,7 @@ class CSettingDialog : public CDialog, public GUI_Base {
   // Deletes zone n on the device (numbered-parameter line or "ErasePolygonGroup" request).
   void DeletePolygonZone(int nZone);
   // A zone write of the $-command set still under way (its packets come from m_pPointBlocks and go
-  // through the one-slot transmitter) is waited for with the zone buttons disabled; the write's own
+  // through the transmitter's queue) is waited for with the zone buttons disabled; the write's own
   // time-out bounds the wait. FALSE when the page or its session ended meanwhile: the caller then
   // touches nothing.
   BOOL WaitForZoneWrite();

@@ -595,7 +595,7 @@ void CSettingDialog::OnEditPolygon() {
         pMain->SendPolygonPointsReadRequest(n, pMain->m_pPolygonTable[n - 1].nPointCount);
       } else {
         CString request = brelvano::BuildPolygonRequest(L"GetPolygonGroupPos", n);
-        // Sent at once, not through the one-slot queue; its reply is taken like a queued command's.
+        // Sent at once, not through the queue; its reply is taken like a queued command's.
         pMain->m_strLastCommand = pMain->PrefixFramedCommand(pMain->BuildTabCommand(request, pMain->m_nCmdTab));
         pMain->TransmitCommand(pMain->m_strLastCommand);
         m_bWaitPoints = TRUE;
@@ -641,7 +641,7 @@ void CSettingDialog::OnDeletePolygon() {
     const WindowWatch self(this);
     const int answer = AfxMessageBox(LanguageText(kSettingsPolygonTextDeleteQuestion, L"Geofence Will Be Removed.\nContinue?"), MB_OKCANCEL);
     if (!self.Alive() || answer != IDOK) return;
-    // The erase requests share the one-slot transmitter with the write's packets.
+    // The erase requests would go out between the write's packets, which wait for their answers.
     if (!WaitForZoneWrite()) return;
     CBrelvanoDlg* pMain = MainWindow();
     if (pMain == nullptr) return;

@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dlg->m_defHeader.strD = L";";
   }
   if ((flags & 0x08) != 0) {
-    dlg->m_bEchoFilter = TRUE;
-    dlg->m_strEchoText = L"$PVRVer;1416";
+    dlg->m_session.State().echo.Start(L"$PVRVer;1416");
   }
   dlg->m_bMVoltPending = (flags & 0x10) != 0;
   dlg->m_bAdpPollRunning = (flags & 0x20) != 0;
@@ -34,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzzsupport::DeliverReceived(dlg, rest);
   if ((flags & 0x80) != 0) dlg->FlushReceiveRest();
-  FUZZ_CHECK(dlg->m_strReceiveRest.GetLength() <= 65536 + static_cast<int>(rest.size()));
+  FUZZ_CHECK(dlg->ReceiveRest().GetLength() <= 65536 + static_cast<int>(rest.size()));
   fuzzsupport::CheckDefinitionModel(dlg);
   fuzzsupport::SettleMainWindow();
   fuzzsupport::CheckDefinitionModel(dlg);

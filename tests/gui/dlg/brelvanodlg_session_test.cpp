@@ -175,7 +175,7 @@ TEST_F(SessionCoreTest, ResetSessionStopsSessionTimersAndResetsEventsInPlace) {
   dlg->m_bPortOpen = TRUE;
   dlg->m_bWaitReady = TRUE;
   dlg->m_bUserDisconnect = TRUE;
-  dlg->m_strReceiveRest = L"partial";
+  dlg->m_session.Receive("partial");
   const unsigned generation = dlg->m_nSessionGeneration;
   dlg->SetTimer(TIMER_DIAG_POLL, 100);
   dlg->SetTimer(TIMER_READY_RETRY, 100);
@@ -190,9 +190,9 @@ TEST_F(SessionCoreTest, ResetSessionStopsSessionTimersAndResetsEventsInPlace) {
   EXPECT_FALSE(dlg->m_bPortOpen);
   EXPECT_FALSE(dlg->m_bWaitReady);
   EXPECT_FALSE(dlg->m_bUserDisconnect);
-  EXPECT_TRUE(dlg->m_strReceiveRest.IsEmpty());
+  EXPECT_TRUE(dlg->ReceiveRest().IsEmpty());
   Elapse(1000);
-  EXPECT_FALSE(dlg->m_bTransmitQueued);
+  EXPECT_FALSE(dlg->TransmitQueued());
   EXPECT_TRUE(dlg->m_strPendingCommand.IsEmpty())
       << "the command queued in the session went with it, and neither poll nor retry queued anything";
 }
@@ -208,43 +208,39 @@ TEST_F(SessionCoreTest, EndSessionWithoutAPortLeavesTheWindowFree) {
   EXPECT_TRUE(trace.Steps().empty()) << "nothing was running";
 }
 
-TEST_F(SessionCoreTest, QueueKeepsOneCommandAndSendsItAtTheNextPass) {
+TEST_F(SessionCoreTest, QueueSendsEveryCommandFirstInFirstOutAtTheNextPass) {
   CBrelvanoDlg* dlg = Open();
+  // Without a port a command shows in the log as it leaves, as not sent: the log gives the order.
+  auto sent = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) {
+      const CString line = dlg->m_listLog.GetText(i);
+      const int at = line.Find(L"] Error: $PVR");
+      if (at >= 0) out.push_back(line.Mid(at + 9, line.Find(L" not sent") - at - 9).ToUtf8());
+    }
+    return out;
+  };
   dlg->QueueCommand(L"$PVRFIRST", 1);
   dlg->QueueCommand(L"$PVRSECOND", 1);
-  EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$PVRSECOND\r"));
   dlg->QueueCommand(L"$PVRTHIRD", 0);
-  EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$PVRTHIRD"));
-  // Timers run at ten milliseconds at the shortest.
+  EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$PVRTHIRD")) << "the newest command given";
+  // Timers run at ten milliseconds at the shortest; the link writes one command a write.
   Elapse(10);
-  // Without a port the command only shows in the log as it leaves, as not sent.
-  int shown = 0;
-  for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) {
-    const CString line = dlg->m_listLog.GetText(i);
-    EXPECT_LT(line.Find(L"FIRST"), 0);
-    EXPECT_LT(line.Find(L"SECOND"), 0);
-    if (line.Find(L"] Error: $PVRTHIRD not sent") >= 0) ++shown;
-  }
-  EXPECT_EQ(shown, 1);
-  EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$PVRTHIRD")) << "the slot keeps its text";
+  EXPECT_EQ(sent(), (std::vector<std::string>{"$PVRFIRST", "$PVRSECOND", "$PVRTHIRD"})) << "none replaced another";
+  EXPECT_FALSE(dlg->TransmitQueued());
+  Elapse(50);
+  EXPECT_EQ(sent().size(), 3u) << "the timer repeats none";
 
-  // A caller queuing several commands in a row sends the waiting one before it queues the next;
-  // a command already sent is not sent again, and the timer does not repeat it.
-  auto count = [&](const wchar_t* command) {
-    int n = 0;
-    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
-      if (dlg->m_listLog.GetText(i).Find(CString(L"] Error: ") + command + L" not sent") >= 0) ++n;
-    return n;
-  };
-  dlg->SendQueuedCommandNow();
-  EXPECT_EQ(count(L"$PVRTHIRD"), 1);
+  // A caller that needs its commands out now sends every waiting one, in order, without the timer;
+  // what was sent is not sent again.
   dlg->QueueCommand(L"$PVRFOURTH", 1);
-  dlg->SendQueuedCommandNow();
-  EXPECT_EQ(count(L"$PVRFOURTH"), 1) << "sent without waiting for the timer";
   dlg->QueueCommand(L"$PVRFIFTH", 1);
-  Elapse(10);
-  EXPECT_EQ(count(L"$PVRFOURTH"), 1);
-  EXPECT_EQ(count(L"$PVRFIFTH"), 1);
+  dlg->SendQueuedCommandNow();
+  EXPECT_EQ(sent(), (std::vector<std::string>{"$PVRFIRST", "$PVRSECOND", "$PVRTHIRD", "$PVRFOURTH", "$PVRFIFTH"}));
+  dlg->QueueCommand(L"$PVRSIXTH", 1);
+  Elapse(50);
+  EXPECT_EQ(sent().size(), 6u);
+  EXPECT_EQ(sent().back(), "$PVRSIXTH");
 }
 
 TEST_F(SessionCoreTest, OversizedCommandIsRefusedWithAnErrorLine) {
@@ -314,7 +310,7 @@ TEST_F(SessionCoreTest, DeliveriesGoToTheLinesOnlyOutsideDownloadsAndProfileTran
     deliver(std::string("error two\r\0error hidden\r", 24));
     if (c.flag != nullptr) (*dlg).*(c.flag) = FALSE;
     EXPECT_EQ(dlg->m_listLog.GetCount(), c.logged ? 3 : 0);
-    EXPECT_TRUE(dlg->m_strReceiveRest.IsEmpty());
+    EXPECT_TRUE(dlg->ReceiveRest().IsEmpty());
   }
 }
 

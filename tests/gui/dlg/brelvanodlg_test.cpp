@@ -259,8 +259,8 @@ TEST_F(MainWindowTest, EnterInTheCommandLineQueuesItsTextAndKeepsItSelected) {
   dlg->m_editCommand.SetWindowText(L"$PVRVer;1416");
   EXPECT_TRUE(dlg->PreTranslateMessage(&enter));
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$PVRVer;1416\r"));
-  EXPECT_TRUE(dlg->m_bEchoFilter);
-  EXPECT_EQ(dlg->m_strEchoText, CString(L"$PVRVer;1416"));
+  EXPECT_TRUE(dlg->Echo().On());
+  EXPECT_EQ(dlg->Echo().Text(), CString(L"$PVRVer;1416"));
   EXPECT_EQ(dlg->m_editCommand.GetWindowText(), CString(L"$PVRVer;1416"));
   int start = -1, end = -1;
   dlg->m_editCommand.GetSel(start, end);

@@ -135,6 +135,55 @@ TEST_F(DownloadReceiversTest, JsonFramesAndTheirChecksums) {
   }
 }
 
+// Every packet form cut at every byte, and at every pair of bytes: the same payload is kept and the
+// same next request is asked for as with the packet whole.
+TEST_F(DownloadReceiversTest, EveryPacketFormAtEveryCut) {
+  const std::string stx(1, '\x02');
+  const std::string etx(1, '\x03');
+  struct Form {
+    const char* what;
+    bool json;
+    std::string bytes;
+  };
+  const Form forms[] = {
+      {"an XML packet", false, std::string("\x02\x00\x05\x80" "AB\x03" "CD", 9) + std::string("\x07\x03", 2)},
+      {"a JSON frame", true, stx + "$PVR;JsonPk;1;38;a;\r\nb" + etx},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.what);
+    auto run = [&](const std::vector<std::string>& deliveries) {
+      CBrelvanoDlg* dlg = nullptr;
+      if (f.json) {
+        dlg = Open();
+        dlg->m_bPortOpen = TRUE;
+        dlg->m_bJsonDownload = TRUE;
+        dlg->m_nFileCount = 2;
+        dlg->m_nPacket = 0;
+        dlg->m_nCurrentFile = 0;
+      } else {
+        dlg = StartXml(100);
+      }
+      dlg->m_strPendingCommand.Empty();
+      for (const std::string& d : deliveries)
+        dlg->ReceiveDownloadData(reinterpret_cast<const BYTE*>(d.data()), static_cast<int>(d.size()));
+      const std::string out = dlg->m_strPendingCommand.ToUtf8() + "|" + std::to_string(dlg->m_nPacket) + "|" +
+                              (f.json ? std::string() : Received(dlg));
+      dlg->m_bPortOpen = FALSE;
+      m_dlg.reset();
+      return out;
+    };
+    const std::string whole = run({f.bytes});
+    ASSERT_EQ(whole.rfind(f.json ? "AT^$ReqJsonPk;No;2\r|1|" : "$ReqXmlPk\r|", 0), 0u) << whole;
+    const size_t n = f.bytes.size();
+    for (size_t a = 1; a < n; ++a) {
+      ASSERT_EQ(run({f.bytes.substr(0, a), f.bytes.substr(a)}), whole) << "cut after " << a;
+      for (size_t b = a + 1; b < n; b += 3)
+        ASSERT_EQ(run({f.bytes.substr(0, a), f.bytes.substr(a, b - a), f.bytes.substr(b)}), whole)
+            << "cut after " << a << " and " << b;
+    }
+  }
+}
+
 }  // namespace
 
 namespace download_receivers_test {

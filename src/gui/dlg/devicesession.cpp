@@ -1,0 +1,65 @@
+// The device session without a window: line framer, echo filter and command queue.
+#include "gui/dlg/devicesession.h"
+
+#include "platform/codepage.h"
+
+namespace brelvano {
+
+std::vector<CString> LineFramer::Feed(std::string_view bytes) {
+  const size_t zero = bytes.find('\0');
+  if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
+  std::vector<CString> lines;
+  for (const char c : bytes) {
+    // A line starts at its first byte that is no line feed: the feed after a CR belongs to no line,
+    // whether it came in the CR's delivery or in the next one.
+    if (c == '\n' && m_rest.empty()) continue;
+    m_rest.push_back(c);
+    if (c != '\r') continue;
+    lines.push_back(platform::BytesToText(CP_ACP, m_rest));
+    m_rest.clear();
+  }
+  // A rest that grew too long is a line as it is.
+  if (m_rest.size() > kMaxRest) lines.push_back(TakeRest());
+  return lines;
+}
+
+CString LineFramer::Rest() const { return platform::BytesToText(CP_ACP, m_rest); }
+
+CString LineFramer::TakeRest() {
+  const CString rest = Rest();
+  m_rest.clear();
+  return rest;
+}
+
+void EchoFilter::Start(const CString& text) {
+  m_on = true;
+  m_seen = false;
+  m_taken = false;
+  m_text = text;
+}
+
+bool EchoFilter::Take(const CString& line, bool* pEcho) {
+  m_seen = false;
+  if (!m_on) return false;
+  m_taken = true;
+  CString bare = line;
+  bare.Remove(L'\r');
+  bare.Remove(L'\n');
+  m_seen = bare == m_text;
+  if (pEcho != nullptr) *pEcho = m_seen;
+  return true;
+}
+
+void EchoFilter::DeliveryEnded() {
+  if (m_taken && !m_seen) m_on = false;
+  m_taken = false;
+}
+
+CString DeviceSession::TakeQueued() {
+  if (m_state.queue.empty()) return CString();
+  const CString command = m_state.queue.front();
+  m_state.queue.pop_front();
+  return command;
+}
+
+}  // namespace brelvano

@@ -1,0 +1,113 @@
+// The device session without a window: the link it writes through, the framer that cuts the
+// received bytes into lines, the command queue, the echo filter of a typed command and the restart
+// count, with the session's state held as one value.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cstring.h"
+
+namespace brelvano {
+
+// The port the session talks through. The serial object is the program's; a scripted link stands
+// in for it in tests. Received bytes, statuses and the unplug arrive at the session's owner.
+class DeviceLink {
+ public:
+  virtual ~DeviceLink() = default;
+  // Writes one command; returns the bytes the port took (fewer than the command's: not sent whole).
+  virtual long Write(const CString& text) = 0;
+};
+
+// Cuts received bytes into lines at each carriage return (kept with its line; the line feed after
+// it is dropped), the same whatever the pieces the bytes arrive in. Lines are converted from the device's code page only when whole, so that a
+// character cut between two deliveries stays one character.
+class LineFramer {
+ public:
+  // A rest that grows this long without a carriage return is a line as it is.
+  static constexpr size_t kMaxRest = 65536;
+  // The whole lines the bytes complete; a delivery ends at its first zero byte.
+  std::vector<CString> Feed(std::string_view bytes);
+  bool HasRest() const { return !m_rest.empty(); }
+  // The rest as text, without taking it.
+  CString Rest() const;
+  // Takes the rest, as a line of its own.
+  CString TakeRest();
+  void Clear() { m_rest.clear(); }
+
+ private:
+  std::string m_rest;
+};
+
+// The echo filter of a command typed on the command line: the device's echo of it is not shown and
+// goes to no reply parser; the lines of the delivery that brought it are shown as they stand.
+class EchoFilter {
+ public:
+  void Start(const CString& text);
+  bool On() const { return m_on; }
+  const CString& Text() const { return m_text; }
+  bool Seen() const { return m_seen; }
+  // TRUE when the filter takes the line (the echo, swallowed; or another line, shown by the caller).
+  // bEcho tells which of the two it was.
+  bool Take(const CString& line, bool* pEcho);
+  // A delivery was handled: one whose last line taken was not the echo ends the filter. A delivery
+  // that brought the filter no whole line (the echo still on its way) leaves it on.
+  void DeliveryEnded();
+
+ private:
+  bool m_on = false;
+  bool m_seen = false;
+  bool m_taken = false;  // the filter took a line in the delivery being handled
+  CString m_text;
+};
+
+// The session's state: one value, given its start value by assignment at each start and end.
+struct SessionState {
+  LineFramer framer;
+  // The start of the line being received, handled after quiet without its end: the next line ends it.
+  CString lineStart;
+  EchoFilter echo;
+  // Commands waiting for the link, first in, first out.
+  std::deque<CString> queue;
+};
+
+class DeviceSession {
+ public:
+  // Restarts of the device counted before the session's own automatic reads end; past this the
+  // session is given up.
+  static constexpr int kMaxRestarts = 3;
+
+  void SetLink(DeviceLink* pLink) { m_pLink = pLink; }
+  DeviceLink* Link() const { return m_pLink; }
+
+  // A session starts or ends: nothing of the old one carries over.
+  void Reset() { m_state = SessionState{}; }
+  SessionState& State() { return m_state; }
+  const SessionState& State() const { return m_state; }
+
+  // Received bytes: the whole lines they complete.
+  std::vector<CString> Receive(std::string_view bytes) { return m_state.framer.Feed(bytes); }
+
+  // The command queue.
+  void Queue(const CString& command) { m_state.queue.push_back(command); }
+  bool HasQueued() const { return !m_state.queue.empty(); }
+  // The oldest command waiting (empty when none).
+  CString TakeQueued();
+  void DropQueued() { m_state.queue.clear(); }
+
+  // A "System Start" from the device: TRUE when it is one too many and the session is given up.
+  bool CountRestart() { return ++m_nRestarts > kMaxRestarts; }
+  // The session's automatic reads ended (or a new connection starts): restarts count from none.
+  void ResetRestarts() { m_nRestarts = 0; }
+  int Restarts() const { return m_nRestarts; }
+
+ private:
+  DeviceLink* m_pLink = nullptr;
+  SessionState m_state;
+  // Kept across the restarts of one connection, unlike the state.
+  int m_nRestarts = 0;
+};
+
+}  // namespace brelvano

@@ -1,0 +1,197 @@
+// The device session's framer and echo filter in process: every reply form cut at every byte (and
+// at every pair of bytes) gives the lines of the whole delivery, and the echo of a typed command
+// never reaches the reply parsers however its delivery is cut.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/dlg/devicesession.h"
+
+namespace devicesession_test {
+
+using brelvano::DeviceSession;
+using brelvano::EchoFilter;
+using brelvano::LineFramer;
+
+// The lines a framer gives for the deliveries, then its rest taken after quiet (marked "~").
+std::vector<std::string> Frame(const std::vector<std::string>& deliveries) {
+  LineFramer framer;
+  std::vector<std::string> out;
+  for (const std::string& d : deliveries)
+    for (const CString& line : framer.Feed(d)) out.push_back(line.ToUtf8());
+  if (framer.HasRest()) out.push_back("~" + framer.TakeRest().ToUtf8());
+  return out;
+}
+
+struct Form {
+  const char* what;
+  std::string bytes;
+};
+
+// Every form the device answers in, as one delivery of the read thread.
+const std::vector<Form>& Forms() {
+  static const std::vector<Form> forms = {
+      {"version and ready lines", "$PVRVer;1416;VR600;150\r\n$PVRRdy;OK\r\n"},
+      {"a $-set answer with values", "$T;Res;GEN;0;unlocked.net;30\r\n"},
+      {"a numbered answer", "$PVR;RR;123;05;00#first,01#second\r\n"},
+      {"a list line and the list's end", "$PVR;GEO;1;Clocktower;1\r\n$PVR;GEO;END\r\n"},
+      {"a restart between lines", "$PVRRdy;OK\r\nSystem Start\r\n$PVRVer;1416\r\n"},
+      {"a typed command's echo and answer", "$PVRNTW\r\n$PVRNTW;1;-71;LTE\r\n"},
+      {"a two-byte character of the device's code page", "$T;Res;GEN;0;\xB0\xA1\xB3\xAA\r\n"},
+      {"lines cut by CR alone, and a rest", "error A\rerror B\rer\rOK"},
+  };
+  return forms;
+}
+
+TEST(LineFramerTest, EveryFormGivesTheSameLinesAtEveryCut) {
+  for (const Form& form : Forms()) {
+    SCOPED_TRACE(form.what);
+    const std::vector<std::string> whole = Frame({form.bytes});
+    ASSERT_FALSE(whole.empty());
+    const size_t n = form.bytes.size();
+    for (size_t a = 1; a < n; ++a) {
+      ASSERT_EQ(Frame({form.bytes.substr(0, a), form.bytes.substr(a)}), whole) << "cut after " << a;
+      for (size_t b = a + 1; b < n; ++b)
+        ASSERT_EQ(Frame({form.bytes.substr(0, a), form.bytes.substr(a, b - a), form.bytes.substr(b)}), whole)
+            << "cut after " << a << " and " << b;
+    }
+    // Byte by byte.
+    std::vector<std::string> bytes;
+    for (char c : form.bytes) bytes.emplace_back(1, c);
+    EXPECT_EQ(Frame(bytes), whole) << "one byte at a time";
+  }
+}
+
+TEST(LineFramerTest, LinesKeepTheirCarriageReturnAndNoLineFeed) {
+  // What the dispatcher gets: each line up to its CR; the LF after it belongs to no line, and a
+  // rest of line feeds alone is nothing.
+  EXPECT_EQ(Frame({"a1\r\nb2\r\n"}), (std::vector<std::string>{"a1\r", "b2\r"}));
+  EXPECT_EQ(Frame({"a1\r", "\nb2\r"}), (std::vector<std::string>{"a1\r", "b2\r"}));
+  EXPECT_EQ(Frame({"a1\r\n", "\n\n"}), (std::vector<std::string>{"a1\r"}));
+  // A delivery ends at its first zero byte.
+  EXPECT_EQ(Frame({std::string("error two\r\0error hidden\r", 24), "next\r"}),
+            (std::vector<std::string>{"error two\r", "next\r"}));
+  // A two-byte character cut between deliveries is one character, not two replacement marks.
+  const std::vector<std::string> korean = Frame({"name;\xB0", "\xA1\r"});
+  ASSERT_EQ(korean.size(), 1u);
+  EXPECT_EQ(korean[0], "name;\xEA\xB0\x80\r");
+}
+
+TEST(LineFramerTest, ARestThatGrowsTooLongIsALineAsItIs) {
+  LineFramer framer;
+  const std::string piece(LineFramer::kMaxRest / 2, 'x');
+  EXPECT_TRUE(framer.Feed(piece).empty());
+  EXPECT_TRUE(framer.Feed(piece).empty()) << "exactly the limit still waits";
+  const std::vector<CString> lines = framer.Feed("y");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(static_cast<size_t>(lines[0].GetLength()), LineFramer::kMaxRest + 1);
+  EXPECT_FALSE(framer.HasRest());
+}
+
+// The session's dispatch of one delivery as the main window does it: each line to the echo filter,
+// the rest to the parsers; what reached the parsers, and what was shown.
+struct Dispatched {
+  std::vector<std::string> parsed;
+  std::vector<std::string> shown;
+};
+
+Dispatched Dispatch(DeviceSession& session, const std::vector<std::string>& deliveries) {
+  Dispatched out;
+  for (const std::string& d : deliveries) {
+    for (const CString& line : session.Receive(d)) {
+      if (line.GetLength() < 3) continue;
+      bool echo = false;
+      if (session.State().echo.Take(line, &echo)) {
+        if (!echo) out.shown.push_back(line.ToUtf8());
+        continue;
+      }
+      out.parsed.push_back(line.ToUtf8());
+    }
+    session.State().echo.DeliveryEnded();
+  }
+  return out;
+}
+
+TEST(EchoFilterTest, TheEchoOfATypedCommandReachesNoParserAtAnyCut) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string answer;  // the echo first
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"status", "$PVRNTW", "$PVRNTW\r\n$PVRNTW;1;-71;LTE\r\n", {"$PVRNTW;1;-71;LTE\r"}},
+      {"version", "$PVRVer;1416", "$PVRVer;1416\r\n$PVRVer;1416;VR600;150\r\n", {"$PVRVer;1416;VR600;150\r"}},
+      {"echo alone", "$PVRECHO2", "$PVRECHO2\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t at = 0; at < c.answer.size(); ++at) {
+      DeviceSession session;
+      session.State().echo.Start(CString::FromUtf8(c.typed));
+      std::vector<std::string> deliveries;
+      if (at == 0) {
+        deliveries = {c.answer};
+      } else {
+        deliveries = {c.answer.substr(0, at), c.answer.substr(at)};
+      }
+      const Dispatched d = Dispatch(session, deliveries);
+      EXPECT_TRUE(d.parsed.empty()) << "cut after " << at << ": " << (d.parsed.empty() ? "" : d.parsed[0]);
+      // The answer is shown as it stands, also when it comes in a delivery after the echo's.
+      EXPECT_EQ(d.shown, c.shown) << "cut after " << at;
+    }
+  }
+}
+
+TEST(EchoFilterTest, TheFilterEndsWithTheFirstDeliveryWhoseLastLineIsNotTheEcho) {
+  DeviceSession session;
+  session.State().echo.Start(L"$PVRECHO2");
+  Dispatch(session, {"$PVR", "ECHO2\r\n"});
+  EXPECT_TRUE(session.State().echo.On()) << "the echo ended its delivery";
+  const Dispatched shown = Dispatch(session, {"ANSWER TWO\r\n"});
+  EXPECT_EQ(shown.shown, (std::vector<std::string>{"ANSWER TWO\r"}));
+  EXPECT_FALSE(session.State().echo.On());
+  const Dispatched parsed = Dispatch(session, {"ANSWER THREE\r\n"});
+  EXPECT_EQ(parsed.parsed, (std::vector<std::string>{"ANSWER THREE\r"}));
+}
+
+TEST(DeviceSessionTest, TheStateStartsAfreshAndTheRestartCountOutlivesIt) {
+  DeviceSession session;
+  session.Receive("half a li");
+  session.State().echo.Start(L"$PVRNTW");
+  session.State().lineStart = L"start";
+  session.Queue(L"$PVRUPD\r");
+  EXPECT_FALSE(session.CountRestart());
+  session.Reset();
+  EXPECT_FALSE(session.State().framer.HasRest());
+  EXPECT_FALSE(session.State().echo.On());
+  EXPECT_TRUE(session.State().lineStart.IsEmpty());
+  EXPECT_FALSE(session.HasQueued()) << "nothing queued for the old session goes to the new one";
+  EXPECT_EQ(session.Restarts(), 1) << "restarts are the connection's, not the state's";
+  EXPECT_FALSE(session.CountRestart());
+  EXPECT_FALSE(session.CountRestart());
+  EXPECT_TRUE(session.CountRestart()) << "one restart past the limit";
+  session.ResetRestarts();
+  EXPECT_FALSE(session.CountRestart());
+}
+
+TEST(DeviceSessionTest, QueuedCommandsLeaveFirstInFirstOutOverTheLink) {
+  // A scripted link: what it was given, in order.
+  struct ScriptedLink : brelvano::DeviceLink {
+    std::vector<std::string> written;
+    long Write(const CString& text) override {
+      written.push_back(text.ToUtf8());
+      return text.GetLength();
+    }
+  } link;
+  DeviceSession session;
+  session.SetLink(&link);
+  for (const wchar_t* c : {L"A\r", L"B\r", L"C\r"}) session.Queue(c);
+  session.Queue(L"A\r");
+  while (session.HasQueued()) session.Link()->Write(session.TakeQueued());
+  EXPECT_EQ(link.written, (std::vector<std::string>{"A\r", "B\r", "C\r", "A\r"}));
+  EXPECT_TRUE(session.TakeQueued().IsEmpty());
+}
+
+}  // namespace devicesession_test
