@@ -337,7 +337,7 @@ TEST_F(StepDeadlinesTest, ALateZoneListAnswerAfterItsDeadlineMovesNothing) {
   ASSERT_TRUE(sim.Send("$TPLC;Res;GetPolygonGroupInfo;1;0;0;0;0;0;0;0;0;0;0;0;0;\r\n"));
   ASSERT_TRUE(Drive([&] { return LogHas(L"$TPLC;Res;GetPolygonGroupInfo;1"); }, 10)) << LogText();
   EXPECT_EQ(m_dlg->m_nPolygonReadIndex, readIndex) << "the read moved on";
-  EXPECT_EQ(m_dlg->m_awaitedStep, CBrelvanoDlg::DeviceStep::None);
+  EXPECT_FALSE(m_dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::ZoneList));
   EXPECT_TRUE(m_dlg->m_tabPages.IsWindowEnabled());
   Click(IDC_BTN_DISCONNECT);
 }

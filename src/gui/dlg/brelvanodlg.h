@@ -28,6 +28,7 @@
 #include "gui/dlg/polygonrecords.h"
 #include "gui/dlg/recordtable.h"
 #include "gui/dlg/replyanswer.h"
+#include "gui/dlg/replymatch.h"
 #include "gui/dlg/sessiontimers.h"
 #include "gui/dlg/tablock.h"
 #include "object/rs232/portlist.h"
@@ -786,32 +787,25 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL IsSingleFileDownload() const;
   static constexpr UINT_PTR TIMER_DOWNLOAD_QUIET = 1192;
   // (brelvanodlg_deadlines.cpp) Every step of a session that waits for the device (under the wait
-  // cursor, with the tab strip locked or a tab change deferred) has a deadline, kept in one table
-  // there: without its answer in time the step ends with a message and the window is given back.
-  // One step is awaited at a time; a reply ends only its own step.
-  enum class DeviceStep {
-    None,
-    Ready,            // the ready command and its retries
-    Version,          // the version query (also of a session opened with a definition file)
-    Language,         // the language command
-    Login,            // the password sent to the device
-    StatusSection,    // a request of the status chain
-    DefinitionStart,  // the XML definition request, until its start line
-    SubFileHeader,    // the names of the announced sub-files
-    SubFile,          // the next sub-file request
-    AssignCsv,        // the assignment header table of a JSON definition
-    JsonDefinition,   // the JSON definition request, until its start line
-    Identity,         // the identity read of a numbered-parameter device
-    ZoneList,         // a zone of the zone list read when the Polygon tab opens
-    GeofenceWrite,    // a geofence line of the $-command set, until its acknowledgement
-  };
+  // cursor, with the tab strip locked or a tab change deferred, or a write the device must
+  // acknowledge) has a deadline, kept in one table there: without its answer in time the step ends
+  // with a message and the window is given back. The road's steps follow each other; writes and a
+  // zone list read may be awaited beside them, each with its own deadline (replymatch.h). A reply
+  // ends only its own step.
+  using DeviceStep = brelvano::DeviceStep;
   // Arms the step's deadline; strRequest is the request as sent (its carriage returns dropped; the
   // step's own command text when empty), named in the message.
   void AwaitDeviceStep(DeviceStep step, const CString& strRequest = CString());
   // The step's answer came: its deadline ends (nothing happens when another step is awaited).
   void EndAwaitedStep(DeviceStep step);
-  // Whatever step is awaited ends without its message.
+  // The entry of the step sent as strRequest ends (a write among several of its kind).
+  void EndAwaitedStep(DeviceStep step, const CString& strRequest);
+  // Whether the "$PVR;" keyword line answers the step awaited (a status section: the section asked).
+  BOOL AnswersAwaitedStep(DeviceStep step, const CString& strLine) const;
+  // Whatever steps are awaited end without their message.
   void EndAwaitedStep();
+  // Arms the deadline timer for the earliest step awaited (or stops it when none is).
+  void ArmStepDeadline();
   void OnStepDeadline();
   // Ends the definition road: the reason goes to the log, the session ends and the window is usable.
   void GiveUpDefinitionRoad(const CString& strReason);
@@ -821,6 +815,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The write of the geofence line awaited ends without its acknowledgement; the reason goes to the
   // log (the page keeps the geofence as the device last acknowledged it).
   void EndGeofenceWrite(const CString& strReason);
+  // The page command sent as strRequest ends without its acknowledgement: the reason goes to the
+  // log and the page keeps the values the device last acknowledged.
+  void EndPageWrite(const CString& strRequest, const CString& strReason);
   // The device started again under a record write: the log tells what it did not take.
   void ReportWritesCutByRestart();
   // Logs what a restart of the device cut off (a change, a write). The next clear of the log (the
@@ -830,8 +827,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   std::vector<std::pair<CString, DWORD_PTR>> m_restartLog;  // the log lines as shown, with their colour
   static constexpr UINT_PTR TIMER_STEP_DEADLINE = 1193;
   static constexpr UINT kStepDeadlineMs = 10000;
-  DeviceStep m_awaitedStep = DeviceStep::None;
-  CString m_strAwaitedStep;
+  brelvano::AwaitedSteps m_awaitedSteps;
   static constexpr UINT kDownloadQuietMs = 5000;
   static constexpr int kMaxXmlResends = 15;
   static constexpr int kMaxXmlRetries = 10;

@@ -7,6 +7,7 @@
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/settingdlg.h"
+#include "platform/clock.h"
 #include "platform/trace.h"
 
 using brelvano::HasWindow;
@@ -45,6 +46,7 @@ constexpr StepDeadline kStepDeadlines[] = {
     {Step::Identity, CBrelvanoDlg::kStepDeadlineMs, L"AT^$ESN_READ", StepEnd::Road},
     {Step::ZoneList, CBrelvanoDlg::kStepDeadlineMs, L"GetPolygonGroupInfo", StepEnd::ZoneList},
     {Step::GeofenceWrite, CBrelvanoDlg::kStepDeadlineMs, L"the geofence line", StepEnd::Write},
+    {Step::PageWrite, CBrelvanoDlg::kStepDeadlineMs, L"the page's command", StepEnd::Write},
 };
 
 const StepDeadline* FindStep(Step step) {
@@ -58,43 +60,65 @@ const StepDeadline* FindStep(Step step) {
 void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest) {
   const StepDeadline* row = FindStep(step);
   if (row == nullptr) return;
-  m_awaitedStep = step;
-  m_strAwaitedStep = strRequest.IsEmpty() ? CString(row->request) : strRequest;
-  m_strAwaitedStep.Remove(L'\r');
-  SetTimer(TIMER_STEP_DEADLINE, row->ms);
+  CString request = strRequest.IsEmpty() ? CString(row->request) : strRequest;
+  request.Remove(L'\r');
+  m_awaitedSteps.Await(step, request, GetTickCount64() + row->ms);
+  ArmStepDeadline();
+}
+
+void CBrelvanoDlg::ArmStepDeadline() {
+  if (GetSafeHwnd() == nullptr) return;
+  const uint64_t next = m_awaitedSteps.NextDueMs();
+  if (next == 0) {
+    KillTimer(TIMER_STEP_DEADLINE);
+    return;
+  }
+  const uint64_t now = GetTickCount64();
+  SetTimer(TIMER_STEP_DEADLINE, next > now ? static_cast<UINT>(next - now) : 1);
 }
 
 void CBrelvanoDlg::EndAwaitedStep(DeviceStep step) {
-  if (m_awaitedStep == step) EndAwaitedStep();
+  if (m_awaitedSteps.End(step)) ArmStepDeadline();
+}
+
+void CBrelvanoDlg::EndAwaitedStep(DeviceStep step, const CString& strRequest) {
+  CString request = strRequest;
+  request.Remove(L'\r');
+  if (m_awaitedSteps.End(step, request)) ArmStepDeadline();
 }
 
 void CBrelvanoDlg::EndAwaitedStep() {
+  m_awaitedSteps.Clear();
   if (GetSafeHwnd() != nullptr) KillTimer(TIMER_STEP_DEADLINE);
-  m_awaitedStep = DeviceStep::None;
-  m_strAwaitedStep.Empty();
 }
 
 void CBrelvanoDlg::OnStepDeadline() {
-  const StepDeadline* row = FindStep(m_awaitedStep);
-  const CString request = m_strAwaitedStep;
-  EndAwaitedStep();
-  if (row == nullptr || !m_bPortOpen) return;
-  TRACE(L"no answer to %s in %u ms\n", request, row->ms);
-  const CString message = L"Error: the device did not answer " + request + L" in time";
-  switch (row->end) {
-    case StepEnd::Road:
-      GiveUpDefinitionRoad(message);
-      break;
-    case StepEnd::Timeout:
-      AbortDefinitionDownload();
-      break;
-    case StepEnd::ZoneList:
-      EndZoneListRead(message);
-      break;
-    case StepEnd::Write:
-      EndGeofenceWrite(message);
-      break;
+  const unsigned generation = m_nSessionGeneration;
+  for (const brelvano::AwaitedStep& due : m_awaitedSteps.TakeDue(GetTickCount64())) {
+    // A step's end may end the session, and with it every other step owed to it.
+    if (generation != m_nSessionGeneration || !m_bPortOpen) break;
+    const StepDeadline* row = FindStep(due.step);
+    if (row == nullptr) continue;
+    TRACE(L"no answer to %s in %u ms\n", due.request, row->ms);
+    const CString message = L"Error: the device did not answer " + due.request + L" in time";
+    switch (row->end) {
+      case StepEnd::Road:
+        GiveUpDefinitionRoad(message);
+        break;
+      case StepEnd::Timeout:
+        AbortDefinitionDownload();
+        break;
+      case StepEnd::ZoneList:
+        EndZoneListRead(message);
+        break;
+      case StepEnd::Write:
+        if (due.step == DeviceStep::PageWrite) EndPageWrite(due.request, message);
+        else AddLogLine(message, TRUE);
+        break;
+    }
   }
+  if (!m_bPortOpen) m_awaitedSteps.Clear();
+  ArmStepDeadline();
 }
 
 void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {
@@ -128,9 +152,21 @@ void CBrelvanoDlg::EndGeofenceWrite(const CString& strReason) {
   AddLogLine(strReason, TRUE);
 }
 
+void CBrelvanoDlg::EndPageWrite(const CString& strRequest, const CString& strReason) {
+  EndAwaitedStep(DeviceStep::PageWrite, strRequest);
+  // The page keeps the values the device last acknowledged; the command is answered no more.
+  if (!m_strLastCommand.IsEmpty()) {
+    CString pending = m_strLastCommand;
+    pending.Remove(L'\r');
+    if (pending == strRequest) ClearPendingCommand();
+  }
+  AddLogLine(strReason, TRUE);
+}
+
 void CBrelvanoDlg::ReportWritesCutByRestart() {
-  if (m_awaitedStep == DeviceStep::GeofenceWrite)
-    LogCutByRestart(L"Error: the device started again before it answered " + m_strAwaitedStep);
+  for (const brelvano::AwaitedStep& s : m_awaitedSteps.Steps())
+    if (s.step == DeviceStep::GeofenceWrite || s.step == DeviceStep::PageWrite)
+      LogCutByRestart(L"Error: the device started again before it answered " + s.request);
   if (m_polygonWrite.IsActive()) {
     CString text;
     text.Format(L"Polygon zone %d was not written: the device started again.", m_nPolygonWriteZone);

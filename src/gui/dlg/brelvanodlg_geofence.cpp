@@ -43,6 +43,12 @@ void CBrelvanoDlg::ParseGeofenceListRecord(const CString& strLine, GEOFENCE_INFO
 BOOL CBrelvanoDlg::ParseGeofenceListReply(const CString& strLine) {
   if (m_nTabCount == 0 || m_bUpProtocol || strLine.Find(L"$PVR;GEO") < 0) return FALSE;
   TRACE(L"geofence list: %s\n", strLine);
+  // A list line answers only the list read that is out: one that comes after the read gave up, or
+  // while another request waits for its answer, changes nothing.
+  if (m_strLastCommand.Find(L"$PVRRGEO") < 0) {
+    TRACE(L"unasked: %s\n", strLine);
+    return TRUE;
+  }
   const CString keyword = GetField(strLine, 3, FramingSeparator());
   const BOOL bPage = m_pGeofenceDlg != nullptr && m_pGeofenceDlg->GetSafeHwnd() != nullptr;
   if (!g_bFileMode) {
@@ -59,6 +65,7 @@ BOOL CBrelvanoDlg::ParseGeofenceListReply(const CString& strLine) {
       m_nGeofenceTotal = 0;
       if (m_hGeofenceReadEvent != nullptr) SetEvent(m_hGeofenceReadEvent);
       KillTimer(TIMER_GEOFENCE_READ);
+      ClearPendingCommand();
     }
   }
   BOOL bTaken = FALSE;
@@ -69,8 +76,9 @@ BOOL CBrelvanoDlg::ParseGeofenceListReply(const CString& strLine) {
     if (bPage) m_pGeofenceDlg->SetReadTotal(total);
     KillTimer(TIMER_GEOFENCE_READ);
     bTaken = TRUE;
+    // The list is whole: the read is answered.
+    ClearPendingCommand();
   }
-  ClearPendingCommand();
   return bTaken;
 }
 
@@ -86,8 +94,11 @@ void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine) {
   CString lower = strLine;
   lower.MakeLower();
   if (lower.Find(L"res") < 0) return;
-  const BOOL bRefused = lower.Find(L"error") >= 0;
   const wchar_t sep = FramingSeparator();
+  // The geofence's own values (its name among them) are echoed: only the rest tells a refusal.
+  CString words = brelvano::SetReplyWords(strLine, m_strCmdBody, sep);
+  words.MakeLower();
+  const BOOL bRefused = words.Find(L"error") >= 0;
   const CString& body = m_strCmdBody;
   GEOFENCE_INFO rec;
   const BOOL positional = (!m_defHeader.strS.IsEmpty() && strLine.Find(m_defHeader.strS + L";RES;CGF") >= 0) ||

@@ -169,8 +169,8 @@ void CBrelvanoDlg::CheckProfileReply(const CString& strLine) {
   reply = reply.Mid(at);
   TRACE(L"%s\n", HideSecrets(strLine));
   // An error answer, to any line the last included, stops the transfer: the line timer ends it as
-  // a failure.
-  if (Has(Lower(reply), L"error")) {
+  // a failure. The values the answer echoes are the profile's data, not the device's verdict.
+  if (Has(Lower(brelvano::SetReplyWords(strLine.Mid(at), m_strCmdBody, FramingSeparator())), L"error")) {
     m_strProfileError = strLine;
     m_strProfileError.Remove(L'\r');
     m_strProfileError.Remove(L'\n');

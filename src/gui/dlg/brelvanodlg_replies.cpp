@@ -34,6 +34,14 @@ CString RepliesField(const CString& line, int n) { return GUI_Base::GetField(lin
 CString FieldKeepLF(const CString& line, int n) { return GUI_Base::GetField(line, n, L';', TRUE); }
 }  // namespace
 
+BOOL CBrelvanoDlg::AnswersAwaitedStep(DeviceStep step, const CString& strLine) const {
+  const brelvano::AwaitedStep* awaited = m_awaitedSteps.Find(step);
+  if (awaited == nullptr) return FALSE;
+  // A status section answers only the section asked for.
+  if (step == DeviceStep::StatusSection) return brelvano::AnswersStatusRequest(strLine, awaited->request);
+  return TRUE;
+}
+
 DIAG_INFO CBrelvanoDlg::BuildDiagInfo(const CString& strLine) {
   DIAG_INFO diag;
   diag.bInitial = 0;
@@ -167,6 +175,13 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     AddLogLine(strLine, FALSE);
     return;
   }
+  // A keyword answer moves the road only as the answer to the step that asked for it: a late or
+  // repeated one, or one to a command typed on the command line, belongs to no step of this road.
+  const DeviceStep answers = brelvano::LegacyAnswerStep(strLine);
+  if (answers != DeviceStep::None && !AnswersAwaitedStep(answers, strLine)) {
+    TRACE(L"unasked: %s\n", strLine);
+    return;
+  }
   const CString at = m_bAtPrefix ? CString(L"AT^") : CString();
   const CString keyword = RepliesField(strLine, 2);
   const CString keywordLF = FieldKeepLF(strLine, 2);
@@ -241,7 +256,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     OnGeoStatusReply(strLine);
     return;
   }
-  if (strLine.Find(L"StartXML") >= 0) {
+  if (answers == DeviceStep::DefinitionStart) {
     EndAwaitedStep(DeviceStep::DefinitionStart);
     m_nDownloadState = 1;
     m_nReadyRetries = 0;
@@ -283,7 +298,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     AwaitDeviceStep(DeviceStep::SubFileHeader);
     return;
   }
-  if (strLine.Find(L"StartJSON") >= 0) {
+  if (answers == DeviceStep::JsonDefinition) {
     m_nDownloadState = 1;
     m_nReadyRetries = 0;
     m_dFirmwareVersion = _wtof(m_deviceInfo.strVersion);
@@ -310,7 +325,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     ShowProgress(TRUE);
     return;
   }
-  if (strLine.Find(L"$PVR;Hdr") >= 0) {
+  if (answers == DeviceStep::SubFileHeader) {
     EndAwaitedStep(DeviceStep::SubFileHeader);
     // Fields 3 on name the announced sub-files in order; the report settings file is not taken.
     int kept = 0;
@@ -344,7 +359,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     m_nXmlReceived = 0;
     return;
   }
-  if (strLine.Find(L"UPD") >= 0) {
+  if (answers == DeviceStep::Login) {
     const int result = _wtoi(RepliesField(strLine, 3));
     TRACE(L"UPD RESULT: %d \n", result);
     EndAwaitedStep(DeviceStep::Login);
@@ -372,7 +387,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     }
     return;
   }
-  if (strLine.Find(L"SetLang;OK") >= 0) {
+  if (answers == DeviceStep::Language) {
     EndAwaitedStep(DeviceStep::Language);
     LockWindowUpdate();
     RequestDefinitionXml();

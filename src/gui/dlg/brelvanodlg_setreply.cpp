@@ -72,11 +72,15 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
     return FALSE;
   }
-  for (const wchar_t* word : {L"error", L"invalid", L"no match field count", L"err", L"lock"}) {
-    if (lower.Find(word) < 0) continue;
+  // The refusal words are looked for outside the values the answer echoes: a value sent (an APN
+  // "unlocked.net", a geofence "Clocktower") is the device's data, not its verdict.
+  if (brelvano::IsSetRefusal(line, m_strCmdBody, FramingSeparator())) {
     // The zone list the Polygon tab waits for is refused: its read ends and the tab strip comes back.
-    if (m_awaitedStep == DeviceStep::ZoneList && line.Find(s + L"PLC") >= 0)
-      EndZoneListRead(L"Error: the device refused " + m_strAwaitedStep);
+    const brelvano::AwaitedStep* zoneList = m_awaitedSteps.Find(DeviceStep::ZoneList);
+    if (zoneList != nullptr && line.Find(s + L"PLC") >= 0)
+      EndZoneListRead(L"Error: the device refused " + zoneList->request);
+    // A page's command is answered (the refusal goes on to the log).
+    EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
     return FALSE;
   }
   const CString upper = SafeMakeUpper(line);
@@ -128,6 +132,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
       ApplyValuesToTab(m_strCmdBody, m_nCmdTab >= 0 && m_tabInfo[m_nCmdTab].strHdr == m_strCmdHeader
                                          ? m_nCmdTab
                                          : ProfileLineTab(m_strCmdHeader));
+    EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
   }
   if (line.Find(s + L"APS;Res") >= 0 && m_strCmdHeader == L"APS" && HasWindow(m_pSettingDlg)) {
     // The acknowledged entry (its number, then its values, as the list read stores it) replaces

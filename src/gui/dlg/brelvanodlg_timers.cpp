@@ -34,8 +34,7 @@ constexpr UINT_PTR kSessionTimers[] = {
 }  // namespace
 
 void CBrelvanoDlg::KillSessionTimers() {
-  m_awaitedStep = DeviceStep::None;
-  m_strAwaitedStep.Empty();
+  m_awaitedSteps.Clear();
   if (GetSafeHwnd() == nullptr) return;
   for (UINT_PTR id : kSessionTimers) KillTimer(id);
 }
@@ -141,6 +140,8 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
     case TIMER_GEOFENCE_READ:
       KillTimer(TIMER_GEOFENCE_READ);
       m_bGeofenceReadTimeout = TRUE;
+      // The read gave up: a list line that comes later answers nothing.
+      if (m_strLastCommand.Find(L"$PVRRGEO") >= 0) ClearPendingCommand();
       if (HasWindow(m_pGeofenceDlg)) m_pGeofenceDlg->m_progress.ShowWindow(SW_HIDE);
       if (m_hGeofenceReadEvent != nullptr) SetEvent(m_hGeofenceReadEvent);
       AddLogLine(m_language.LoadString(kTextGeofenceFailed), TRUE);

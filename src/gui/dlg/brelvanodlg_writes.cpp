@@ -26,6 +26,9 @@ LRESULT CBrelvanoDlg::OnSendTabCommand(WPARAM wParam, LPARAM lParam) {
     m_strCmdFieldsHeader = m_strCmdHeader;
     m_strCmdFieldsBody = m_strCmdBody;
     m_nCmdFieldsTab = m_nCmdTab;
+    // A page's SEND: without the device's acknowledgement in time the user is told that the
+    // values were not taken.
+    if (pFields != nullptr) AwaitDeviceStep(DeviceStep::PageWrite, m_strLastCommand);
   }
   return 0;
 }

@@ -102,6 +102,8 @@ TEST_F(GeofenceTest, ListLinesFillBothTablesAndEndTheRead) {
   CBrelvanoDlg* dlg = OpenWithPage();
   CGeofenceDialog* page = dlg->m_pGeofenceDlg;
   dlg->m_nGeofenceListCount = 0;
+  // The list read is out.
+  dlg->m_strLastCommand = L"$PVRRGEO\r";
   for (const Case& c : cases) {
     dlg->m_deviceInfo.strBuyer = c.buyer;
     EXPECT_FALSE(dlg->ParseGeofenceListReply(c.line)) << c.name << ": also offered to the next parsers";
@@ -123,10 +125,26 @@ TEST_F(GeofenceTest, ListLinesFillBothTablesAndEndTheRead) {
   EXPECT_FALSE(dlg->ParseGeofenceListReply(L"$PVR;GEO;NoData\r"));
   EXPECT_EQ(WaitForSingleObject(dlg->m_hGeofenceReadEvent, 0), WAIT_OBJECT_0);
   EXPECT_EQ(dlg->m_nGeofenceTotal, 0);
+  dlg->m_strLastCommand = L"$PVRRGEO\r";
   ResetEvent(dlg->m_hGeofenceReadEvent);
   EXPECT_TRUE(dlg->ParseGeofenceListReply(L"$PVR;GEO;Total;12\r"));
   EXPECT_EQ(WaitForSingleObject(dlg->m_hGeofenceReadEvent, 0), WAIT_OBJECT_0);
   EXPECT_EQ(dlg->m_nGeofenceTotal, 12);
+
+  // The list is whole: a list line that comes late answers nothing. It is taken (offered to no
+  // other parser), stores nothing and leaves the request that is out to its own answer.
+  dlg->m_strLastCommand = L"$THGD;1\r";
+  dlg->m_strCmdHeader = L"HGD";
+  ResetEvent(dlg->m_hGeofenceReadEvent);
+  for (const wchar_t* late : {L"$PVR;GEO;Req;5;1;9;9;9\r", L"$PVR;GEO;Total;3\r", L"$PVR;GEO;NoData\r"}) {
+    SCOPED_TRACE(CString(late).ToUtf8());
+    EXPECT_TRUE(dlg->ParseGeofenceListReply(late));
+    EXPECT_EQ(dlg->m_strLastCommand, CString(L"$THGD;1\r"));
+    EXPECT_EQ(dlg->m_strCmdHeader, CString(L"HGD"));
+  }
+  EXPECT_EQ(dlg->m_geofenceTable[4].strLatitude, CString(L"37.5")) << "the late record is not stored";
+  EXPECT_EQ(dlg->m_nGeofenceTotal, 12);
+  EXPECT_EQ(WaitForSingleObject(dlg->m_hGeofenceReadEvent, 0), WAIT_TIMEOUT);
 
   // Not a geofence line, or the numbered-parameter set: not taken.
   EXPECT_FALSE(dlg->ParseGeofenceListReply(L"$PVR;GSM;Total;3"));
@@ -259,6 +277,7 @@ TEST_F(GeofenceTest, ListRecordsAlsoBecomeStatusRowsOfThePage) {
   CBrelvanoDlg* dlg = OpenWithPage();
   CGeofenceDialog* page = dlg->m_pGeofenceDlg;
   page->m_rowTexts.clear();
+  dlg->m_strLastCommand = L"$PVRRGEO\r";
   dlg->DispatchReceivedLine(L"$PVR;GEO;Req;5;3;37.5;127.25;100\r");
   dlg->DispatchReceivedLine(L"$PVR;GEO;Total;1\r");
   EXPECT_EQ(page->m_rowTexts, std::vector<CString>{L"5;3;37.5;127.25;100"});

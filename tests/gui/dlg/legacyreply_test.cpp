@@ -40,6 +40,14 @@ class LegacyReplyTest : public testsupport::MainWindowFixture {
       if (dlg->m_listLog.GetText(i).Find(text) >= 0) return true;
     return false;
   }
+  // The line as the answer to the step that asked for it, as the session's road awaits it (a status
+  // section: its own request).
+  void Answer(const CString& line) {
+    const brelvano::DeviceStep step = brelvano::LegacyAnswerStep(line);
+    const CString request = step == brelvano::DeviceStep::StatusSection ? L"$PVR" + GUI_Base::GetField(line, 2, L';') : CString();
+    dlg->AwaitDeviceStep(step, request);
+    dlg->ParseLegacyReply(line);
+  }
   void ClearSent() {
     dlg->m_strPendingCommand.Empty();
     dlg->m_listLog.ResetContent();
@@ -78,16 +86,69 @@ TEST_F(LegacyReplyTest, StatusSectionsAndReadyReplyQueueTheNextRequest) {
     dlg->m_bAtPrefix = c.atPrefix;
     dlg->m_bUpProtocol = FALSE;
     ClearSent();
-    dlg->ParseLegacyReply(c.line);
+    Answer(c.line);
     EXPECT_EQ(dlg->m_strPendingCommand, CString(c.expected));
   }
   // Unknown keywords, other lines and a refused download acknowledgement send nothing.
   for (const wchar_t* line : {L"$PVR;XYZ;1", L"hello", L"$PVR;VRMCUDL;ERR", L"$PVR"}) {
     SCOPED_TRACE(CString(line).ToUtf8());
     ClearSent();
-    dlg->ParseLegacyReply(line);
+    Answer(line);
     EXPECT_TRUE(dlg->m_strPendingCommand.IsEmpty());
   }
+}
+
+// A keyword answer that no awaited step asked for (late, repeated, one step late, or the answer to a
+// command typed on the command line) is unasked: nothing is sent, no step ends, the road stays.
+TEST_F(LegacyReplyTest, KeywordAnswersCountOnlyWhileTheirStepAwaitsThem) {
+  using Step = brelvano::DeviceStep;
+  struct Case {
+    const wchar_t* line;
+    Step awaited;             // the step the road awaits when the line comes
+    const wchar_t* request;   // its request
+  };
+  const Case cases[] = {
+      {L"$PVR;Rdy", Step::None, L""},
+      {L"$PVR;Rdy", Step::Version, L"$PVRVer;1416"},
+      {L"$PVR;Ver;VR600_AB_STD_105;0;0;0;0;0;0;0;0;0;0;0;0;;;", Step::None, L""},
+      {L"$PVR;Ver;VR600_AB_STD_105;0;0;0;0;0;0;0;0;0;0;0;0;;;", Step::DefinitionStart, L"$PVRGetXml"},
+      {L"$PVR;CSV;1,ID,Identifier", Step::JsonDefinition, L"AT^$PVRGetJson"},
+      {L"$PVR;StartXML;600", Step::None, L""},
+      {L"$PVR;StartXML;600", Step::Language, L"$PVRSetLang=09"},
+      {L"$PVR;StartJSON;4096;4", Step::AssignCsv, L"AT^$PVRGetCsv"},
+      {L"$PVR;Hdr;GEN;GEO", Step::None, L""},
+      {L"$PVR;UPD;1", Step::None, L""},
+      {L"$PVR;UPD;2", Step::DefinitionStart, L"$PVRGetXml"},
+      {L"$PVR;SetLang;OK", Step::Login, L"$PVRUPD"},
+      {L"$PVR;NTW;1;0", Step::None, L""},
+      {L"$PVR;NTW;1;0", Step::StatusSection, L"$PVRRPT"},
+      {L"$PVR;RPT;1", Step::StatusSection, L"AT^$PVREVT"},
+      {L"$PVR;GSM;1", Step::Version, L"$PVRVer;1416"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CString(c.line).ToUtf8());
+    dlg->EndAwaitedStep();
+    dlg->AwaitDeviceStep(c.awaited, c.request);
+    dlg->m_bXmlDownload = dlg->m_bJsonDownload = FALSE;
+    dlg->m_nDownloadState = 0;
+    dlg->m_deviceInfo.strModel = L"VR835";
+    dlg->m_bAtPrefix = FALSE;
+    dlg->m_bUpProtocol = FALSE;
+    ClearSent();
+    platform::ModalService::Instance().ClearRecords();
+    dlg->ParseLegacyReply(c.line);
+    EXPECT_TRUE(dlg->m_strPendingCommand.IsEmpty()) << dlg->m_strPendingCommand.ToUtf8();
+    EXPECT_TRUE(Records(platform::ModalKind::MessageBox).empty());
+    EXPECT_FALSE(dlg->m_bXmlDownload || dlg->m_bJsonDownload);
+    EXPECT_EQ(dlg->m_nDownloadState, 0);
+    EXPECT_EQ(dlg->m_deviceInfo.strModel, CString(L"VR835")) << "the identity stays";
+    if (c.awaited != Step::None) {
+      const brelvano::AwaitedStep* still = dlg->m_awaitedSteps.Find(c.awaited);
+      ASSERT_NE(still, nullptr) << "the awaited step goes on";
+      EXPECT_EQ(still->request, CString(c.request));
+    }
+  }
+  dlg->EndAwaitedStep();
 }
 
 TEST_F(LegacyReplyTest, ReadyReplySetsTheProtocolAndEndsTheHandshake) {
@@ -109,7 +170,7 @@ TEST_F(LegacyReplyTest, ReadyReplySetsTheProtocolAndEndsTheHandshake) {
     dlg->m_bWaitReady = TRUE;
     dlg->m_bStartPending = TRUE;
     dlg->m_nReadyRetries = 2;
-    dlg->ParseLegacyReply(c.line);
+    Answer(c.line);
     EXPECT_EQ(dlg->m_bUpProtocol, c.upAfter);
     EXPECT_EQ(dlg->m_bAtPrefix, c.atAfter);
     EXPECT_FALSE(dlg->m_bWaitReady);
@@ -146,20 +207,20 @@ TEST_F(LegacyReplyTest, DiagnosisRecordByFieldCount) {
     EXPECT_EQ(d.strIButtonId, CString(c.iButton));
     EXPECT_EQ(d.strRpm, CString(c.rpm));
     // Without a settings page the record goes nowhere, harmlessly.
-    dlg->ParseLegacyReply(c.line);
+    Answer(c.line);
   }
 }
 
 TEST_F(LegacyReplyTest, GeofenceStatusGoesToThePage) {
   // Without a page the line is dropped harmlessly.
-  dlg->ParseLegacyReply(L"$PVR;GEO;Req;Zone 1 OK\r");
+  Answer(L"$PVR;GEO;Req;Zone 1 OK\r");
   auto* page = new CGeofenceDialog(dlg);
   dlg->m_pGeofenceDlg = page;  // owned by the main window from here on
   page->SetDeviceInfo(&dlg->m_deviceInfo, &dlg->m_defHeader);
   ASSERT_TRUE(page->Create(IDD_GEOFENCE_PAGE, dlg));
   const int before = page->m_listStatus.GetCount();
-  dlg->ParseLegacyReply(L"$PVR;GEO;Req;Zone 1 OK\r");
-  dlg->ParseLegacyReply(L"$PVR;GEO;Set;2");  // no "Req;": not shown
+  Answer(L"$PVR;GEO;Req;Zone 1 OK\r");
+  Answer(L"$PVR;GEO;Set;2");  // no "Req;": not shown
   ASSERT_EQ(page->m_listStatus.GetCount(), before + 1);
   CString shown;
   page->m_listStatus.GetText(before, shown);
@@ -186,7 +247,7 @@ TEST_F(LegacyReplyTest, DownloadAcknowledgementSetsTheEvent) {
     SCOPED_TRACE(CString(c.line).ToUtf8());
     dlg->m_strAwaitedDownloadAck = c.awaited;
     ResetEvent(dlg->m_hCommandAckEvent);
-    dlg->ParseLegacyReply(c.line);
+    Answer(c.line);
     EXPECT_EQ(WaitForSingleObject(dlg->m_hCommandAckEvent, 0) == WAIT_OBJECT_0, c.signalled);
     if (c.signalled) {
       EXPECT_TRUE(dlg->m_strAwaitedDownloadAck.IsEmpty()) << "a second answer is not taken";
@@ -229,11 +290,11 @@ TEST_F(LegacyReplyTest, AdpReplyCountsOnlyWhileThePollRuns) {
   WriteFile(base + L"_Eng.xml", kDefinitionXml);
   // Unasked: dropped, nothing loaded.
   dlg->m_bAdpPollRunning = FALSE;
-  dlg->ParseLegacyReply(L"$PVR;ADP;1");
+  Answer(L"$PVR;ADP;1");
   EXPECT_TRUE(dlg->m_defHeader.strS.IsEmpty());
   // Asked: the local definition loads and the poll ends.
   dlg->RequestStatusSection(8);
-  dlg->ParseLegacyReply(L"$PVR;ADP;1");
+  Answer(L"$PVR;ADP;1");
   EXPECT_FALSE(dlg->m_bAdpPollRunning);
   EXPECT_EQ(dlg->m_defHeader.strS, CString(L"$T"));
 }
@@ -281,9 +342,9 @@ TEST_F(LegacyReplyTest, StatusChainEndsInTheLocalVariantFile) {
   const CString expectedBase = L"Language XML/BrelvanoParam_VR835_AB_32R_Voice_CAN";
   WriteFile(expectedBase + L"_Eng.xml", kDefinitionXml);
 
-  dlg->ParseLegacyReply(L"$PVR;Rdy");
+  Answer(L"$PVR;Rdy");
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$PVRVer;1416\r"));
-  dlg->ParseLegacyReply(VersionLine(L"VR835_AB_GEN_32_R", "1;0;1;0;0;0"));
+  Answer(VersionLine(L"VR835_AB_GEN_32_R", "1;0;1;0;0;0"));
   EXPECT_EQ(dlg->m_strDefinitionBase, expectedBase);
   EXPECT_EQ(dlg->m_deviceInfo.strVersion, CString(L"32R"));
   EXPECT_DOUBLE_EQ(dlg->m_dFirmwareVersion, 32.0);
@@ -301,7 +362,7 @@ TEST_F(LegacyReplyTest, StatusChainEndsInTheLocalVariantFile) {
   for (const auto& step : chain) {
     SCOPED_TRACE(CString(step.expected).ToUtf8());
     ASSERT_EQ(dlg->m_strPendingCommand, CString(step.expected));
-    if (!dlg->ParseGetReply(step.answer)) dlg->ParseLegacyReply(step.answer);
+    if (!dlg->ParseGetReply(step.answer)) Answer(step.answer);
   }
   EXPECT_EQ(dlg->m_defHeader.strS, CString(L"$T")) << "the local definition is loaded";
   EXPECT_EQ(dlg->m_tabInfo[0].strTitle, CString(L"General"));
@@ -312,7 +373,7 @@ TEST_F(LegacyReplyTest, DownloadStartLines) {
   // Single file without the AT^ forms.
   dlg->m_bAtPrefix = FALSE;
   dlg->m_nReadyRetries = 2;
-  dlg->ParseLegacyReply(L"$PVR;StartXML;2048");
+  Answer(L"$PVR;StartXML;2048");
   EXPECT_TRUE(dlg->m_bXmlDownload);
   EXPECT_EQ(dlg->m_nXmlSize, 2048);
   EXPECT_EQ(dlg->m_nDownloadState, 1);
@@ -321,20 +382,20 @@ TEST_F(LegacyReplyTest, DownloadStartLines) {
   // Single file with AT^ for firmware from 100 to below 300.
   dlg->m_bAtPrefix = TRUE;
   dlg->m_deviceInfo.strVersion = L"150";
-  dlg->ParseLegacyReply(L"$PVR;StartXML;512");
+  Answer(L"$PVR;StartXML;512");
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqXmlPk\r"));
 
   // Multi-file: the sizes of the sub-files, then the header line drops the report settings file.
   dlg->m_bXmlDownload = FALSE;
   dlg->m_deviceInfo.strVersion = L"32";
-  dlg->ParseLegacyReply(L"$PVR;StartXML;3;100;600;300");
+  Answer(L"$PVR;StartXML;3;100;600;300");
   EXPECT_EQ(dlg->m_nFileCount, 3);
   EXPECT_EQ(dlg->m_nXmlSize, 100);
   EXPECT_EQ(dlg->m_nPacketCount, 1);
   EXPECT_EQ(dlg->m_tabInfo[1].nSize, 600);
   EXPECT_EQ(dlg->m_tabInfo[2].nIndex, 2);
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$PVRReqHdr\r"));
-  dlg->ParseLegacyReply(L"$PVR;Hdr;GEN;RPT_SET;GEO");
+  Answer(L"$PVR;Hdr;GEN;RPT_SET;GEO");
   EXPECT_EQ(dlg->m_nFileCount, 2);
   EXPECT_DOUBLE_EQ(dlg->m_dProgressStep, 50.0);
   EXPECT_EQ(dlg->m_tabInfo[0].strTitle, CString(L"GEN"));
@@ -347,7 +408,7 @@ TEST_F(LegacyReplyTest, DownloadStartLines) {
   // JSON.
   dlg->m_deviceInfo.strVersion = L"1.5";
   dlg->m_bNewFirmware = FALSE;
-  dlg->ParseLegacyReply(L"$PVR;StartJSON;4096;4");
+  Answer(L"$PVR;StartJSON;4096;4");
   EXPECT_TRUE(dlg->m_bJsonDownload);
   EXPECT_TRUE(dlg->m_bNewFirmware);
   EXPECT_EQ(dlg->m_nFileCount, 4);
@@ -374,7 +435,7 @@ TEST_F(LegacyReplyTest, TooManySubFilesAbortTheDownload) {
     dlg->m_bStartPending = TRUE;
     platform::ModalService::Instance().ClearRecords();
     if (c.refused) platform::ModalService::Instance().ExpectMessageBox(IDOK);
-    dlg->ParseLegacyReply(c.line);
+    Answer(c.line);
     const auto boxes = Records(platform::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), c.refused ? 1u : 0u);
     if (c.refused) {
@@ -399,7 +460,7 @@ TEST_F(LegacyReplyTest, LoginResults) {
       {L"$PVR;UPD;2", 0, nullptr, 1025, nullptr},
       {L"$PVR;UPD;3", 0, nullptr, 1026, nullptr},
       {L"$PVR;UPD;7", 0, nullptr, 0, L"ERROR. UPD Result: 7"},
-      {L"$PVR;xUPDx;0", 0, nullptr, 0, L"ERROR. UPD Result: 0"},
+      {L"$PVR;UPD;0", 0, nullptr, 0, L"ERROR. UPD Result: 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(CString(c.line).ToUtf8());
@@ -409,7 +470,7 @@ TEST_F(LegacyReplyTest, LoginResults) {
     ClearSent();
     platform::ModalService::Instance().ClearRecords();
     if (c.sent == nullptr) platform::ModalService::Instance().ExpectMessageBox(IDOK);
-    dlg->ParseLegacyReply(c.line);
+    Answer(c.line);
     const auto boxes = Records(platform::ModalKind::MessageBox);
     if (c.sent != nullptr) {
       EXPECT_EQ(dlg->m_strPendingCommand, CString(c.sent));
@@ -425,7 +486,7 @@ TEST_F(LegacyReplyTest, LoginResults) {
 TEST_F(LegacyReplyTest, AssignmentHeaderTableIsWrittenThenJsonRequested) {
   dlg->m_deviceInfo.strModel = L"VR9/..";
   dlg->m_deviceInfo.strVersion = L"1.2";
-  dlg->ParseLegacyReply(L"$PVR;CSV;1,ID,Identifier\x1b"
+  Answer(L"$PVR;CSV;1,ID,Identifier\x1b"
                         L"2,SP,Speed");
   const CString path = platform::GetCurrentFolder() + L"/Document/ASSIGN_HEADER_TABLE_FOR_BRELVANO_VR9_1.2.csv";
   std::string bytes;

@@ -1,0 +1,166 @@
+#include "gui/dlg/replymatch.h"
+
+#include <algorithm>
+
+namespace brelvano {
+
+namespace replymatch {
+
+// The fields of a line, its line ends left out.
+std::vector<CString> SplitFields(const CString& line, wchar_t sep) {
+  std::vector<CString> fields;
+  CString field;
+  for (int i = 0; i < line.GetLength(); ++i) {
+    const wchar_t c = line[i];
+    if (c == L'\r' || c == L'\n') continue;
+    if (c == sep) {
+      fields.push_back(field);
+      field.Empty();
+    } else {
+      field += CString(c);
+    }
+  }
+  fields.push_back(field);
+  return fields;
+}
+
+// The request's command word: "AT^$PVRNTW\r" gives "$PVRNTW".
+CString CommandWord(const CString& request) {
+  CString word = request;
+  word.Remove(L'\r');
+  word.Remove(L'\n');
+  if (word.Left(3) == L"AT^") word = word.Mid(3);
+  const int semicolon = word.Find(L';');
+  return semicolon >= 0 ? word.Left(semicolon) : word;
+}
+
+}  // namespace replymatch
+
+bool IsRoadStep(DeviceStep step) {
+  switch (step) {
+    case DeviceStep::Ready:
+    case DeviceStep::Version:
+    case DeviceStep::Language:
+    case DeviceStep::Login:
+    case DeviceStep::StatusSection:
+    case DeviceStep::DefinitionStart:
+    case DeviceStep::SubFileHeader:
+    case DeviceStep::SubFile:
+    case DeviceStep::AssignCsv:
+    case DeviceStep::JsonDefinition:
+    case DeviceStep::Identity:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs) {
+  if (step == DeviceStep::None) return;
+  // A new session owes nothing of the one before.
+  if (step == DeviceStep::Ready) m_steps.clear();
+  const bool road = IsRoadStep(step);
+  m_steps.erase(std::remove_if(m_steps.begin(), m_steps.end(),
+                               [&](const AwaitedStep& s) {
+                                 if (road) return IsRoadStep(s.step);
+                                 if (step == DeviceStep::ZoneList) return s.step == step;
+                                 return s.step == step && s.request == request;
+                               }),
+                m_steps.end());
+  m_steps.push_back(AwaitedStep{step, request, dueMs});
+}
+
+const AwaitedStep* AwaitedSteps::Find(DeviceStep step) const {
+  for (const AwaitedStep& s : m_steps)
+    if (s.step == step) return &s;
+  return nullptr;
+}
+
+bool AwaitedSteps::End(DeviceStep step) {
+  for (auto it = m_steps.begin(); it != m_steps.end(); ++it) {
+    if (it->step != step) continue;
+    m_steps.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool AwaitedSteps::End(DeviceStep step, const CString& request) {
+  for (auto it = m_steps.begin(); it != m_steps.end(); ++it) {
+    if (it->step != step || it->request != request) continue;
+    m_steps.erase(it);
+    return true;
+  }
+  return false;
+}
+
+std::vector<AwaitedStep> AwaitedSteps::TakeDue(uint64_t nowMs) {
+  std::vector<AwaitedStep> due;
+  for (auto it = m_steps.begin(); it != m_steps.end();) {
+    if (it->dueMs <= nowMs) {
+      due.push_back(*it);
+      it = m_steps.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::stable_sort(due.begin(), due.end(), [](const AwaitedStep& a, const AwaitedStep& b) { return a.dueMs < b.dueMs; });
+  return due;
+}
+
+uint64_t AwaitedSteps::NextDueMs() const {
+  uint64_t next = 0;
+  for (const AwaitedStep& s : m_steps)
+    if (next == 0 || s.dueMs < next) next = s.dueMs;
+  return next;
+}
+
+DeviceStep LegacyAnswerStep(const CString& line) {
+  const std::vector<CString> fields = replymatch::SplitFields(line, L';');
+  if (fields.size() < 2 || fields[0].Find(L"$PVR") < 0 || fields[0].Right(4) != L"$PVR") return DeviceStep::None;
+  const CString& word = fields[1];
+  if (word == L"Rdy") return DeviceStep::Ready;
+  if (word == L"Ver") return DeviceStep::Version;
+  if (word == L"CSV") return DeviceStep::AssignCsv;
+  if (word == L"StartXML") return DeviceStep::DefinitionStart;
+  if (word == L"Hdr") return DeviceStep::SubFileHeader;
+  if (word == L"StartJSON") return DeviceStep::JsonDefinition;
+  if (word == L"UPD") return DeviceStep::Login;
+  if (word == L"SetLang" && fields.size() >= 3 && fields[2] == L"OK") return DeviceStep::Language;
+  for (const wchar_t* section : {L"NTW", L"RPT", L"EVT", L"SVC", L"GSM"})
+    if (word == section) return DeviceStep::StatusSection;
+  return DeviceStep::None;
+}
+
+bool AnswersStatusRequest(const CString& line, const CString& request) {
+  if (LegacyAnswerStep(line) != DeviceStep::StatusSection) return false;
+  const std::vector<CString> fields = replymatch::SplitFields(line, L';');
+  return replymatch::CommandWord(request) == L"$PVR" + fields[1];
+}
+
+CString SetReplyWords(const CString& line, const CString& sentBody, wchar_t sep) {
+  std::vector<CString> sent;
+  if (!sentBody.IsEmpty()) {
+    for (const CString& v : replymatch::SplitFields(sentBody, sep))
+      if (!v.IsEmpty()) sent.push_back(v);
+  }
+  CString words;
+  bool first = true;
+  for (const CString& field : replymatch::SplitFields(line, sep)) {
+    if (std::find(sent.begin(), sent.end(), field) != sent.end()) continue;
+    if (!first) words += CString(sep);
+    words += field;
+    first = false;
+  }
+  return words;
+}
+
+bool IsSetRefusal(const CString& line, const CString& sentBody, wchar_t sep) {
+  CString lower = SetReplyWords(line, sentBody, sep);
+  lower.MakeLower();
+  for (const wchar_t* word : {L"error", L"invalid", L"no match field count", L"err", L"lock"})
+    if (lower.Find(word) >= 0) return true;
+  return false;
+}
+
+}  // namespace brelvano

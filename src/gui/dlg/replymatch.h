@@ -1,0 +1,82 @@
+// Which device line answers which request of the session: the steps the session awaits, each with
+// its own deadline, and the rules that tie a line to one of them by its command word and fields.
+// A line that answers nothing awaited belongs to no exchange of this session (a late or repeated
+// answer, the answer to a command typed on the command line) and moves nothing on.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/cstring.h"
+
+namespace brelvano {
+
+// The steps of a session that wait for the device.
+enum class DeviceStep {
+  None,
+  Ready,            // the ready command and its retries
+  Version,          // the version query (also of a session opened with a definition file)
+  Language,         // the language command
+  Login,            // the password sent to the device
+  StatusSection,    // a request of the status chain
+  DefinitionStart,  // the XML definition request, until its start line
+  SubFileHeader,    // the names of the announced sub-files
+  SubFile,          // the next sub-file request
+  AssignCsv,        // the assignment header table of a JSON definition
+  JsonDefinition,   // the JSON definition request, until its start line
+  Identity,         // the identity read of a numbered-parameter device
+  ZoneList,         // a zone of the zone list read when the Polygon tab opens
+  GeofenceWrite,    // a geofence line of the $-command set, until its acknowledgement
+  PageWrite,        // a page's command of the $-command set (its SEND), until its acknowledgement
+};
+
+// The steps of the session's road follow each other: one of them is awaited at a time.
+bool IsRoadStep(DeviceStep step);
+
+// One step awaited: the request as sent (named in its message) and when its time is up.
+struct AwaitedStep {
+  DeviceStep step = DeviceStep::None;
+  CString request;
+  uint64_t dueMs = 0;
+};
+
+// The steps awaited now. A road step ends the road step before it, a zone list the zone list
+// before it, and a ready step (a new session) everything the session awaited; writes overlap, each
+// with its own deadline (the same request sent again keeps one entry, with the new deadline).
+class AwaitedSteps {
+ public:
+  void Await(DeviceStep step, const CString& request, uint64_t dueMs);
+  bool IsAwaited(DeviceStep step) const { return Find(step) != nullptr; }
+  // The oldest entry of the step; nullptr when it is not awaited.
+  const AwaitedStep* Find(DeviceStep step) const;
+  // Ends the oldest entry of the step, or the entry of that step and request; false when none.
+  bool End(DeviceStep step);
+  bool End(DeviceStep step, const CString& request);
+  void Clear() { m_steps.clear(); }
+  bool Empty() const { return m_steps.empty(); }
+  // Removes and returns the entries whose time is up at nowMs, oldest deadline first.
+  std::vector<AwaitedStep> TakeDue(uint64_t nowMs);
+  // The earliest deadline; 0 when nothing is awaited.
+  uint64_t NextDueMs() const;
+  const std::vector<AwaitedStep>& Steps() const { return m_steps; }
+
+ private:
+  std::vector<AwaitedStep> m_steps;
+};
+
+// The road step a "$PVR;<word>;..." line answers by its command word (the second field): "Rdy",
+// "Ver", "CSV", "StartXML", "Hdr", "StartJSON", "UPD", "SetLang" with "OK", and the status
+// sections "NTW", "RPT", "EVT", "SVC", "GSM". None for every other line.
+DeviceStep LegacyAnswerStep(const CString& line);
+// Whether a status section line ("$PVR;NTW;...") answers the status request sent ("AT^$PVRNTW").
+bool AnswersStatusRequest(const CString& line, const CString& request);
+
+// The words of a ";Res" answer with the values it echoes cut out: every field equal to a field of
+// the command's body (the values sent, separated by sep) is left out, so that a value such as
+// "unlocked.net" or "Block B" is not read as the device's refusal.
+CString SetReplyWords(const CString& line, const CString& sentBody, wchar_t sep);
+// Whether a ";Res" answer refuses the command whose body was sentBody: it holds "error",
+// "invalid", "no match field count", "err" or "lock" (any letter case) outside the echoed values.
+bool IsSetRefusal(const CString& line, const CString& sentBody, wchar_t sep);
+
+}  // namespace brelvano
