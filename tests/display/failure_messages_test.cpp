@@ -1,8 +1,8 @@
 // On a real X display, with the user's own pointer (XTest): a failure before any page exists is said
 // where the user sees it. A Connect to a tracker that never answers, an Open with "USB" chosen and
 // no device plugged in, a device unplugged while connected, and a Connect that waits for a USB
-// device each leave their line as the newest one of the communication log, which the screen shows
-// (the logo does not cover it) while the window has no pages.
+// device each leave what happened and what the user can do as the newest lines of the communication
+// log, which the screen shows (the logo does not cover it) while the window has no pages.
 #include <gtest/gtest.h>
 
 #include <QPoint>
@@ -33,12 +33,15 @@ class FailureMessages : public sessiontest::TrackerFixture {
     input.MoveTo(button->mapToGlobal(button->rect().center()));
     input.Click(1);
   }
-  // The newest log line holds the text, the log shows it, and the screen shows the log as it draws
-  // itself: nothing covers it.
-  void ExpectInView(const CString& text) {
+  // The newest log line says what the user can do, the line before it (or the same) what failed;
+  // the log shows them, and the screen shows the log as it draws itself: nothing covers it.
+  void ExpectInView(const CString& what, const CString& todo) {
     const int last = m_dlg->m_listLog.GetCount() - 1;
     ASSERT_GE(last, 0) << "the log is empty";
-    EXPECT_NE(m_dlg->m_listLog.GetText(last).Find(text), -1) << LogText().ToUtf8();
+    EXPECT_NE(m_dlg->m_listLog.GetText(last).Find(todo), -1) << LogText().ToUtf8();
+    const bool said = m_dlg->m_listLog.GetText(last).Find(what) >= 0 ||
+                      (last > 0 && m_dlg->m_listLog.GetText(last - 1).Find(what) >= 0);
+    EXPECT_TRUE(said) << LogText().ToUtf8();
     EXPECT_TRUE(m_dlg->m_listLog.IsWindowVisible()) << "the log is hidden";
     const int top = m_dlg->m_listLog.GetTopIndex();
     EXPECT_TRUE(top <= last && last < top + 4) << "the newest line is scrolled away";
@@ -61,7 +64,7 @@ TEST_F(FailureMessages, AConnectThatGetsNoAnswerSaysSoInTheLog) {
   ClickWithPointer(IDC_BTN_CONNECT);
   ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_bPortOpen != FALSE; })) << "the click reaches Connect";
   ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen && !m_dlg->m_bBusy; }, 100)) << LogText().ToUtf8();
-  ExpectInView(L"did not answer");
+  ExpectInView(L"did not answer", L"then press CONNECT again");
 }
 
 TEST_F(FailureMessages, AnOpenWithNoUsbDeviceSaysWhatToDo) {
@@ -70,7 +73,7 @@ TEST_F(FailureMessages, AnOpenWithNoUsbDeviceSaysWhatToDo) {
   platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("chosen_Param.xml"));
   ClickWithPointer(IDC_BTN_OPEN);
   ASSERT_TRUE(PumpUntil([&] { return LogHas(L"Open: no USB device found"); })) << LogText().ToUtf8();
-  ExpectInView(L"Plug the device in, then press Open again.");
+  ExpectInView(L"Open: no USB device found", L"Plug the device in, then press Open again.");
 }
 
 TEST_F(FailureMessages, AnUnpluggedDeviceIsNamedAfterThePagesGo) {
@@ -84,14 +87,14 @@ TEST_F(FailureMessages, AnUnpluggedDeviceIsNamedAfterThePagesGo) {
   ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bBusy; }, 10)) << LogText().ToUtf8();
   sim.Unplug();
   ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }, 10)) << LogText().ToUtf8();
-  ExpectInView(L"the device was removed");
+  ExpectInView(L"the device was removed", L"Plug the device in again, then press CONNECT.");
 }
 
 TEST_F(FailureMessages, AUsbSearchSaysWhatItWaitsForAndHowToStop) {
   ASSERT_TRUE(SelectPort(L"USB"));
   ClickWithPointer(IDC_BTN_CONNECT);
   ASSERT_TRUE(PumpUntil([&] { return LogHas(L"Waiting for the USB device"); })) << LogText().ToUtf8();
-  ExpectInView(L"press DISCONNECT to stop");
+  ExpectInView(L"Waiting for the USB device", L"press DISCONNECT to stop");
   ClickWithPointer(IDC_BTN_DISCONNECT);
   ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bBusy; })) << "DISCONNECT ends the search";
 }

@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "../gui/dlg/mainwindow_fixture.h"
 #include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/polydetaildlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
 #include "platform/pumpwait.h"
@@ -102,6 +104,7 @@ class TryItRoad : public testsupport::MainWindowFixture {
   bool SettingPageShown() const { return dlg->m_pSettingDlg != nullptr && dlg->m_pSettingDlg->IsWindowVisible(); }
   bool GeofencePageShown() const { return dlg->m_pGeofenceDlg != nullptr && dlg->m_pGeofenceDlg->IsWindowVisible(); }
   void Road();
+  void ZoneWizard();
   std::string LogText() const {
     std::string text;
     for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) text += dlg->m_listLog.GetText(i).ToUtf8() + "\n";
@@ -184,6 +187,7 @@ void TryItRoad::Road() {
     EXPECT_TRUE(faults.empty()) << faults;
     if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
       displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/sample-" + QString::number(tab) + ".png");
+    if (CString(s.title) == L"Polygon") ZoneWizard();
   }
 
   // Each access point is written into its own slot and read back: the user picks an entry, types
@@ -260,6 +264,29 @@ void TryItRoad::Road() {
   EXPECT_TRUE(Records(platform::ModalKind::MessageBox).empty());
   for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
     EXPECT_NE(dlg->m_listLog.GetItemData(i), DWORD_PTR(RGB(255, 0, 0))) << dlg->m_listLog.GetText(i).ToUtf8();
+}
+
+// On the Polygon page, ADD opens the zone wizard titled with the zone's settings as labelled fields;
+// CANCEL closes it and gives the strip back.
+void TryItRoad::ZoneWizard() {
+  const auto pump = [] { platform::PumpPendingEvents(); };
+  CSettingDialog* page = dlg->m_pSettingDlg;
+  ClickAt(displaytest::CentreOf(page->GetDlgItem(IDC_SETTING_POLYGON_ADD)->GetWidget()));
+  ASSERT_TRUE(Pump([&] { return page->m_pPolyDetailDlg != nullptr && page->m_pPolyDetailDlg->IsWindowVisible(); }))
+      << "ADD opens the zone wizard";
+  CPolyDetailDlg* wizard = page->m_pPolyDetailDlg;
+  EXPECT_EQ(wizard->GetWindowText(), CString(L"Zone Setting")) << "the wizard's title";
+  std::vector<CString> fields;
+  for (POSITION pos = page->m_pParamList->GetHeadPosition(); pos != nullptr;) {
+    auto* p = static_cast<PARAM_INFO*>(page->m_pParamList->GetNext(pos));
+    CWnd* value = wizard->ValueControl(p);
+    if (value != nullptr && value->IsWindowVisible()) fields.push_back(p->subGroups[1].strName);
+  }
+  EXPECT_EQ(fields, (std::vector<CString>{L"Zone", L"Name", L"Active"})) << "the zone's fields";
+  EXPECT_TRUE(displaytest::ScreenShows(wizard->GetWidget(), pump)) << "the screen shows the wizard";
+  ClickAt(displaytest::CentreOf(wizard->GetDlgItem(IDCANCEL)->GetWidget()));
+  EXPECT_TRUE(Pump([&] { return !wizard->IsWindowVisible() && dlg->m_tabPages.IsWindowEnabled(); }))
+      << "CANCEL closes the wizard";
 }
 
 }  // namespace

@@ -130,8 +130,9 @@ void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {
   if (m_bPortOpen) EndSession();
   m_bStartPending = FALSE;
   ResetBusy();
-  // After the session's end, which empties the log with the definition.
+  // After the session's end, which empties the log with the definition; then what the user can do.
   AddLogLine(strReason, TRUE);
+  AddLog(L"The connection has ended: check the port and the device, then press CONNECT again.");
 }
 
 void CBrelvanoDlg::EndZoneListRead(const CString& strReason) {

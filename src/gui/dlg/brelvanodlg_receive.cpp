@@ -232,6 +232,7 @@ void CBrelvanoDlg::EndRemovedDeviceSession() {
   EndSession();
   if (bTransfer) AddLogLine(m_language.LoadString(kReceiveTextProfileFailed), TRUE);
   AddLogLine(L"Error: the device was removed", TRUE);
+  AddLog(L"Plug the device in again, then press CONNECT.");
 }
 
 void CBrelvanoDlg::ArmReceiveRest() {
