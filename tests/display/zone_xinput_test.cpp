@@ -1,0 +1,130 @@
+// On a real X display, with the user's own pointer (X server events): the zone map is taken to
+// California on the world copy east of the date line, where the map's own longitudes run past 180
+// degrees; three clicks and a click on the first point draw a zone, and SEND writes it. The device
+// holds every point on the earth (longitude within -180 to 180), as the point table shows them.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../devsim/device_window_fixture.h"
+#include "devsim/definitionserver.h"
+#include "devsim/polygondevice.h"
+#include "devsim/trackerdevice.h"
+#include "gui/dlg/polydetaildlg.h"
+#include "gui/dlg/polygondlg.h"
+#include "gui/dlg/settingdlg.h"
+#include "platform/pumpwait.h"
+#include "reference/default/appregsettings.h"
+#include "resources/settingresource.h"
+#include "screen_util.h"
+#include "xtest_input.h"
+
+namespace zone_xinput_test {
+
+constexpr DWORD kTimeoutMs = 20000;
+
+constexpr const char kDefinition[] =
+    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+    "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+    "</grp>"
+    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
+    "<subgrp id=\"0\" hdr=\"PLS\" title=\"Service\">"
+    "<item id=\"0\" fid=\"Polygon\" type=\"combo\" num=\"2\" curr=\"Enable\"><ele>Disable</ele><ele>Enable</ele></item>"
+    "</subgrp>"
+    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
+    "<mgrp id=\"1\" title=\"Zone Setting\">"
+    "<item id=\"0\" fid=\"Zone\" type=\"combo\" num=\"6\"/>"
+    "<item id=\"11\" fid=\"Name\" type=\"edit\" curr=\"Area\" max=\"10\"/>"
+    "<item id=\"12\" fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
+    "</mgrp>"
+    "<mgrp id=\"2\" title=\"Zone Map\"/>"
+    "<sheet id=\"3\" column=\"4\"><column>No</column><column>Name</column><column>Active</column>"
+    "<column>Points</column></sheet>"
+    "</subgrp>"
+    "</grp>"
+    "</brelvano>";
+
+class ZoneByXInput : public testsupport::DeviceWindowFixture {
+ protected:
+  void SetUp() override {
+    DeviceWindowFixture::SetUp();
+    ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
+    ASSERT_TRUE(input.Ok()) << "the X server offers the XTest extension";
+    CAppRegSettings settings;
+    settings.SetRegistryKey(kAppRegistryKeyName);
+    ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
+  }
+  CSettingDialog* Page() const { return dlg->m_pSettingDlg; }
+  CPolygonDialog* Map() const { return Page()->m_pPolygonDlg; }
+  // A click of the user's pointer at a point of the map (from its centre, above the search bar),
+  // repeated until the page counts the point.
+  bool AddPoint(int dx, int dy, const wchar_t* after) {
+    QWebEngineView* view = Map()->GetView();
+    const QPoint at = view->mapToGlobal(QPoint(view->width() / 2 + dx, (view->height() - 28) / 2 + dy));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      input.MoveTo(at);
+      platform::PumpPendingEvents();
+      input.Click(1);
+      if (platform::PumpUntil([&] { return Map()->CallScript(L"getPointCount") == after; }, 1000)) return true;
+    }
+    return false;
+  }
+
+  displaytest::XInput input;
+  devsim::PolygonDevice poly{sim};
+  devsim::TrackerDevice tracker{sim};
+  devsim::DefinitionServer server{sim, tracker};
+};
+
+TEST_F(ZoneByXInput, AZoneClickedOnTheMapEastOfTheDateLineReachesTheDeviceOnTheEarth) {
+  // A stored zone of three points: the map is prepared once it is told they are used.
+  devsim::SimPolygonZone depot;
+  depot.index = 1;
+  depot.active = 1;
+  depot.role11 = "Depot";
+  depot.points = {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}};
+  poly.Put(depot);
+  server.ServeXmlFile(kDefinition);
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.GetItemCount() == 1; },
+                                  kTimeoutMs));
+
+  ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
+  ASSERT_NE(Page()->m_pPolyDetailDlg, nullptr);
+  ClickButton(Page()->m_pPolyDetailDlg, IDOK);
+  ASSERT_NE(Map(), nullptr);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Page()->m_pPolyDetailDlg->IsMapPageLoaded(); }, 30000));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Map()->CallScript(L"getLimits") == L"60;0;3"; }, kTimeoutMs));
+  ASSERT_TRUE(displaytest::ScreenShows(Map()->GetWidget(), [] { platform::PumpPendingEvents(); }));
+
+  Map()->MoveMap(L"37.6", L"237.6");
+  ASSERT_TRUE(AddPoint(-160, -60, L"1"));
+  ASSERT_TRUE(AddPoint(40, -60, L"2"));
+  ASSERT_TRUE(AddPoint(50, 60, L"3"));
+  ASSERT_TRUE(AddPoint(-160, -60, L"3")) << "a click on the first point closes the zone";
+  ASSERT_TRUE(platform::PumpUntil([&] { return Map()->CallScript(L"confirmZone") == L"0"; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Map()->GetDlgItem(IDC_POLYMAP_SEND)->IsWindowEnabled(); }, kTimeoutMs));
+
+  ClickButton(Map(), IDC_POLYMAP_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return poly.Get(2).points.size() == 3; }, kTimeoutMs)) << "SEND reaches the device";
+  for (const auto& point : poly.Get(2).points) {
+    const double lng = std::stod(point.first);
+    EXPECT_TRUE(lng > -123.0 && lng < -122.0) << point.first << " is California's longitude";
+  }
+}
+
+}  // namespace zone_xinput_test
