@@ -411,6 +411,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   std::shared_ptr<brelvano::TabLockCount> m_tabLockCount = std::make_shared<brelvano::TabLockCount>();
   // The zone write's lock: taken by its first packet, given back when the write ends.
   brelvano::TabLock m_polygonWriteLock;
+  // The lock of the step awaited, for a write that holds the strip (the geofence write).
+  brelvano::TabLock m_awaitedStepLock;
   // The point packets of the zone being written, copied when it starts: the page's own blocks go
   // with its next clear, the write's stay until it ends.
   std::vector<POLYGON_POINT_BLOCK> m_polygonWriteBlocks;

@@ -59,6 +59,13 @@ void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest) {
   const StepDeadline* row = FindStep(step);
   if (row == nullptr) return;
   m_awaitedStep = step;
+  // A geofence write holds the tab strip until its answer or its deadline: another tab would read
+  // the geofence table again under it.
+  if (step == DeviceStep::GeofenceWrite) {
+    if (!m_awaitedStepLock.IsHeld()) m_awaitedStepLock = TakeTabLock(L"geofence write");
+  } else {
+    m_awaitedStepLock.Release();
+  }
   m_strAwaitedStep = strRequest.IsEmpty() ? CString(row->request) : strRequest;
   m_strAwaitedStep.Remove(L'\r');
   SetTimer(TIMER_STEP_DEADLINE, row->ms);
@@ -72,6 +79,7 @@ void CBrelvanoDlg::EndAwaitedStep() {
   if (GetSafeHwnd() != nullptr) KillTimer(TIMER_STEP_DEADLINE);
   m_awaitedStep = DeviceStep::None;
   m_strAwaitedStep.Empty();
+  m_awaitedStepLock.Release();
 }
 
 void CBrelvanoDlg::OnStepDeadline() {

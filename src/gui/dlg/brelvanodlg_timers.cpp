@@ -36,6 +36,7 @@ constexpr UINT_PTR kSessionTimers[] = {
 void CBrelvanoDlg::KillSessionTimers() {
   m_awaitedStep = DeviceStep::None;
   m_strAwaitedStep.Empty();
+  m_awaitedStepLock.Release();
   if (GetSafeHwnd() == nullptr) return;
   for (UINT_PTR id : kSessionTimers) KillTimer(id);
 }
