@@ -858,8 +858,15 @@ TEST_F(GeofenceUserTest, AddTakesOnlyFreeNumbersAndEditReachesNumbersAboveTheLim
   EXPECT_EQ(geoId->GetLBText(geoId->GetCurSel()), CString(L"12"));
   CMapDialog* map = NextToMap();
   ASSERT_NE(map, nullptr);
-  Click(map, IDCANCEL);
-  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  // SEND: the write holds the strip until the device has answered it.
+  const size_t writes = WritesNow();
+  Click(map, IDOK);
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the write holds the strip";
+  ASSERT_TRUE(platform::PumpUntil([&] { return WritesNow() == writes + 1; }, kTimeoutMs));
+  EXPECT_EQ(geo.Writes().back().substr(0, 10), "$TCGF;12;1");
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+      << "the answer gives the strip back";
+  EXPECT_FALSE(dlg->TabLockHeld());
 }
 
 }  // namespace

@@ -570,3 +570,56 @@ TEST_F(RecordPagesTest, TheReportMapWritesIntoItsOwnParameterWhateverPageIsShown
 }
 
 }  // namespace
+
+namespace recordpages_test {
+
+// The session ends, or a new definition is loaded, under an open operation: the operation ends with
+// the model it works on, and no lock of it is left on the tab strip.
+TEST_F(RecordPagesTest, ASessionEndedUnderAnOperationLeavesNoLockOnTheStrip) {
+  enum class Op { ReportMap, BleDetail };
+  enum class End { Disconnect, NewDefinition };
+  struct Case {
+    const char* name;
+    Op op;
+    End end;
+  } cases[] = {
+      {"report map, Disconnect", Op::ReportMap, End::Disconnect},
+      {"report map, a new definition", Op::ReportMap, End::NewDefinition},
+      {"BLE detail, Disconnect", Op::BleDetail, End::Disconnect},
+      {"BLE detail, a new definition", Op::BleDetail, End::NewDefinition},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!dlg->m_bPortOpen) {
+      ASSERT_NO_FATAL_FAILURE(Connect());
+    }
+    HWND opWnd = nullptr;
+    if (c.op == Op::ReportMap) {
+      PARAM_INFO* report = nullptr;
+      ASSERT_NO_FATAL_FAILURE(ShowReportTab(report));
+      Click(dlg->m_pSettingDlg, report->pExtraWnd->GetDlgCtrlID());
+      ASSERT_NE(dlg->m_pReportDlg, nullptr);
+      opWnd = dlg->m_pReportDlg->GetSafeHwnd();
+    } else {
+      LoadBleDefinition();
+      dlg->m_nCurTab = 0;
+      dlg->ActivateCurrentTab();
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+      Click(Page(), IDC_BLE_ADD);
+      ASSERT_GT(Page()->DetailDialog()->ControlCount(), 0);
+      opWnd = Page()->DetailDialog()->GetSafeHwnd();
+    }
+    ASSERT_TRUE(dlg->TabLockHeld());
+    if (c.end == End::Disconnect) {
+      Click(dlg, IDC_BTN_DISCONNECT);
+    } else {
+      testsupport::FillTabs(dlg, {{1, L"General", L"GEN"}, {1, L"Diagnosis", L"DIA"}, {1, L"Profile", L"PRF"}});
+    }
+    EXPECT_TRUE(platform::PumpUntil([&] { return !dlg->TabLockHeld(); }, kTimeoutMs))
+        << "the operation gave its lock back with the session";
+    CWnd* still = CWnd::FromHandle(opWnd);
+    EXPECT_TRUE(still == nullptr || !still->IsWindowVisible()) << "the operation ended";
+  }
+}
+
+}  // namespace

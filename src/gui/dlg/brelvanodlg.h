@@ -424,6 +424,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   std::shared_ptr<brelvano::TabLockCount> m_tabLockCount = std::make_shared<brelvano::TabLockCount>();
   // The zone write's lock: taken by its first packet, given back when the write ends.
   brelvano::TabLock m_polygonWriteLock;
+  // The lock of the step awaited, for a write that holds the strip (the geofence write).
+  brelvano::TabLock m_awaitedStepLock;
   // The point packets of the zone being written, copied when it starts: the page's own blocks go
   // with its next clear, the write's stay until it ends.
   std::vector<POLYGON_POINT_BLOCK> m_polygonWriteBlocks;
@@ -806,6 +808,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void EndAwaitedStep();
   // Arms the deadline timer for the earliest step awaited (or stops it when none is).
   void ArmStepDeadline();
+  void SyncAwaitedStepLock();
   void OnStepDeadline();
   // Ends the definition road: the reason goes to the log, the session ends and the window is usable.
   void GiveUpDefinitionRoad(const CString& strReason);

@@ -67,6 +67,7 @@ void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest) {
 }
 
 void CBrelvanoDlg::ArmStepDeadline() {
+  SyncAwaitedStepLock();
   if (GetSafeHwnd() == nullptr) return;
   const uint64_t next = m_awaitedSteps.NextDueMs();
   if (next == 0) {
@@ -89,7 +90,18 @@ void CBrelvanoDlg::EndAwaitedStep(DeviceStep step, const CString& strRequest) {
 
 void CBrelvanoDlg::EndAwaitedStep() {
   m_awaitedSteps.Clear();
+  SyncAwaitedStepLock();
   if (GetSafeHwnd() != nullptr) KillTimer(TIMER_STEP_DEADLINE);
+}
+
+void CBrelvanoDlg::SyncAwaitedStepLock() {
+  // A geofence write holds the tab strip until its answer or its deadline: another tab would read
+  // the geofence table again under it.
+  if (m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite)) {
+    if (!m_awaitedStepLock.IsHeld()) m_awaitedStepLock = TakeTabLock(L"geofence write");
+  } else {
+    m_awaitedStepLock.Release();
+  }
 }
 
 void CBrelvanoDlg::OnStepDeadline() {

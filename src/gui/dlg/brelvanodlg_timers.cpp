@@ -35,6 +35,7 @@ constexpr UINT_PTR kSessionTimers[] = {
 
 void CBrelvanoDlg::KillSessionTimers() {
   m_awaitedSteps.Clear();
+  m_awaitedStepLock.Release();
   if (GetSafeHwnd() == nullptr) return;
   for (UINT_PTR id : kSessionTimers) KillTimer(id);
 }
