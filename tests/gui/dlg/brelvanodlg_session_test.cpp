@@ -314,6 +314,29 @@ TEST_F(SessionCoreTest, DeliveriesGoToTheLinesOnlyOutsideDownloadsAndProfileTran
   }
 }
 
+// A character of the device's two-byte code page cut between two deliveries reaches the log as
+// the one character it is, not as two replacement marks.
+TEST_F(SessionCoreTest, ATwoByteCharacterCutBetweenDeliveriesIsOneCharacter) {
+  CBrelvanoDlg* dlg = Open();
+  auto deliver = [&](const std::string& bytes) {
+    std::string buffer = bytes;
+    SerialStatus status;
+    status.nCode = SERIAL_ST_DATA;
+    status.nCount = static_cast<int>(buffer.size());
+    status.pData = buffer.data();
+    dlg->SendMessage(WM_SERIAL_NOTIFY, 0, reinterpret_cast<LPARAM>(&status));
+  };
+  // A rest waits for its line's end only while a port is open.
+  dlg->m_bPortOpen = TRUE;
+  dlg->m_listLog.ResetContent();
+  deliver("error \xBC\xAD\xBF");  // "서울" (Seoul), its second character cut
+  deliver("\xEF\r\n");
+  dlg->m_bPortOpen = FALSE;
+  ASSERT_EQ(dlg->m_listLog.GetCount(), 1);
+  const CString line = dlg->m_listLog.GetText(0);
+  EXPECT_GE(line.Find(CString::FromUtf8("error \xEC\x84\x9C\xEC\x9A\xB8")), 0) << line.ToUtf8();
+}
+
 TEST_F(SessionCoreTest, StoredPortNameExistsAfterTheFirstStart) {
   CBrelvanoDlg* dlg = Open();
   EXPECT_TRUE(dlg->m_strComPort.IsEmpty());
