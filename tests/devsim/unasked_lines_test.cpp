@@ -163,4 +163,58 @@ TEST_F(UnaskedLinesTest, AnAnswerToATypedCommandChangesNothingOfTheLoadedSession
   ExpectUsable();
 }
 
+// The device starts again while its version answer is on the way, and after its restart is one
+// answer behind: the old version answer comes before the ready answer. The old answer belongs to
+// the old session; the new session's road loads the definition and nothing of the old one is owed.
+TEST_F(UnaskedLinesTest, ADeviceOneAnswerBehindAfterItsRestartLoadsItsDefinition) {
+  const std::string json =
+      "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+      "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
+      "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
+  struct Case {
+    const char* road;
+    const char* version;
+    int json;
+  };
+  const Case cases[] = {{"single file", "150", 0}, {"JSON", "2.1", 1}};
+  std::mutex mutex;
+  std::string behind;  // the old answer the device still owes, sent before its next one
+  sim.AddFirstHandler([&](const std::string& line, devsim::Responder& out) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (behind.empty() || devsim::BareCommandLine(line) != "$PVRRdy") return false;
+    out.SendLine(behind);
+    behind.clear();
+    return false;  // the ready answer follows
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = c.version;
+    id.json = c.json;
+    tracker.SetIdentity(id);
+    if (c.json) server.ServeJson("1,ID,Identifier", json, 2);
+    else server.ServeXmlFile(kDefinition);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      behind = devsim::TrackerDevice::VersionLine(id);
+    }
+    faults.Set("$PVRVer", devsim::Fault::Restart);
+    m_dlg->m_listLog.ResetContent();
+    Connect();
+    ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload &&
+                                   !m_dlg->m_bBusy; }, 10, kMessageWaitMs))
+        << LogText();
+    EXPECT_EQ(faults.Hits(), 1);
+    // Nothing of the old session's road is owed: no deadline ends the loaded session.
+    Run(2 * CBrelvanoDlg::kStepDeadlineMs);
+    EXPECT_TRUE(m_dlg->m_bPortOpen) << LogText();
+    EXPECT_FALSE(LogHas(L"Error: the device")) << LogText();
+    EXPECT_TRUE(MessageTexts().empty());
+    ExpectUsable();
+    faults.Clear();
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
 }  // namespace unasked_lines_test
