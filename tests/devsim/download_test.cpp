@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <functional>
 #include <string>
 #include <utility>
@@ -512,6 +514,89 @@ TEST_F(DownloadTest, TheWindowRepaintsAfterEveryDownloadRoad) {
     const QImage withTabs = m_dlg->m_tabPages.GetWidget()->grab().toImage();
     EXPECT_FALSE(withTabs.isNull());
     Click(IDC_BTN_DISCONNECT);
+  }
+}
+
+// The single file in packets with a missed packet: its request lost, or the packet coming only after
+// the quiet time asked for it again. The device answers "$ReqXmlResend" with the last packet it sent;
+// the file is stored whole, never with a packet in place of the missing one.
+TEST_F(DownloadTest, AMissedPacketIsAskedForAgainNeverReplacedByTheOneBefore) {
+  enum class Miss { LostRequest, LatePacket };
+  struct Case {
+    const char* what;
+    Miss miss;
+  };
+  const Case cases[] = {
+      {"the second packet's request lost", Miss::LostRequest},
+      {"the second packet after the quiet time", Miss::LatePacket},
+  };
+  const std::string xml = SingleFileDefinition();
+  std::vector<std::string> packets;
+  for (size_t at = 0; at < xml.size(); at += 512)
+    packets.push_back(devsim::DefinitionServer::XmlPacket(xml.substr(at, 512), at + 512 >= xml.size()));
+  ASSERT_GE(packets.size(), 3u);
+
+  // The device's packet requests, answered in front of the server: request 1 (0-based) misses.
+  std::mutex mutex;
+  Miss miss = Miss::LostRequest;
+  int requests = 0;
+  size_t next = 0;
+  std::string last;
+  std::string held;
+  sim.AddFirstHandler([&](const std::string& line, devsim::Responder& out) {
+    const std::string bare = devsim::BareCommandLine(line);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (bare == "$ReqXmlPk") {
+      const int n = requests++;
+      if (next >= packets.size()) return true;
+      if (n == 1 && miss == Miss::LostRequest) return true;  // never reaches the device
+      const std::string packet = packets[next++];
+      if (n == 1 && miss == Miss::LatePacket) {
+        held = packet;  // sent only when the program has asked again
+        last = packet;
+        return true;
+      }
+      last = packet;
+      out.Send(packet);
+      return true;
+    }
+    if (bare == "$ReqXmlResend") {
+      if (!held.empty()) {
+        out.Send(held);
+        held.clear();
+      }
+      if (!last.empty()) out.Send(last);
+      return true;
+    }
+    return false;
+  });
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      miss = c.miss;
+      requests = 0;
+      next = 0;
+      last.clear();
+      held.clear();
+    }
+    server.ServeXmlFile(xml);
+    platform::ModalService::Instance().ClearRecords();
+    auto resendsSent = [&] {
+      size_t n = 0;
+      for (const std::string& l : sim.ReceivedLines()) n += l.find("$ReqXmlResend") != std::string::npos ? 1 : 0;
+      return n;
+    };
+    const size_t resends = resendsSent();
+    ConnectAs("VR600", "150");
+    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload; }, 10)) << LogText();
+    EXPECT_EQ(Stored(L"BrelvanoParam.xml"), xml);
+    EXPECT_TRUE(MessageTexts().empty()) << (MessageTexts().empty() ? "" : MessageTexts()[0].ToUtf8());
+    EXPECT_TRUE(m_dlg->m_bPortOpen);
+    EXPECT_GT(resendsSent(), resends) << "the quiet time asked again";
+    Click(IDC_BTN_DISCONNECT);
+    std::filesystem::remove(m_dlg->m_strModuleDir.ToUtf8() + "BrelvanoParam.xml");
   }
 }
 

@@ -722,10 +722,6 @@ TEST_F(GeofenceUserTest, ADefinitionReplacedUnderTheStepsOfAddEndsThem) {
       {"version reply inside SEND's page call", When::InSendsPageCall},
   };
   dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
-  devsim::TrackerIdentity v3;
-  v3.model = "VR835";
-  v3.version = "51";
-  const std::string versionLine = devsim::TrackerDevice::VersionLine(v3) + "\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tracker.SetIgnored("GetXml", false);
@@ -738,10 +734,11 @@ TEST_F(GeofenceUserTest, ADefinitionReplacedUnderTheStepsOfAddEndsThem) {
     const HWND detailWnd = detail->GetSafeHwnd();
     HWND mapWnd = nullptr;
     const size_t writes = WritesNow();
-    // The version reply is handled: the model of the definition the steps were opened for is gone.
+    // The device starts again and gives its version reply to the new session's query: the model of
+    // the definition the steps were opened for is gone. (A version line nobody asked for changes nothing.)
     auto replaced = [&] {
       const unsigned model = dlg->m_nModelGeneration;
-      ASSERT_TRUE(sim.Send(versionLine));
+      ASSERT_TRUE(tracker.SendSystemStart());
       ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nModelGeneration != model; }, kTimeoutMs))
           << "the version reply reset the definition";
     };

@@ -896,10 +896,6 @@ TEST_F(PolygonWizardTest, ADefinitionReplacedUnderTheZoneWizardEndsIt) {
       {"version reply inside NEXT's preparation of the loaded map", When::InNextsMapPreparation},
       {"version reply inside SEND's page call", When::InSendsPageCall},
   };
-  devsim::TrackerIdentity v3;
-  v3.model = "VR835";
-  v3.version = "51";
-  const std::string versionLine = devsim::TrackerDevice::VersionLine(v3) + "\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tracker.SetIgnored("GetXml", false);
@@ -915,10 +911,12 @@ TEST_F(PolygonWizardTest, ADefinitionReplacedUnderTheZoneWizardEndsIt) {
     const HWND detailWnd = Detail()->GetSafeHwnd();
     HWND mapWnd = nullptr;
     const size_t lines = poly.Lines().size();
-    // The version reply is handled: the model of the definition the wizard was opened for is gone.
-    auto replaced = [this, &versionLine] {
+    // The device starts again and gives its version reply to the new session's query: the model of
+    // the definition the wizard was opened for is gone. (A version line nobody asked for changes
+    // nothing.)
+    auto replaced = [this] {
       const unsigned model = dlg->m_nModelGeneration;
-      ASSERT_TRUE(sim.Send(versionLine));
+      ASSERT_TRUE(tracker.SendSystemStart());
       ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nModelGeneration != model; }, kTimeoutMs))
           << "the version reply reset the definition";
     };

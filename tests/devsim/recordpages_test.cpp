@@ -400,7 +400,8 @@ TEST_F(RecordPagesTest, TheReportMapEndsWithTheDefinitionItWasOpenedFor) {
     if (dlg->m_bPortOpen) Click(dlg, IDC_BTN_DISCONNECT);
     // A restart is taken once the device has answered the handshake's ready command; its identity
     // is not needed here.
-    const bool ready = c.end == End::SystemStart;
+    // The version reply is the answer to the session's own query, which the device leaves open.
+    const bool ready = c.end != End::NewDefinition;
     tracker.SetIgnored("Rdy", !ready);
     tracker.SetIgnored("Ver", ready);
     sim.ClearReceived();

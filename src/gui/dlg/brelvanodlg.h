@@ -848,6 +848,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   unsigned short m_wPacketLength = 0;
   BOOL m_bLastPacket = FALSE;
   int m_nResendCount = 0;
+  // The quiet watch asked for the awaited packet again ("$ReqXmlResend", answered with the last
+  // packet the device sent): the packets kept since, and the last packet kept (header, payload and
+  // checksum), which the answer repeats when the device never sent the awaited one.
+  BOOL m_bQuietResendOut = FALSE;
+  int m_nKeptSinceQuietResend = 0;
+  std::string m_lastKeptPacket;
   // Sub-files in a row that gave no tab (each is asked for again).
   int m_nSubFileRepeats = 0;
   // JSON: received bytes not yet taken as a frame, the last frame's checksum field (lower case),

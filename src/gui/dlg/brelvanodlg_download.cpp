@@ -78,6 +78,9 @@ void CBrelvanoDlg::ResetDownloadState() {
   m_bLastPacket = FALSE;
   m_nResendCount = 0;
   m_nSubFileRepeats = 0;
+  m_bQuietResendOut = FALSE;
+  m_nKeptSinceQuietResend = 0;
+  m_lastKeptPacket.clear();
 }
 
 void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
@@ -90,6 +93,9 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
     m_bInFrame = FALSE;
     m_nHeaderFill = 0;
     m_nResendCount = 0;
+    m_bQuietResendOut = FALSE;
+    m_nKeptSinceQuietResend = 0;
+    m_lastKeptPacket.clear();
     g_nXmlRetries = 0;
     m_jsonReceive.clear();
     m_jsonData.clear();
@@ -183,6 +189,13 @@ static PacketState AssemblePacket(CBrelvanoDlg& d, const BYTE* pBytes, unsigned 
   return PacketState::Open;
 }
 
+// The good packet just closed as it came: header, payload and checksum.
+static std::string ClosedPacket(const CBrelvanoDlg& d) {
+  std::string bytes(reinterpret_cast<const char*>(d.m_packetHeader), 3);
+  bytes.append(reinterpret_cast<const char*>(d.m_packetBuffer), static_cast<size_t>(d.m_wPacketLength) + 1);
+  return bytes;
+}
+
 // Keeps the payload of the good packet just closed.
 static void KeepPayload(CBrelvanoDlg& d) {
   std::memcpy(d.m_xmlBuffer + d.m_nXmlReceived, d.m_packetBuffer, d.m_wPacketLength);
@@ -207,6 +220,20 @@ BOOL CBrelvanoDlg::TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, const wc
     case PacketState::Good:
       break;
   }
+  const std::string packet = ClosedPacket(*this);
+  if (m_bQuietResendOut) {
+    if (packet == m_lastKeptPacket) {
+      // The answer to the quiet watch's resend repeats the packet kept before: the device never
+      // sent the awaited one (its request was lost). It is not appended; when no request for the
+      // next packet is out (nothing came since the resend), the missing packet is asked for.
+      m_bQuietResendOut = FALSE;
+      TRACE(L"XML download: the resend repeated the packet kept before\n");
+      return m_nKeptSinceQuietResend == 0;
+    }
+    // The awaited packet, late or resent; a repeat of it may still come for the resend.
+    if (++m_nKeptSinceQuietResend >= 2) m_bQuietResendOut = FALSE;
+  }
+  m_lastKeptPacket = packet;
   KeepPayload(*this);
   if (m_bLastPacket) {
     TRACE(L"End of XML\n");
@@ -293,7 +320,15 @@ void CBrelvanoDlg::OnDownloadQuiet() {
   }
   if (m_bXmlDownload) {
     TRACE(L"XML download: no complete packet for %u ms\n", kDownloadQuietMs);
+    // Nothing of the awaited packet came: the device answers the resend with the last packet it
+    // sent, which is the awaited one when that was lost on the way, or the one kept before when
+    // the request was lost or the packet is still coming (told apart when it arrives).
+    const BOOL nothingCame = !m_bInFrame;
     RequestXmlResend();
+    if (IsSingleFileDownload() && nothingCame && !m_lastKeptPacket.empty() && m_bXmlDownload) {
+      m_bQuietResendOut = TRUE;
+      m_nKeptSinceQuietResend = 0;
+    }
     return;
   }
   if (m_bJsonDownload) {

@@ -298,7 +298,8 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   CString upper = SafeMakeUpper(strLine);
   if (upper.Find(L"$PVR") < 0 &&
       ((m_bUpProtocol && ContainsAny(upper, {L"RRE", L"RPR", L"USP", L"ESN_RD", L"RES", L"ERR", L"MAP_POS"})) ||
-       ContainsAny(upper, {L"LOCK", L"INVALID", L"NO MATCH"}))) {
+       ContainsAny(SafeMakeUpper(brelvano::SetReplyWords(strLine, m_strCmdBody, FramingSeparator())),
+                   {L"LOCK", L"INVALID", L"NO MATCH"}))) {
     ParseNumberedReply(strLine);
     return;
   }

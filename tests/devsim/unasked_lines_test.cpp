@@ -1,0 +1,220 @@
+// Device lines taken only as the answer to the request that asked for them, against the simulated
+// tracker on the manual clock: a page SEND acknowledged by the echo of its values (whatever words
+// they hold) or reported when the device never answers; a status or version answer to a command
+// typed on the command line, or a geofence list line that comes after its read gave up, changes
+// nothing of the loaded session.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "deadlines_fixture.h"
+#include "gui/dlg/settingdlg.h"
+#include "resources/settingresource.h"
+
+namespace unasked_lines_test {
+
+using sessiontest::kMessageWaitMs;
+
+// One page of three parameters and a second page.
+const std::string kDefinition =
+    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">\r\n"
+    "<item fid=\"Mode\" type=\"edit_number\" ID=\"1\" curr=\"0\"/>\r\n"
+    "<item fid=\"APN\" type=\"edit\" ID=\"2\" max=\"20\" curr=\"web\"/>\r\n"
+    "<item fid=\"Interval\" type=\"edit_number\" ID=\"3\" curr=\"30\"/>\r\n"
+    "</grp>\r\n"
+    "<grp id=\"1\" title=\"Report\" hdr=\"RPT\">\r\n"
+    "<item fid=\"Period\" type=\"edit_number\" ID=\"1\" curr=\"60\"/>\r\n"
+    "</grp>\r\n"
+    "</brelvano>\r\n";
+
+class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
+ protected:
+  void SetUp() override {
+    DeadlinesFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // The page's command: echoed with "Res" in front of its values, or left unanswered.
+    sim.AddFirstHandler([this](const std::string& line, devsim::Responder& out) {
+      const std::string bare = devsim::BareCommandLine(line);
+      if (bare.compare(0, 6, "$TGEN;") != 0) return false;
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_echo) out.SendLine("$TGEN;Res;" + bare.substr(6));
+      return true;
+    });
+  }
+  void ConnectLoaded() {
+    server.ServeXmlFile(kDefinition);
+    ConnectAs("VR600", "150");
+    ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && Shown(1) != nullptr; }, 10))
+        << LogText();
+  }
+  PARAM_INFO* Shown(int i) const {
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    if (page == nullptr || page->m_pParamList == nullptr || page->m_pParamList->GetCount() <= i) return nullptr;
+    auto* p = static_cast<PARAM_INFO*>(page->m_pParamList->GetAt(page->m_pParamList->FindIndex(i)));
+    return p != nullptr && p->pValueWnd != nullptr ? p : nullptr;
+  }
+  // The value the session holds for the General page's parameter.
+  CString Held(int i) const {
+    CPtrList& list = m_dlg->m_pParamLists[0];
+    return static_cast<PARAM_INFO*>(list.GetAt(list.FindIndex(i)))->strValue;
+  }
+  void Echo(bool echo) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_echo = echo;
+  }
+  void Send(const CString& apn) {
+    Shown(1)->pValueWnd->SetWindowText(apn);
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  }
+  bool Received(const std::string& text) const {
+    for (const std::string& l : sim.ReceivedLines())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  void Type(const CString& command) {
+    m_dlg->m_editCommand.SetWindowText(command);
+    MSG enter{};
+    enter.hwnd = m_dlg->m_editCommand.GetSafeHwnd();
+    enter.message = WM_KEYDOWN;
+    enter.wParam = VK_RETURN;
+    m_dlg->PreTranslateMessage(&enter);
+  }
+
+  std::mutex m_mutex;
+  bool m_echo = true;
+};
+
+// The device stores the values it is sent and echoes them: a value holding "lock", "invalid", "err"
+// is the device's data, not its refusal. A device that never answers is reported, and the page
+// keeps what the device last acknowledged.
+TEST_F(UnaskedLinesTest, APageSendIsTakenByItsEchoOrReportedWhenUnanswered) {
+  struct Case {
+    const wchar_t* apn;
+    bool echo;
+  };
+  const Case cases[] = {
+      {L"unlocked.net", true},
+      {L"invalidcars.com", true},
+      {L"blackberry.net", true},
+      {L"error.example", true},
+      {L"silent.example", false},
+  };
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  CString acknowledged = Held(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CString(c.apn).ToUtf8());
+    Echo(c.echo);
+    m_dlg->m_listLog.ResetContent();
+    const uint64_t sentAt = Now();
+    Send(c.apn);
+    const std::string command = "$TGEN;0;" + CString(c.apn).ToUtf8() + ";30";
+    ASSERT_TRUE(Drive([&] { return Received(command); }, 10)) << "the page's command goes out";
+    if (c.echo) {
+      ASSERT_TRUE(Drive([&] { return Held(1) == c.apn; }, 10)) << "the acknowledged value is kept\n" << LogText();
+      acknowledged = c.apn;
+      // Nothing is reported when the deadline would have passed.
+      Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+      EXPECT_FALSE(LogHas(L"Error")) << LogText();
+    } else {
+      ASSERT_TRUE(Drive([&] { return LogHas(L"Error: the device did not answer"); }, 10, kMessageWaitMs))
+          << "a SEND the device never acknowledges is reported\n" << LogText();
+      EXPECT_LE(Now() - sentAt, CBrelvanoDlg::kStepDeadlineMs + 1000u);
+      EXPECT_TRUE(LogHas(CString(command.c_str()))) << "the message names the command\n" << LogText();
+      EXPECT_EQ(Held(1), acknowledged) << "the page keeps what the device acknowledged";
+      EXPECT_TRUE(m_dlg->m_bPortOpen) << "the session goes on";
+      ExpectUsable();
+    }
+  }
+}
+
+// The user types a status or version query on the command line and the device answers it (once
+// in two deliveries): the loaded session runs no status chain and asks for no definition again.
+TEST_F(UnaskedLinesTest, AnAnswerToATypedCommandChangesNothingOfTheLoadedSession) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  const unsigned model = m_dlg->m_nModelGeneration;
+  for (const wchar_t* typed : {L"$PVRVer;1416", L"$PVRNTW", L"AT^$PVRRdy"}) {
+    SCOPED_TRACE(CString(typed).ToUtf8());
+    const size_t before = sim.ReceivedLines().size();
+    Type(typed);
+    const std::string bare = devsim::BareCommandLine(CString(typed).ToUtf8());
+    ASSERT_TRUE(Drive([&] { return sim.ReceivedLines().size() > before && Received(bare); }, 10));
+    // The device's answer (also a status answer split in two deliveries).
+    if (bare == "$PVRNTW") {
+      ASSERT_TRUE(sim.Send("$PVR;NT"));
+      Run(50);
+      ASSERT_TRUE(sim.Send("W;1;0\r\n"));
+    }
+    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+    for (size_t i = before; i < sim.ReceivedLines().size(); ++i) {
+      const std::string& line = sim.ReceivedLines()[i];
+      if (devsim::BareCommandLine(line) == bare) continue;  // the typed command itself
+      EXPECT_EQ(line.find("$PVRRPT"), std::string::npos) << "no status chain: " << line;
+      EXPECT_EQ(line.find("$PVRGetXml"), std::string::npos) << "no definition asked again: " << line;
+      EXPECT_EQ(line.find("$PVRVer"), std::string::npos) << "no version query of the session's own: " << line;
+    }
+    EXPECT_EQ(m_dlg->m_nModelGeneration, model) << "the pages stay";
+    EXPECT_TRUE(m_dlg->m_bPortOpen);
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_FALSE(LogHas(L"Error: the device")) << LogText();
+  }
+  ExpectUsable();
+}
+
+// The device starts again while its version answer is on the way, and after its restart is one
+// answer behind: the old version answer comes before the ready answer. The old answer belongs to
+// the old session; the new session's road loads the definition and nothing of the old one is owed.
+TEST_F(UnaskedLinesTest, ADeviceOneAnswerBehindAfterItsRestartLoadsItsDefinition) {
+  const std::string json =
+      "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+      "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
+      "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
+  struct Case {
+    const char* road;
+    const char* version;
+    int json;
+  };
+  const Case cases[] = {{"single file", "150", 0}, {"JSON", "2.1", 1}};
+  std::mutex mutex;
+  std::string behind;  // the old answer the device still owes, sent before its next one
+  sim.AddFirstHandler([&](const std::string& line, devsim::Responder& out) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (behind.empty() || devsim::BareCommandLine(line) != "$PVRRdy") return false;
+    out.SendLine(behind);
+    behind.clear();
+    return false;  // the ready answer follows
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = c.version;
+    id.json = c.json;
+    tracker.SetIdentity(id);
+    if (c.json) server.ServeJson("1,ID,Identifier", json, 2);
+    else server.ServeXmlFile(kDefinition);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      behind = devsim::TrackerDevice::VersionLine(id);
+    }
+    faults.Set("$PVRVer", devsim::Fault::Restart);
+    m_dlg->m_listLog.ResetContent();
+    Connect();
+    ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload &&
+                                   !m_dlg->m_bBusy; }, 10, kMessageWaitMs))
+        << LogText();
+    EXPECT_EQ(faults.Hits(), 1);
+    // Nothing of the old session's road is owed: no deadline ends the loaded session.
+    Run(2 * CBrelvanoDlg::kStepDeadlineMs);
+    EXPECT_TRUE(m_dlg->m_bPortOpen) << LogText();
+    EXPECT_FALSE(LogHas(L"Error: the device")) << LogText();
+    EXPECT_TRUE(MessageTexts().empty());
+    ExpectUsable();
+    faults.Clear();
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
+}  // namespace unasked_lines_test
