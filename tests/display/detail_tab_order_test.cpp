@@ -4,7 +4,9 @@
 // one; Return in a field presses the default button (NEXT or OK).
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QComboBox>
 #include <QWidget>
 
@@ -248,6 +250,38 @@ TEST_P(DetailTabOrder, ReturnAndEscInAnOpenChoiceListAreTheListsAndKeepTheDialog
   EXPECT_TRUE(Pump([&] { return QApplication::activePopupWidget() == nullptr; })) << "Esc closed the list";
   platform::PumpPendingEvents();
   EXPECT_TRUE(detail->IsWindowVisible()) << "Esc in the open list left the dialog open";
+}
+
+// Each Tab stop of the dialog, fields and buttons, has a name a screen reader speaks and shows on
+// the screen that it has the focus when Tab gives it.
+TEST_P(DetailTabOrder, EveryStopHasANameAndShowsTheFocus) {
+  const DetailCase& c = GetParam();
+  CDialog* detail = nullptr;
+  OpenWithAdd(c, detail);
+  if (HasFatalFailure()) return;
+  std::vector<QWidget*> stops = Fields(detail, c.defaultId, c.otherId);
+  ASSERT_FALSE(stops.empty());
+  ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == stops.front(); }));
+  stops.push_back(detail->GetDlgItem(c.defaultId)->GetWidget());
+  stops.push_back(detail->GetDlgItem(c.otherId)->GetWidget());
+  for (size_t i = 0; i < stops.size(); ++i) {
+    QWidget* w = stops[(i + 1) % stops.size()];
+    SCOPED_TRACE(Name(w));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty()) << "a screen reader has a name for it";
+    QImage without;
+    ASSERT_TRUE(Pump([&] {
+      const QImage now = displaytest::ScreenUnder(w);
+      const bool same = now == without;
+      without = now;
+      return same;
+    }));
+    ASSERT_TRUE(keys.Key(XK_Tab));
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == w; })) << "now on " << Name(QApplication::focusWidget());
+    EXPECT_TRUE(platform::PumpUntil([&] { return displaytest::DifferingShare(displaytest::ScreenUnder(w), without) > 0; }, 3000))
+        << "the screen shows the focus on it";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
