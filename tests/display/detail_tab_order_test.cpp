@@ -11,8 +11,10 @@
 #include <QWidget>
 
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,45 @@ TEST_P(DetailTabOrder, EveryStopHasANameAndShowsTheFocus) {
     EXPECT_TRUE(platform::PumpUntil([&] { return displaytest::DifferingShare(displaytest::ScreenUnder(w), without) > 0; }, 3000))
         << "the screen shows the focus on it";
   }
+}
+
+// The dialog, sized by the program to its fields, tells the window manager that this is its one
+// size (it has no sizing border): minimum = maximum = the size it has.
+TEST_P(DetailTabOrder, TheWindowManagerIsToldTheSizeTheProgramGaveIt) {
+  const DetailCase& c = GetParam();
+  CDialog* detail = nullptr;
+  OpenWithAdd(c, detail);
+  if (HasFatalFailure()) return;
+  QWidget* window = detail->GetWidget();
+  // WM_NORMAL_HINTS as a window manager reads it: flags, x, y, width, height, min and max size.
+  const auto hints = [&] {
+    std::vector<uint32_t> out;
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(conn) == 0) {
+      xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          conn,
+          xcb_get_property(conn, 0, static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_NORMAL_HINTS,
+                           XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+          nullptr);
+      if (reply != nullptr && reply->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        out.assign(v, v + xcb_get_property_value_length(reply) / 4);
+      }
+      std::free(reply);
+    }
+    xcb_disconnect(conn);
+    return out;
+  };
+  std::vector<uint32_t> h;
+  EXPECT_TRUE(Pump([&] {
+    h = hints();
+    return h.size() >= 9 && (h[0] & 0x30u) == 0x30u && static_cast<int>(h[5]) == window->width() &&
+           static_cast<int>(h[7]) == window->width() && static_cast<int>(h[6]) == window->height() &&
+           static_cast<int>(h[8]) == window->height();
+  })) << c.name << ": " << window->width() << "x" << window->height() << ", hints min "
+      << (h.size() >= 9 ? std::to_string(h[5]) + "x" + std::to_string(h[6]) + " max " + std::to_string(h[7]) + "x" +
+                              std::to_string(h[8])
+                        : std::string("none"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
