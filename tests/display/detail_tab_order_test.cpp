@@ -4,13 +4,17 @@
 // one; Return in a field presses the default button (NEXT or OK).
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QComboBox>
 #include <QWidget>
 
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -248,6 +252,77 @@ TEST_P(DetailTabOrder, ReturnAndEscInAnOpenChoiceListAreTheListsAndKeepTheDialog
   EXPECT_TRUE(Pump([&] { return QApplication::activePopupWidget() == nullptr; })) << "Esc closed the list";
   platform::PumpPendingEvents();
   EXPECT_TRUE(detail->IsWindowVisible()) << "Esc in the open list left the dialog open";
+}
+
+// Each Tab stop of the dialog, fields and buttons, has a name a screen reader speaks and shows on
+// the screen that it has the focus when Tab gives it.
+TEST_P(DetailTabOrder, EveryStopHasANameAndShowsTheFocus) {
+  const DetailCase& c = GetParam();
+  CDialog* detail = nullptr;
+  OpenWithAdd(c, detail);
+  if (HasFatalFailure()) return;
+  std::vector<QWidget*> stops = Fields(detail, c.defaultId, c.otherId);
+  ASSERT_FALSE(stops.empty());
+  ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == stops.front(); }));
+  stops.push_back(detail->GetDlgItem(c.defaultId)->GetWidget());
+  stops.push_back(detail->GetDlgItem(c.otherId)->GetWidget());
+  for (size_t i = 0; i < stops.size(); ++i) {
+    QWidget* w = stops[(i + 1) % stops.size()];
+    SCOPED_TRACE(Name(w));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty()) << "a screen reader has a name for it";
+    QImage without;
+    ASSERT_TRUE(Pump([&] {
+      const QImage now = displaytest::ScreenUnder(w);
+      const bool same = now == without;
+      without = now;
+      return same;
+    }));
+    ASSERT_TRUE(keys.Key(XK_Tab));
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == w; })) << "now on " << Name(QApplication::focusWidget());
+    EXPECT_TRUE(platform::PumpUntil([&] { return displaytest::DifferingShare(displaytest::ScreenUnder(w), without) > 0; }, 3000))
+        << "the screen shows the focus on it";
+  }
+}
+
+// The dialog, sized by the program to its fields, tells the window manager that this is its one
+// size (it has no sizing border): minimum = maximum = the size it has.
+TEST_P(DetailTabOrder, TheWindowManagerIsToldTheSizeTheProgramGaveIt) {
+  const DetailCase& c = GetParam();
+  CDialog* detail = nullptr;
+  OpenWithAdd(c, detail);
+  if (HasFatalFailure()) return;
+  QWidget* window = detail->GetWidget();
+  // WM_NORMAL_HINTS as a window manager reads it: flags, x, y, width, height, min and max size.
+  const auto hints = [&] {
+    std::vector<uint32_t> out;
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(conn) == 0) {
+      xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          conn,
+          xcb_get_property(conn, 0, static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_NORMAL_HINTS,
+                           XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+          nullptr);
+      if (reply != nullptr && reply->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        out.assign(v, v + xcb_get_property_value_length(reply) / 4);
+      }
+      std::free(reply);
+    }
+    xcb_disconnect(conn);
+    return out;
+  };
+  std::vector<uint32_t> h;
+  EXPECT_TRUE(Pump([&] {
+    h = hints();
+    return h.size() >= 9 && (h[0] & 0x30u) == 0x30u && static_cast<int>(h[5]) == window->width() &&
+           static_cast<int>(h[7]) == window->width() && static_cast<int>(h[6]) == window->height() &&
+           static_cast<int>(h[8]) == window->height();
+  })) << c.name << ": " << window->width() << "x" << window->height() << ", hints min "
+      << (h.size() >= 9 ? std::to_string(h[5]) + "x" + std::to_string(h[6]) + " max " + std::to_string(h[7]) + "x" +
+                              std::to_string(h[8])
+                        : std::string("none"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -65,15 +65,19 @@ TEST_F(FocusOnScreen, TheTabStripKeepsTheFocusThroughTabChangesByKeys) {
     uint32_t modifier;  // 0: none
     uint32_t key;
     int tab;  // the tab chosen after it
+    uint32_t shift = 0;  // a second modifier held with the first
   };
   const Step steps[] = {
       {"Right", 0, XK_Right, 1},          {"Ctrl+Tab", XK_Control_L, XK_Tab, 2},
       {"Ctrl+PageDown", XK_Control_L, XK_Next, 3}, {"Left", 0, XK_Left, 2},
-      {"Ctrl+PageUp", XK_Control_L, XK_Prior, 1},
+      {"Ctrl+PageUp", XK_Control_L, XK_Prior, 1}, {"Ctrl+Shift+Tab", XK_Control_L, XK_Tab, 0, XK_Shift_L},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
-    ASSERT_TRUE(s.modifier != 0 ? input.KeyWith(s.modifier, s.key) : input.Key(s.key)) << "the keyboard has the key";
+    ASSERT_TRUE(s.shift != 0      ? input.KeyWithBoth(s.modifier, s.shift, s.key)
+                : s.modifier != 0 ? input.KeyWith(s.modifier, s.key)
+                                  : input.Key(s.key))
+        << "the keyboard has the key";
     EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.GetCurSel() == s.tab && Settled(); }, kTimeoutMs))
         << "the tab is chosen: " << dlg->m_tabPages.GetCurSel();
     EXPECT_TRUE(platform::PumpUntil([&] { return Focus() == strip; }, kTimeoutMs))

@@ -66,6 +66,17 @@ class XInput {
     Sync();
     return true;
   }
+  // The key pressed and released while two modifier keys (e.g. Control_L and Shift_L) are held down.
+  bool KeyWithBoth(uint32_t first, uint32_t second, uint32_t keysym) {
+    const uint8_t held1 = KeyCodeOf(first);
+    const uint8_t held2 = KeyCodeOf(second);
+    const uint8_t code = KeyCodeOf(keysym);
+    if (held1 == 0 || held2 == 0 || code == 0) return false;
+    for (uint8_t down : {held1, held2, code}) xcb_test_fake_input(m_conn, XCB_KEY_PRESS, down, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (uint8_t up : {code, held2, held1}) xcb_test_fake_input(m_conn, XCB_KEY_RELEASE, up, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    Sync();
+    return true;
+  }
   // The X window that has the keyboard (the input focus).
   xcb_window_t InputFocus() {
     xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr);

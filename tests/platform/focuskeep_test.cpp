@@ -8,8 +8,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/pumpwait.h"
 #include "test_main_env.h"
@@ -114,6 +116,40 @@ TEST_F(FocusKeep, AControlDisabledWithTheFocusGetsItBackWhenEnabled) {
   Item(kButton)->EnableWindow(FALSE);
   Item(kButton)->EnableWindow(TRUE);
   EXPECT_TRUE(FocusOn(kSecond));
+}
+
+// A page's fields are made at run time and destroyed with the page, also while one of them is
+// disabled with the focus remembered for it, or while the focus is on the control it went to.
+TEST_F(FocusKeep, ControlsDestroyedWhileTheFocusIsRememberedAreLeftAlone) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    auto field = std::make_unique<CEdit>();
+    ASSERT_TRUE(field->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, CRect(4, 40, 80, 56), &dlg, 2000));
+    field->SetFocus();
+    ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::focusWidget() == field->GetWidget(); }, 5000));
+    field->EnableWindow(FALSE);
+    field.reset();  // the page goes, its field remembered as disabled with the focus
+    // The next page's field (made where the memory allows, the old one's place too) never had the
+    // focus: enabling it takes none.
+    auto next = std::make_unique<CEdit>();
+    ASSERT_TRUE(next->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, CRect(4, 40, 80, 56), &dlg, 2001));
+    Item(kButton)->SetFocus();
+    ASSERT_TRUE(FocusOn(kButton));
+    next->EnableWindow(FALSE);
+    next->EnableWindow(TRUE);
+    EXPECT_TRUE(FocusOn(kButton));
+  }
+  // The field the focus went to goes while the first is disabled: the first gets the focus back.
+  auto went = std::make_unique<CEdit>();
+  ASSERT_TRUE(went->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, CRect(4, 40, 80, 56), &dlg, 2002));
+  Item(kFirst)->SetFocus();
+  ASSERT_TRUE(FocusOn(kFirst));
+  Item(kFirst)->EnableWindow(FALSE);
+  went->SetFocus();
+  ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::focusWidget() == went->GetWidget(); }, 5000));
+  went.reset();
+  Item(kFirst)->EnableWindow(TRUE);
+  EXPECT_TRUE(FocusOn(kFirst)) << "focus on " << (CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0);
 }
 
 TEST_F(FocusKeep, AWindowWithoutASizingBorderKeepsItsSize) {

@@ -1,6 +1,7 @@
 // CPasswordDlg (see passworddlg.h).
 #include "gui/dlg/passworddlg.h"
 
+#include "platform/accessibility.h"
 #include "platform/controls.h"
 
 BEGIN_MESSAGE_MAP(CPasswordDlg, CDialog)
@@ -12,6 +13,8 @@ CPasswordDlg::CPasswordDlg(CWnd* pParent) : CDialog(IDD_PASSWORD_DIALOG, pParent
 BOOL CPasswordDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(IDC_EDIT_PASSWORD))) edit->LimitText(kMaxPasswordLength);
+  // The edit has no label before it: a screen reader speaks this name for it.
+  platform::SetAccessibleName(GetDlgItem(IDC_EDIT_PASSWORD), CString(L"Password"));
   return TRUE;
 }
 
