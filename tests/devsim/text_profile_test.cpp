@@ -371,7 +371,9 @@ TEST_F(TextProfileTest, ASaveThatWritesNothingLeavesTheOlderFileOutOfTheProfileR
   modal.ClearRecords();
   click(IDC_SETTING_CHANGE_PROFILE);
   EXPECT_EQ(modal.Records().size(), 1u);
-  if (!modal.Records().empty()) EXPECT_EQ(modal.Records()[0].text, CString(L"Profile Not Found\nLoad Profile First"));
+  if (!modal.Records().empty()) {
+    EXPECT_EQ(modal.Records()[0].text, CString(L"Profile Not Found\nLoad Profile First"));
+  }
   for (const std::string& l : first.numbered.Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l << " was sent";
 }
 
