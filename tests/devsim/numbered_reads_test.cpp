@@ -295,6 +295,37 @@ TEST_F(NumberedReadsTest, AListEntryGoesOutAsTypedOrIsRefusedNamingItsParameter)
   }
 }
 
+// The session ends, each way, while the box refusing a list entry the line cannot carry is open:
+// nothing of the entry is sent, and the device is read again when it starts again.
+TEST_F(NumberedReadsTest, TheSessionEndsInsideTheBoxRefusingAListEntry) {
+  UseDefinition(50);
+  using testsupport::SessionEnd;
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart, SessionEnd::CloseWindow}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    ConnectAgain();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(OpenTab(3));  // List Add
+    CSettingDialog* page = dlg->m_pSettingDlg;
+    ASSERT_TRUE(platform::PumpUntil([&] { return Param(3, 1)->pValueWnd != nullptr; }, kTimeoutMs));
+    Param(3, 0)->pValueWnd->SetWindowText(L"7");
+    Param(3, 1)->pValueWnd->SetWindowText(L"Jos\u00E9 Lima");
+    const HWND pageWnd = page->GetSafeHwnd();
+    device.ClearRequests();
+    bool shown = false;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK, [&] {
+      shown = true;
+      testsupport::EndSessionUnderPage(how, dlg, sim, pageWnd);
+    });
+    ClickButton(page, IDC_SETTING_SEND);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CWnd::FromHandle(pageWnd), nullptr) << "the session ended inside the box";
+    for (const std::string& l : device.Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l;
+    if (how == SessionEnd::SystemStart) {
+      ASSERT_TRUE(WalkEnded()) << "the device starts again and is read";
+    }
+  }
+}
+
 // Group reads from a slow or silent device (a suite of its own: its reads take seconds).
 class NumberedSlowReadsTest : public NumberedReadsTest {};
 

@@ -348,6 +348,52 @@ TEST_F(TextProfileTest, ABleValueWithoutItsFieldRefusesTheSaveNamingIt) {
   EXPECT_EQ(first.numbered.Value(41, 0), "011234");
 }
 
+// A save through the Profile tab that writes nothing (a BLE value refused) leaves the profile row
+// as it was: an older profile at the chosen path is neither overwritten nor taken for the one just
+// saved, so Change sends nothing of it.
+TEST_F(TextProfileTest, ASaveThatWritesNothingLeavesTheOlderFileOutOfTheProfileRow) {
+  m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
+  first.numbered.SetValue(41, 0, "011234");
+  const std::string older = "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;04#old.apn\r\n";
+  m_folder.Write("saved.profile", older);
+  ConnectTo(first);
+  dlg->m_tabPages.SetCurSel(dlg->m_tabPages.GetItemCount() - 1);
+  LRESULT result = 0;
+  dlg->OnTabSelChange(nullptr, &result);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] {
+        CWnd* save = dlg->m_pSettingDlg != nullptr ? dlg->m_pSettingDlg->GetDlgItem(IDC_SETTING_SAVE_PROFILE) : nullptr;
+        return save != nullptr && save->IsWindowVisible();
+      },
+      kTimeoutMs));
+  CSettingDialog* page = dlg->m_pSettingDlg;
+  auto click = [&](int id) {
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(page->GetDlgItem(id)->GetSafeHwnd()));
+  };
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ExpectFileDialog(path);
+  modal.ExpectMessageBox(IDOK);  // overwrite the older file
+  modal.ExpectMessageBox(IDOK);  // the refusal
+  modal.ClearRecords();
+  click(IDC_SETTING_SAVE_PROFILE);
+  ASSERT_EQ(modal.Records().size(), 3u);
+  EXPECT_EQ(modal.Records()[2].text.Find(L"The value of \"Tag\" in BLE record 1 cannot be written"), 0)
+      << modal.Records()[2].text.ToUtf8();
+  EXPECT_EQ(FileText(), older) << "nothing was written";
+  EXPECT_EQ(page->GetDlgItem(IDC_SETTING_PROFILE_PATH)->GetWindowText(), CString()) << "no profile was saved";
+  EXPECT_TRUE(page->m_strProfilePath.IsEmpty());
+
+  first.numbered.ClearRequests();
+  modal.ExpectMessageBox(IDOK);
+  modal.ClearRecords();
+  click(IDC_SETTING_CHANGE_PROFILE);
+  EXPECT_EQ(modal.Records().size(), 1u);
+  if (!modal.Records().empty()) {
+    EXPECT_EQ(modal.Records()[0].text, CString(L"Profile Not Found\nLoad Profile First"));
+  }
+  for (const std::string& l : first.numbered.Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l << " was sent";
+}
+
 // The same with a password (element 05) after the APN.
 std::string WithPassword() {
   std::string xml = kDefinition;

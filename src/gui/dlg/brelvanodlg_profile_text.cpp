@@ -130,6 +130,7 @@ BOOL WaitProfileRead(CBrelvanoDlg* d) {
 }
 }  // namespace
 
+// Answers 1 when the profile file was written, 0 when nothing was (the page keeps its profile row).
 LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
   const CString path = lParam != 0 ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
@@ -172,7 +173,7 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   AddLogLine(m_language.LoadString(kTextProfileSaved), TRUE);
-  return 0;
+  return 1;
 }
 
 BOOL CBrelvanoDlg::ReadTextProfilePages() {

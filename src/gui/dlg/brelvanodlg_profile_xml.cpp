@@ -302,6 +302,7 @@ static CString PolygonZoneElements(CBrelvanoDlg* d) {
   return out;
 }
 
+// Answers 1 when the profile file was written, 0 when nothing was (the page keeps its profile row).
 LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
   const CString path = lParam != 0 ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
@@ -389,7 +390,7 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
   }
   TRACE(L"Profile Saved !!\n");
   AddLogLine(m_language.LoadString(kXmlProfileTextProfileSaved), TRUE);
-  return 0;
+  return 1;
 }
 
 // ---- Change ----

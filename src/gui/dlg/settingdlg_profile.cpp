@@ -74,10 +74,13 @@ void CSettingDialog::OnSaveProfile() {
     const CString question = m_language.LoadString(kTextFileExists);
     if (AfxMessageBox(question, MB_OKCANCEL) != IDOK || !self.Alive()) return;
   }
-  // The main window reads the device and writes the file; the session may end meanwhile.
+  // The main window reads the device and writes the file; the session may end meanwhile. A save
+  // that wrote nothing (refused, not answered) leaves the profile row as it was: a file already
+  // at that path is not what the user just saved, and Change must not send it as such.
+  LRESULT saved = 0;
   if (CWnd* pParent = GetParent())
-    pParent->SendMessage(bUpMode ? WM_SAVE_TEXT_PROFILE : WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
-  if (self.Alive()) SetProfilePath(path);
+    saved = pParent->SendMessage(bUpMode ? WM_SAVE_TEXT_PROFILE : WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  if (saved != 0 && self.Alive()) SetProfilePath(path);
 }
 
 void CSettingDialog::OnChangeProfile() {
