@@ -242,6 +242,38 @@ TEST_F(TextProfileTest, ALineOfAPageTheDefinitionLacksIsRefusedByNameAndChangesN
   EXPECT_EQ(Param(0, 3)->strValue, CString(L"apn2"));
 }
 
+// A profile refused as empty (no line, or only lines of pages the definition lacks) changes nothing:
+// the geofences and tags the pages show from the device stay.
+TEST_F(TextProfileTest, AProfileLeftWithoutALineIsRefusedAndThePagesKeepTheirRecords) {
+  ConnectTo(first);
+  ASSERT_NE(dlg->m_pGeofenceDlg, nullptr);
+  ASSERT_NE(dlg->m_pBleDlg, nullptr);
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pGeofenceDlg->m_pRecords[1].strRadius == L"100"; }, kTimeoutMs));
+  ASSERT_TRUE(dlg->m_pBleDlg->m_pRecords[2].bActive);
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"no lines after the header", "MODEL=VR600\r\nVERSION=7\r\n"},
+      {"only pages the definition lacks", "MODEL=VR600\r\nVERSION=7\r\nEVT,PRG;;05;01#7;04#9\r\nACC,PRG;;50;25#1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_folder.Write("saved.profile", c.text);
+    first.numbered.ClearRequests();
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    platform::ModalService::Instance().ClearRecords();
+    Change();
+    const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, CString(L"Profile Empty Data"));
+    EXPECT_TRUE(first.numbered.Requests().empty()) << "nothing is sent";
+    EXPECT_EQ(dlg->m_pGeofenceDlg->m_pRecords[1].strRadius, CString(L"100")) << "the geofences read stay";
+    EXPECT_TRUE(dlg->m_pBleDlg->m_pRecords[2].bActive) << "the tags read stay";
+    EXPECT_EQ(Param(0, 0)->strValue, CString(L"30"));
+  }
+}
+
 TEST_F(TextProfileTest, AProfileOfAnotherModelWithoutItsHeaderOrNotTextIsRefusedAndNothingIsSent) {
   ConnectTo(second);
   const std::string body = "GEN,PRG;;05;01#77\r\n";

@@ -614,11 +614,13 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
     }
     d->m_textProfileLines.erase(d->m_textProfileLines.begin() + static_cast<std::ptrdiff_t>(n));
   }
-  d->ApplyProfileToTables(lines);
+  // A profile left without a line is refused before it touches a page (the record pages would be
+  // emptied for a profile that sends nothing).
   if (lines.size() <= 2) {
     AfxMessageBox(L"Profile Empty Data", MB_OK);
     return FALSE;
   }
+  d->ApplyProfileToTables(lines);
   return TRUE;
 }
 
