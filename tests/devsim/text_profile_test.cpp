@@ -193,6 +193,41 @@ TEST_F(TextProfileTest, AConfigurationSavedFromOneDeviceIsWrittenIntoAnotherAndB
   EXPECT_TRUE(dlg->m_btnConnect.IsWindowEnabled());
 }
 
+// The same configuration through the text profile with the interface in English and in Portuguese
+// (whose dictionary translates the page's names and the combo's labels, which are no positions):
+// the file and every line the second device gets are the same, byte for byte.
+TEST_F(TextProfileTest, TheProfileAndTheDeviceGetTheSameInEitherLanguage) {
+  std::string xml = kDefinition;
+  const std::string combo = "<ele>0</ele><ele>1</ele>";
+  xml.replace(xml.find(combo), combo.size(), "<ele>Off</ele><ele>On</ele>");
+  m_folder.Write("Document/A_Param_7.xml", xml);
+  m_folder.Write("Document/POR_LANG.txt", "General=Geral\nMode=Modo\nOff=Desligado\nOn=Ligado\nApn=Ponto de acesso\n");
+  const std::string expected =
+      "MODEL=VR600\r\nVERSION=7\r\n"
+      "GEN,PRG;;05;01#30;03#1;04#apn.net\r\n"
+      "GEO,PRG;;50;25#816694E002C1B810012C0100;26#000F4240001E848000640100\r\n"
+      "BLE,PRG;;41;00#01;02#01\r\n";
+  for (DWORD language : {9u, 22u}) {
+    SCOPED_TRACE(language);
+    if (dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+    m_dlg.reset();
+    dlg = Open(language);
+    ASSERT_NE(dlg, nullptr);
+    ConnectTo(first);
+    dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+    EXPECT_EQ(FileText(), expected);
+    ConnectTo(second);
+    second.numbered.ClearRequests();
+    Change();
+    EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007))) << "the change's success, in the interface's language";
+    EXPECT_EQ(second.numbered.Requests(),
+              (std::vector<std::string>{"AT^PRG;;05;01#30;03#1;04#apn.net",
+                                        "AT^PRG;;50;25#816694E002C1B810012C0100;26#000F4240001E848000640100",
+                                        "AT^PRG;;41;00#01;02#01"}));
+    EXPECT_EQ(second.numbered.Value(5, 3), "1");
+  }
+}
+
 TEST_F(TextProfileTest, ARefusedLineStopsTheChangeAndMalformedItemsAreLeftOut) {
   ConnectTo(second);
   // A zone index of 99 and an item without an element number: each is left out on its own, the
