@@ -309,6 +309,27 @@ TEST_F(TextProfileTest, AProfileLeftWithoutALineIsRefusedAndThePagesKeepTheirRec
   }
 }
 
+// A line of a page with another page's code (a profile of a definition that numbers its pages
+// otherwise) is refused by name: the device would take its items as the other page's (here a
+// geofence slot).
+TEST_F(TextProfileTest, ALineOfAPageWithAnotherPagesCodeIsRefusedByName) {
+  ConnectTo(first);
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pGeofenceDlg->m_pRecords[1].strRadius == L"100"; }, kTimeoutMs));
+  const std::string geofence = first.numbered.Value(50, 26);
+  first.numbered.ClearRequests();
+  m_folder.Write("saved.profile",
+                 "MODEL=VR600\r\nVERSION=7\r\n"
+                 "GEN,PRG;;05;01#45\r\n"
+                 "GEN,PRG;;50;26#816694E002C1B810012C0100\r\n"
+                 "GEO,PRG;;50;25#816694E002C1B810012C0100\r\n");
+  Change();
+  EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+  EXPECT_TRUE(LogHas(L"\"GEN\" with the code 50")) << "the refusal names the line's page and code";
+  EXPECT_EQ(first.numbered.Requests(), (std::vector<std::string>{"AT^PRG;;05;01#45", "AT^PRG;;50;25#816694E002C1B810012C0100"}));
+  EXPECT_EQ(first.numbered.Value(50, 26), geofence) << "the geofence the line's code names is the device's own";
+  EXPECT_EQ(Param(0, 0)->strValue, CString(L"45"));
+}
+
 TEST_F(TextProfileTest, AProfileOfAnotherModelWithoutItsHeaderOrNotTextIsRefusedAndNothingIsSent) {
   ConnectTo(second);
   const std::string body = "GEN,PRG;;05;01#77\r\n";
