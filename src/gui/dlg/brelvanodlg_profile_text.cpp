@@ -614,6 +614,7 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
         case TAB_TYPE_GEOFENCE:
         case TAB_TYPE_BLE:
         case TAB_TYPE_POLYGON:
+        case TAB_TYPE_GAP_GROUP:
         case 21:
         case 22:
         case 23:
