@@ -193,6 +193,41 @@ TEST_F(TextProfileTest, AConfigurationSavedFromOneDeviceIsWrittenIntoAnotherAndB
   EXPECT_TRUE(dlg->m_btnConnect.IsWindowEnabled());
 }
 
+// The same configuration through the text profile with the interface in English and in Portuguese
+// (whose dictionary translates the page's names and the combo's labels, which are no positions):
+// the file and every line the second device gets are the same, byte for byte.
+TEST_F(TextProfileTest, TheProfileAndTheDeviceGetTheSameInEitherLanguage) {
+  std::string xml = kDefinition;
+  const std::string combo = "<ele>0</ele><ele>1</ele>";
+  xml.replace(xml.find(combo), combo.size(), "<ele>Off</ele><ele>On</ele>");
+  m_folder.Write("Document/A_Param_7.xml", xml);
+  m_folder.Write("Document/POR_LANG.txt", "General=Geral\nMode=Modo\nOff=Desligado\nOn=Ligado\nApn=Ponto de acesso\n");
+  const std::string expected =
+      "MODEL=VR600\r\nVERSION=7\r\n"
+      "GEN,PRG;;05;01#30;03#1;04#apn.net\r\n"
+      "GEO,PRG;;50;25#816694E002C1B810012C0100;26#000F4240001E848000640100\r\n"
+      "BLE,PRG;;41;00#01;02#01\r\n";
+  for (DWORD language : {9u, 22u}) {
+    SCOPED_TRACE(language);
+    if (dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+    m_dlg.reset();
+    dlg = Open(language);
+    ASSERT_NE(dlg, nullptr);
+    ConnectTo(first);
+    dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+    EXPECT_EQ(FileText(), expected);
+    ConnectTo(second);
+    second.numbered.ClearRequests();
+    Change();
+    EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007))) << "the change's success, in the interface's language";
+    EXPECT_EQ(second.numbered.Requests(),
+              (std::vector<std::string>{"AT^PRG;;05;01#30;03#1;04#apn.net",
+                                        "AT^PRG;;50;25#816694E002C1B810012C0100;26#000F4240001E848000640100",
+                                        "AT^PRG;;41;00#01;02#01"}));
+    EXPECT_EQ(second.numbered.Value(5, 3), "1");
+  }
+}
+
 TEST_F(TextProfileTest, ARefusedLineStopsTheChangeAndMalformedItemsAreLeftOut) {
   ConnectTo(second);
   // A zone index of 99 and an item without an element number: each is left out on its own, the
@@ -240,6 +275,59 @@ TEST_F(TextProfileTest, ALineOfAPageTheDefinitionLacksIsRefusedByNameAndChangesN
   EXPECT_EQ(second.numbered.Requests(), (std::vector<std::string>{"AT^PRG;;05;01#45;04#apn2"})) << "nothing of EVT";
   EXPECT_EQ(Param(0, 0)->strValue, CString(L"45"));
   EXPECT_EQ(Param(0, 3)->strValue, CString(L"apn2"));
+}
+
+// A profile refused as empty (no line, or only lines of pages the definition lacks) changes nothing:
+// the geofences and tags the pages show from the device stay.
+TEST_F(TextProfileTest, AProfileLeftWithoutALineIsRefusedAndThePagesKeepTheirRecords) {
+  ConnectTo(first);
+  ASSERT_NE(dlg->m_pGeofenceDlg, nullptr);
+  ASSERT_NE(dlg->m_pBleDlg, nullptr);
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pGeofenceDlg->m_pRecords[1].strRadius == L"100"; }, kTimeoutMs));
+  ASSERT_TRUE(dlg->m_pBleDlg->m_pRecords[2].bActive);
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"no lines after the header", "MODEL=VR600\r\nVERSION=7\r\n"},
+      {"only pages the definition lacks", "MODEL=VR600\r\nVERSION=7\r\nEVT,PRG;;05;01#7;04#9\r\nACC,PRG;;50;25#1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_folder.Write("saved.profile", c.text);
+    first.numbered.ClearRequests();
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    platform::ModalService::Instance().ClearRecords();
+    Change();
+    const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, CString(L"Profile Empty Data"));
+    EXPECT_TRUE(first.numbered.Requests().empty()) << "nothing is sent";
+    EXPECT_EQ(dlg->m_pGeofenceDlg->m_pRecords[1].strRadius, CString(L"100")) << "the geofences read stay";
+    EXPECT_TRUE(dlg->m_pBleDlg->m_pRecords[2].bActive) << "the tags read stay";
+    EXPECT_EQ(Param(0, 0)->strValue, CString(L"30"));
+  }
+}
+
+// A line of a page with another page's code (a profile of a definition that numbers its pages
+// otherwise) is refused by name: the device would take its items as the other page's (here a
+// geofence slot).
+TEST_F(TextProfileTest, ALineOfAPageWithAnotherPagesCodeIsRefusedByName) {
+  ConnectTo(first);
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pGeofenceDlg->m_pRecords[1].strRadius == L"100"; }, kTimeoutMs));
+  const std::string geofence = first.numbered.Value(50, 26);
+  first.numbered.ClearRequests();
+  m_folder.Write("saved.profile",
+                 "MODEL=VR600\r\nVERSION=7\r\n"
+                 "GEN,PRG;;05;01#45\r\n"
+                 "GEN,PRG;;50;26#816694E002C1B810012C0100\r\n"
+                 "GEO,PRG;;50;25#816694E002C1B810012C0100\r\n");
+  Change();
+  EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+  EXPECT_TRUE(LogHas(L"\"GEN\" with the code 50")) << "the refusal names the line's page and code";
+  EXPECT_EQ(first.numbered.Requests(), (std::vector<std::string>{"AT^PRG;;05;01#45", "AT^PRG;;50;25#816694E002C1B810012C0100"}));
+  EXPECT_EQ(first.numbered.Value(50, 26), geofence) << "the geofence the line's code names is the device's own";
+  EXPECT_EQ(Param(0, 0)->strValue, CString(L"45"));
 }
 
 TEST_F(TextProfileTest, AProfileOfAnotherModelWithoutItsHeaderOrNotTextIsRefusedAndNothingIsSent) {

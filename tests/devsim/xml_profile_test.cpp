@@ -274,6 +274,49 @@ TEST_F(XmlProfileTest, AnAcknowledgementAfterATabChangeGoesToThePageThatWasSent)
   EXPECT_EQ(ModelValue(dlg, 1, 1), CString(L"5000"));
 }
 
+// A profile changed while another page is shown: each group's acknowledged values land in the page
+// of its own header, never in the page shown.
+TEST_F(XmlProfileTest, AProfileChangedFromAnotherPageAppliesEachGroupToItsOwnPage) {
+  WriteDefinition(
+      "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
+      "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+      "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+      "<item fid=\"Host\" type=\"edit\" curr=\"host1\" max=\"20\"/>"
+      "<item fid=\"User\" type=\"edit\" curr=\"user\" max=\"20\"/></grp>"
+      "<grp id=\"1\" title=\"Server\" hdr=\"SRV\">"
+      "<item fid=\"Address\" type=\"edit\" curr=\"addr1\" max=\"20\"/>"
+      "<item fid=\"Port\" type=\"edit\" curr=\"5000\" max=\"20\"/></grp>"
+      "</brelvano>");
+  ConnectTo(second);
+  const std::string buyer = dlg->m_deviceInfo.strBuyer.ToUtf8();
+  const struct {
+    const char* name;
+    int shown;
+    const char* general[2];
+    const char* server[2];
+  } cases[] = {{"General shown", 0, {"apn2", "host2"}, {"addr2", "6002"}},
+               {"Server shown", 1, {"apn3", "host3"}, {"addr3", "6003"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(platform::WriteWholeFile(
+        path, "<profile buyer=\"" + buyer + "\"><grp hdr=\"GEN\"><ele>" + c.general[0] + "</ele><ele>" + c.general[1] +
+                  "</ele><ele>user</ele></grp><grp hdr=\"SRV\"><ele>" + c.server[0] + "</ele><ele>" + c.server[1] + "</ele></grp></profile>"));
+    dlg->m_tabPages.SetCurSel(c.shown);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nCmdTab == c.shown && Shown(1) != nullptr; }, kTimeoutMs));
+    dlg->m_listLog.ResetContent();
+    Change();
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
+    EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+    EXPECT_EQ(second.config->Body("GEN"), std::string(c.general[0]) + ";" + c.general[1] + ";user");
+    EXPECT_EQ(second.config->Body("SRV"), std::string(c.server[0]) + ";" + c.server[1]);
+    EXPECT_EQ(ModelValue(dlg, 0, 0), CString::FromUtf8(c.general[0]));
+    EXPECT_EQ(ModelValue(dlg, 0, 1), CString::FromUtf8(c.general[1]));
+    EXPECT_EQ(ModelValue(dlg, 1, 0), CString::FromUtf8(c.server[0]));
+    EXPECT_EQ(ModelValue(dlg, 1, 1), CString::FromUtf8(c.server[1]));
+  }
+}
+
 TEST_F(XmlProfileTest, AnInvalidOrForeignProfileShowsWhyAndSendsNothing) {
   ConnectTo(second);
   // A whole profile of this device, and broken copies of it: none may send a line.
@@ -799,28 +842,32 @@ TEST_F(XmlProfileTest, AnAccessPointKeepsItsOwnKeyThroughEverySend) {
 
 // Every kind of value of a $-set page goes from the page through SEND, the device's acknowledgement,
 // the XML profile save and its change into a second device, with the interface in English and in
-// Portuguese (whose dictionary names the parameters otherwise than the language texts): each field
+// Portuguese (whose dictionary names the parameters otherwise than the language texts), and with a
+// Portuguese definition file that names them as the Portuguese language texts do: each field
 // lands as typed or as the device held it, in its own place, and the letter forms are chosen by
-// the definition's own names in both languages.
+// the definition's own names in every case.
 TEST_F(XmlProfileTest, EveryKindOfValueRoundTripsThroughSendAndTheProfileInEitherLanguage) {
-  const std::string page =
-      "<grp id=\"1\" title=\"Network\" hdr=\"NET\">"
-      "<item fid=\"Server Type\" type=\"combo\" num=\"2\" curr=\"TCP\"><ele>TCP</ele><ele>UDP</ele></item>"
-      "<item fid=\"Backup Server Type\" type=\"combo\" num=\"3\" curr=\"UDP\"><ele>TCP</ele><ele>UDP</ele><ele>None</ele></item>"
-      "<item fid=\"Authentication\" type=\"combo\" num=\"3\" curr=\"None\"><ele>None</ele><ele>PAP</ele><ele>Automatic</ele></item>"
-      "<item fid=\"Band\" type=\"combo\" num=\"3\" base=\"5\" curr=\"Low\"><ele>Low</ele><ele>Mid</ele><ele>High</ele></item>"
-      "<item fid=\"Alarm\" type=\"check box\" curr=\"1\"/>"
-      "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
-      "<item fid=\"Password\" type=\"passwd\" curr=\"\" max=\"20\"/>"
-      "<item fid=\"Interval\" type=\"edit_number\" curr=\"30\"/>"
-      "<item fid=\"Mask\" type=\"edit_hex\" curr=\"1A\"/>"
-      "</grp>";
-  const std::string definition = DefinitionWith(page.c_str());
+  // The page, its letter-form parameters named serverType, backupServerType and authentication.
+  auto pageNamed = [](const std::string& serverType, const std::string& backupServerType, const std::string& authentication) {
+    return "<grp id=\"1\" title=\"Network\" hdr=\"NET\">"
+           "<item fid=\"" + serverType + "\" type=\"combo\" num=\"2\" curr=\"TCP\"><ele>TCP</ele><ele>UDP</ele></item>"
+           "<item fid=\"" + backupServerType + "\" type=\"combo\" num=\"3\" curr=\"UDP\"><ele>TCP</ele><ele>UDP</ele><ele>None</ele></item>"
+           "<item fid=\"" + authentication + "\" type=\"combo\" num=\"3\" curr=\"None\"><ele>None</ele><ele>PAP</ele><ele>Automatic</ele></item>"
+           "<item fid=\"Band\" type=\"combo\" num=\"3\" base=\"5\" curr=\"Low\"><ele>Low</ele><ele>Mid</ele><ele>High</ele></item>"
+           "<item fid=\"Alarm\" type=\"check box\" curr=\"1\"/>"
+           "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+           "<item fid=\"Password\" type=\"passwd\" curr=\"\" max=\"20\"/>"
+           "<item fid=\"Interval\" type=\"edit_number\" curr=\"30\"/>"
+           "<item fid=\"Mask\" type=\"edit_hex\" curr=\"1A\"/>"
+           "</grp>";
+  };
+  const std::string definition = DefinitionWith(pageNamed("Server Type", "Backup Server Type", "Authentication").c_str());
+  // A Portuguese definition file names them as the Portuguese language texts do.
+  const std::string portugueseDefinition =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + DefinitionWith(pageNamed("Tipo de servidor", "Tipo de servidor reserva", "Autentica\xC3\xA7\xC3\xA3o").c_str());
   m_folder.Write("Document/POR_LANG.txt",
                  "Server Type=Tipo do Servidor\nBackup Server Type=Tipo do Servidor Reserva\n"
                  "Authentication=Autentica\xC3\xA7\xC3\xA3o do Acesso\nAutomatic=Autom\xC3\xA1tica\nHigh=Alta\n");
-  ASSERT_TRUE(platform::WriteWholeFile(dlg->m_strModuleDir + L"Language XML/BrelvanoParam_VR835_AB_32_Voice_Portu.xml",
-                                       definition.c_str()));
   WriteDefinition(definition);
   // What the user chooses and types (position in the page: combo entry or text), and the field of
   // each parameter that carries one, as the device must get it.
@@ -836,9 +883,15 @@ TEST_F(XmlProfileTest, EveryKindOfValueRoundTripsThroughSendAndTheProfileInEithe
   struct Language {
     const char* name;
     DWORD id;
-  } languages[] = {{"English", 9}, {"Portuguese", 22}};
+    const std::string* portugueseFile;  // the Portuguese definition file's text
+    const wchar_t* firstName;           // the name the model keeps for the first parameter
+  } languages[] = {{"English", 9, &definition, L"Server Type"},
+                   {"Portuguese", 22, &definition, L"Server Type"},
+                   {"Portuguese, a Portuguese definition", 22, &portugueseDefinition, L"Tipo de servidor"}};
   for (const Language& lang : languages) {
     SCOPED_TRACE(lang.name);
+    ASSERT_TRUE(platform::WriteWholeFile(dlg->m_strModuleDir + L"Language XML/BrelvanoParam_VR835_AB_32_Voice_Portu.xml",
+                                         lang.portugueseFile->c_str()));
     if (dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
     m_dlg.reset();
     dlg = Open(lang.id);
@@ -847,7 +900,7 @@ TEST_F(XmlProfileTest, EveryKindOfValueRoundTripsThroughSendAndTheProfileInEithe
     ConnectTo(first);
     dlg->m_tabPages.SetCurSel(1);
     dlg->OnTabSelChange(nullptr, nullptr);
-    ASSERT_TRUE(platform::PumpUntil([&] { return Shown(8) != nullptr && Shown(0)->strName == L"Server Type"; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Shown(8) != nullptr && Shown(0)->strName == lang.firstName; }, kTimeoutMs));
     for (const Typed& t : typed) {
       CWnd* control = Shown(t.position)->pValueWnd;
       ASSERT_NE(control, nullptr);

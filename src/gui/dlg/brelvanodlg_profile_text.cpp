@@ -653,27 +653,52 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
     return FALSE;
   }
   // A line of a page the definition lacks is refused by name: its code could be another page's,
-  // and its values would land in that page's parameters.
+  // and its values would land in that page's parameters. So is a line of a settings page with
+  // another code than the page's (a profile of a definition that numbers its pages otherwise): the
+  // device would take its items as that other page's. Record pages have codes of their own.
   std::vector<CString> refused;
   for (size_t n = 2; n < d->m_textProfileLines.size();) {
     const CString hdr = HeaderWord(d->m_textProfileLines[n]);
+    const CString code = GUI_Base::GetField(d->m_textProfileLines[n], 3, L';');
     bool known = d->m_textProfileLines[n].IsEmpty() || hdr == L"RMAP";
-    for (int t = 0; !known && t < d->m_nTabCount - 2 && t < kMaxTabs; ++t) known = !hdr.IsEmpty() && d->m_tabInfo[t].strHdr == hdr;
+    bool otherCode = false;
+    for (int t = 0; !known && t < d->m_nTabCount - 2 && t < kMaxTabs; ++t) {
+      const TAB_INFO& tab = d->m_tabInfo[t];
+      if (hdr.IsEmpty() || tab.strHdr != hdr) continue;
+      switch (tab.nType) {
+        case TAB_TYPE_GEOFENCE:
+        case TAB_TYPE_BLE:
+        case TAB_TYPE_POLYGON:
+        case TAB_TYPE_GAP_GROUP:
+        case 21:
+        case 22:
+        case 23:
+          known = true;
+          break;
+        default:
+          known = IsNumber(code) && TextToInt(code) == tab.nTabId;
+          otherCode = !known;
+          break;
+      }
+    }
     if (known) {
       ++n;
       continue;
     }
-    if (std::find(refused.begin(), refused.end(), hdr) == refused.end()) {
-      refused.push_back(hdr);
-      d->AddLogLine(L"Error: the profile's page \"" + hdr + L"\" is not in the device's definition; its values were not sent.", TRUE);
+    const CString what = otherCode ? hdr + L"\" with the code " + code : hdr + L"\"";
+    if (std::find(refused.begin(), refused.end(), what) == refused.end()) {
+      refused.push_back(what);
+      d->AddLogLine(L"Error: the profile's page \"" + what + L" is not in the device's definition; its values were not sent.", TRUE);
     }
     d->m_textProfileLines.erase(d->m_textProfileLines.begin() + static_cast<std::ptrdiff_t>(n));
   }
-  d->ApplyProfileToTables(lines);
+  // A profile left without a line is refused before it touches a page (the record pages would be
+  // emptied for a profile that sends nothing).
   if (lines.size() <= 2) {
     AfxMessageBox(L"Profile Empty Data", MB_OK);
     return FALSE;
   }
+  d->ApplyProfileToTables(lines);
   return TRUE;
 }
 

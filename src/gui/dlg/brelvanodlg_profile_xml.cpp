@@ -198,7 +198,7 @@ static CString GenericPageElements(CBrelvanoDlg* d, int nTab) {
         if (chosen < 0) break;
         // The field the page's SEND sends for the same choice (letter forms by the definition's own
         // name, in every interface language).
-        value = brelvano::ComboField(*p, chosen, d->m_defHeader.strS);
+        value = brelvano::ComboField(*p, chosen, d->m_defHeader.strS, brelvano::LetterFormNamesOf(d->m_language));
         break;
       }
       case CTRL_EDIT:

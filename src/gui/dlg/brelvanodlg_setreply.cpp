@@ -181,7 +181,7 @@ void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int n
     switch (p->nCtrlType) {
       case CTRL_COMBO: {
         // A letter form by the definition's own name of the parameter, else the field's number.
-        idx = brelvano::ComboFieldValue(*p, v, m_defHeader.strS);
+        idx = brelvano::ComboFieldValue(*p, v, m_defHeader.strS, brelvano::LetterFormNamesOf(m_language));
         if (idx < 0) idx = 0;
         if (m_strCmdHeader == m_geoGroup.strHdr || m_strCmdHeader == m_bleGroup.strHdr) break;
         for (int o = 0; o < p->nOptions && p->pOptions != nullptr; ++o) {

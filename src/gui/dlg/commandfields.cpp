@@ -2,23 +2,43 @@
 #include "gui/dlg/commandfields.h"
 
 #include "gui/dlg/numberedvalues.h"
+#include "reference/default/multilanguage.h"
 
 namespace brelvano {
 
 namespace {
 constexpr int kAuthenticationLetterValue = 2;
 constexpr const wchar_t kNumericServerTypeModel[] = L"VR325";
+// Language texts of the names.
+constexpr UINT kTextAuthentication = 1129;
+constexpr UINT kTextServerType = 1229;
+constexpr UINT kTextBackupServerType = 1230;
 
 // The definition's own name (a record made elsewhere has only its name).
 const CString& OwnName(const PARAM_INFO& p) { return p.strFid.IsEmpty() ? p.strName : p.strFid; }
 
-bool IsAuthentication(const PARAM_INFO& p) { return OwnName(p) == L"Authentication"; }
+bool Holds(const CString& name, const CString& part) { return !part.IsEmpty() && name.Find(part) >= 0; }
 
-bool IsServerType(const PARAM_INFO& p, const CString& strModelToken) {
+bool IsAuthentication(const PARAM_INFO& p, const LetterFormNames& names) {
+  const CString& own = OwnName(p);
+  return own == L"Authentication" || (!names.authentication.IsEmpty() && own == names.authentication);
+}
+
+bool IsServerType(const PARAM_INFO& p, const CString& strModelToken, const LetterFormNames& names) {
   // "Backup Server Type" holds "Server Type".
-  return OwnName(p).Find(L"Server Type") >= 0 && strModelToken != kNumericServerTypeModel;
+  const CString& own = OwnName(p);
+  return (own.Find(L"Server Type") >= 0 || Holds(own, names.serverType) || Holds(own, names.backupServerType)) &&
+         strModelToken != kNumericServerTypeModel;
 }
 }  // namespace
+
+LetterFormNames LetterFormNamesOf(const CMultiLanguage& language) {
+  auto text = [&language](UINT id) {
+    const CString t = language.LoadString(id);
+    return t == kLanguageErrorText ? CString() : t;
+  };
+  return LetterFormNames{text(kTextAuthentication), text(kTextServerType), text(kTextBackupServerType)};
+}
 
 bool CarriesCommandField(int nCtrlType) {
   switch (nCtrlType) {
@@ -44,22 +64,22 @@ std::vector<int> CommandFieldPositions(const std::vector<const PARAM_INFO*>& par
   return out;
 }
 
-CString ComboLetter(const PARAM_INFO& p, int nValue, const CString& strModelToken) {
-  if (IsAuthentication(p) && nValue == kAuthenticationLetterValue) return L"A";
-  if (IsServerType(p, strModelToken) && (nValue == 0 || nValue == 1)) return nValue == 0 ? L"T" : L"U";
+CString ComboLetter(const PARAM_INFO& p, int nValue, const CString& strModelToken, const LetterFormNames& names) {
+  if (IsAuthentication(p, names) && nValue == kAuthenticationLetterValue) return L"A";
+  if (IsServerType(p, strModelToken, names) && (nValue == 0 || nValue == 1)) return nValue == 0 ? L"T" : L"U";
   return CString();
 }
 
-int ComboFieldValue(const PARAM_INFO& p, const CString& field, const CString& strModelToken) {
-  if (IsAuthentication(p) && field == L"A") return kAuthenticationLetterValue;
-  if (IsServerType(p, strModelToken) && (field == L"T" || field == L"U")) return field == L"T" ? 0 : 1;
+int ComboFieldValue(const PARAM_INFO& p, const CString& field, const CString& strModelToken, const LetterFormNames& names) {
+  if (IsAuthentication(p, names) && field == L"A") return kAuthenticationLetterValue;
+  if (IsServerType(p, strModelToken, names) && (field == L"T" || field == L"U")) return field == L"T" ? 0 : 1;
   return TextToInt(field);
 }
 
-CString ComboField(const PARAM_INFO& p, int option, const CString& strModelToken) {
+CString ComboField(const PARAM_INFO& p, int option, const CString& strModelToken, const LetterFormNames& names) {
   if (p.pOptions == nullptr || option < 0 || option >= p.nOptions) return CString();
   const int value = p.pOptions[option].nValue;
-  const CString letter = ComboLetter(p, value, strModelToken);
+  const CString letter = ComboLetter(p, value, strModelToken, names);
   if (!letter.IsEmpty()) return letter;
   CString out;
   out.Format(L"%d", value);

@@ -8,6 +8,8 @@
 #include "gui/dlg/definitionmodel.h"
 #include "platform/cstring.h"
 
+class CMultiLanguage;
+
 namespace brelvano {
 
 // Whether a parameter of this control type carries a field of its page's command. Check boxes,
@@ -31,11 +33,21 @@ std::vector<int> CommandFieldPositions(const std::vector<const PARAM_INFO*>& par
 // the definition's own name, never by its shown (translated) name, so that every interface language
 // sends the same line. The page's SEND, the XML profile and the acknowledgement applier use this
 // one pair.
+// A definition file written in the interface's language (a local Portuguese definition) names these
+// parameters as that language's texts do: those names are recognised too.
+struct LetterFormNames {
+  CString authentication;
+  CString serverType;
+  CString backupServerType;
+};
+// The names of the loaded language library (empty where it has none).
+LetterFormNames LetterFormNamesOf(const CMultiLanguage& language);
 // The letter for the option value nValue of p; empty when the value travels as its number.
-CString ComboLetter(const PARAM_INFO& p, int nValue, const CString& strModelToken);
+CString ComboLetter(const PARAM_INFO& p, int nValue, const CString& strModelToken, const LetterFormNames& names = {});
 // The option value a field sent for p stands for: a letter form, or the field's number.
-int ComboFieldValue(const PARAM_INFO& p, const CString& field, const CString& strModelToken);
+int ComboFieldValue(const PARAM_INFO& p, const CString& field, const CString& strModelToken,
+                    const LetterFormNames& names = {});
 // The field a choice of p (its option at position option) goes out as.
-CString ComboField(const PARAM_INFO& p, int option, const CString& strModelToken);
+CString ComboField(const PARAM_INFO& p, int option, const CString& strModelToken, const LetterFormNames& names = {});
 
 }  // namespace brelvano

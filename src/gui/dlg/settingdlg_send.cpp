@@ -147,7 +147,8 @@ BOOL CSettingDialog::PageFieldValue(const PARAM_INFO* pParam, CString& value) {
     return TRUE;
   }
   // Letter forms are chosen by the definition's own name: every interface language sends the same.
-  value = brelvano::ComboField(*pParam, option, m_pDefHeader != nullptr ? m_pDefHeader->strS : CString());
+  value = brelvano::ComboField(*pParam, option, m_pDefHeader != nullptr ? m_pDefHeader->strS : CString(),
+                              brelvano::LetterFormNamesOf(m_language));
   return TRUE;
 }
 
