@@ -67,6 +67,21 @@ TEST_F(FailureMessages, AConnectThatGetsNoAnswerSaysSoInTheLog) {
   ExpectInView(L"did not answer", L"then press CONNECT again");
 }
 
+// DISCONNECT pressed while a silent tracker is waited for ends the start without a failure: no
+// "did not answer" and no advice to check the port, also once the start's deadline has passed.
+TEST_F(FailureMessages, ADisconnectByTheUserBlamesNothing) {
+  sim.SetSilent(true);
+  ASSERT_TRUE(SelectSimPort());
+  ClickWithPointer(IDC_BTN_CONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_bPortOpen != FALSE; })) << "the click reaches Connect";
+  ClickWithPointer(IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bPortOpen && !m_dlg->m_bBusy; })) << LogText().ToUtf8();
+  Run(30000);
+  EXPECT_FALSE(LogHas(L"did not answer")) << LogText().ToUtf8();
+  EXPECT_FALSE(LogHas(L"The connection has ended")) << LogText().ToUtf8();
+  EXPECT_TRUE(m_dlg->m_listLog.IsWindowVisible());
+}
+
 TEST_F(FailureMessages, AnOpenWithNoUsbDeviceSaysWhatToDo) {
   ASSERT_TRUE(SelectPort(L"USB"));
   m_folder.Write("chosen_Param.xml", sessiontest::Definition(sessiontest::Tab("General", "GEN")));
