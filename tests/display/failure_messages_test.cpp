@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "../devsim/tracker_fixture.h"
 #include "platform/modal.h"
@@ -48,6 +51,14 @@ class FailureMessages : public sessiontest::TrackerFixture {
     EXPECT_TRUE(displaytest::ScreenShows(m_dlg->m_listLog.GetWidget(), [] { platform::PumpPendingEvents(); }))
         << "the screen does not show the log";
     EXPECT_EQ(m_dlg->m_pSettingDlg, nullptr) << "the window has no pages";
+    // Without pages the log below the logo covers no control and stays inside the window.
+    std::string faults;
+    for (const std::string& f : displaytest::LayoutFaults(m_dlg->GetWidget())) faults += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults;
+    if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
+      displaytest::ScreenUnder(m_dlg->GetWidget())
+          .save(QString::fromUtf8(dir) + "/no-pages-" +
+                QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
   }
   CString LogText() const {
     CString all;
