@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "../devsim/tracker_fixture.h"
 #include "platform/modal.h"
@@ -48,6 +51,14 @@ class FailureMessages : public sessiontest::TrackerFixture {
     EXPECT_TRUE(displaytest::ScreenShows(m_dlg->m_listLog.GetWidget(), [] { platform::PumpPendingEvents(); }))
         << "the screen does not show the log";
     EXPECT_EQ(m_dlg->m_pSettingDlg, nullptr) << "the window has no pages";
+    // Without pages the log below the logo covers no control and stays inside the window.
+    std::string faults;
+    for (const std::string& f : displaytest::LayoutFaults(m_dlg->GetWidget())) faults += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults;
+    if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
+      displaytest::ScreenUnder(m_dlg->GetWidget())
+          .save(QString::fromUtf8(dir) + "/no-pages-" +
+                QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
   }
   CString LogText() const {
     CString all;
@@ -65,6 +76,21 @@ TEST_F(FailureMessages, AConnectThatGetsNoAnswerSaysSoInTheLog) {
   ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_bPortOpen != FALSE; })) << "the click reaches Connect";
   ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen && !m_dlg->m_bBusy; }, 100)) << LogText().ToUtf8();
   ExpectInView(L"did not answer", L"then press CONNECT again");
+}
+
+// DISCONNECT pressed while a silent tracker is waited for ends the start without a failure: no
+// "did not answer" and no advice to check the port, also once the start's deadline has passed.
+TEST_F(FailureMessages, ADisconnectByTheUserBlamesNothing) {
+  sim.SetSilent(true);
+  ASSERT_TRUE(SelectSimPort());
+  ClickWithPointer(IDC_BTN_CONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_bPortOpen != FALSE; })) << "the click reaches Connect";
+  ClickWithPointer(IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bPortOpen && !m_dlg->m_bBusy; })) << LogText().ToUtf8();
+  Run(30000);
+  EXPECT_FALSE(LogHas(L"did not answer")) << LogText().ToUtf8();
+  EXPECT_FALSE(LogHas(L"The connection has ended")) << LogText().ToUtf8();
+  EXPECT_TRUE(m_dlg->m_listLog.IsWindowVisible());
 }
 
 TEST_F(FailureMessages, AnOpenWithNoUsbDeviceSaysWhatToDo) {

@@ -232,7 +232,12 @@ void CBrelvanoDlg::EndRemovedDeviceSession() {
   EndSession();
   if (bTransfer) AddLogLine(m_language.LoadString(kReceiveTextProfileFailed), TRUE);
   AddLogLine(L"Error: the device was removed", TRUE);
-  AddLog(L"Plug the device in again, then press CONNECT.");
+  // A session the USB search started is started again by the plug-in itself (the search stays on,
+  // the controls locked while it connects); a chosen port waits for CONNECT.
+  if (m_bUsbReconnect)
+    AddLog(L"Plug the device in again: the connection starts again by itself.");
+  else
+    AddLog(L"Plug the device in again, then press CONNECT.");
 }
 
 void CBrelvanoDlg::ArmReceiveRest() {

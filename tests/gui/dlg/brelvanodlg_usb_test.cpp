@@ -382,6 +382,48 @@ TEST_F(UsbPlugTest, RemovalDecisions) {
   }
 }
 
+// After an unplug the log's newest line tells what brings the connection back: a session that
+// Connect started with "USB" starts again by itself once the device is plugged in (the UI is locked
+// meanwhile, CONNECT cannot be pressed); a session on a chosen port waits for CONNECT.
+TEST_F(UsbPlugTest, AnUnplugSaysWhatBringsTheConnectionBack) {
+  const DEV_BROADCAST_DEVICEINTERFACE quectel = Interface(kQuectelName);
+  struct Case {
+    const char* what;
+    BOOL usbReconnect;
+    const wchar_t* said;
+    const wchar_t* notSaid;
+  };
+  const Case cases[] = {
+      {"session of the USB search", TRUE, L"starts again by itself", L"press CONNECT"},
+      {"session of a chosen port", FALSE, L"then press CONNECT", L"by itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBrelvanoDlg* dlg = Open();
+    dlg->m_bPortOpen = TRUE;
+    dlg->m_bUsbReconnect = c.usbReconnect;
+    Send(DBT_DEVICEREMOVECOMPLETE, &quectel);
+    Elapse(USB_REMOVED_MS);
+    const int last = dlg->m_listLog.GetCount() - 1;
+    ASSERT_GE(last, 0) << "the unplug is logged";
+    const CString line = dlg->m_listLog.GetText(last);
+    EXPECT_NE(line.Find(c.said), -1) << line.ToUtf8();
+    EXPECT_EQ(line.Find(c.notSaid), -1) << line.ToUtf8();
+    if (c.usbReconnect) {
+      // What the line promises: the plug-in alone connects (the port is only listed here, so
+      // opening it fails and says so).
+      UseDevices(QuectelModule());
+      m_trace.Clear();
+      Send(DBT_DEVICEARRIVAL, &quectel);
+      platform::ModalService::Instance().ExpectMessageBox(IDOK);
+      Elapse(USB_RECONNECT_MS);
+      EXPECT_EQ(m_trace.Steps(), std::vector<CString>{L"Connect /dev/ttyUSB3 tunnel on"});
+      UseDevices({});
+    }
+    m_dlg.reset();
+  }
+}
+
 TEST_F(UsbPlugTest, RemovalCheckNeverEndsALaterSession) {
   CBrelvanoDlg* dlg = Open();
   dlg->m_bPortOpen = TRUE;
