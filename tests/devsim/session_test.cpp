@@ -4,6 +4,7 @@
 // reply wait, and the transmitter's size limit and modem tunnel.
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,47 @@ TEST_F(SessionTest, QueuedCommandsAllGoOutInOrderEachOnce) {
   ASSERT_TRUE(PumpUntil([&] { return sim.ReceivedLines().size() >= typed.size(); })) << "every command went out";
   Elapse(50);
   EXPECT_EQ(sim.ReceivedLines(), typed);
+}
+
+// Commands typed in a session that ends before the transmitter's next pass (the device restarts
+// while the echo of the typed commands is awaited, or the user disconnects and connects again)
+// never reach the device: the restart starts the session again, and the new session's first
+// command is the first the device gets.
+TEST_F(SessionTest, CommandsQueuedBeforeTheSessionEndsNeverReachTheDevice) {
+  m_readyFrom = 1;
+  const std::function<void()> ends[] = {
+      [&] {
+        ASSERT_TRUE(sim.Send("System Start\r\n"));
+        ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strPendingCommand.Find(L"PVRRdy") >= 0; }))
+            << "the restarted device's session queued its ready command";
+      },
+      [&] {
+        Click(IDC_BTN_DISCONNECT);
+        ASSERT_FALSE(m_dlg->m_bPortOpen);
+        Connect();
+      },
+  };
+  for (size_t i = 0; i < std::size(ends); ++i) {
+    SCOPED_TRACE(i == 0 ? "System Start" : "Disconnect, Connect");
+    Connect();
+    Elapse(10);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strPendingCommand == CString(L"AT^$PVRVer;1416\r"); }));
+    Elapse(10);
+    ASSERT_TRUE(PumpUntil([&] { return CountLines("AT^$PVRVer;1416") >= 1; }));
+    sim.ClearReceived();
+    // Two commands typed in a row wait for the transmitter; the session ends first.
+    Type(L"$PVROLDONE");
+    Type(L"$PVROLDTWO");
+    ASSERT_NO_FATAL_FAILURE(ends[i]());
+    Elapse(10);
+    m_dlg->TransmitCommand(L"$PVRMARK\r");
+    ASSERT_TRUE(PumpUntil([&] { return CountLines("$PVRMARK") > 0; }));
+    const std::vector<std::string> got = sim.ReceivedLines();
+    ASSERT_FALSE(got.empty());
+    EXPECT_NE(got.front().find("PVRRdy"), std::string::npos) << "the new session's command comes first";
+    for (const std::string& line : got) EXPECT_EQ(line.find("PVROLD"), std::string::npos) << line;
+    Click(IDC_BTN_DISCONNECT);
+  }
 }
 
 // A typed command whose echo comes in pieces (the first delivery holds no whole line) is still

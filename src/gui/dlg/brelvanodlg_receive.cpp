@@ -292,9 +292,14 @@ void CBrelvanoDlg::ReceiveProfileReply(const CString& strLine) {
 
 void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   if (strLine.GetLength() < 3) return;
-  // The echo of a typed command is not shown; the other lines of its delivery are shown as they stand.
+  // The echo of a typed command is not shown; the other lines of its delivery are shown as they
+  // stand, except a restart of the device, which ends the session whatever was typed.
+  CString bare = strLine;
+  bare.Remove(L'\r');
+  bare.Remove(L'\n');
+  const bool restart = bare.Find(L"System Start") >= 0 && bare != m_session.State().echo.Text();
   bool echo = false;
-  if (m_session.State().echo.Take(strLine, &echo)) {
+  if (!restart && m_session.State().echo.Take(strLine, &echo)) {
     if (!echo) AddLogLine(strLine, TRUE);
     return;
   }

@@ -143,7 +143,13 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
       m_nCmdTab = 0;
       DisablePortCombo();
       if (!CreateChildPages(TRUE)) return;
-      if (m_bUpProtocol) ShowFirstTab();
+      if (m_bUpProtocol) {
+        ShowFirstTab();
+      } else {
+        // A set without a read of every tab has its pages now (from the program's own file or a
+        // downloaded one): the session's own reads ended, and a restart is counted from none.
+        EndOfAutomaticReads();
+      }
     } else {
       LogRefusedDefinition(this, strPath, strWhy);
     }
