@@ -150,6 +150,8 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       }
       if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
     } else {
+      // A geofence write's refusal names no code (or its own): the write ends with it.
+      if (replyCode < 0 || replyCode == 50) EndAwaitedStep(DeviceStep::GeofenceWrite);
       EndTabWrite(L"the device refused it");
       m_bMoreLines = FALSE;
       m_bListBufferPending = FALSE;
@@ -246,6 +248,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       }
       m_nPolygonWriteStep = 0;
     } else if (c == 50) {
+      EndAwaitedStep(DeviceStep::GeofenceWrite);
       // The acknowledged record goes to both tables, once.
       if (HasWindow(m_pGeofenceDlg) && m_pGeofenceDlg->m_pPendingRecord != nullptr) {
         StoreGeofenceRecord(*m_pGeofenceDlg->m_pPendingRecord);
