@@ -796,7 +796,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
     JsonDefinition,   // the JSON definition request, until its start line
     Identity,         // the identity read of a numbered-parameter device
     ZoneList,         // a zone of the zone list read when the Polygon tab opens
-    GeofenceWrite,    // a geofence line of the $-command set, until its acknowledgement
+    GeofenceWrite,    // a geofence line (either command set), until its acknowledgement
+    BleWrite,         // a BLE record line of the numbered set, until its acknowledgement
   };
   // Arms the step's deadline; strRequest is the request as sent (its carriage returns dropped; the
   // step's own command text when empty), named in the message.

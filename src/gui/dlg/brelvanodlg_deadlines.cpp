@@ -45,6 +45,7 @@ constexpr StepDeadline kStepDeadlines[] = {
     {Step::Identity, CBrelvanoDlg::kStepDeadlineMs, L"AT^$ESN_READ", StepEnd::Road},
     {Step::ZoneList, CBrelvanoDlg::kStepDeadlineMs, L"GetPolygonGroupInfo", StepEnd::ZoneList},
     {Step::GeofenceWrite, CBrelvanoDlg::kStepDeadlineMs, L"the geofence line", StepEnd::Write},
+    {Step::BleWrite, CBrelvanoDlg::kStepDeadlineMs, L"the BLE line", StepEnd::Write},
 };
 
 const StepDeadline* FindStep(Step step) {
@@ -59,10 +60,10 @@ void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest) {
   const StepDeadline* row = FindStep(step);
   if (row == nullptr) return;
   m_awaitedStep = step;
-  // A geofence write holds the tab strip until its answer or its deadline: another tab would read
-  // the geofence table again under it.
-  if (step == DeviceStep::GeofenceWrite) {
-    if (!m_awaitedStepLock.IsHeld()) m_awaitedStepLock = TakeTabLock(L"geofence write");
+  // A record write holds the tab strip until its answer or its deadline: another tab would read
+  // the table again under it, and the answer is taken by the tab shown.
+  if (step == DeviceStep::GeofenceWrite || step == DeviceStep::BleWrite) {
+    if (!m_awaitedStepLock.IsHeld()) m_awaitedStepLock = TakeTabLock(L"record write");
   } else {
     m_awaitedStepLock.Release();
   }
@@ -137,7 +138,7 @@ void CBrelvanoDlg::EndGeofenceWrite(const CString& strReason) {
 }
 
 void CBrelvanoDlg::ReportWritesCutByRestart() {
-  if (m_awaitedStep == DeviceStep::GeofenceWrite)
+  if (m_awaitedStep == DeviceStep::GeofenceWrite || m_awaitedStep == DeviceStep::BleWrite)
     LogCutByRestart(L"Error: the device started again before it answered " + m_strAwaitedStep);
   if (m_polygonWrite.IsActive()) {
     CString text;

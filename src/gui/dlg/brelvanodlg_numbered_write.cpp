@@ -614,6 +614,8 @@ LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM, LPARAM lParam) {
     return 0;
   }
   m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";41;" + NumberedWriteNumber2(slot - 1) + L"#" + values + L"\r";
+  // Its answer is the BLE write's only while the BLE tab is the one shown: the write holds the strip.
+  AwaitDeviceStep(DeviceStep::BleWrite, m_strLastCommand);
   QueueCommand(m_strLastCommand, FALSE);
   return 0;
 }

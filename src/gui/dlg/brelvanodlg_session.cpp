@@ -223,7 +223,8 @@ void CBrelvanoDlg::EndSession() {
   m_bJsonDownload = FALSE;
   ResetDownloadState();
   // A geofence line whose acknowledgement the end cuts off is named after the log's clear.
-  const CString cutWrite = m_awaitedStep == DeviceStep::GeofenceWrite ? m_strAwaitedStep : CString();
+  const CString cutWrite =
+      m_awaitedStep == DeviceStep::GeofenceWrite || m_awaitedStep == DeviceStep::BleWrite ? m_strAwaitedStep : CString();
   // With or without a port, nothing of the session runs on after its end.
   KillSessionTimers();
 
