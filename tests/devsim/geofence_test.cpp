@@ -867,3 +867,74 @@ TEST_F(GeofenceUserTest, AddTakesOnlyFreeNumbersAndEditReachesNumbersAboveTheLim
 }
 
 }  // namespace
+
+namespace geofence_test {
+
+// A geofence write of the numbered set holds the tab strip until the device answers it: its answer
+// names no code, and is taken as the geofence write's only while the geofence tab is the one shown.
+// A line from outside (another code's refusal, a bare "RES") gave the strip back; the user chose
+// another tab, and the device's acknowledgement went to that tab: the geofence the device now
+// holds was never listed. Each line arrives while the write's answer is still out.
+TEST_F(GeofenceNumberedUserTest, AGeofenceWriteKeepsTheTabStripUntilTheDeviceAnswersIt) {
+  struct Case {
+    const char* name;
+    int id;               // the geofence added
+    const char* outside;  // a line from outside before the answer ("" for none)
+  } cases[] = {
+      {"answered at once", 2, ""},
+      {"another code's refusal first", 4, "RPR;123456789012345;18;ERROR"},
+      {"a status line first", 5, "RES"},
+  };
+  Connect();
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
+  int other = -1;
+  for (int i = 0; i < dlg->m_nTabCount && other < 0; ++i)
+    if (dlg->m_tabInfo[i].nType != TAB_TYPE_GEOFENCE) other = i;
+  ASSERT_GE(other, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenGeofenceTab();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() >= 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_EQ(dlg->m_geofenceTable[c.id - 1].nId, 0);
+
+    // ADD the geofence, drawn on the map; the device takes the line and does not answer yet.
+    Click(Page(), IDC_GEOFENCE_ADD);
+    ASSERT_TRUE(Page()->m_pDetailDlg->IsWindowVisible());
+    auto* geoId = dynamic_cast<CComboBox*>(Param(L"Geo ID")->pValueWnd);
+    ASSERT_NE(geoId, nullptr);
+    geoId->SetCurSel(c.id - 1);
+    ASSERT_EQ(geoId->GetLBText(c.id - 1), CString(std::to_wstring(c.id).c_str()));
+    dynamic_cast<CComboBox*>(Param(L"IN")->pValueWnd)->SetCurSel(1);
+    CMapDialog* map = NextToMap();
+    ASSERT_NE(map, nullptr);
+    DrawCircle(map, 100, map->CallScript(L"getGeoPos"));
+    sim.SetSilent(true);
+    const size_t received = sim.ReceivedLines().size();
+    Click(map, IDOK);
+    ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() > received && sim.Settled(); }, kTimeoutMs));
+    EXPECT_NE(sim.ReceivedLines().back().find(";50;" + std::to_string(24 + c.id) + "#"), std::string::npos)
+        << sim.ReceivedLines().back();
+    sim.SetSilent(false);
+    EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the write holds the strip";
+
+    if (*c.outside != '\0') {
+      const int before = dlg->m_listLog.GetCount();
+      ASSERT_TRUE(sim.Send(std::string(c.outside) + "\r\n"));
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_listLog.GetCount() > before; }, kTimeoutMs))
+          << "the line was taken";
+    }
+    // The user picks another tab, when the strip lets them.
+    if (dlg->m_tabPages.IsWindowEnabled()) {
+      dlg->m_tabPages.SetCurSel(other);
+      dlg->OnTabSelChange(nullptr, nullptr);
+    }
+    ASSERT_TRUE(sim.Send("RPR;123456789012345;OK\r\n"));
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[c.id - 1].nId == c.id; }, kTimeoutMs))
+        << "the acknowledged geofence is kept";
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+        << "the answer gives the strip back";
+    EXPECT_FALSE(dlg->TabLockHeld());
+  }
+}
+
+}  // namespace

@@ -624,3 +624,40 @@ TEST_F(RecordPagesTest, ASessionEndedUnderAnOperationLeavesNoLockOnTheStrip) {
 }
 
 }  // namespace
+
+namespace recordpages_test {
+
+// A BLE record write of the numbered set holds the tab strip until the device answers it: the
+// answer is taken as the BLE write's only while the BLE tab is the one shown. The detail dialog
+// gave its lock back when it closed, before the answer; the user chose another tab, and the
+// device's acknowledgement went to that tab: the record the device now holds was never listed.
+TEST_F(RecordPagesTest, ABleWriteKeepsTheTabStripUntilTheDeviceAnswersIt) {
+  numbered.SetValue(kBleCode, 0, "0101007D4F2A");
+  LoadBleDefinition();
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  Click(Page(), IDC_BLE_ADD);
+  static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+  // The device takes the line and does not answer yet.
+  sim.SetSilent(true);
+  const size_t received = sim.ReceivedLines().size();
+  FillDetail(L"0.29", L"AB", true);
+  ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() > received && sim.Settled(); }, kTimeoutMs));
+  EXPECT_NE(sim.ReceivedLines().back().find(";41;01#"), std::string::npos) << sim.ReceivedLines().back();
+  sim.SetSilent(false);
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the write holds the strip";
+  // The user picks another tab, when the strip lets them.
+  if (dlg->m_tabPages.IsWindowEnabled()) {
+    dlg->m_tabPages.SetCurSel(1);
+    dlg->OnTabSelChange(nullptr, nullptr);
+  }
+  ASSERT_TRUE(sim.Send("RPR;1234;41;OK\r\n"));
+  EXPECT_TRUE(platform::PumpUntil([&] { return Page()->m_pRecords[1].bActive == 1; }, kTimeoutMs))
+      << "the acknowledged record is kept";
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+      << "the answer gives the strip back";
+  EXPECT_FALSE(dlg->TabLockHeld());
+}
+
+}  // namespace

@@ -808,7 +808,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void EndAwaitedStep();
   // Arms the deadline timer for the earliest step awaited (or stops it when none is).
   void ArmStepDeadline();
-  // Takes the geofence write's lock while that step is awaited, and gives it back when it is not.
+  // Takes the record write's lock while such a step is awaited, and gives it back when it is not.
   void SyncAwaitedStepLock();
   void OnStepDeadline();
   // Ends the definition road: the reason goes to the log, the session ends and the window is usable.

@@ -47,6 +47,7 @@ constexpr StepDeadline kStepDeadlines[] = {
     {Step::ZoneList, CBrelvanoDlg::kStepDeadlineMs, L"GetPolygonGroupInfo", StepEnd::ZoneList},
     {Step::GeofenceWrite, CBrelvanoDlg::kStepDeadlineMs, L"the geofence line", StepEnd::Write},
     {Step::PageWrite, CBrelvanoDlg::kStepDeadlineMs, L"the page's command", StepEnd::Write},
+    {Step::BleWrite, CBrelvanoDlg::kStepDeadlineMs, L"the BLE line", StepEnd::Write},
 };
 
 const StepDeadline* FindStep(Step step) {
@@ -95,10 +96,10 @@ void CBrelvanoDlg::EndAwaitedStep() {
 }
 
 void CBrelvanoDlg::SyncAwaitedStepLock() {
-  // A geofence write holds the tab strip until its answer or its deadline: another tab would read
-  // the geofence table again under it.
-  if (m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite)) {
-    if (!m_awaitedStepLock.IsHeld()) m_awaitedStepLock = TakeTabLock(L"geofence write");
+  // A record write holds the tab strip until its answer or its deadline: another tab would read
+  // the table again under it, and the answer is taken by the tab shown.
+  if (m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite) || m_awaitedSteps.IsAwaited(DeviceStep::BleWrite)) {
+    if (!m_awaitedStepLock.IsHeld()) m_awaitedStepLock = TakeTabLock(L"record write");
   } else {
     m_awaitedStepLock.Release();
   }
@@ -178,7 +179,7 @@ void CBrelvanoDlg::EndPageWrite(const CString& strRequest, const CString& strRea
 
 void CBrelvanoDlg::ReportWritesCutByRestart() {
   for (const brelvano::AwaitedStep& s : m_awaitedSteps.Steps())
-    if (s.step == DeviceStep::GeofenceWrite || s.step == DeviceStep::PageWrite)
+    if (s.step == DeviceStep::GeofenceWrite || s.step == DeviceStep::BleWrite || s.step == DeviceStep::PageWrite)
       LogCutByRestart(L"Error: the device started again before it answered " + s.request);
   if (m_polygonWrite.IsActive()) {
     CString text;

@@ -150,6 +150,9 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       }
       if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
     } else {
+      // A record write's refusal names no code (or its own): the write ends with it.
+      if (replyCode < 0 || replyCode == 50) EndAwaitedStep(DeviceStep::GeofenceWrite);
+      if (replyCode < 0 || replyCode == 41) EndAwaitedStep(DeviceStep::BleWrite);
       EndTabWrite(L"the device refused it");
       m_bMoreLines = FALSE;
       m_bListBufferPending = FALSE;
@@ -246,6 +249,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       }
       m_nPolygonWriteStep = 0;
     } else if (c == 50) {
+      EndAwaitedStep(DeviceStep::GeofenceWrite);
       // The acknowledged record goes to both tables, once.
       if (HasWindow(m_pGeofenceDlg) && m_pGeofenceDlg->m_pPendingRecord != nullptr) {
         StoreGeofenceRecord(*m_pGeofenceDlg->m_pPendingRecord);
@@ -253,6 +257,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         m_pGeofenceDlg->m_pPendingRecord = nullptr;
       }
     } else if (c == 41) {
+      EndAwaitedStep(DeviceStep::BleWrite);
       if (HasWindow(m_pBleDlg) && m_pBleDlg->m_pPendingRecord != nullptr)
         m_pBleDlg->SendMessage(WM_BLE_RECORD, 0, reinterpret_cast<LPARAM>(m_pBleDlg->m_pPendingRecord));
     } else {

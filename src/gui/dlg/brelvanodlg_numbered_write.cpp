@@ -628,6 +628,9 @@ LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM, LPARAM lParam) {
     return 0;
   }
   m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(code) + L";" + NumberedWriteNumber2(index) + L"#" + values + L"\r";
+  // The device's answer names no code: it is the geofence write's only while the geofence tab is
+  // the one shown, so the write holds the strip until that answer or its deadline.
+  AwaitDeviceStep(DeviceStep::GeofenceWrite, m_strLastCommand);
   QueueCommand(m_strLastCommand, FALSE);
   return 0;
 }
@@ -651,6 +654,8 @@ LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM, LPARAM lParam) {
     return 0;
   }
   m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";41;" + NumberedWriteNumber2(slot - 1) + L"#" + values + L"\r";
+  // Its answer is the BLE write's only while the BLE tab is the one shown: the write holds the strip.
+  AwaitDeviceStep(DeviceStep::BleWrite, m_strLastCommand);
   QueueCommand(m_strLastCommand, FALSE);
   return 0;
 }

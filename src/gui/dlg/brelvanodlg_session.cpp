@@ -227,6 +227,7 @@ void CBrelvanoDlg::EndSession() {
   ResetDownloadState();
   // A geofence line whose acknowledgement the end cuts off is named after the log's clear.
   const brelvano::AwaitedStep* cut = m_awaitedSteps.Find(DeviceStep::GeofenceWrite);
+  if (cut == nullptr) cut = m_awaitedSteps.Find(DeviceStep::BleWrite);
   const CString cutWrite = cut != nullptr ? cut->request : CString();
   // With or without a port, nothing of the session runs on after its end.
   KillSessionTimers();

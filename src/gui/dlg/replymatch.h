@@ -26,8 +26,9 @@ enum class DeviceStep {
   JsonDefinition,   // the JSON definition request, until its start line
   Identity,         // the identity read of a numbered-parameter device
   ZoneList,         // a zone of the zone list read when the Polygon tab opens
-  GeofenceWrite,    // a geofence line of the $-command set, until its acknowledgement
+  GeofenceWrite,    // a geofence line (either command set), until its acknowledgement
   PageWrite,        // a page's command of the $-command set (its SEND), until its acknowledgement
+  BleWrite,         // a BLE record line of the numbered set, until its acknowledgement
 };
 
 // The steps of the session's road follow each other: one of them is awaited at a time.
