@@ -73,7 +73,8 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
   }
   // A numbered-parameter definition with one BLE tab (code 41): the slot, the active flag, a choice
   // whose option values start at 1, a number of four digits with two decimals, a hexadecimal text.
-  void LoadBleDefinition() {
+  // kindCurrent is the choice's current value as the definition file gives it.
+  void LoadBleDefinition(const wchar_t* kindCurrent = L"") {
     dlg->m_bUpProtocol = TRUE;
     dlg->m_defHeader.strI = L"1234";
     testsupport::FillTabs(dlg, {{TAB_TYPE_BLE, L"BLE", L"BLE"}, {1, L"Diagnosis", L"DIA"}, {1, L"Profile", L"PRF"}});
@@ -81,7 +82,9 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     dlg->m_nBleTab = 0;
     testsupport::AddStagedParam(dlg, 1, L"Point", 0, 0);
     testsupport::AddStagedParam(dlg, 1, L"Active", 2, 0);
+    dlg->m_stagingParam.strValue = kindCurrent;
     testsupport::AddStagedParam(dlg, 1, L"Kind", 2, 1);
+    dlg->m_stagingParam.strValue.Empty();
     testsupport::AddStagedParam(dlg, 1, L"Level", 0, 0);
     testsupport::AddStagedParam(dlg, 1, L"MAC", 0, 0);
     Param(0, 1)->pOptions[0].strText = L"Disable";
@@ -217,6 +220,27 @@ TEST_F(RecordPagesTest, BleRecordsReadAddedEditedAndDeleted) {
   EXPECT_EQ(static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->GetCurSel(), 1);
   Click(Page()->DetailDialog(), IDC_BLE_DETAIL_CANCEL);
   EXPECT_EQ(Page()->DetailDialog()->ControlCount(), 0);
+}
+
+// ADD starts each choice on the definition's current value, also where the definition names it by
+// its label (the model keeps it as the option's position): OK without touching it writes it.
+TEST_F(RecordPagesTest, BleAddStartsOnTheDefinitionsCurrentChoice) {
+  numbered.SetValue(kBleCode, 0, "0101007D4F2A");
+  LoadBleDefinition(L"Kind 1");
+  ASSERT_NE(Page(), nullptr);
+  EXPECT_EQ(Param(0, 2)->strValue, CString(L"01")) << "the label is kept as its position";
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  Click(Page(), IDC_BLE_ADD);
+  auto* kind = static_cast<CComboBox*>(Param(0, 2)->pValueWnd);
+  ASSERT_NE(kind, nullptr);
+  ASSERT_GE(kind->GetCurSel(), 0) << "a choice is shown";
+  EXPECT_EQ(kind->GetLBText(kind->GetCurSel()), CString(L"Kind 1"));
+  static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+  FillDetail(L"0.29", L"AB", false);
+  EXPECT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, 1) == "0102001DAB00"; }, kTimeoutMs))
+      << "the option of value 2 is written";
 }
 
 // A plain edit travels as sign and magnitude in its field: the device's value is shown as the number

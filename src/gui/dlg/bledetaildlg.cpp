@@ -185,7 +185,12 @@ void CBleDetailDlg::BuildControls() {
           if (at >= 0) pCombo->SetItemData(at, static_cast<DWORD_PTR>(o));
         }
         if (!editing) {
-          pCombo->SetCurSel(pCombo->FindStringExact(-1, tr(p->strValue)));
+          const int option = brelvano::PageDefaultComboOption(pMain, *p);
+          int select = -1;
+          for (int item = 0; option >= 0 && item < pCombo->GetCount(); ++item) {
+            if (static_cast<int>(pCombo->GetItemData(item)) == option) select = item;
+          }
+          pCombo->SetCurSel(select);
         } else if (active) {
           pCombo->SetCurSel(m_record.bActive);
         } else {

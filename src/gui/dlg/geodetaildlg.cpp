@@ -219,13 +219,7 @@ void CGeoDetailDlg::BuildControls() {
           for (int o = 0; o < p->nOptions && p->pOptions != nullptr; ++o)
             combo->AddString(brelvano::PageTranslate(pMain, p->pOptions[o].strText));
           if (!bEdit) {
-            const CString wanted = brelvano::PageTranslate(pMain, p->strValue);
-            for (int o = 0; o < combo->GetCount(); ++o) {
-              if (combo->GetLBText(o) == wanted) {
-                combo->SetCurSel(o);
-                break;
-              }
-            }
+            combo->SetCurSel(brelvano::PageDefaultComboOption(pMain, *p));
           } else if (Is(p, L"IN")) {
             combo->SetCurSel(m_record.bIn);
           } else if (Is(p, L"OUT")) {

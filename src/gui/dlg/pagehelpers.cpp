@@ -6,6 +6,7 @@
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/guibase.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/valuecodec.h"
 #include "platform/dialog.h"
 #include "platform/listctrl.h"
 #include "reference/control/listctrlex/listctrlex.h"
@@ -25,6 +26,19 @@ constexpr int kFirstValueColumn = 2;
 bool PageParentUsesUpProtocol(const CWnd* pParent) {
   const auto* pMain = dynamic_cast<const CBrelvanoDlg*>(pParent);
   return pMain != nullptr && pMain->m_bUpProtocol;
+}
+
+int PageDefaultComboOption(const CWnd* pParent, const PARAM_INFO& p) {
+  const auto* pMain = dynamic_cast<const CBrelvanoDlg*>(pParent);
+  const bool json = pMain != nullptr && pMain->m_deviceInfo.bJsonParam != 0;
+  const ComboForm form = StoredComboForm(PageParentUsesUpProtocol(pParent), json);
+  const int option = DecodeComboChoice(p, p.strValue, form);
+  if (option >= 0) return option;
+  // Otherwise the value is matched as the combo shows it (letter case aside).
+  const CString shown = PageTranslate(pParent, p.strValue);
+  for (int k = 0; p.pOptions != nullptr && k < p.nOptions; ++k)
+    if (PageTranslate(pParent, p.pOptions[k].strText).CompareNoCase(shown) == 0) return k;
+  return -1;
 }
 
 void PageTakeListFromSettingsPage(CWnd* pParent, CPtrList* pList) {

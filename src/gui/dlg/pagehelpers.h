@@ -14,11 +14,15 @@ class CDialog;
 class CWnd;
 class GUI_Base;
 struct MSG;
+struct PARAM_INFO;
 
 namespace brelvano {
 
 // TRUE when the main window (pParent) runs the numbered-parameter command set.
 bool PageParentUsesUpProtocol(const CWnd* pParent);
+// The option (from 0) a detail dialog's combo starts on when adding a record: the definition's
+// current value of p, read in the form the main window's model keeps it; -1 for none.
+int PageDefaultComboOption(const CWnd* pParent, const PARAM_INFO& p);
 // The main window's dictionary text for a name (the name itself without a main window).
 CString PageTranslate(const CWnd* pParent, const CString& text);
 // Before a page's detail dialog puts its own controls into the records of pList: when the main

@@ -17,7 +17,7 @@ namespace {
 
 constexpr wchar_t kBuyer[] = L"ACME";
 
-// The profile file the save writes for one generic group holding one value.
+// The profile file the save writes for one generic group (the definition's "GEN") holding one value.
 std::string OneValueProfile(const CString& value) {
   const CString text = CString(L"<?xml version=\"1.0\"?>\r\n\t<profile model=\"VR600\" buyer=\"") + kBuyer +
                        L"\" protocol=\"1\" ver=\"12\">\r\n\t\t<grp hdr=\"GEN\">\r\n\t\t\t<ele>" +
@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(DecodeProfileXmlEntities(escaped) == value);
   if (value.Find(L'&') < 0) FUZZ_CHECK(DecodeProfileXmlEntities(value) == value);
 
+  // The device's definition has the group the written profile holds (a group it lacks is refused).
   CBrelvanoDlg* dlg = fuzzsupport::FreshMainWindow();
+  fuzzsupport::LoadNumberedDefinition(dlg, true);
   dlg->m_defHeader.strD = (flags & 0x01) ? L"," : L";";
   dlg->m_deviceInfo.strBuyer = kBuyer;
   dlg->m_geoGroup.strHdr = L"GEO";
@@ -59,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              dlg->m_strPendingProfileLine == L"PLS" || dlg->m_strPendingProfileLine == L"PLG");
   fuzzsupport::SettleMainWindow();
 
-  // A value as the save writes it: read back as its command line when the device's character set
-  // carries it, else refused whole.
+  // A value as the save writes it into the definition's first group: read back as its command line
+  // when the device's character set carries it, else refused whole.
   if (Writable(value)) {
     const BOOL read = LoadXmlProfileLines(dlg, fuzzsupport::WriteScratchFile("written.xml", OneValueProfile(value)));
     if (brelvano::DeviceCanCarry(value)) {
