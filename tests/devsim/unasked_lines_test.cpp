@@ -3,6 +3,7 @@
 // they hold) or reported when the device never answers; a status or version answer to a command
 // typed on the command line, or a geofence list line that comes after its read gave up, changes
 // nothing of the loaded session.
+#include <cctype>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,7 +39,12 @@ class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
       const std::string bare = devsim::BareCommandLine(line);
       if (bare.compare(0, 6, "$TGEN;") != 0) return false;
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_echo) out.SendLine("$TGEN;Res;" + bare.substr(6));
+      if (!m_echo) return true;
+      std::string echoed = bare.substr(6);
+      // A device that keeps its text values in capitals echoes them so.
+      if (m_capitals)
+        for (char& ch : echoed) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      out.SendLine("$TGEN;Res;" + echoed);
       return true;
     });
   }
@@ -83,8 +89,14 @@ class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
     m_dlg->PreTranslateMessage(&enter);
   }
 
+  void Capitals(bool capitals) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_capitals = capitals;
+  }
+
   std::mutex m_mutex;
   bool m_echo = true;
+  bool m_capitals = false;
 };
 
 // The device stores the values it is sent and echoes them: a value holding "lock", "invalid", "err"
@@ -128,6 +140,36 @@ TEST_F(UnaskedLinesTest, APageSendIsTakenByItsEchoOrReportedWhenUnanswered) {
       ExpectUsable();
     }
   }
+}
+
+// The device acknowledges with its values normalised (in capitals): the words "LOCK", "INVALID",
+// "ERR" inside the echoed values are still its data, not its refusal.
+TEST_F(UnaskedLinesTest, APageSendEchoedInCapitalsIsAcknowledged) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  Capitals(true);
+  for (const wchar_t* apn : {L"unlocked.net", L"invalidcars.com", L"Blackberry.net"}) {
+    SCOPED_TRACE(CString(apn).ToUtf8());
+    m_dlg->m_listLog.ResetContent();
+    Send(apn);
+    ASSERT_TRUE(Drive([&] { return Held(1) == apn; }, 10)) << "the acknowledged value is kept\n" << LogText();
+    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+    EXPECT_FALSE(LogHas(L"Error")) << LogText();
+  }
+}
+
+// The user presses SEND twice, with another value the second time, before the first answer: both
+// commands are acknowledged, the page holds the second value and no acknowledged command is
+// reported unanswered.
+TEST_F(UnaskedLinesTest, TwoSendsInARowAreBothAcknowledged) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  m_dlg->m_listLog.ResetContent();
+  Send(L"first.net");
+  Send(L"second.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;second.net;30") && Held(1) == L"second.net"; }, 10)) << LogText();
+  Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+  EXPECT_EQ(Held(1), CString(L"second.net"));
+  EXPECT_FALSE(LogHas(L"Error")) << LogText();
+  ExpectUsable();
 }
 
 // The user types a status or version query on the command line and the device answers it (once

@@ -64,6 +64,11 @@ void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs
                                [&](const AwaitedStep& s) {
                                  if (road) return IsRoadStep(s.step);
                                  if (step == DeviceStep::ZoneList) return s.step == step;
+                                 // A page's command sent again (its values changed) takes the place
+                                 // of the one before: the session holds the values of the last one.
+                                 if (step == DeviceStep::PageWrite)
+                                   return s.step == step &&
+                                          replymatch::CommandWord(s.request) == replymatch::CommandWord(request);
                                  return s.step == step && s.request == request;
                                }),
                 m_steps.end());
@@ -139,15 +144,22 @@ bool AnswersStatusRequest(const CString& line, const CString& request) {
 }
 
 CString SetReplyWords(const CString& line, const CString& sentBody, wchar_t sep) {
+  // The device echoes a value as it keeps it: its letter case and the spaces around it may differ
+  // from what was sent.
+  const auto kept = [](CString v) {
+    v.Trim();
+    v.MakeLower();
+    return v;
+  };
   std::vector<CString> sent;
   if (!sentBody.IsEmpty()) {
     for (const CString& v : replymatch::SplitFields(sentBody, sep))
-      if (!v.IsEmpty()) sent.push_back(v);
+      if (!kept(v).IsEmpty()) sent.push_back(kept(v));
   }
   CString words;
   bool first = true;
   for (const CString& field : replymatch::SplitFields(line, sep)) {
-    if (std::find(sent.begin(), sent.end(), field) != sent.end()) continue;
+    if (std::find(sent.begin(), sent.end(), kept(field)) != sent.end()) continue;
     if (!first) words += CString(sep);
     words += field;
     first = false;

@@ -76,6 +76,11 @@ TEST(ReplyMatchTest, RefusalWordsAreLookedForOutsideTheEchoedValues) {
       {L"$TCGF;Res;3;1;37.5;127.2;100;Clocktower", L"3;1;37.5;127.2;100;Clocktower", false},
       {L"$TPRF;Res;error", L"error", false},
       {L"$T;Res;GEN;OK", L"0;web;30", false},
+      // The device echoes the values as it keeps them: in capitals, without the spaces around.
+      {L"$TGEN;Res;0;UNLOCKED.NET;30", L"0;unlocked.net;30", false},
+      {L"$TGEN;Res;0;Invalidcars.com;30", L"0;invalidcars.com;30", false},
+      {L"$TAPS;Res;2;Block B;pw", L"2;Block B ;pw", false},
+      {L"$TAPS;Res;2; Block B;pw", L"2;Block B;pw", false},
       // Its verdict outside them is a refusal, in any letter case.
       {L"$TGEN;Res;ERROR", L"0;unlocked.net;30", true},
       {L"$TGEN;Res;Invalid Value;unlocked.net", L"0;unlocked.net;30", true},
