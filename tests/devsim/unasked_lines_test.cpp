@@ -191,7 +191,7 @@ TEST_F(UnaskedLinesTest, AnAnswerToATypedCommandChangesNothingOfTheLoadedSession
     }
     Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
     for (size_t i = before; i < sim.ReceivedLines().size(); ++i) {
-      const std::string& line = sim.ReceivedLines()[i];
+      const std::string line = sim.ReceivedLines()[i];
       if (devsim::BareCommandLine(line) == bare) continue;  // the typed command itself
       EXPECT_EQ(line.find("$PVRRPT"), std::string::npos) << "no status chain: " << line;
       EXPECT_EQ(line.find("$PVRGetXml"), std::string::npos) << "no definition asked again: " << line;
