@@ -1,6 +1,6 @@
 // CBrelvanoDlg: keyboard and mouse input before the dialog sees it (the command line, the
 // engineering-mode code), the communication log's pop-up menu, the busy cursor, dragging by the
-// background, the About entry of the title area and the hidden console button.
+// background, the About entry (title area, Menu key) and the hidden console button.
 #include "gui/dlg/brelvanodlg.h"
 
 #include "platform/clock.h"
