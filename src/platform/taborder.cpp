@@ -1,6 +1,7 @@
 // The Tab order of a window's child controls (see taborder.h).
 #include "platform/taborder.h"
 
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -22,7 +23,55 @@ std::vector<QWidget*> StopsInChain(const QWidget* parent) {
     if (p->parentWidget() == parent && p->focusPolicy() != Qt::NoFocus) out.push_back(p);
   return out;
 }
+
+// The property of a group placed by KeepTabStopsAfter: the stop it follows.
+constexpr char kTabPlace[] = "platformTabPlaceAfter";
+
+// w is a stop of its own inside group: it takes the keyboard, is no part of a compound control (the
+// edit field of a spin box), and does not hand its focus to another widget (a combo box's edit field).
+bool IsGroupStop(const QWidget* w, const QWidget* group) {
+  if (w->focusPolicy() == Qt::NoFocus) return false;
+  if (w->focusProxy() != nullptr && !w->isAncestorOf(w->focusProxy())) return false;
+  for (const QWidget* p = w->parentWidget(); p != nullptr && p != group; p = p->parentWidget())
+    if (p->focusProxy() != nullptr) return false;
+  return true;
+}
+
+void PlaceGroupStops(QWidget* group, QWidget* after) {
+  QWidget* window = group->window();
+  if (after->window() != window || after->focusPolicy() == Qt::NoFocus || group->isWindow()) return;
+  std::vector<QWidget*> stops;
+  QWidget* p = window->nextInFocusChain();
+  for (int n = 0; p != nullptr && p != window && n < kMaxChain; ++n, p = p->nextInFocusChain())
+    if (group->isAncestorOf(p) && IsGroupStop(p, group)) stops.push_back(p);
+  // As in MoveInTabOrder: the window a stop for the while, so the ring's ends are told apart.
+  const Qt::FocusPolicy kept = window->focusPolicy();
+  if (kept == Qt::NoFocus) window->setFocusPolicy(Qt::TabFocus);
+  QWidget* prev = after;
+  for (QWidget* s : stops) {
+    QWidget::setTabOrder(prev, s);
+    prev = s;
+  }
+  if (kept == Qt::NoFocus) window->setFocusPolicy(kept);
+}
 }  // namespace
+
+void KeepTabStopsAfter(QWidget* group, QWidget* after) {
+  if (group == nullptr || after == nullptr) return;
+  group->setProperty(kTabPlace, QVariant::fromValue(QPointer<QWidget>(after)));
+  PlaceGroupStops(group, after);
+}
+
+void FollowTabPlace(QWidget* w) {
+  if (w == nullptr) return;
+  for (QWidget* p = w->parentWidget(); p != nullptr && !p->isWindow(); p = p->parentWidget()) {
+    const QVariant place = p->property(kTabPlace);
+    if (!place.isValid()) continue;
+    QPointer<QWidget> after = place.value<QPointer<QWidget>>();
+    if (after != nullptr) PlaceGroupStops(p, after);
+    return;
+  }
+}
 
 int TabOrderPosition(const QWidget* w) {
   if (w == nullptr) return -1;

@@ -322,6 +322,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const wchar_t* lpszClassName, const wchar_t
   // a disabled one).
   else if (ownWindow) widget->setEnabled(true);
   if (ownedPopup) widget->raise();
+  // A control made inside a page that keeps its place in the Tab order joins the page's stops.
+  if (child) platform::FollowTabPlace(widget);
 
   CREATESTRUCT cs{lpParam, nullptr, pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
                   r.Height(), r.Width(), r.top, r.left, static_cast<LONG>(dwStyle),
@@ -670,6 +672,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     }
     case WM_CONTEXTMENU: {
+      // An edit field shows its own menu (its widget's), as the system's edit control does: the
+      // request goes no further.
+      if (m_pWidget != nullptr &&
+          m_pWidget->property("platformWindowClass").toString().compare(QStringLiteral("EDIT"), Qt::CaseInsensitive) == 0)
+        return 0;
       CWnd* parent = GetParent();
       if (parent != nullptr && (GetStyle() & WS_CHILD)) return parent->SendMessage(WM_CONTEXTMENU, wParam, lParam);
       return 0;

@@ -428,8 +428,19 @@ bool WndHook::Translate(QEvent* event) {
         // Parents may still want it, as DefWindowProc passes it up.
       }
       QPoint g = ce->globalPos();
-      Dispatch(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(self), WndHookPointParam(g.x(), g.y()), &def);
-      return LookupHandle(self) != wnd || !def;
+      // A request from the keyboard (the Menu key, Shift+F10) has no point: -1, -1, as on Windows, for
+      // the window to put its menu where its focus is.
+      const LPARAM where = ce->reason() == QContextMenuEvent::Keyboard ? static_cast<LPARAM>(-1) : WndHookPointParam(g.x(), g.y());
+      Dispatch(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(self), where, &def);
+      if (LookupHandle(self) != wnd || !def) return true;
+      // A child control's default passed the request to its parent window already; the toolkit is not
+      // to pass it up a second time. An edit field's own menu is its widget's, which still runs.
+      if ((wnd->GetStyle() & WS_CHILD) &&
+          m_widget->property("platformWindowClass").toString().compare(QStringLiteral("EDIT"), Qt::CaseInsensitive) != 0) {
+        ce->accept();
+        return true;
+      }
+      return false;
     }
     default:
       return false;

@@ -1,15 +1,21 @@
 // On a real X display, with the user's own pointer (XTest): a right click on the top band offers the
 // About entry, which opens the About box. Its texts ("Brelvano 정보") are drawn with real glyphs, not
 // the empty box a font draws for a character it lacks, and the program icon in it shows the box's
-// own background where the picture is transparent, not the picture's magenta key colour.
+// own background where the picture is transparent, not the picture's magenta key colour. The Menu
+// key offers the same entry wherever the focus is, but on the log, which has its own menu.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
+#include <QApplication>
 #include <QFont>
 #include <QGlyphRun>
 #include <QImage>
 #include <QTextLayout>
 #include <QPoint>
 #include <QWidget>
+
+#include <vector>
 
 #include "../devsim/tracker_fixture.h"
 #include "platform/modal.h"
@@ -86,6 +92,63 @@ TEST_F(AboutBox, TheEntryAndTheBoxShowRealGlyphsAndTheIconWithoutItsKeyColour) {
   input.MoveTo(QPoint(title.left + 4, title.CenterPoint().y));
   input.Click(3);
   EXPECT_TRUE(PumpUntil([&] { return shown; })) << "the right click opens the About box";
+}
+
+// The popup menus the program asked for since the script's records were cleared.
+std::vector<platform::ModalRecord> MenusShown() {
+  std::vector<platform::ModalRecord> menus;
+  for (const platform::ModalRecord& r : platform::ModalService::Instance().Records())
+    if (r.kind == platform::ModalKind::PopupMenu) menus.push_back(r);
+  return menus;
+}
+
+bool OffersAbout(const platform::ModalRecord& menu) {
+  for (const MenuTemplateItem& item : menu.menuItems)
+    if (item.id == IDM_ABOUTBOX) return true;
+  return false;
+}
+
+TEST_F(AboutBox, TheMenuKeyOpensTheEntryWhereverTheFocusIsButOnTheLog) {
+  // The user puts the focus on a control, then presses the Menu key: the one menu the program shows.
+  const auto menuOn = [&](CWnd& control, UINT chosen) -> std::vector<platform::ModalRecord> {
+    control.SetFocus();
+    EXPECT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == control.GetWidget(); }));
+    platform::ModalService::Instance().ClearRecords();
+    platform::ModalService::Instance().ExpectMenu(chosen);
+    EXPECT_TRUE(input.Key(XK_Menu)) << "the keyboard has the Menu key";
+    EXPECT_TRUE(PumpUntil([&] { return !MenusShown().empty(); })) << "a menu is offered";
+    platform::PumpPendingEvents();
+    return MenusShown();
+  };
+  // Controls without a menu of their own: the device list, a button, the tab strip.
+  for (CWnd* control : std::vector<CWnd*>{&m_dlg->m_listDevice, &m_dlg->m_btnOpen, &m_dlg->m_tabPages}) {
+    SCOPED_TRACE(control->GetWidget()->metaObject()->className());
+    const std::vector<platform::ModalRecord> menus = menuOn(*control, 0);
+    ASSERT_EQ(menus.size(), 1u) << "one menu for one key";
+    EXPECT_TRUE(OffersAbout(menus[0]));
+    EXPECT_EQ(QApplication::focusWidget(), control->GetWidget()) << "the focus stays where the user put it";
+  }
+
+  // The log keeps its own menu.
+  {
+    const std::vector<platform::ModalRecord> menus = menuOn(m_dlg->m_listLog, 0);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_FALSE(OffersAbout(menus[0])) << "the log's own menu, not the About entry";
+  }
+
+  // The entry chosen opens the About box.
+  m_dlg->m_tabPages.SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == m_dlg->m_tabPages.GetWidget(); }));
+  bool shown = false;
+  platform::ModalService::Instance().ExpectMenu(IDM_ABOUTBOX);
+  platform::ModalService::Instance().ExpectDialog(
+      [&](CDialog&) -> INT_PTR {
+        shown = true;
+        return IDOK;
+      },
+      IDD_ABOUTBOX);
+  ASSERT_TRUE(input.Key(XK_Menu));
+  EXPECT_TRUE(PumpUntil([&] { return shown; })) << "the Menu key's entry opens the About box";
 }
 
 }  // namespace about_box_test

@@ -1,7 +1,8 @@
 // On a real X display, with the user's own keys (XTest): the keyboard in the main window. The tab
 // strip keeps the focus through tab changes by keys, every Tab stop shows that it has the focus,
 // the invisible console button is no Tab stop, and the window tells the window manager that it
-// is not to be resized.
+// is not to be resized. The page's fields come in the Tab order right after the tab strip, before
+// the log and the command line, also once a tab change has made them anew.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -138,6 +139,44 @@ TEST_F(FocusOnScreen, EveryTabStopShowsTheFocusAndTheConsoleButtonIsNone) {
         << "the screen shows the focus on it";
     if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
       displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/focus-" + QString::number(i) + ".png");
+  }
+}
+
+TEST_F(FocusOnScreen, ThePageFieldsFollowTheTabStripAndComeBeforeTheLog) {
+  ConnectAndWait();
+  ASSERT_TRUE(ClickTabOfType(1, kTimeoutMs)) << "the first tab clicked";
+  QWidget* strip = dlg->m_tabPages.GetWidget();
+  QWidget* log = dlg->m_listLog.GetWidget();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == strip && Settled(); }, kTimeoutMs));
+  // The first page, then the next one (Ctrl+Tab makes its fields anew), then the first again.
+  const int tabs[] = {0, 1, 0};
+  for (int tab : tabs) {
+    SCOPED_TRACE("tab " + std::to_string(tab));
+    if (dlg->m_tabPages.GetCurSel() != tab) {
+      ASSERT_TRUE(tab > dlg->m_tabPages.GetCurSel() ? input.KeyWith(XK_Control_L, XK_Tab)
+                                                     : input.KeyWithBoth(XK_Control_L, XK_Shift_L, XK_Tab));
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.GetCurSel() == tab && Settled() && Focus() == strip; },
+                                      kTimeoutMs));
+    }
+    QWidget* page = dlg->m_pSettingDlg->GetWidget();
+    ASSERT_TRUE(page->isVisible());
+    // Tab from the strip: the page's first field.
+    ASSERT_TRUE(input.Key(XK_Tab));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Focus() != strip; }, kTimeoutMs));
+    QWidget* first = Focus();
+    EXPECT_TRUE(first != nullptr && page->isAncestorOf(first)) << "Tab from the strip reaches " << NameOf(first);
+    // From the log, Shift+Tab: the page's last field, and Tab from there the log again.
+    dlg->m_listLog.SetFocus();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == log; }, kTimeoutMs));
+    ASSERT_TRUE(input.KeyWith(XK_Shift_L, XK_Tab));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Focus() != log; }, kTimeoutMs));
+    QWidget* last = Focus();
+    EXPECT_TRUE(last != nullptr && page->isAncestorOf(last)) << "Shift+Tab from the log reaches " << NameOf(last);
+    ASSERT_TRUE(input.Key(XK_Tab));
+    EXPECT_TRUE(platform::PumpUntil([&] { return Focus() == log; }, kTimeoutMs)) << "now on " << NameOf(Focus());
+    // Back on the strip for the next tab change.
+    dlg->m_tabPages.SetFocus();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == strip; }, kTimeoutMs));
   }
 }
 

@@ -2,9 +2,13 @@
 // $-command set device, whose BLE records are not read: the user picks a settings tab and then the
 // BLE tab; the BLE tab shows the BLE page (an empty table), and the settings page of the tab before
 // is gone from the screen. An open BLE detail dialog keeps the tab strip against a refusal line and
-// a click on another tab.
+// a click on another tab. With the keyboard, the BLE page's controls come right after the tab strip
+// and before the log.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
+#include <QApplication>
 #include <QPoint>
 #include <QString>
 
@@ -63,6 +67,35 @@ TEST_F(TabPageOnScreen, TheBleTabOfADollarSetDeviceShowsItsOwnPage) {
       << "the screen shows the BLE page's table";
   if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
     displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/ble-tab.png");
+}
+
+TEST_F(TabPageOnScreen, TheBlePageControlsFollowTheTabStripAndComeBeforeTheLog) {
+  ConnectServing(kDefinition);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+      kTimeoutMs));
+  ASSERT_NE(dlg->m_pBleDlg, nullptr) << "the definition has a BLE page";
+  ASSERT_TRUE(ClickTabOfType(TAB_TYPE_BLE)) << "the BLE tab is chosen";
+  QWidget* page = dlg->m_pBleDlg->GetWidget();
+  ASSERT_TRUE(platform::PumpUntil([&] { return page->isVisible() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  // A second click on the tab shown puts the focus on the strip.
+  ASSERT_TRUE(ClickTabOfType(TAB_TYPE_BLE));
+  QWidget* strip = dlg->m_tabPages.GetWidget();
+  QWidget* log = dlg->m_listLog.GetWidget();
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return page->isVisible() && QApplication::focusWidget() == strip && dlg->m_tabPages.IsWindowEnabled(); },
+      kTimeoutMs))
+      << "the click gives the strip the focus; it is on "
+      << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+      << (page->isAncestorOf(QApplication::focusWidget()) ? " in the page" : "");
+  ASSERT_TRUE(input.Key(XK_Tab));
+  ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::focusWidget() != strip; }, kTimeoutMs));
+  EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << "Tab from the strip reaches the BLE page";
+  dlg->m_listLog.SetFocus();
+  ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::focusWidget() == log; }, kTimeoutMs));
+  ASSERT_TRUE(input.KeyWith(XK_Shift_L, XK_Tab));
+  ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::focusWidget() != log; }, kTimeoutMs));
+  EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << "Shift+Tab from the log reaches the BLE page";
 }
 
 TEST_F(TabPageOnScreen, ThePageEndsAboveTheLogAndTheLayoutCheckFindsAnyPixelTheyShare) {

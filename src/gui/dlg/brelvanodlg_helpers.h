@@ -1,10 +1,11 @@
 // Small helpers of the main window's own sources (not for other classes): whether a child page has
-// its window, the place of the communication log, and the decimal texts that profile lines and
+// its window, a page's place in the Tab order, the place of the communication log, and the decimal texts that profile lines and
 // command packets are built of.
 #pragma once
 
 #include "platform/cstring.h"
 #include "platform/gdi.h"
+#include "platform/taborder.h"
 
 namespace brelvano {
 
@@ -12,6 +13,14 @@ namespace brelvano {
 template <class Page>
 bool HasWindow(const Page* page) {
   return page != nullptr && page->GetSafeHwnd() != nullptr;
+}
+
+// A page's fields are Tab stops right after the tab strip, before the log and the command line,
+// also those the page makes later (a tab change rebuilds the settings page's fields).
+template <class Page, class Strip>
+void KeepPageAfterTabStrip(Page* page, Strip& strip) {
+  if (page == nullptr || page->GetWidget() == nullptr || strip.GetWidget() == nullptr) return;
+  platform::KeepTabStopsAfter(page->GetWidget(), strip.GetWidget());
 }
 
 // The communication log's place in the main window's client area, from the tab strip's window

@@ -1,6 +1,6 @@
 // CBrelvanoDlg: keyboard and mouse input before the dialog sees it (the command line, the
 // engineering-mode code), the communication log's pop-up menu, the busy cursor, dragging by the
-// background, the About entry of the title area and the hidden console button.
+// background, the About entry (title area, Menu key) and the hidden console button.
 #include "gui/dlg/brelvanodlg.h"
 
 #include "platform/clock.h"
@@ -11,6 +11,14 @@
 
 signed char g_nConsoleClicks = 0;
 
+namespace brelvanodlg_input {
+// The communication log's own menu (copy, clear, ...), at a point on the screen.
+void ShowLogMenu(CWnd* owner, POINT pt) {
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_LOG_POPUP)) return;
+  if (CMenu* popup = menu.GetSubMenu(0)) popup->TrackPopupMenu(TPM_RIGHTBUTTON, pt.x, pt.y, owner);
+}
+}  // namespace brelvanodlg_input
 
 BOOL CBrelvanoDlg::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_KEYDOWN) {
@@ -47,14 +55,9 @@ BOOL CBrelvanoDlg::PreTranslateMessage(MSG* pMsg) {
     }
   } else if (pMsg->message == WM_RBUTTONUP && m_listLog.GetSafeHwnd() != nullptr &&
              pMsg->hwnd == m_listLog.GetSafeHwnd()) {
-    CMenu menu;
-    if (menu.LoadMenu(IDR_LOG_POPUP)) {
-      if (CMenu* popup = menu.GetSubMenu(0)) {
-        POINT pt{0, 0};
-        GetCursorPos(&pt);
-        popup->TrackPopupMenu(TPM_RIGHTBUTTON, pt.x, pt.y, this);
-      }
-    }
+    POINT pt{0, 0};
+    GetCursorPos(&pt);
+    brelvanodlg_input::ShowLogMenu(this, pt);
   }
   return CDialog::PreTranslateMessage(pMsg);
 }
@@ -124,11 +127,25 @@ void CBrelvanoDlg::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void CBrelvanoDlg::OnContextMenu(CWnd* pWnd, CPoint point) {
-  // The title area (the band above the tab strip) offers the About box, as a system menu would.
-  if (pWnd != this && pWnd != &m_staticTitle && pWnd != &m_staticCompany && pWnd != &m_staticComPort) return;
+  // The title area (the band above the tab strip) offers the About box, as a system menu would; so
+  // does the Menu key wherever the focus is in the window, but on the log, which has its own menu
+  // (an edit field's own menu answers the key before it comes here).
+  const bool byKey = point.x == -1 && point.y == -1;
+  if (byKey) {
+    if (pWnd != nullptr && m_listLog.GetSafeHwnd() != nullptr && pWnd->GetSafeHwnd() == m_listLog.GetSafeHwnd()) {
+      CRect log;
+      m_listLog.GetWindowRect(&log);
+      brelvanodlg_input::ShowLogMenu(this, POINT{log.left + 4, log.top + 4});
+      return;
+    }
+    CRect title;
+    m_staticTitle.GetWindowRect(&title);
+    point = CPoint(title.left + 4, title.CenterPoint().y);
+  }
+  if (!byKey && pWnd != this && pWnd != &m_staticTitle && pWnd != &m_staticCompany && pWnd != &m_staticComPort) return;
   CPoint client = point;
   ScreenToClient(&client);
-  if (m_tabPages.GetSafeHwnd() != nullptr) {
+  if (!byKey && m_tabPages.GetSafeHwnd() != nullptr) {
     CRect tab;
     m_tabPages.GetWindowRect(&tab);
     ScreenToClient(&tab);

@@ -14,6 +14,7 @@
 #include "platform/trace.h"
 
 using brelvano::HasWindow;
+using brelvano::KeepPageAfterTabStrip;
 
 namespace {
 
@@ -91,6 +92,7 @@ BOOL CBrelvanoDlg::CreateChildPages(BOOL bCreate) {
       m_pSettingDlg = new CSettingDialog(this);
       if (!m_pSettingDlg->Create(IDD_SETTING_DIALOG, this)) TRACE(L"settings page: no window\n");
       if (ended()) return FALSE;
+      KeepPageAfterTabStrip(m_pSettingDlg, m_tabPages);
     }
     if (m_pSettingDlg == nullptr) return FALSE;
     m_pSettingDlg->SetDeviceInfo(&m_deviceInfo, &m_defHeader);
@@ -127,6 +129,7 @@ BOOL CBrelvanoDlg::CreateChildPages(BOOL bCreate) {
       m_pGeofenceDlg = new CGeofenceDialog(this);
       if (!m_pGeofenceDlg->Create(IDD_GEOFENCE_PAGE, this)) TRACE(L"geofence page: no window\n");
       if (ended() || m_pGeofenceDlg == nullptr) return FALSE;
+      KeepPageAfterTabStrip(m_pGeofenceDlg, m_tabPages);
       m_pGeofenceDlg->SetDeviceInfo(&m_deviceInfo, &m_defHeader);
       m_pGeofenceDlg->SetPageDefinition(m_geoGroup, TabParamList(geofenceTab));
       m_pGeofenceDlg->ShowWindow(SW_HIDE);
@@ -135,6 +138,7 @@ BOOL CBrelvanoDlg::CreateChildPages(BOOL bCreate) {
       m_pBleDlg = new CBleDialog(this);
       if (!m_pBleDlg->Create(IDD_BLE_PAGE, this)) TRACE(L"BLE page: no window\n");
       if (ended() || m_pBleDlg == nullptr) return FALSE;
+      KeepPageAfterTabStrip(m_pBleDlg, m_tabPages);
       m_pBleDlg->SetPageDefinition(m_bleGroup, TabParamList(bleTab));
       m_pBleDlg->ShowWindow(SW_HIDE);
     }

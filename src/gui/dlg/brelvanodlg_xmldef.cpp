@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/definitionloading.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
@@ -251,6 +252,7 @@ void CBrelvanoDlg::CreateSubFileZonePage() {
       DeletePage(m_pGeofenceDlg);
       m_pGeofenceDlg = new CGeofenceDialog(this);
       if (!m_pGeofenceDlg->Create(IDD_GEOFENCE_PAGE, this)) TRACE(L"geofence page: no window\n");
+      brelvano::KeepPageAfterTabStrip(m_pGeofenceDlg, m_tabPages);
       m_pGeofenceDlg->SetDeviceInfo(&m_deviceInfo, &m_defHeader);
       m_pGeofenceDlg->SetPageDefinition(m_geoGroup, &m_pParamLists[i]);
       m_pGeofenceDlg->ShowWindow(SW_HIDE);
@@ -261,6 +263,7 @@ void CBrelvanoDlg::CreateSubFileZonePage() {
       DeletePage(m_pBleDlg);
       m_pBleDlg = new CBleDialog(this);
       if (!m_pBleDlg->Create(IDD_BLE_PAGE, this)) TRACE(L"BLE page: no window\n");
+      brelvano::KeepPageAfterTabStrip(m_pBleDlg, m_tabPages);
       m_pBleDlg->SetPageDefinition(m_bleGroup, &m_pParamLists[i]);
       m_pBleDlg->ShowWindow(SW_HIDE);
       return;
@@ -691,6 +694,7 @@ void CBrelvanoDlg::SetPolygonGroupTitle(int nGroup, const CString& strTitle) {
   if (m_pSettingDlg == nullptr) {
     m_pSettingDlg = new CSettingDialog(this);
     if (!m_pSettingDlg->Create(IDD_SETTING_DIALOG, this)) TRACE(L"settings page: no window\n");
+    brelvano::KeepPageAfterTabStrip(m_pSettingDlg, m_tabPages);
   }
   if (nGroup == 1)
     m_pSettingDlg->m_strDetailTitle = strTitle;
