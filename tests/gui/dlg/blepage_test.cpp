@@ -112,7 +112,9 @@ TEST_F(BlePageTest, AddEditAndDeleteChangeTheTableOnlyWhenAcknowledged) {
   EXPECT_FALSE(detail->IsWindowVisible());
   EXPECT_EQ(detail->ControlCount(), 0);
   EXPECT_TRUE(page->IsWindowEnabled());
-  EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
+  // The record's write holds the tab strip until the device answers it: the answer is taken by
+  // the tab shown.
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled());
   EXPECT_EQ(detail->m_record.strValues, CString(L";1;0;1A00"));
   EXPECT_EQ(page->m_list.GetItemCount(), 1) << "nothing listed before the acknowledgement";
   Acknowledge();
