@@ -916,15 +916,25 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
   return old != m_dwExStyle;
 }
 
+namespace {
+void WndFocusPassedOn(QWidget* from, QWidget* to);
+}  // namespace
+
 BOOL CWnd::ShowWindow(int nCmdShow) {
   if (m_pWidget == nullptr) return FALSE;
   BOOL wasVisible = m_pWidget->isVisibleTo(m_pWidget->parentWidget()) ? TRUE : FALSE;
   switch (nCmdShow) {
-    case SW_HIDE:
+    case SW_HIDE: {
       platform::PassActivationToOwner(m_pWidget);
+      QWidget* window = m_pWidget->window();
+      QWidget* focus = window != m_pWidget ? window->focusWidget() : nullptr;
+      const bool focusInside = focus != nullptr && (focus == m_pWidget || m_pWidget->isAncestorOf(focus));
       m_pWidget->hide();
+      // A page hidden with the focus that a disabled control gave it passes that focus on.
+      if (focusInside) WndFocusPassedOn(focus, window->focusWidget());
       m_dwStyle &= ~WS_VISIBLE;
       break;
+    }
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
       m_pWidget->showMinimized();
@@ -967,6 +977,12 @@ QHash<const QWidget*, FocusLoss>& FocusLosses() {
   static auto* table = new QHash<const QWidget*, FocusLoss>();
   return *table;
 }
+// The focus a control's disabling gave to `from` went on to `to` without the user: it is still
+// where it went, for that control.
+void WndFocusPassedOn(QWidget* from, QWidget* to) {
+  for (FocusLoss& earlier : FocusLosses())
+    if (earlier.went == from) earlier.went = to;
+}
 }  // namespace
 
 BOOL CWnd::EnableWindow(BOOL bEnable) {
@@ -978,8 +994,12 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
   m_pWidget->setEnabled(bEnable != FALSE);
   if (focusInside) {
     // The toolkit moved the focus on (or cleared it); it comes back when the control is enabled
-    // again, unless the user or the program has put it elsewhere meanwhile.
-    FocusLosses().insert(m_pWidget, FocusLoss{focus, window->focusWidget()});
+    // again, unless the user or the program has put it elsewhere meanwhile. A control that had
+    // been given the focus by another's disabling passes it on by its own: the focus went on, not
+    // elsewhere, for that other control too.
+    QWidget* now = window->focusWidget();
+    WndFocusPassedOn(focus, now);
+    FocusLosses().insert(m_pWidget, FocusLoss{focus, now});
   } else if (bEnable) {
     const FocusLoss loss = FocusLosses().take(m_pWidget);
     if (loss.had != nullptr && window->focusWidget() == loss.went.data() && loss.had->isEnabled() &&

@@ -98,6 +98,24 @@ TEST_F(TabPageOnScreen, TheBlePageControlsFollowTheTabStripAndComeBeforeTheLog) 
   EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << "Shift+Tab from the log reaches the BLE page";
 }
 
+// The BLE tab's read disables the strip, then the page's own buttons that took the focus from it:
+// when both are given back, the focus the user's click put on the strip is there again.
+TEST_F(TabPageOnScreen, AClickOnTheBleTabLeavesTheFocusOnTheStrip) {
+  ConnectServing(kDefinition);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+      kTimeoutMs));
+  ASSERT_NE(dlg->m_pBleDlg, nullptr) << "the definition has a BLE page";
+  ASSERT_TRUE(ClickTabOfType(TAB_TYPE_BLE)) << "the BLE tab is chosen";
+  QWidget* page = dlg->m_pBleDlg->GetWidget();
+  QWidget* strip = dlg->m_tabPages.GetWidget();
+  ASSERT_TRUE(platform::PumpUntil([&] { return page->isVisible() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  EXPECT_TRUE(platform::PumpUntil([&] { return QApplication::focusWidget() == strip; }, kTimeoutMs))
+      << "the focus is on "
+      << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+      << (page->isAncestorOf(QApplication::focusWidget()) ? " in the page" : "");
+}
+
 TEST_F(TabPageOnScreen, ThePageEndsAboveTheLogAndTheLayoutCheckFindsAnyPixelTheyShare) {
   ConnectServing(kDefinition);
   ASSERT_TRUE(platform::PumpUntil(

@@ -56,6 +56,7 @@ class FocusKeep : public platform::test::ScriptedModalTest {
     dlg.DestroyWindow();
     ScriptedModalTest::TearDown();
   }
+  CWnd* m_passedOn = nullptr;  // a control a case disabled in turn, enabled again after it
   CWnd* Item(int id) { return dlg.GetDlgItem(id); }
   bool FocusOn(int id) {
     return platform::PumpUntil([&] { return QApplication::focusWidget() == Item(id)->GetWidget(); }, 5000);
@@ -99,6 +100,12 @@ TEST_F(FocusKeep, AControlDisabledWithTheFocusGetsItBackWhenEnabled) {
       {"disabled and enabled twice over", [](FocusKeep& t) {
          t.Item(kFirst)->EnableWindow(FALSE);
        }, kFirst},
+      {"the control it went to is disabled in turn and passes it on", [](FocusKeep& t) {
+         CWnd* went = CWnd::GetFocus();
+         ASSERT_NE(went, nullptr);
+         t.m_passedOn = went;
+         went->EnableWindow(FALSE);
+       }, kFirst},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +116,9 @@ TEST_F(FocusKeep, AControlDisabledWithTheFocusGetsItBackWhenEnabled) {
     c.meanwhile(*this);
     Item(kFirst)->EnableWindow(TRUE);
     EXPECT_TRUE(FocusOn(c.expected)) << "focus on " << (CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0);
+    if (m_passedOn != nullptr) m_passedOn->EnableWindow(TRUE);
+    m_passedOn = nullptr;
+    EXPECT_TRUE(FocusOn(c.expected)) << "and keeps it";
   }
   // A control that never had the focus takes none when it is enabled.
   Item(kSecond)->SetFocus();
