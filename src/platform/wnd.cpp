@@ -972,6 +972,7 @@ namespace {
 struct FocusLoss {
   QPointer<QWidget> had;
   QPointer<QWidget> went;
+  bool passedOn = false;  // it had the focus only as given to it by another control's disabling
 };
 QHash<const QWidget*, FocusLoss>& FocusLosses() {
   static auto* table = new QHash<const QWidget*, FocusLoss>();
@@ -998,13 +999,33 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
     // been given the focus by another's disabling passes it on by its own: the focus went on, not
     // elsewhere, for that other control too.
     QWidget* now = window->focusWidget();
+    bool passedOn = false;
+    for (const FocusLoss& earlier : FocusLosses()) passedOn = passedOn || earlier.went == focus;
     WndFocusPassedOn(focus, now);
-    FocusLosses().insert(m_pWidget, FocusLoss{focus, now});
+    FocusLosses().insert(m_pWidget, FocusLoss{focus, now, passedOn});
   } else if (bEnable) {
     const FocusLoss loss = FocusLosses().take(m_pWidget);
     if (loss.had != nullptr && window->focusWidget() == loss.went.data() && loss.had->isEnabled() &&
         loss.had->isVisible() && (loss.had == m_pWidget || m_pWidget->isAncestorOf(loss.had))) {
+      QWidget* went = loss.went.data();
       loss.had->setFocus(Qt::OtherFocusReason);
+      // The focus went back without the user. Had this control held it for one disabled earlier, it is
+      // again where that one's focus went; had this control its own focus, a control that held it
+      // for this one in turn has no claim on it any more.
+      if (went != nullptr && window->focusWidget() == loss.had.data()) {
+        for (auto it = FocusLosses().begin(); it != FocusLosses().end();) {
+          if (it->went != went) {
+            ++it;
+          } else if (loss.passedOn) {
+            it->went = loss.had;
+            ++it;
+          } else if (it->passedOn) {
+            it = FocusLosses().erase(it);
+          } else {
+            ++it;
+          }
+        }
+      }
     }
   }
   if (!bEnable) {

@@ -106,6 +106,14 @@ TEST_F(FocusKeep, AControlDisabledWithTheFocusGetsItBackWhenEnabled) {
          t.m_passedOn = went;
          went->EnableWindow(FALSE);
        }, kFirst},
+      {"the control it went to is disabled in turn and enabled again first", [](FocusKeep& t) {
+         CWnd* went = CWnd::GetFocus();
+         ASSERT_NE(went, nullptr);
+         went->EnableWindow(FALSE);
+         went->EnableWindow(TRUE);
+         EXPECT_EQ(CWnd::GetFocus(), went) << "back to the control it went to";
+         (void)t;
+       }, kFirst},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
