@@ -2,7 +2,7 @@
 // strip keeps the focus through tab changes by keys, every Tab stop shows that it has the focus,
 // the invisible console button is no Tab stop, and the window tells the window manager that it
 // is not to be resized. The page's fields come in the Tab order right after the tab strip, before
-// the log and the command line, also once a tab change has made them anew.
+// the log and the command line, also once a tab change has made them anew, each once and in order.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -177,6 +177,64 @@ TEST_F(FocusOnScreen, ThePageFieldsFollowTheTabStripAndComeBeforeTheLog) {
     // Back on the strip for the next tab change.
     dlg->m_tabPages.SetFocus();
     ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == strip; }, kTimeoutMs));
+  }
+}
+
+// Tab from the strip goes through every field of the page shown once, in order, then to the log;
+// Shift+Tab from the log goes back the same way; no field of a hidden page is a stop.
+TEST_F(FocusOnScreen, TabAndShiftTabGoThroughEveryFieldOfThePageShownOnce) {
+  static constexpr char kFields[] =
+      "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+      "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+      "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
+      "<item fid=\"User\" type=\"edit\" curr=\"me\" max=\"20\"/></grp>"
+      "<grp id=\"1\" title=\"Report\" hdr=\"RPT\"><item fid=\"Interval\" type=\"edit\" curr=\"30\" max=\"5\"/>"
+      "<item fid=\"Unit\" type=\"combo\" num=\"2\" curr=\"s\"><ele>s</ele><ele>m</ele></item>"
+      "<item fid=\"Count\" type=\"edit\" curr=\"3\" max=\"5\"/><item fid=\"Limit\" type=\"edit\" curr=\"9\" max=\"5\"/></grp>"
+      "</brelvano>";
+  ConnectServing(kFields);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Settled() && dlg->m_tabPages.GetItemCount() >= 2; }, kTimeoutMs));
+  ASSERT_TRUE(ClickTabOfType(1, kTimeoutMs)) << "the first tab clicked";
+  QWidget* strip = dlg->m_tabPages.GetWidget();
+  QWidget* log = dlg->m_listLog.GetWidget();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == strip && Settled(); }, kTimeoutMs));
+  const int tabs[] = {0, 1, 0};
+  for (int tab : tabs) {
+    SCOPED_TRACE("tab " + std::to_string(tab));
+    if (dlg->m_tabPages.GetCurSel() != tab) {
+      ASSERT_TRUE(tab > dlg->m_tabPages.GetCurSel() ? input.KeyWith(XK_Control_L, XK_Tab)
+                                                     : input.KeyWithBoth(XK_Control_L, XK_Shift_L, XK_Tab));
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.GetCurSel() == tab && Settled() && Focus() == strip; },
+                                      kTimeoutMs));
+    }
+    QWidget* page = dlg->m_pSettingDlg->GetWidget();
+    // Forward from the strip to the log.
+    std::vector<QWidget*> forward;
+    for (int n = 0; n < 30; ++n) {
+      QWidget* before = Focus();
+      ASSERT_TRUE(input.Key(XK_Tab));
+      ASSERT_TRUE(platform::PumpUntil([&] { return Focus() != before; }, kTimeoutMs)) << "Tab moved on from " << NameOf(before);
+      if (Focus() == log) break;
+      forward.push_back(Focus());
+    }
+    ASSERT_EQ(Focus(), log) << "Tab reached the log";
+    for (size_t i = 0; i < forward.size(); ++i) {
+      EXPECT_TRUE(page->isAncestorOf(forward[i]) && forward[i]->isVisible()) << "stop " << i << ": " << NameOf(forward[i]);
+      for (size_t j = 0; j < i; ++j) EXPECT_NE(forward[i], forward[j]) << "stop " << i << " twice: " << NameOf(forward[i]);
+    }
+    // The page's SEND button, then one stop a field.
+    EXPECT_EQ(forward.size(), tab == 0 ? 4u : 5u) << [&] { std::string s; for (QWidget* w : forward) s += NameOf(w) + "; "; return s; }();
+    // Back from the log to the strip: the same stops, the other way.
+    std::vector<QWidget*> back;
+    for (int n = 0; n < 30; ++n) {
+      QWidget* before = Focus();
+      ASSERT_TRUE(input.KeyWith(XK_Shift_L, XK_Tab));
+      ASSERT_TRUE(platform::PumpUntil([&] { return Focus() != before; }, kTimeoutMs)) << "Shift+Tab moved on from " << NameOf(before);
+      if (Focus() == strip) break;
+      back.push_back(Focus());
+    }
+    ASSERT_EQ(Focus(), strip) << "Shift+Tab reached the strip";
+    EXPECT_EQ(std::vector<QWidget*>(back.rbegin(), back.rend()), forward);
   }
 }
 
