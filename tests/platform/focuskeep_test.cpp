@@ -114,6 +114,13 @@ TEST_F(FocusKeep, AControlDisabledWithTheFocusGetsItBackWhenEnabled) {
          EXPECT_EQ(CWnd::GetFocus(), went) << "back to the control it went to";
          (void)t;
        }, kFirst},
+      {"the control it went to is disabled in turn, the user chooses another, then it is enabled", [](FocusKeep& t) {
+         CWnd* went = CWnd::GetFocus();
+         ASSERT_NE(went, nullptr);
+         went->EnableWindow(FALSE);
+         t.Item(kHidden)->SetFocus();
+         went->EnableWindow(TRUE);
+       }, kHidden},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
