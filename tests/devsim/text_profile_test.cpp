@@ -419,12 +419,14 @@ TEST_F(TextProfileTest, ListEntriesComeBackAsTheDeviceHeldThem) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(second.numbered.Value(18, i), entries[i]);
 }
 
-// A BLE record whose value has no form on the line (a number field without a width) is refused by
-// the save, naming its parameter: no file, so that no change can empty the device's record.
+// A BLE record whose value has no form on the line (a number field without a width) is read as the
+// device sent it, never as "0", and refused by the save, naming its parameter: no file, so that no
+// change can empty the device's record.
 TEST_F(TextProfileTest, ABleValueWithoutItsFieldRefusesTheSaveNamingIt) {
   m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
   first.numbered.SetValue(41, 0, "011234");
   ConnectTo(first);
+  EXPECT_EQ(dlg->m_bleTable[0].strValues, CString(L";1234"));
   platform::ModalService::Instance().ExpectMessageBox(IDOK);
   platform::ModalService::Instance().ClearRecords();
   dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
@@ -434,6 +436,77 @@ TEST_F(TextProfileTest, ABleValueWithoutItsFieldRefusesTheSaveNamingIt) {
   EXPECT_FALSE(LogHas(L"Profile Saved Successfully!"));
   EXPECT_FALSE(platform::FileExists(path)) << "no profile is written";
   EXPECT_EQ(first.numbered.Value(41, 0), "011234");
+}
+
+// The same with an alert (element 06) after the APN.
+std::string WithAlert() {
+  std::string xml = kDefinition;
+  const std::string apn = "    <item fid=\"Apn\" type=\"edit\" ID=\"4\"/>\n";
+  xml.insert(xml.find(apn) + apn.size(), "    <item fid=\"Overspeed\" type=\"alert_id\" ID=\"6\"/>\n");
+  return xml;
+}
+
+// An alert number goes into the profile in its two hexadecimal digits and back into the device; one
+// the line cannot carry (above 255) refuses the save, naming its parameter, and writes no file.
+TEST_F(TextProfileTest, AnAlertNumberRoundTripsOrRefusesTheSaveNamingIt) {
+  m_folder.Write("Document/A_Param_7.xml", WithAlert());
+  struct Case {
+    const char* held;
+    const char* saved;        // the item in the file; nullptr: refused
+    const wchar_t* refusal;
+  } cases[] = {
+      {"01FF", ";06#01FF", nullptr},
+      {"0007", ";06#0007", nullptr},
+      {"0112C", nullptr, L"The alert id of \"Overspeed\" is not from 0 to 255: no profile was saved."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    path.Format(L"%s/alert%d.profile", platform::GetCurrentFolder().GetString(), n++);
+    first.numbered.SetValue(5, 6, c.held);
+    second.numbered.SetValue(5, 6, "0000");
+    ConnectTo(first);
+    platform::ModalService::Instance().ClearRecords();
+    if (c.refusal != nullptr) platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+    const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
+    if (c.refusal != nullptr) {
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(records[0].text, CString(c.refusal));
+      EXPECT_TRUE(LogHas(c.refusal));
+      EXPECT_FALSE(platform::FileExists(path)) << "no profile is written";
+      continue;
+    }
+    EXPECT_TRUE(records.empty());
+    EXPECT_NE(FileText().find(c.saved), std::string::npos) << FileText();
+    ConnectTo(second);
+    Change();
+    EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+    EXPECT_EQ(second.numbered.Value(5, 6), c.held);
+  }
+}
+
+// BLE slots from the 101st on have three-digit element numbers, in the device's answers and in the
+// profile alike: a profile saved with 120 slots holds every record and gives each back to its slot.
+TEST_F(TextProfileTest, BleRecordsBeyondTheHundredthSlotRoundTrip) {
+  // The slot count a JSON definition with a BLE maximum of 120 sets (an XML definition keeps it).
+  struct BleCount {
+    int before = g_nBleCount;
+    BleCount() { SetBleCount(120); }
+    ~BleCount() { SetBleCount(before); }
+  } count;
+  for (int nn : {99, 100, 119}) first.numbered.SetValue(41, nn, "01");
+  ConnectTo(first);
+  dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  EXPECT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  EXPECT_NE(FileText().find("BLE,PRG;;41;00#01;02#01;99#01;100#01;119#01\r\n"), std::string::npos) << FileText();
+
+  ConnectTo(second);
+  for (int nn : {0, 99, 100, 119}) EXPECT_NE(second.numbered.Value(41, nn), "01") << nn;
+  Change();
+  EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+  for (int nn : {0, 99, 100, 119}) EXPECT_EQ(second.numbered.Value(41, nn), "01") << nn;
+  EXPECT_EQ(dlg->m_bleTable[119].bActive, 1) << "the table holds slot 120";
 }
 
 // A save through the Profile tab that writes nothing (a BLE value refused) leaves the profile row

@@ -161,6 +161,14 @@ bool DecodeBleValue(CString& values, const FIELD_FORMAT& f, CString& text) {
       return true;
     case CTRL_EDIT:
     case CTRL_EDIT_NUMBER: {
+      if (f.nWidth < 1 || f.nWidth > kMaxFieldDigits) {
+        // A field the definition gives no digits (or more than the writers take) has no known end
+        // on the line: the rest of the record stays as the device sent it, a value no writer
+        // takes, so that the record is never written back without it.
+        text = values;
+        values.Empty();
+        return true;
+      }
       const CString field = take(f.nWidth);
       if (f.nDecimals > 0) {
         text = SignedHexToScaledText(field, f.nDecimals);

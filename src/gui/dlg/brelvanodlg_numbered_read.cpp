@@ -223,8 +223,9 @@ void CBrelvanoDlg::SendGeofenceReadRequest(int nTab) {
 void CBrelvanoDlg::SendBleReadRequest(int nTab) {
   (void)nTab;
   BeginRequestLine();
-  // The element numbers are two digits: at most 100 slots are addressed.
-  const int total = std::min(g_nBleCount, 100);
+  // Element n is slot n + 1, for every slot: three digits from slot 101 on, as the writes and the
+  // profiles address it.
+  const int total = std::min(g_nBleCount, kBleSlots);
   const LineCut cut = CutElements(
       m_nReqNext, total, [](int a) { return a; }, [](int a) { return (a + 1) % kElementsPerLine == 0; }, &m_nReqNext);
   SendRecordRequestLine(41, cut.elements, cut.last);

@@ -558,7 +558,8 @@ void CBrelvanoDlg::ParseBleReadReply(CString line) {
   for (const Item& item : ReplyItems(line)) {
     if (item.empty) continue;
     BLE_INFO rec;
-    if (!item.valid || item.nn > 99 || !DecodeBleItem(def, item.nn, item.value, rec)) {
+    // Element n is slot n + 1, three digits from slot 101 on, as the read asked for it.
+    if (!item.valid || item.nn >= g_nBleCount || !DecodeBleItem(def, item.nn, item.value, rec)) {
       TRACE(L"BLE reply: element %d skipped\n", item.nn);
       continue;
     }

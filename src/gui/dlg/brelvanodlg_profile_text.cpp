@@ -335,6 +335,14 @@ BOOL CBrelvanoDlg::TextProfileValue(const PARAM_INFO& p, CString& value) {
       value = p.strValue;
       return TRUE;
     case CTRL_ALERT_ID: {
+      // The line carries the alert number in two hexadecimal digits: a longer one would be read
+      // as another number, or shift the values after it.
+      const int number = brelvano::DecodeAlertNumber(p.strAlertId, bJson);
+      if (number < 0 || number > 255) {
+        if (m_strProfileRefusal.IsEmpty())
+          m_strProfileRefusal = L"The alert id of \"" + Translate(p.strName) + L"\" is not from 0 to 255: no profile was saved.";
+        return FALSE;
+      }
       value.Format(L"%02X", TextToInt(p.strValue));
       value += brelvano::AlertNumberToDevice(p.strAlertId, bJson);
       return TRUE;

@@ -145,11 +145,23 @@ TEST(BleRecordCodec, EveryWidthRoundTrips) {
     EXPECT_EQ(text, CString(c.value));
     EXPECT_TRUE(wire.IsEmpty());
   }
-  // A number field without a width has no digits to hold a value: it is refused, not written empty.
+  // A number field without a width (or wider than 8 digits) has no digits to hold a value: it is
+  // refused, not written empty. Read, it is no "0": the rest of the record stays as the device sent
+  // it, and a writer given it back refuses it.
   for (int type : {CTRL_EDIT, CTRL_EDIT_NUMBER}) {
-    CString wire, error;
-    EXPECT_FALSE(EncodeBleValue(L"1234", {type, 0, 0}, wire, error));
-    EXPECT_FALSE(error.IsEmpty());
+    for (int width : {0, 9}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << ", width " << width);
+      CString wire, error;
+      EXPECT_FALSE(EncodeBleValue(L"1234", {type, width, 0}, wire, error));
+      EXPECT_FALSE(error.IsEmpty());
+      CString values = L"1234", text;
+      ASSERT_TRUE(brelvano::DecodeBleValue(values, {type, width, 0}, text));
+      EXPECT_EQ(text, CString(L"1234"));
+      EXPECT_TRUE(values.IsEmpty());
+      error.Empty();
+      EXPECT_FALSE(EncodeBleValue(text, {type, width, 0}, wire, error));
+      EXPECT_FALSE(error.IsEmpty());
+    }
   }
 }
 
