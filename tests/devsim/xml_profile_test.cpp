@@ -362,7 +362,8 @@ TEST_F(XmlProfileTest, AnInvalidOrForeignProfileShowsWhyAndSendsNothing) {
 // A value the device's character set cannot carry would reach it as '?': the profile is refused
 // before its first line, naming the parameter (and showing no letter of a password).
 TEST_F(XmlProfileTest, AValueTheDeviceCannotCarryRefusesTheProfileNamingItsParameter) {
-  WriteDefinition(DefinitionWith("<grp id=\"1\" title=\"Report\" hdr=\"RPT\"><item fid=\"Key\" type=\"passwd\"/></grp>"));
+  WriteDefinition(DefinitionWith((std::string("<grp id=\"1\" title=\"Report\" hdr=\"RPT\"><item fid=\"Key\" type=\"passwd\"/></grp>") +
+                                  kListPages).c_str()));
   ConnectTo(second);
   struct Case {
     const char* name;
@@ -373,6 +374,8 @@ TEST_F(XmlProfileTest, AValueTheDeviceCannotCarryRefusesTheProfileNamingItsParam
        L"The value of \"APN\" holds \"\u00E3\", which the device's character set cannot carry: nothing was sent."},
       {"a password", "<grp hdr=\"RPT\"><ele>s\xC3\xA3o</ele></grp>",
        L"The value of \"Key\" holds a character that the device's character set cannot carry: nothing was sent."},
+      {"a driver entry", "<grp hdr=\"HAD\"><ele>RemoveAllDriverID</ele><ele>Jos\xC3\xA9 Lima</ele></grp>",
+       L"The value of \"Driver\" holds a character that the device's character set cannot carry: nothing was sent."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -415,6 +415,20 @@ const PARAM_INFO* ProfileElementParam(const CBrelvanoDlg* d, const CString& hdr,
   return nullptr;
 }
 
+// A group's name as the user sees it: the page's first parameter (a list page's entries), else the
+// page's title; the group's header only when the definition has no page for it.
+CString ProfileGroupName(const CBrelvanoDlg* d, const CString& hdr) {
+  for (int t = 0; d->m_pParamLists != nullptr && t < d->m_nTabCount && t < kMaxTabs; ++t) {
+    if (d->m_tabInfo[t].strHdr != hdr) continue;
+    for (POSITION pos = d->m_pParamLists[t].GetHeadPosition(); pos != nullptr;) {
+      const auto* p = static_cast<const PARAM_INFO*>(d->m_pParamLists[t].GetNext(pos));
+      if (p != nullptr && !p->strName.IsEmpty()) return d->Translate(p->strName);
+    }
+    if (!d->m_tabInfo[t].strTitle.IsEmpty()) return d->Translate(d->m_tabInfo[t].strTitle);
+  }
+  return hdr;
+}
+
 // The message refusing a profile whose lines hold a text the device's character set cannot carry
 // (it would reach the device as '?'), naming the parameter; empty when every line can be sent. A
 // password's letters, and those of a list entry (an access point's key), are not shown.
@@ -434,7 +448,7 @@ CString XmlProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& l
       return brelvano::UncarriedTextMessage(d->Translate(p->strName), p->nCtrlType == CTRL_PASSWD ? CString() : lost,
                                             L"nothing was sent.");
     }
-    return brelvano::UncarriedTextMessage(hdr, CString(), L"nothing was sent.");
+    return brelvano::UncarriedTextMessage(ProfileGroupName(d, hdr), CString(), L"nothing was sent.");
   }
   return CString();
 }
