@@ -443,14 +443,18 @@ void CSettingDialog::ApplyPreset(int nPreset) {
   }
   CString number;
   number.Format(L"%d", nPreset);
+  const PARAM_INFO* pEntry = FirstParam();
   int j = 0;
   for (PARAM_INFO* p : ParamsOf(m_pParamList)) {
     const int position = j++;
     if (p == nullptr || p->pValueWnd == nullptr || p->pValueWnd->GetSafeHwnd() == nullptr) continue;
     switch (p->nCtrlType) {
       case CTRL_COMBO:
-        if (auto* pCombo = dynamic_cast<CComboBox*>(p->pValueWnd))
-          pCombo->SetCurSel(pCombo->FindStringExact(0, number));
+        if (auto* pCombo = dynamic_cast<CComboBox*>(p->pValueWnd)) {
+          // The entry combo shows the entry read by its option (entry n is option n - 1, as a
+          // choice of the user asks for it), whatever its labels; another combo by its label.
+          pCombo->SetCurSel(p == pEntry ? FindItemByData(pCombo, nPreset - 1) : pCombo->FindStringExact(0, number));
+        }
         break;
       case CTRL_EDIT:
       case CTRL_IP:

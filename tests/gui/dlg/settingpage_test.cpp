@@ -599,46 +599,52 @@ TEST_F(SettingBuildTest, CommandPageRowFollowsTheChosenCommand) {
   EXPECT_EQ(m_page->m_pCmdEdit->GetLimitText(), 6u);
 }
 
+// The entry combo shows the entry read whatever its labels: 1-based ones, or 0-based ones whose
+// label is not the entry's number.
 TEST_F(SettingBuildTest, PresetsFillTheValuesOfTheChosenEntry) {
   CreatePage();
   m_page->m_arrPresets.Add(L"1;home;key1;secret1\r");
   m_page->m_arrPresets.Add(L"2;office;key2;secret2\r");
   m_page->m_arrPresets.Add(L"3;;");
-  Params& params = NewParams();
-  params.Add(CTRL_COMBO, L"Entry", L"", {L"1", L"2", L"3"});
-  params.Add(CTRL_EDIT, L"SSID", L"old");
-  params.Add(CTRL_EDIT_NUMBER, L"Key", L"old");
-  params.Add(CTRL_PASSWD, L"Secret", L"kept");
-  Show(TAB_TYPE_PRESET, params);
   struct Case {
     int preset;  // 0: the state after the build
     int choose;  // item the user chooses, -1: ApplyPreset called directly
-    const wchar_t* entry;
+    int entry;   // the option shown, -1: none
     const wchar_t* ssid;
     const wchar_t* key;
     const wchar_t* secret;  // the entry's own password, shown masked: never one of another entry
   };
   const Case cases[] = {
-      {0, -1, L"1", L"home", L"key1", L"secret1"},  {2, -1, L"2", L"office", L"key2", L"secret2"},
-      {0, 0, L"1", L"home", L"key1", L"secret1"},   {0, 1, L"2", L"office", L"key2", L"secret2"},
-      {3, -1, L"3", L"", L"", L""},                  {5, -1, nullptr, L"", L"", L""},
+      {0, -1, 0, L"home", L"key1", L"secret1"}, {2, -1, 1, L"office", L"key2", L"secret2"},
+      {0, 0, 0, L"home", L"key1", L"secret1"},  {0, 1, 1, L"office", L"key2", L"secret2"},
+      {3, -1, 2, L"", L"", L""},                 {5, -1, -1, L"", L"", L""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.preset * 10 + c.choose);
-    if (c.choose >= 0) {
-      Choose(params.At(0), c.choose);
-    } else if (c.preset != 0) {
-      m_page->ApplyPreset(c.preset);
+  const std::vector<std::vector<CString>> labelSets = {{L"1", L"2", L"3"}, {L"0", L"1", L"2"}};
+  for (const std::vector<CString>& labels : labelSets) {
+    SCOPED_TRACE("first label " + labels[0].ToUtf8());
+    Params& params = NewParams();
+    params.Add(CTRL_COMBO, L"Entry", L"", labels);
+    params.Add(CTRL_EDIT, L"SSID", L"old");
+    params.Add(CTRL_EDIT_NUMBER, L"Key", L"old");
+    params.Add(CTRL_PASSWD, L"Secret", L"kept");
+    Show(TAB_TYPE_PRESET, params);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.preset * 10 + c.choose);
+      if (c.choose >= 0) {
+        Choose(params.At(0), c.choose);
+      } else if (c.preset != 0) {
+        m_page->ApplyPreset(c.preset);
+      }
+      auto* combo = dynamic_cast<CComboBox*>(params.At(0)->pValueWnd);
+      if (c.entry < 0) {
+        EXPECT_EQ(combo->GetCurSel(), CB_ERR);
+      } else {
+        EXPECT_EQ(combo->GetLBText(combo->GetCurSel()), labels[static_cast<size_t>(c.entry)]);
+      }
+      EXPECT_EQ(params.At(1)->pValueWnd->GetWindowText(), CString(c.ssid));
+      EXPECT_EQ(params.At(2)->pValueWnd->GetWindowText(), CString(c.key));
+      EXPECT_EQ(params.At(3)->pValueWnd->GetWindowText(), CString(c.secret));
     }
-    auto* combo = dynamic_cast<CComboBox*>(params.At(0)->pValueWnd);
-    if (c.entry == nullptr) {
-      EXPECT_EQ(combo->GetCurSel(), CB_ERR);
-    } else {
-      EXPECT_EQ(combo->GetLBText(combo->GetCurSel()), CString(c.entry));
-    }
-    EXPECT_EQ(params.At(1)->pValueWnd->GetWindowText(), CString(c.ssid));
-    EXPECT_EQ(params.At(2)->pValueWnd->GetWindowText(), CString(c.key));
-    EXPECT_EQ(params.At(3)->pValueWnd->GetWindowText(), CString(c.secret));
   }
 }
 
