@@ -20,12 +20,15 @@ namespace secrets_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 
-// A $-set definition: a general tab with a password, an access-point preset tab with a passphrase.
+// A $-set definition: a general tab with a password (a check box before it, which writes no field,
+// and a port after it), an access-point preset tab with a passphrase.
 constexpr const char kDefinition[] =
     "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
     "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
     "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+    "<item fid=\"Roaming\" type=\"check box\" curr=\"1\"/>"
     "<item fid=\"PIN\" type=\"passwd\" curr=\"\" max=\"20\"/>"
+    "<item fid=\"Port\" type=\"edit\" curr=\"5000\" max=\"5\"/>"
     "</grp>"
     "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
     "<item fid=\"No\" type=\"combo\" num=\"2\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
@@ -107,15 +110,15 @@ TEST_F(SecretsTest, APasswordSentAndAPassphraseReadNeverShow) {
   });
   ASSERT_NO_FATAL_FAILURE(UseLocalDefinition(tracker, kDefinition));
   Connect();
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 1 && Param(0, 1)->pValueWnd != nullptr; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 1 && Param(0, 2)->pValueWnd != nullptr; }, kTimeoutMs));
   ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
 
   // The user types the PIN and sends the page.
-  Param(0, 1)->pValueWnd->SetWindowText(L"pin4711");
+  Param(0, 2)->pValueWnd->SetWindowText(L"pin4711");
   Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
   ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$T;Res;GEN;OK"); }, kTimeoutMs)) << "the device answered";
-  EXPECT_TRUE(Received("$TGEN;web;pin4711")) << "the device gets the PIN as typed";
-  EXPECT_TRUE(LogHas(L"$TGEN;web;****")) << "the log shows the command, its PIN blanked";
+  EXPECT_TRUE(Received("$TGEN;web;pin4711;5000")) << "the device gets the PIN as typed";
+  EXPECT_TRUE(LogHas(L"$TGEN;web;****;5000")) << "the log shows the command, its PIN blanked and nothing else";
 
   // The access-point tab reads the presets.
   int presets = -1;

@@ -2,6 +2,7 @@
 // definition says where password parameters stand in the lines of the link: the body fields of a
 // tab's $-set command, the fields of an access-point entry, the elements of a numbered-set tab.
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/commandfields.h"
 #include "gui/dlg/secrettext.h"
 
 #include <algorithm>
@@ -10,13 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Kinds of parameter that put no field into a page's command.
-bool WritesNoField(int nCtrlType) {
-  constexpr int kNoField[] = {CTRL_CHECK_BOX, CTRL_SHEET,    CTRL_MGRP,     CTRL_ALERT_ID,
-                              CTRL_S_ASSIGN,  CTRL_M_ASSIGN, CTRL_L_ASSIGN, CTRL_EDIT_BUTTON};
-  return std::find(std::begin(kNoField), std::end(kNoField), nCtrlType) != std::end(kNoField);
-}
 
 // Tabs whose lines carry records by slot number: geofences, zones, BLE records.
 bool IsRecordTab(int nType) {
@@ -42,7 +36,11 @@ CString CBrelvanoDlg::HideSecrets(const CString& strText) const {
   if (brelvano::FormOfTemplate(m_defHeader.strRes, answer, perDelimiter)) answers.push_back(answer);
   const int tabs = m_pParamLists != nullptr ? std::min(m_nTabCount, static_cast<int>(kMaxTabs)) : 0;
   for (int t = 0; t < tabs; ++t) {
-    std::set<int> fields;  // by position (as the answers and presets count) and as a page writes them
+    // A page's command, and the answers that carry its body back, count the fields the page writes
+    // (a check box writes none); an access-point entry counts every parameter. Each form blanks
+    // its own fields only: the field after a password is no password in the other count.
+    std::set<int> fields;  // as a page writes them
+    std::set<int> entryFields;  // by position
     std::set<int> ids;
     CString firstHeader;
     int position = 0;
@@ -52,9 +50,9 @@ CString CBrelvanoDlg::HideSecrets(const CString& strText) const {
       if (p == nullptr) continue;
       if (position == 0) firstHeader = p->strHdr;
       ++position;
-      if (!WritesNoField(p->nCtrlType)) ++written;
+      if (brelvano::CarriesCommandField(p->nCtrlType)) ++written;
       if (p->nCtrlType != CTRL_PASSWD) continue;
-      fields.insert(position);
+      entryFields.insert(position);
       fields.insert(written);
       ids.insert(p->nId);
     }
@@ -68,7 +66,7 @@ CString CBrelvanoDlg::HideSecrets(const CString& strText) const {
     for (const CString& header : {m_tabInfo[t].strHdr, firstHeader}) {
       if (!header.IsEmpty()) where.framed.push_back({header, skip, fields, answers});
     }
-    if (m_tabInfo[t].nType == TAB_TYPE_PRESET) where.presetFields.insert(fields.begin(), fields.end());
+    if (m_tabInfo[t].nType == TAB_TYPE_PRESET) where.presetFields.insert(entryFields.begin(), entryFields.end());
   }
   return brelvano::HideSecretsAfter(m_strLineContext, strText, where);
 }
