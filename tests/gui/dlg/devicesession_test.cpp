@@ -176,6 +176,35 @@ TEST(DeviceSessionTest, TheStateStartsAfreshAndTheRestartCountOutlivesIt) {
   EXPECT_FALSE(session.CountRestart());
 }
 
+// A session that ends in the middle of everything (a step and a write awaited, a command out and
+// one queued, half a packet received) leaves nothing the next one could take: no deadline comes due,
+// the rest of the old packet makes no packet, and a packet of the new session is kept on its own.
+TEST(DeviceSessionTest, AnEndedSessionLeavesNothingToTheNext) {
+  DeviceSession session;
+  session.Await(brelvano::DeviceStep::SubFile, L"AT^$ReqXmlPk\r", 1000, 10000);
+  session.Await(brelvano::DeviceStep::PageWrite, L"$TGEN;0;unlocked.net\r", 1000, 10000);
+  session.State().request.lastCommand = L"$TGEN;0;unlocked.net\r";
+  session.State().flags.bXmlDownload = TRUE;
+  session.Queue(L"AT^$ReqXmlPk\r");
+  const std::string half = std::string("\x02\x00\x04\x80" "AB", 6);
+  const std::string rest = std::string("CD\x04\x03", 4);
+  brelvano::DownloadAssembly& old = session.State().download;
+  EXPECT_EQ(old.FeedPacket(reinterpret_cast<const BYTE*>(half.data()), 6), brelvano::PacketState::Open);
+
+  session.Reset();
+  EXPECT_TRUE(session.Steps().TakeDue(~0ull).empty()) << "no deadline of the old session comes due";
+  EXPECT_FALSE(session.HasQueued());
+  EXPECT_TRUE(session.Request().lastCommand.IsEmpty()) << "no answer is taken for the old command";
+  EXPECT_FALSE(session.State().flags.bXmlDownload);
+  brelvano::DownloadAssembly& fresh = session.State().download;
+  EXPECT_EQ(fresh.FeedPacket(reinterpret_cast<const BYTE*>(rest.data()), 4), brelvano::PacketState::Open)
+      << "the rest of the old packet is no packet";
+  const std::string packet = std::string("\x02\x00\x02\x81" "XY\x01\x03", 8);
+  ASSERT_EQ(fresh.FeedPacket(reinterpret_cast<const BYTE*>(packet.data()), 8), brelvano::PacketState::Good);
+  fresh.KeepPayload();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(fresh.xmlBuffer), static_cast<size_t>(fresh.nXmlReceived)), "XY");
+}
+
 TEST(DeviceSessionTest, QueuedCommandsLeaveFirstInFirstOutOverTheLink) {
   // A scripted link: what it was given, in order.
   struct ScriptedLink : brelvano::DeviceLink {
