@@ -344,8 +344,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void DispatchReceivedLine(const CString& strLine);
   // TRUE when the line holds "System Start" (the handshake restarts unless a session step runs).
   BOOL HandleSystemStart(const CString& strLine);
-  // The device session: framer, echo filter, command queue and restart count
-  // (gui/dlg/devicesession.h); it writes through the serial object.
+  // The device session: framer, echo filter, command queue, awaited steps, the command out, the
+  // road's flags and counters, the download's assembly and the restart count
+  // (gui/dlg/devicesession.h); it writes through the serial object. The members below that stand
+  // for its state are references bound once to it (the state is reset by assignment, never
+  // replaced), so that they start afresh with it at each session start and end.
   brelvano::DeviceSession m_session;
   class SerialLink : public brelvano::DeviceLink {
    public:

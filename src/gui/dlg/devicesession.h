@@ -1,6 +1,8 @@
 // The device session without a window: the link it writes through, the framer that cuts the
-// received bytes into lines, the command queue, the echo filter of a typed command and the restart
-// count, with the session's state held as one value.
+// received bytes into lines, the command queue, the echo filter of a typed command, the steps it
+// awaits with their deadlines and which of them a line answers, the command out, the road's flags
+// and counters, the download's packet assembly and the restart count, with the session's state held
+// as one value. The main window's names of these fields are references bound once to this value.
 #pragma once
 
 #include <deque>
@@ -175,6 +177,9 @@ class DeviceSession {
     request.Remove(L'\r');
     return m_state.steps.End(step, request);
   }
+  // Whether the line answers the step while it is awaited (a status section: only the section
+  // asked for); a line for a step not awaited answers nothing and changes nothing.
+  bool Answers(DeviceStep step, const CString& line) const;
   AwaitedSteps& Steps() { return m_state.steps; }
   const AwaitedSteps& Steps() const { return m_state.steps; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/dlg/devicesession.h"
@@ -203,6 +204,46 @@ TEST(DeviceSessionTest, AnEndedSessionLeavesNothingToTheNext) {
   ASSERT_EQ(fresh.FeedPacket(reinterpret_cast<const BYTE*>(packet.data()), 8), brelvano::PacketState::Good);
   fresh.KeepPayload();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(fresh.xmlBuffer), static_cast<size_t>(fresh.nXmlReceived)), "XY");
+}
+
+// A keyword answer counts only while its step awaits it: a status section only for the section
+// asked, a late or repeated answer (its step ended, or a later step of the road awaited) for nothing.
+TEST(DeviceSessionTest, ALineAnswersOnlyTheStepAwaited) {
+  using brelvano::DeviceStep;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<DeviceStep, const wchar_t*>> awaited;  // in order
+    DeviceStep ended;                                            // ended after (None: none)
+    DeviceStep step;
+    const wchar_t* line;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"the version while it is asked", {{DeviceStep::Version, L"$PVRVer;1416"}}, DeviceStep::None, DeviceStep::Version,
+       L"$PVR;Ver;VR600;150\r", true},
+      {"a version answer after the version step ended", {{DeviceStep::Version, L"$PVRVer;1416"}}, DeviceStep::Version,
+       DeviceStep::Version, L"$PVR;Ver;VR600;150\r", false},
+      {"a late ready answer once the version is asked",
+       {{DeviceStep::Ready, L"$PVRRdy"}, {DeviceStep::Version, L"$PVRVer;1416"}}, DeviceStep::None, DeviceStep::Ready,
+       L"$PVR;Rdy\r", false},
+      {"the status section asked", {{DeviceStep::StatusSection, L"AT^$PVRNTW\r"}}, DeviceStep::None,
+       DeviceStep::StatusSection, L"$PVR;NTW;1;2\r", true},
+      {"another status section", {{DeviceStep::StatusSection, L"AT^$PVRNTW\r"}}, DeviceStep::None,
+       DeviceStep::StatusSection, L"$PVR;RPT;1;2\r", false},
+      {"a status answer with no status step", {}, DeviceStep::None, DeviceStep::StatusSection, L"$PVR;NTW;1;2\r", false},
+      {"a write's answer beside a road step",
+       {{DeviceStep::Version, L"$PVRVer;1416"}, {DeviceStep::GeofenceWrite, L"$TGEO;1"}}, DeviceStep::None,
+       DeviceStep::GeofenceWrite, L"$TGEO;Res;1\r", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceSession session;
+    for (const auto& [step, request] : c.awaited) session.Await(step, request, 0, 10000);
+    if (c.ended != DeviceStep::None) session.EndStep(c.ended);
+    EXPECT_EQ(session.Answers(c.step, c.line), c.answers);
+    session.Reset();
+    EXPECT_FALSE(session.Answers(c.step, c.line)) << "nothing is awaited after the session's end";
+  }
 }
 
 TEST(DeviceSessionTest, QueuedCommandsLeaveFirstInFirstOutOverTheLink) {
