@@ -393,6 +393,54 @@ TEST_F(DownloadTest, MalformedDownloadsEndTheSessionWithAMessage) {
   }
 }
 
+// The user disconnects while a packet or frame is half received and the device has gone quiet; the
+// next Connect downloads the whole definition afresh: nothing of the half packet, the request out or
+// its deadline is taken into the new session, and no message of the old one comes afterwards.
+TEST_F(DownloadTest, ASessionEndedMidDownloadLeavesNothingToTheNextConnect) {
+  const std::string xml = SingleFileDefinition();
+  const std::string json = "{\"brelvano\":[{\"info\":[{\"S\":\"$T\"}]},{\"General\":[{\"info\":[{\"id\":\"1\"}]}]}]}";
+  struct Case {
+    const char* what;
+    bool json;
+    std::function<bool()> halfReceived;
+  };
+  const Case cases[] = {
+      {"half an XML packet", false, [&] { return m_dlg->m_nXmlReceived == 700 && m_dlg->m_bInFrame; }},
+      {"half a JSON frame", true, [&] { return m_dlg->m_nPacket == 1 && m_dlg->m_jsonReceive.size() == 20; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.json) {
+      server.ServeJson("1,ID,Identifier", json, 2);
+    } else {
+      server.ServeXmlFile(xml, 700);
+    }
+    server.SetTruncated(1, 20);
+    server.SetSilentAfter(2);
+    ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
+    ASSERT_TRUE(Drive(c.halfReceived)) << LogText();
+    Click(IDC_BTN_DISCONNECT);
+    ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }));
+
+    server.SetTruncated(-1, 0);
+    server.SetSilentAfter(-1);
+    platform::ModalService::Instance().ClearRecords();
+    ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
+    ASSERT_TRUE(Drive([&] { return Loaded(c.json ? 1 : 3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload; }))
+        << LogText();
+    if (!c.json) {
+      EXPECT_EQ(Stored(L"BrelvanoParam.xml"), xml) << "the file is the new session's alone";
+    }
+    // Past every deadline the old session's requests had.
+    Run(2 * CBrelvanoDlg::kStepDeadlineMs);
+    EXPECT_TRUE(m_dlg->m_bPortOpen) << LogText();
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(LogText().find("did not answer"), std::string::npos) << LogText();
+    Click(IDC_BTN_DISCONNECT);
+    ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }));
+  }
+}
+
 // A single-file definition with a generic tab and a geofence tab.
 std::string DefinitionWithZones() {
   return "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n"

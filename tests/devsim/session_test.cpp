@@ -206,21 +206,21 @@ TEST_F(SessionTest, SystemStartRestartsTheHandshakeOnlyBetweenSessionSteps) {
 
   struct Case {
     const char* what;
-    BOOL CBrelvanoDlg::*flag;  // set before the line arrives (null: none)
+    BOOL* flag;  // set before the line arrives (null: none)
     bool restarts;
   };
   const Case cases[] = {
       {"between steps", nullptr, true},
-      {"the user disconnected", &CBrelvanoDlg::m_bUserDisconnect, false},
-      {"waiting for the ready reply", &CBrelvanoDlg::m_bWaitReady, false},
+      {"the user disconnected", &m_dlg->m_bUserDisconnect, false},
+      {"waiting for the ready reply", &m_dlg->m_bWaitReady, false},
       // The device has forgotten the request the road waits for: the session starts again.
-      {"a definition road runs", &CBrelvanoDlg::m_bDefinitionPending, true},
-      {"the version is asked directly", &CBrelvanoDlg::m_bDirectVersion, false},
+      {"a definition road runs", &m_dlg->m_bDefinitionPending, true},
+      {"the version is asked directly", &m_dlg->m_bDirectVersion, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_dlg->m_bWaitReady = FALSE;
-    if (c.flag != nullptr) (*m_dlg).*(c.flag) = TRUE;
+    if (c.flag != nullptr) *c.flag = TRUE;
     const int readyBefore = m_readyCount.load();
     ASSERT_TRUE(sim.Send("System Start\r\nerror mark\r\n"));
     ASSERT_TRUE(PumpUntil([&] { return LogHas(L"error mark"); }));
@@ -231,7 +231,7 @@ TEST_F(SessionTest, SystemStartRestartsTheHandshakeOnlyBetweenSessionSteps) {
     ASSERT_TRUE(PumpUntil([&] { return CountLines("$PVRMARK") > 0; }));
     EXPECT_EQ(m_readyCount.load() - readyBefore, c.restarts ? 1 : 0);
     EXPECT_EQ(m_dlg->m_nTabCount, 0) << "a restart appends no tabs";
-    if (c.flag != nullptr) (*m_dlg).*(c.flag) = FALSE;
+    if (c.flag != nullptr) *c.flag = FALSE;
     // Let the restarted handshake finish before the next case.
     Elapse(20);
     PumpUntil([&] { return m_dlg->m_strPendingCommand.Find(L"Ver;1416") >= 0; }, 2000);

@@ -344,8 +344,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void DispatchReceivedLine(const CString& strLine);
   // TRUE when the line holds "System Start" (the handshake restarts unless a session step runs).
   BOOL HandleSystemStart(const CString& strLine);
-  // The device session: framer, echo filter, command queue and restart count
-  // (gui/dlg/devicesession.h); it writes through the serial object.
+  // The device session: framer, echo filter, command queue, awaited steps, the command out, the
+  // road's flags and counters, the download's assembly and the restart count
+  // (gui/dlg/devicesession.h); it writes through the serial object. The members below that stand
+  // for its state are references bound once to it (the state is reset by assignment, never
+  // replaced), so that they start afresh with it at each session start and end.
   brelvano::DeviceSession m_session;
   class SerialLink : public brelvano::DeviceLink {
    public:
@@ -391,9 +394,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString m_strLineContext;
   // Deliveries of received text being handled (a handler may wait inside a box or a reply wait).
   int m_nReceiveDepth = 0;
-  BOOL m_bProfileReading = FALSE;
+  BOOL& m_bProfileReading = m_session.State().flags.bProfileReading;
   BOOL m_bTextProfileApplying = FALSE;
-  BOOL m_bReplyError = FALSE;
+  BOOL& m_bReplyError = m_session.State().flags.bReplyError;
   // Timers, events and reply waits (brelvanodlg_timers.cpp).
   // The reply wait: handles messages until the event is set. FALSE when it ended because the
   // session was reset or the model freed meanwhile (or the event is gone): the caller stops.
@@ -439,18 +442,18 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL m_bPolygonActivating = FALSE;
   // Session flags.
   BOOL m_bUserDisconnect = FALSE;
-  BOOL m_bWaitReady = FALSE;
-  BOOL m_bDefinitionPending = FALSE;
+  BOOL& m_bWaitReady = m_session.State().flags.bWaitReady;
+  BOOL& m_bDefinitionPending = m_session.State().flags.bDefinitionPending;
   BOOL m_bDirectVersion = FALSE;
   BOOL m_bOpenedFromFile = FALSE;
   BOOL m_bAtPrefix = FALSE;
   double m_dFirmwareVersion = 0.0;
   BOOL m_bNewFirmware = FALSE;
   BOOL m_bUpProtocol = FALSE;
-  int m_nReadyRetries = 0;
-  int m_nDownloadState = 0;
-  BOOL m_bXmlDownload = FALSE;
-  BOOL m_bJsonDownload = FALSE;
+  int& m_nReadyRetries = m_session.State().flags.nReadyRetries;
+  int& m_nDownloadState = m_session.State().flags.nDownloadState;
+  BOOL& m_bXmlDownload = m_session.State().flags.bXmlDownload;
+  BOOL& m_bJsonDownload = m_session.State().flags.bJsonDownload;
   BOOL m_bProfileWriting = FALSE;
   // Incremented by every ResetSession and StartSession: waits and deferred steps stop when it changed.
   unsigned m_nSessionGeneration = 0;
@@ -459,14 +462,14 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   unsigned m_nPortGeneration = 0;
   // The selected tab and the tab of the pending command (-1: none).
   int m_nCurTab = 0;
-  int m_nCmdTab = -1;
+  int& m_nCmdTab = m_session.State().cmdTab;
   // Reply waits and read progress.
-  int m_nWatchdogTicks = 0;
-  BOOL m_bReplyTimeout = FALSE;
-  BOOL m_bGeofenceReadTimeout = FALSE;
-  int m_nAdpRetries = 0;
-  BOOL m_bReadAllDone = FALSE;
-  BOOL m_bReadAllFinished = FALSE;
+  int& m_nWatchdogTicks = m_session.State().flags.nWatchdogTicks;
+  BOOL& m_bReplyTimeout = m_session.State().flags.bReplyTimeout;
+  BOOL& m_bGeofenceReadTimeout = m_session.State().flags.bGeofenceReadTimeout;
+  int& m_nAdpRetries = m_session.State().flags.nAdpRetries;
+  BOOL& m_bReadAllDone = m_session.State().flags.bReadAllDone;
+  BOOL& m_bReadAllFinished = m_session.State().flags.bReadAllFinished;
   int m_nProgressPos = 0;
   double m_dProgressStep = 0.0;
 
@@ -524,29 +527,29 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // (brelvanodlg_csv.cpp).
   BOOL WriteAssignHeaderCsv(const CString& strText);
   // The last framed command as sent, and the header word and body of the last framed command.
-  CString m_strLastCommand;
-  CString m_strCmdHeader;
-  CString m_strCmdBody;
+  CString& m_strLastCommand = m_session.State().request.lastCommand;
+  CString& m_strCmdHeader = m_session.State().request.header;
+  CString& m_strCmdBody = m_session.State().request.body;
   // The "$Get...;Res" answers are taken (set by the MVolt and MSen requests).
-  BOOL m_bMVoltPending = FALSE;
+  BOOL& m_bMVoltPending = m_session.State().flags.bMVoltPending;
   // The ADP status poll runs (an "ADP" reply is taken only then).
-  BOOL m_bAdpPollRunning = FALSE;
+  BOOL& m_bAdpPollRunning = m_session.State().flags.bAdpPollRunning;
   // Definition road of the version reply.
   BOOL m_bBuyerVariantDefinition = FALSE;
-  BOOL m_bEsnPending = FALSE;
+  BOOL& m_bEsnPending = m_session.State().flags.bEsnPending;
   CString m_strDefinitionPath;
   CString m_strAssignCsvPath;
   // Definition download state, set by the download start lines; the packet receivers use it.
-  int m_nXmlSize = 0;
-  int m_nXmlReceived = 0;
-  int m_nPacketFill = 0;
-  int m_nFileCount = 0;
-  int m_nCurrentFile = 0;
-  int m_nPacket = 0;
-  int m_nPacketCount = 0;
-  CString m_strJsonText;
-  unsigned char m_xmlBuffer[30720] = {};
-  unsigned char m_packetBuffer[1024] = {};
+  int& m_nXmlSize = m_session.State().download.nXmlSize;
+  int& m_nXmlReceived = m_session.State().download.nXmlReceived;
+  int& m_nPacketFill = m_session.State().download.nPacketFill;
+  int& m_nFileCount = m_session.State().download.nFileCount;
+  int& m_nCurrentFile = m_session.State().download.nCurrentFile;
+  int& m_nPacket = m_session.State().download.nPacket;
+  int& m_nPacketCount = m_session.State().download.nPacketCount;
+  CString& m_strJsonText = m_session.State().download.strJsonText;
+  unsigned char (&m_xmlBuffer)[brelvano::DownloadAssembly::kMaxXmlFileBytes] = m_session.State().download.xmlBuffer;
+  unsigned char (&m_packetBuffer)[brelvano::DownloadAssembly::kMaxPacketBytes] = m_session.State().download.packetBuffer;
 
 
   // ---- Members, grouped by the subsystem that owns them ----
@@ -607,7 +610,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // Device identity.
   DEVICE_INFO m_deviceInfo;
   // Session and page state (session control).
-  BOOL m_bStartPending = FALSE;
+  BOOL& m_bStartPending = m_session.State().flags.bStartPending;
   // Child pages (created by the definition loaders; owned here).
   CSettingDialog* m_pSettingDlg = nullptr;
   CReportDialog* m_pReportDlg = nullptr;
@@ -629,7 +632,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The code of the acknowledgement the file download waits for ("VRMCUDLST" after a start line,
   // "VRMCUDL" after a block), cleared when it comes; an answer of the other kind is no
   // acknowledgement of the line out.
-  CString m_strAwaitedDownloadAck;
+  CString& m_strAwaitedDownloadAck = m_session.State().awaitedDownloadAck;
   // Key buffer of the engineering-mode code.
   CString m_strKeyBuffer;
   // UI lock.
@@ -640,7 +643,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   int m_nCaptionHeight = 0;
   int m_nTabRowHeight = 0;
   // Transmitter: the newest command given to the queue (what a caller last asked to send).
-  CString m_strPendingCommand;
+  CString& m_strPendingCommand = m_session.State().lastQueued;
   // TRUE while commands wait in the session's queue for the transmitter.
   BOOL TransmitQueued() const { return m_session.HasQueued() ? TRUE : FALSE; }
   // Version texts.
@@ -663,7 +666,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CStatic m_staticLogo;
   // USB reconnect (port search) and polygon list state (page reads).
   BOOL m_bUsbReconnect = FALSE;
-  BOOL m_bPolygonListDone = TRUE;
+  BOOL& m_bPolygonListDone = m_session.State().flags.bPolygonListDone;
   // The open request's port (device path) and baud rate (session control, port search).
   tagRS232_PortDef m_openPort;
   // Open mode: the reconnect presses Open instead of Connect (session control).
@@ -717,7 +720,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   int m_nApTotal = 0;
   CString m_arrDriverIds[kMaxDriverIds];
   int m_nDriverIdCount = 0;
-  BOOL m_bSavingXmlProfile = FALSE;
+  BOOL& m_bSavingXmlProfile = m_session.State().flags.bSavingXmlProfile;
 
   // ==== JSON definitions, definition files and the CSV ====
   // (brelvanodlg_jsondef.cpp) Loads a JSON definition file (the downloaded "JsonParam.json" or a
@@ -831,38 +834,38 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   std::vector<std::pair<CString, DWORD_PTR>> m_restartLog;  // the log lines as shown, with their colour
   static constexpr UINT_PTR TIMER_STEP_DEADLINE = 1193;
   static constexpr UINT kStepDeadlineMs = 10000;
-  brelvano::AwaitedSteps m_awaitedSteps;
+  brelvano::AwaitedSteps& m_awaitedSteps = m_session.Steps();
   static constexpr UINT kDownloadQuietMs = 5000;
   static constexpr int kMaxXmlResends = 15;
   static constexpr int kMaxXmlRetries = 10;
-  static constexpr int kMaxXmlFileBytes = 30720;
-  static constexpr size_t kMaxJsonFrameBytes = 1024 * 1024;
+  static constexpr int kMaxXmlFileBytes = brelvano::DownloadAssembly::kMaxXmlFileBytes;
+  static constexpr size_t kMaxJsonFrameBytes = brelvano::DownloadAssembly::kMaxJsonFrameBytes;
   static constexpr size_t kMaxJsonBytes = 16 * 1024 * 1024;
   // XML packet state: a packet is open (its STX seen), header bytes held (0..3), its length, the
   // flag of the last header, consecutive bad packets.
-  BOOL m_bInFrame = FALSE;
-  int m_nHeaderFill = 0;
+  BOOL& m_bInFrame = m_session.State().download.bInFrame;
+  int& m_nHeaderFill = m_session.State().download.nHeaderFill;
   // Bytes at the end of the delivery being handled that came after the packet or frame closed in it.
-  unsigned m_nDeliveryRest = 0;
-  BYTE m_packetHeader[3] = {};
-  unsigned short m_wPacketLength = 0;
-  BOOL m_bLastPacket = FALSE;
-  int m_nResendCount = 0;
+  unsigned& m_nDeliveryRest = m_session.State().download.nDeliveryRest;
+  BYTE (&m_packetHeader)[3] = m_session.State().download.packetHeader;
+  unsigned short& m_wPacketLength = m_session.State().download.wPacketLength;
+  BOOL& m_bLastPacket = m_session.State().download.bLastPacket;
+  int& m_nResendCount = m_session.State().download.nResendCount;
   // The quiet watch asked for the awaited packet again ("$ReqXmlResend", answered with the last
   // packet the device sent): the packets kept since, and the last packet kept (header, payload and
   // checksum), which the answer repeats when the device never sent the awaited one.
-  BOOL m_bQuietResendOut = FALSE;
-  int m_nKeptSinceQuietResend = 0;
-  std::string m_lastKeptPacket;
+  BOOL& m_bQuietResendOut = m_session.State().download.bQuietResendOut;
+  int& m_nKeptSinceQuietResend = m_session.State().download.nKeptSinceQuietResend;
+  std::string& m_lastKeptPacket = m_session.State().download.lastKeptPacket;
   // Sub-files in a row that gave no tab (each is asked for again).
-  int m_nSubFileRepeats = 0;
+  int& m_nSubFileRepeats = m_session.State().download.nSubFileRepeats;
   // JSON: received bytes not yet taken as a frame, the last frame's checksum field (lower case),
   // and the data of the good frames, joined (bytes as received, UTF-8).
-  std::string m_jsonReceive;
-  CString m_strJsonChecksum;
-  std::string m_jsonData;
+  std::string& m_jsonReceive = m_session.State().download.jsonReceive;
+  CString& m_strJsonChecksum = m_session.State().download.strJsonChecksum;
+  std::string& m_jsonData = m_session.State().download.jsonData;
   // The session (m_nSessionGeneration) whose download the receive state belongs to.
-  unsigned m_nDownloadGeneration = ~0u;
+  unsigned& m_nDownloadGeneration = m_session.State().download.nDownloadGeneration;
   // (brelvanodlg_store.cpp) Asks the device for its XML definition.
   void RequestDefinitionXml();
   // Stores the received XML file or sub-file and loads it (the joined sub-files replace the stored
@@ -1049,10 +1052,10 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab);
   // The field list of the page command that went out last, with the header word, body and tab it
   // was framed for (a list of another command is never applied).
-  brelvano::CommandFields m_cmdFields;
-  CString m_strCmdFieldsHeader;
-  CString m_strCmdFieldsBody;
-  int m_nCmdFieldsTab = -1;
+  brelvano::CommandFields& m_cmdFields = m_session.State().request.fields;
+  CString& m_strCmdFieldsHeader = m_session.State().request.fieldsHeader;
+  CString& m_strCmdFieldsBody = m_session.State().request.fieldsBody;
+  int& m_nCmdFieldsTab = m_session.State().request.fieldsTab;
   // Empties the last framed command, its header word and body.
   void ClearPendingCommand();
   // TRUE when a field of the line is the definition's reply token (the command is answered); an

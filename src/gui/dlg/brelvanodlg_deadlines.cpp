@@ -61,9 +61,7 @@ const StepDeadline* FindStep(Step step) {
 void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest) {
   const StepDeadline* row = FindStep(step);
   if (row == nullptr) return;
-  CString request = strRequest.IsEmpty() ? CString(row->request) : strRequest;
-  request.Remove(L'\r');
-  m_awaitedSteps.Await(step, request, GetTickCount64() + row->ms);
+  m_session.Await(step, strRequest.IsEmpty() ? CString(row->request) : strRequest, GetTickCount64(), row->ms);
   ArmStepDeadline();
 }
 
@@ -80,13 +78,11 @@ void CBrelvanoDlg::ArmStepDeadline() {
 }
 
 void CBrelvanoDlg::EndAwaitedStep(DeviceStep step) {
-  if (m_awaitedSteps.End(step)) ArmStepDeadline();
+  if (m_session.EndStep(step)) ArmStepDeadline();
 }
 
 void CBrelvanoDlg::EndAwaitedStep(DeviceStep step, const CString& strRequest) {
-  CString request = strRequest;
-  request.Remove(L'\r');
-  if (m_awaitedSteps.End(step, request)) ArmStepDeadline();
+  if (m_session.EndStep(step, strRequest)) ArmStepDeadline();
 }
 
 void CBrelvanoDlg::EndAwaitedStep() {

@@ -16,9 +16,6 @@ namespace {
 // Texts of the language library.
 constexpr UINT kTextConnectionTimeout = 1003;
 constexpr BYTE kStx = 0x02;
-constexpr BYTE kEtx = 0x03;
-constexpr BYTE kFlagMore = 0x80;
-constexpr BYTE kFlagLast = 0x81;
 // A delivery this short that starts with the request text is the request's echo.
 constexpr unsigned kMaxEchoBytes = 11;
 // Re-arm period of the tab-change retry while a download runs.
@@ -34,18 +31,6 @@ bool StartsWith(const BYTE* pBytes, unsigned nCount, const char* pszText) {
   return nCount >= length && std::memcmp(pBytes, pszText, length) == 0;
 }
 
-// The checksum text of a JSON data part: two lower-case hex digits of the XOR of its bytes.
-CString JsonChecksumText(const std::string& data, BOOL bSignExtended) {
-  unsigned x = 0;
-  for (unsigned char c : data) x ^= c;
-  CString text;
-  if (bSignExtended && x >= 0x80) {
-    text.Format(L"%08x", 0xFFFFFF00u | x);
-  } else {
-    text.Format(L"%02x", x);
-  }
-  return text;
-}
 }  // namespace
 
 // ---- Routing ----
@@ -60,27 +45,8 @@ BOOL CBrelvanoDlg::IsSingleFileDownload() const {
 }
 
 void CBrelvanoDlg::ResetDownloadState() {
-  m_strJsonText.Empty();
-  m_strJsonChecksum.Empty();
+  m_session.State().download = brelvano::DownloadAssembly{};
   m_strMergedXml.Empty();
-  m_jsonReceive.clear();
-  m_jsonData.clear();
-  m_nXmlSize = 0;
-  m_nXmlReceived = 0;
-  m_nPacketFill = 0;
-  m_nFileCount = 0;
-  m_nCurrentFile = 0;
-  m_nPacket = 0;
-  m_nPacketCount = 0;
-  m_bInFrame = FALSE;
-  m_nHeaderFill = 0;
-  m_wPacketLength = 0;
-  m_bLastPacket = FALSE;
-  m_nResendCount = 0;
-  m_nSubFileRepeats = 0;
-  m_bQuietResendOut = FALSE;
-  m_nKeptSinceQuietResend = 0;
-  m_lastKeptPacket.clear();
 }
 
 void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
@@ -89,16 +55,17 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
   m_nDeliveryRest = 0;
   if (m_nDownloadGeneration != m_nSessionGeneration) {
     // The first delivery of this session's download: nothing of an earlier one is carried over.
-    m_nDownloadGeneration = m_nSessionGeneration;
-    m_bInFrame = FALSE;
-    m_nHeaderFill = 0;
-    m_nResendCount = 0;
-    m_bQuietResendOut = FALSE;
-    m_nKeptSinceQuietResend = 0;
-    m_lastKeptPacket.clear();
+    brelvano::DownloadAssembly& a = m_session.State().download;
+    a.nDownloadGeneration = m_nSessionGeneration;
+    a.bInFrame = FALSE;
+    a.nHeaderFill = 0;
+    a.nResendCount = 0;
+    a.bQuietResendOut = FALSE;
+    a.nKeptSinceQuietResend = 0;
+    a.lastKeptPacket.clear();
+    a.jsonReceive.clear();
+    a.jsonData.clear();
     g_nXmlRetries = 0;
-    m_jsonReceive.clear();
-    m_jsonData.clear();
   }
   // Packet and frame bytes show the device is still sending: the quiet watch starts again, and the
   // request they answer has its answer. A line between packets (a status answer) counts for neither.
@@ -134,93 +101,24 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
 
 // ---- XML packets ----
 
-namespace {
-enum class PacketState { Open, Good, Bad, TooLong };
-}  // namespace
-
-// Walks a delivery through the packet state: opens a packet at an STX, takes its three header
-// bytes (they may come in separate deliveries), then its payload and checksum. A packet closes only
-// when its payload and checksum are all held; bytes outside a packet (an ETX, noise) are passed
-// over, and the rest of a delivery after a closed packet is dropped.
-static PacketState AssemblePacket(CBrelvanoDlg& d, const BYTE* pBytes, unsigned nCount) {
-  for (unsigned i = 0; i < nCount; ++i) {
-    const BYTE b = pBytes[i];
-    if (!d.m_bInFrame) {
-      if (b != kStx) continue;
-      d.m_bInFrame = TRUE;
-      d.m_nHeaderFill = 0;
-      d.m_nPacketFill = 0;
-      std::memset(d.m_packetBuffer, 0, sizeof d.m_packetBuffer);
-      continue;
-    }
-    if (d.m_nHeaderFill < 3) {
-      d.m_packetHeader[d.m_nHeaderFill++] = b;
-      if (d.m_nHeaderFill < 3) continue;
-      d.m_wPacketLength = static_cast<unsigned short>((d.m_packetHeader[0] << 8) | d.m_packetHeader[1]);
-      const BYTE flag = d.m_packetHeader[2];
-      if (flag == kFlagMore) {
-        d.m_bLastPacket = FALSE;
-      } else if (flag == kFlagLast) {
-        d.m_bLastPacket = TRUE;
-      } else {
-        TRACE(L"RETRY Header\n");
-      }
-      // Payload and checksum must fit the packet buffer, and the payload the file buffer.
-      if (static_cast<size_t>(d.m_wPacketLength) + 1 > sizeof d.m_packetBuffer) {
-        TRACE(L"XML packet: length %u does not fit\n", static_cast<unsigned>(d.m_wPacketLength));
-        d.m_bInFrame = FALSE;
-        return PacketState::Bad;
-      }
-      if (d.m_nXmlReceived + d.m_wPacketLength > CBrelvanoDlg::kMaxXmlFileBytes) {
-        d.m_bInFrame = FALSE;
-        return PacketState::TooLong;
-      }
-      continue;
-    }
-    d.m_packetBuffer[d.m_nPacketFill++] = b;
-    if (d.m_nPacketFill == d.m_wPacketLength + 1) {
-      d.m_bInFrame = FALSE;
-      d.m_nDeliveryRest = nCount - (i + 1);
-      BYTE x = 0;
-      for (int k = 0; k < d.m_wPacketLength; ++k) x ^= d.m_packetBuffer[k];
-      return x == d.m_packetBuffer[d.m_wPacketLength] ? PacketState::Good : PacketState::Bad;
-    }
-  }
-  return PacketState::Open;
-}
-
-// The good packet just closed as it came: header, payload and checksum.
-static std::string ClosedPacket(const CBrelvanoDlg& d) {
-  std::string bytes(reinterpret_cast<const char*>(d.m_packetHeader), 3);
-  bytes.append(reinterpret_cast<const char*>(d.m_packetBuffer), static_cast<size_t>(d.m_wPacketLength) + 1);
-  return bytes;
-}
-
-// Keeps the payload of the good packet just closed.
-static void KeepPayload(CBrelvanoDlg& d) {
-  std::memcpy(d.m_xmlBuffer + d.m_nXmlReceived, d.m_packetBuffer, d.m_wPacketLength);
-  d.m_nXmlReceived += d.m_wPacketLength;
-  d.m_nResendCount = 0;
-  g_nXmlRetries = 0;
-}
-
 // One delivery of an XML download: assembles the packet and keeps its payload. TRUE when a good
 // packet was kept and more are to be asked for; a bad packet is asked for again, an over-long file
 // ends the download with strTooLong, and the last packet stores the definition.
 BOOL CBrelvanoDlg::TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, const wchar_t* strTooLong) {
-  switch (AssemblePacket(*this, pBytes, nCount)) {
-    case PacketState::Open:
+  brelvano::DownloadAssembly& assembly = m_session.State().download;
+  switch (assembly.FeedPacket(pBytes, nCount)) {
+    case brelvano::PacketState::Open:
       return FALSE;
-    case PacketState::Bad:
+    case brelvano::PacketState::Bad:
       RequestXmlResend();
       return FALSE;
-    case PacketState::TooLong:
+    case brelvano::PacketState::TooLong:
       EndDefinitionDownload(strTooLong);
       return FALSE;
-    case PacketState::Good:
+    case brelvano::PacketState::Good:
       break;
   }
-  const std::string packet = ClosedPacket(*this);
+  const std::string packet = assembly.ClosedPacket();
   if (m_bQuietResendOut) {
     if (packet == m_lastKeptPacket) {
       // The answer to the quiet watch's resend repeats the packet kept before: the device never
@@ -234,7 +132,8 @@ BOOL CBrelvanoDlg::TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, const wc
     if (++m_nKeptSinceQuietResend >= 2) m_bQuietResendOut = FALSE;
   }
   m_lastKeptPacket = packet;
-  KeepPayload(*this);
+  assembly.KeepPayload();
+  g_nXmlRetries = 0;
   if (m_bLastPacket) {
     TRACE(L"End of XML\n");
     SaveXmlDefinition();
@@ -261,16 +160,13 @@ void CBrelvanoDlg::ReceiveXmlPacket(const BYTE* pBytes, unsigned nCount, int nFi
 }
 
 void CBrelvanoDlg::RequestXmlResend() {
-  m_bInFrame = FALSE;
-  m_nHeaderFill = 0;
-  m_nPacketFill = 0;
+  m_session.State().download.DropPacket();
   if (m_nResendCount >= kMaxXmlResends) {
     AbortDefinitionDownload();
     m_nResendCount = 0;
     return;
   }
   TRACE(L"RETRY for CS %d\n", m_nResendCount);
-  std::memset(m_packetBuffer, 0, sizeof m_packetBuffer);
   QueueCommand(m_bAtPrefix ? L"AT^$ReqXmlResend\r" : L"$ReqXmlResend\r");
   ++m_nResendCount;
 }
@@ -343,51 +239,19 @@ void CBrelvanoDlg::OnDownloadQuiet() {
 
 void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nUnused) {
   (void)nUnused;
-  for (unsigned i = 0; i < nCount; ++i) {
-    if (pBytes[i] != 0) m_jsonReceive.push_back(static_cast<char>(pBytes[i]));
-  }
-  const size_t stx = m_jsonReceive.find(static_cast<char>(kStx));
-  if (stx == std::string::npos) {
-    // Nothing before an STX is part of a frame.
-    m_jsonReceive.clear();
-    return;
-  }
-  const size_t etx = m_jsonReceive.find(static_cast<char>(kEtx), stx + 1);
-  if (etx == std::string::npos) {
-    if (m_jsonReceive.size() - stx > kMaxJsonFrameBytes) {
-      m_jsonReceive.clear();
+  brelvano::DownloadAssembly& assembly = m_session.State().download;
+  switch (assembly.FeedJson(pBytes, nCount)) {
+    case brelvano::FrameState::Open:
+      return;
+    case brelvano::FrameState::TooLong:
       EndDefinitionDownload(L"Json Packet Error: a frame is longer than the program takes.");
-    }
-    return;
+      return;
+    case brelvano::FrameState::Whole:
+      break;
   }
   if (!m_bPortOpen) return;
-  m_nDeliveryRest = static_cast<unsigned>(std::min<size_t>(m_jsonReceive.size() - (etx + 1), nCount));
-  std::string frame = m_jsonReceive.substr(stx + 1, etx - stx - 1);
-  m_jsonReceive.clear();
-  std::string bare;
-  bare.reserve(frame.size());
-  for (char c : frame) {
-    if (c != '\r' && c != '\n') bare.push_back(c);
-  }
-  // Field 4 is the checksum; the data is everything after the fourth ';'.
-  size_t cut = 0;
-  size_t fieldStart = 0;
-  int separators = 0;
-  std::string checksum;
-  while (separators < 4) {
-    const size_t next = bare.find(';', cut);
-    if (next == std::string::npos) break;
-    ++separators;
-    if (separators == 4) checksum = bare.substr(fieldStart, next - fieldStart);
-    fieldStart = next + 1;
-    cut = next + 1;
-  }
-  m_strJsonChecksum = CString::FromUtf8(checksum);
-  m_strJsonChecksum.MakeLower();
-  const std::string data = separators == 4 ? bare.substr(cut) : std::string();
-  const BOOL good = separators == 4 && (m_strJsonChecksum == JsonChecksumText(data, FALSE) ||
-                                        m_strJsonChecksum == JsonChecksumText(data, TRUE));
-  if (!good) {
+  std::string data;
+  if (!assembly.TakeJsonFrame(nCount, &data)) {
     KillTimer(TIMER_DOWNLOAD_QUIET);
     m_jsonData.clear();
     if (m_bPortOpen) EndSession();

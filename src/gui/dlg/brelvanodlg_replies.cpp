@@ -35,11 +35,7 @@ CString FieldKeepLF(const CString& line, int n) { return GUI_Base::GetField(line
 }  // namespace
 
 BOOL CBrelvanoDlg::AnswersAwaitedStep(DeviceStep step, const CString& strLine) const {
-  const brelvano::AwaitedStep* awaited = m_awaitedSteps.Find(step);
-  if (awaited == nullptr) return FALSE;
-  // A status section answers only the section asked for.
-  if (step == DeviceStep::StatusSection) return brelvano::AnswersStatusRequest(strLine, awaited->request);
-  return TRUE;
+  return m_session.Answers(step, strLine) ? TRUE : FALSE;
 }
 
 DIAG_INFO CBrelvanoDlg::BuildDiagInfo(const CString& strLine) {

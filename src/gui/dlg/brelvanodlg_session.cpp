@@ -163,8 +163,10 @@ void CBrelvanoDlg::StartSession() {
   // would end a wait of the new session).
   ++m_nSessionGeneration;
   KillSessionTimers();
-  // The session's state starts afresh: no rest of a line, echo filter or queued command of the old
-  // one (a command queued for the device that restarted is not sent to the restarted one).
+  // The session's state starts afresh, in one assignment: no rest of a line, echo filter, queued
+  // command, awaited step or command out, half-assembled packet, road flag or counter of the old
+  // one (a command queued for the device that restarted is not sent to the restarted one, and an
+  // answer of the old session is taken for nothing of the new).
   m_session.Reset();
   KillTimer(TIMER_TRANSMIT);
   // A definition downloaded in an earlier session is not used again.
@@ -181,30 +183,18 @@ void CBrelvanoDlg::StartSession() {
   LockUI(TRUE);
   m_bAtPrefix = TRUE;
   m_bNewFirmware = FALSE;
-  m_nDownloadState = 0;
-  m_nReadyRetries = 0;
   m_dFirmwareVersion = 0.0;
   m_nCurTab = 0;
   // A restart (a "System Start" from the device) cuts every read, save and walk of the session
-  // short: none of their states carries over into the new handshake.
+  // short: none of their states carries over into the new handshake (the session's own state
+  // started afresh above).
   ResetNumberedState();
-  m_bProfileReading = FALSE;
-  m_bSavingXmlProfile = FALSE;
   m_bPolygonActivating = FALSE;
   m_polygonWrite.Reset();
   m_polygonWriteBlocks.clear();
   m_polygonWriteLock.Release();
   KillTimer(TIMER_POLYGON_WRITE);
-  // Nor does the road of the old session: its download, its definition and its zone list.
-  m_bDefinitionPending = FALSE;
-  m_bXmlDownload = FALSE;
-  m_bJsonDownload = FALSE;
-  m_bEsnPending = FALSE;
-  m_bPolygonListDone = TRUE;
-  ResetDownloadState();
-  // Nor does a command of the old session that waits for its answer: the version reply would be
-  // taken for it when its header word is part of the device's name.
-  ClearPendingCommand();
+  m_strMergedXml.Empty();
   QueueCommand(m_bAtPrefix ? L"AT^$PVRRdy" : L"$PVRRdy", 1);
 
   ResetDeviceInfo();
@@ -249,6 +239,10 @@ void CBrelvanoDlg::EndSession() {
     CreateChildPages(FALSE);
     LayoutPages(TRUE, FALSE, FALSE);
     ResetSession();
+  } else {
+    // No port and no file: what the session still held (a step, a command waiting) goes all the same.
+    m_session.Reset();
+    m_session.ResetRestarts();
   }
   m_bUpProtocol = FALSE;
   ResetNumberedState();
@@ -273,41 +267,24 @@ void CBrelvanoDlg::ResetSession() {
   }
   ResetHeaderAndDeviceInfo();
 
-  // Session flags back to their starting values.
+  // The session's state (rest of a line, echo filter, queue, awaited steps, command out, download,
+  // road flags and counters) back to its start value in one assignment, and its restart count.
+  m_session.Reset();
+  m_session.ResetRestarts();
+  m_strMergedXml.Empty();
+  // The window's own state of the session.
   m_bPortOpen = FALSE;
-  m_bWaitReady = FALSE;
-  m_bDefinitionPending = FALSE;
   m_bUserDisconnect = FALSE;
   m_bBusy = FALSE;
   m_bDirectVersion = FALSE;
   m_bOpenMode = FALSE;
-  m_bStartPending = FALSE;
-  m_bXmlDownload = FALSE;
-  m_bJsonDownload = FALSE;
   m_bProfileWriting = FALSE;
-  m_bProfileReading = FALSE;
-  m_bSavingXmlProfile = FALSE;
   m_bTextProfileApplying = FALSE;
-  m_bReplyError = FALSE;
   m_strKeyBuffer.Empty();
-  // The session's state (rest of a line, echo filter, queue) and its restart count.
-  m_session.Reset();
-  m_session.ResetRestarts();
   m_nCurTab = 0;
-  m_nCmdTab = -1;
   m_nLogLines = m_listLog.GetSafeHwnd() != nullptr ? m_listLog.GetCount() : 0;
-  m_nWatchdogTicks = 0;
-  m_bReplyTimeout = FALSE;
-  m_bGeofenceReadTimeout = FALSE;
-  m_nAdpRetries = 0;
-  m_bPolygonListDone = TRUE;
-  m_bReadAllDone = FALSE;
-  m_bReadAllFinished = FALSE;
   m_nProgressPos = 0;
   m_dProgressStep = 0.0;
-  m_nReadyRetries = 0;
-  m_nDownloadState = 0;
-  ResetDownloadState();
   m_bProfilePage = FALSE;
   m_bPolygonActivating = FALSE;
   g_bFileMode = FALSE;
@@ -320,12 +297,8 @@ void CBrelvanoDlg::ResetSession() {
   m_nPolygonWriteZone = 0;
   m_nLabelWidth = 0;
   m_nValueWidth = 0;
-  // Status chain, identification and the pending command of the session that ends.
-  m_bMVoltPending = FALSE;
-  m_bAdpPollRunning = FALSE;
+  // The definition road of the version reply.
   m_bBuyerVariantDefinition = FALSE;
-  m_strCmdHeader.Empty();
-  m_strCmdBody.Empty();
 
   // Every session timer goes; the events are reset in place, so that a wait holding one still
   // holds a valid handle (it ends through the generation).

@@ -12,15 +12,7 @@
 
 using brelvano::HasWindow;
 
-void CBrelvanoDlg::ClearPendingCommand() {
-  m_strLastCommand.Empty();
-  m_strCmdHeader.Empty();
-  m_strCmdBody.Empty();
-  m_cmdFields.clear();
-  m_strCmdFieldsHeader.Empty();
-  m_strCmdFieldsBody.Empty();
-  m_nCmdFieldsTab = -1;
-}
+void CBrelvanoDlg::ClearPendingCommand() { m_session.ClearRequest(); }
 
 BOOL CBrelvanoDlg::ParseInitCircleGeoReply(const CString& line) {
   const wchar_t sep = FramingSeparator();

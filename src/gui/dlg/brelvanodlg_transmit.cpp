@@ -24,9 +24,9 @@ long CBrelvanoDlg::SerialLink::Write(const CString& text) {
 
 void CBrelvanoDlg::QueueCommand(const CString& strCommand, int bAddCR) {
   TRACE(L"%s\n", HideSecrets(strCommand));
-  m_strPendingCommand = strCommand;
-  if (bAddCR == 1) m_strPendingCommand += L"\r";
-  m_session.Queue(m_strPendingCommand);
+  CString command = strCommand;
+  if (bAddCR == 1) command += L"\r";
+  m_session.Queue(command);
   if (GetSafeHwnd() != nullptr) SetTimer(TIMER_TRANSMIT, kTransmitMs);
 }
 
@@ -40,7 +40,6 @@ void CBrelvanoDlg::SendQueuedCommandNow() {
 void CBrelvanoDlg::DropQueuedCommand() {
   if (GetSafeHwnd() != nullptr) KillTimer(TIMER_TRANSMIT);
   m_session.DropQueued();
-  m_strPendingCommand.Empty();
 }
 
 CString CBrelvanoDlg::WrapForModem(const CString& strCommand) {

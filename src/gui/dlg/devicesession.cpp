@@ -1,4 +1,5 @@
-// The device session without a window: line framer, echo filter and command queue.
+// The device session without a window: line framer, echo filter, command queue and which awaited
+// step a line answers.
 #include "gui/dlg/devicesession.h"
 
 #include "platform/codepage.h"
@@ -60,6 +61,13 @@ CString DeviceSession::TakeQueued() {
   const CString command = m_state.queue.front();
   m_state.queue.pop_front();
   return command;
+}
+
+bool DeviceSession::Answers(DeviceStep step, const CString& line) const {
+  const AwaitedStep* awaited = m_state.steps.Find(step);
+  if (awaited == nullptr) return false;
+  if (step == DeviceStep::StatusSection) return AnswersStatusRequest(line, awaited->request);
+  return true;
 }
 
 }  // namespace brelvano

@@ -1,6 +1,8 @@
 // The device session without a window: the link it writes through, the framer that cuts the
-// received bytes into lines, the command queue, the echo filter of a typed command and the restart
-// count, with the session's state held as one value.
+// received bytes into lines, the command queue, the echo filter of a typed command, the steps it
+// awaits with their deadlines and which of them a line answers, the command out, the road's flags
+// and counters, the download's packet assembly and the restart count, with the session's state held
+// as one value. The main window's names of these fields are references bound once to this value.
 #pragma once
 
 #include <deque>
@@ -8,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/dlg/commandfields.h"
+#include "gui/dlg/downloadassembler.h"
+#include "gui/dlg/replymatch.h"
 #include "platform/cstring.h"
 
 namespace brelvano {
@@ -63,14 +68,72 @@ class EchoFilter {
   CString m_text;
 };
 
+// The framed command of the $-command set that went out last and waits for its ";Res" answer: the
+// command as sent, its header word and body, and the fields it was composed from with the header
+// word, body and tab they were framed for (a field list of another command is never applied).
+struct RequestOut {
+  CString lastCommand;
+  CString header;
+  CString body;
+  CommandFields fields;
+  CString fieldsHeader;
+  CString fieldsBody;
+  int fieldsTab = -1;
+};
+
+// Where the session's road and reads stand: what is awaited, retried and counted. The window shows
+// none of it; its handlers read and set it through the window's names of these fields.
+struct SessionFlags {
+  // The road: the ready command is out (and how often it was sent again), the definition is asked
+  // for, the session's start is not over yet, a definition download of either kind runs.
+  BOOL bWaitReady = FALSE;
+  int nReadyRetries = 0;
+  BOOL bDefinitionPending = FALSE;
+  BOOL bStartPending = FALSE;
+  BOOL bXmlDownload = FALSE;
+  BOOL bJsonDownload = FALSE;
+  int nDownloadState = 0;
+  // The identity read of a numbered-parameter device is out.
+  BOOL bEsnPending = FALSE;
+  // The status chain: the "$Get...;Res" answers are taken; the ADP poll runs, and its tries.
+  BOOL bMVoltPending = FALSE;
+  BOOL bAdpPollRunning = FALSE;
+  int nAdpRetries = 0;
+  // Reply waits: the watchdog's expiries since its last reset, a wait that ran out, a geofence read
+  // that ran out.
+  int nWatchdogTicks = 0;
+  BOOL bReplyTimeout = FALSE;
+  BOOL bGeofenceReadTimeout = FALSE;
+  // The device refused the last command.
+  BOOL bReplyError = FALSE;
+  // Reads: the zone list read is over (or none runs); the read-all walk ended, and finished whole.
+  BOOL bPolygonListDone = TRUE;
+  BOOL bReadAllDone = FALSE;
+  BOOL bReadAllFinished = FALSE;
+  // Profile transfers: a profile is read from the device; an XML profile is saved from it.
+  BOOL bProfileReading = FALSE;
+  BOOL bSavingXmlProfile = FALSE;
+};
+
 // The session's state: one value, given its start value by assignment at each start and end.
 struct SessionState {
   LineFramer framer;
   // The start of the line being received, handled after quiet without its end: the next line ends it.
   CString lineStart;
   EchoFilter echo;
-  // Commands waiting for the link, first in, first out.
+  // Commands waiting for the link, first in, first out, and the newest one given to the queue.
   std::deque<CString> queue;
+  CString lastQueued;
+  // The steps awaited, each with its deadline, and the framed command whose answer is awaited.
+  AwaitedSteps steps;
+  RequestOut request;
+  // The tab the session's framed commands are built for (-1: none).
+  int cmdTab = -1;
+  // The code of the acknowledgement a file download line waits for (empty: none).
+  CString awaitedDownloadAck;
+  SessionFlags flags;
+  // The definition download's packets and frames, assembled across deliveries.
+  DownloadAssembly download;
 };
 
 class DeviceSession {
@@ -91,11 +154,38 @@ class DeviceSession {
   std::vector<CString> Receive(std::string_view bytes) { return m_state.framer.Feed(bytes); }
 
   // The command queue.
-  void Queue(const CString& command) { m_state.queue.push_back(command); }
+  void Queue(const CString& command) {
+    m_state.lastQueued = command;
+    m_state.queue.push_back(command);
+  }
   bool HasQueued() const { return !m_state.queue.empty(); }
   // The oldest command waiting (empty when none).
   CString TakeQueued();
-  void DropQueued() { m_state.queue.clear(); }
+  void DropQueued() {
+    m_state.queue.clear();
+    m_state.lastQueued.Empty();
+  }
+
+  // The steps awaited: a step's deadline is armed at nowMs + ms, with the request as sent (its
+  // carriage returns dropped) named in its message.
+  void Await(DeviceStep step, CString request, uint64_t nowMs, uint64_t ms) {
+    request.Remove(L'\r');
+    m_state.steps.Await(step, request, nowMs + ms);
+  }
+  bool EndStep(DeviceStep step) { return m_state.steps.End(step); }
+  bool EndStep(DeviceStep step, CString request) {
+    request.Remove(L'\r');
+    return m_state.steps.End(step, request);
+  }
+  // Whether the line answers the step while it is awaited (a status section: only the section
+  // asked for); a line for a step not awaited answers nothing and changes nothing.
+  bool Answers(DeviceStep step, const CString& line) const;
+  AwaitedSteps& Steps() { return m_state.steps; }
+  const AwaitedSteps& Steps() const { return m_state.steps; }
+
+  // The framed command out: nothing is awaited as its answer any more.
+  void ClearRequest() { m_state.request = RequestOut{}; }
+  const RequestOut& Request() const { return m_state.request; }
 
   // A "System Start" from the device: TRUE when it is one too many and the session is given up.
   bool CountRestart() { return ++m_nRestarts > kMaxRestarts; }

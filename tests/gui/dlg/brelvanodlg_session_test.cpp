@@ -291,24 +291,24 @@ TEST_F(SessionCoreTest, DeliveriesGoToTheLinesOnlyOutsideDownloadsAndProfileTran
   };
   struct Case {
     const char* what;
-    BOOL CBrelvanoDlg::*flag;
+    BOOL* flag;
     bool logged;
   };
   const Case cases[] = {
-      {"XML download", &CBrelvanoDlg::m_bXmlDownload, false},
-      {"JSON download", &CBrelvanoDlg::m_bJsonDownload, false},
-      {"profile transfer", &CBrelvanoDlg::m_bProfileWriting, false},
+      {"XML download", &dlg->m_bXmlDownload, false},
+      {"JSON download", &dlg->m_bJsonDownload, false},
+      {"profile transfer", &dlg->m_bProfileWriting, false},
       {"none", nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dlg->m_listLog.ResetContent();
-    if (c.flag != nullptr) (*dlg).*(c.flag) = TRUE;
+    if (c.flag != nullptr) *c.flag = TRUE;
     deliver("err\r");
     deliver("error line\r\n");
     // The conversion ends at the first zero byte.
     deliver(std::string("error two\r\0error hidden\r", 24));
-    if (c.flag != nullptr) (*dlg).*(c.flag) = FALSE;
+    if (c.flag != nullptr) *c.flag = FALSE;
     EXPECT_EQ(dlg->m_listLog.GetCount(), c.logged ? 3 : 0);
     EXPECT_TRUE(dlg->ReceiveRest().IsEmpty());
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/dlg/devicesession.h"
@@ -174,6 +175,75 @@ TEST(DeviceSessionTest, TheStateStartsAfreshAndTheRestartCountOutlivesIt) {
   EXPECT_TRUE(session.CountRestart()) << "one restart past the limit";
   session.ResetRestarts();
   EXPECT_FALSE(session.CountRestart());
+}
+
+// A session that ends in the middle of everything (a step and a write awaited, a command out and
+// one queued, half a packet received) leaves nothing the next one could take: no deadline comes due,
+// the rest of the old packet makes no packet, and a packet of the new session is kept on its own.
+TEST(DeviceSessionTest, AnEndedSessionLeavesNothingToTheNext) {
+  DeviceSession session;
+  session.Await(brelvano::DeviceStep::SubFile, L"AT^$ReqXmlPk\r", 1000, 10000);
+  session.Await(brelvano::DeviceStep::PageWrite, L"$TGEN;0;unlocked.net\r", 1000, 10000);
+  session.State().request.lastCommand = L"$TGEN;0;unlocked.net\r";
+  session.State().flags.bXmlDownload = TRUE;
+  session.Queue(L"AT^$ReqXmlPk\r");
+  const std::string half = std::string("\x02\x00\x04\x80" "AB", 6);
+  const std::string rest = std::string("CD\x04\x03", 4);
+  brelvano::DownloadAssembly& old = session.State().download;
+  EXPECT_EQ(old.FeedPacket(reinterpret_cast<const BYTE*>(half.data()), 6), brelvano::PacketState::Open);
+
+  session.Reset();
+  EXPECT_TRUE(session.Steps().TakeDue(~0ull).empty()) << "no deadline of the old session comes due";
+  EXPECT_FALSE(session.HasQueued());
+  EXPECT_TRUE(session.Request().lastCommand.IsEmpty()) << "no answer is taken for the old command";
+  EXPECT_FALSE(session.State().flags.bXmlDownload);
+  brelvano::DownloadAssembly& fresh = session.State().download;
+  EXPECT_EQ(fresh.FeedPacket(reinterpret_cast<const BYTE*>(rest.data()), 4), brelvano::PacketState::Open)
+      << "the rest of the old packet is no packet";
+  const std::string packet = std::string("\x02\x00\x02\x81" "XY\x01\x03", 8);
+  ASSERT_EQ(fresh.FeedPacket(reinterpret_cast<const BYTE*>(packet.data()), 8), brelvano::PacketState::Good);
+  fresh.KeepPayload();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(fresh.xmlBuffer), static_cast<size_t>(fresh.nXmlReceived)), "XY");
+}
+
+// A keyword answer counts only while its step awaits it: a status section only for the section
+// asked, a late or repeated answer (its step ended, or a later step of the road awaited) for nothing.
+TEST(DeviceSessionTest, ALineAnswersOnlyTheStepAwaited) {
+  using brelvano::DeviceStep;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<DeviceStep, const wchar_t*>> awaited;  // in order
+    DeviceStep ended;                                            // ended after (None: none)
+    DeviceStep step;
+    const wchar_t* line;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"the version while it is asked", {{DeviceStep::Version, L"$PVRVer;1416"}}, DeviceStep::None, DeviceStep::Version,
+       L"$PVR;Ver;VR600;150\r", true},
+      {"a version answer after the version step ended", {{DeviceStep::Version, L"$PVRVer;1416"}}, DeviceStep::Version,
+       DeviceStep::Version, L"$PVR;Ver;VR600;150\r", false},
+      {"a late ready answer once the version is asked",
+       {{DeviceStep::Ready, L"$PVRRdy"}, {DeviceStep::Version, L"$PVRVer;1416"}}, DeviceStep::None, DeviceStep::Ready,
+       L"$PVR;Rdy\r", false},
+      {"the status section asked", {{DeviceStep::StatusSection, L"AT^$PVRNTW\r"}}, DeviceStep::None,
+       DeviceStep::StatusSection, L"$PVR;NTW;1;2\r", true},
+      {"another status section", {{DeviceStep::StatusSection, L"AT^$PVRNTW\r"}}, DeviceStep::None,
+       DeviceStep::StatusSection, L"$PVR;RPT;1;2\r", false},
+      {"a status answer with no status step", {}, DeviceStep::None, DeviceStep::StatusSection, L"$PVR;NTW;1;2\r", false},
+      {"a write's answer beside a road step",
+       {{DeviceStep::Version, L"$PVRVer;1416"}, {DeviceStep::GeofenceWrite, L"$TGEO;1"}}, DeviceStep::None,
+       DeviceStep::GeofenceWrite, L"$TGEO;Res;1\r", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceSession session;
+    for (const auto& [step, request] : c.awaited) session.Await(step, request, 0, 10000);
+    if (c.ended != DeviceStep::None) session.EndStep(c.ended);
+    EXPECT_EQ(session.Answers(c.step, c.line), c.answers);
+    session.Reset();
+    EXPECT_FALSE(session.Answers(c.step, c.line)) << "nothing is awaited after the session's end";
+  }
 }
 
 TEST(DeviceSessionTest, QueuedCommandsLeaveFirstInFirstOutOverTheLink) {

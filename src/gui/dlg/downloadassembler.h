@@ -1,0 +1,93 @@
+// The definition download's packets and frames, assembled across deliveries without a window: the
+// XML definition's binary packets (STX, length high/low, flag, payload, XOR checksum) into the file
+// buffer, and the JSON definition's text frames (STX, fields ';' separated, ETX) with their
+// checksums. The session's state owns one; what to ask the device next is the caller's.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/cstring.h"
+
+namespace brelvano {
+
+// What a delivery did to the XML packet being assembled.
+enum class PacketState {
+  Open,     // the packet is not whole yet (or no packet started)
+  Good,     // a packet closed and its checksum holds
+  Bad,      // a packet closed with a wrong checksum, or announced a length no buffer takes
+  TooLong,  // the packet would make the file longer than the file buffer
+};
+
+// What a delivery did to the JSON frame being assembled.
+enum class FrameState {
+  Open,     // no whole frame yet
+  Whole,    // a frame's ETX came: TakeJsonFrame takes it
+  TooLong,  // the open frame grew past kMaxJsonFrameBytes; what was received is dropped
+};
+
+struct DownloadAssembly {
+  static constexpr int kMaxXmlFileBytes = 30720;
+  static constexpr size_t kMaxPacketBytes = 1024;
+  static constexpr size_t kMaxJsonFrameBytes = 1024 * 1024;
+
+  // What the start lines announced: the file's size, the sub-files and the one being received, the
+  // packet asked for and the packets of the file; the bytes of the file kept so far.
+  int nXmlSize = 0;
+  int nXmlReceived = 0;
+  int nFileCount = 0;
+  int nCurrentFile = 0;
+  int nPacket = 0;
+  int nPacketCount = 0;
+  unsigned char xmlBuffer[kMaxXmlFileBytes] = {};
+  // The XML packet being assembled: open (its STX seen), header bytes held (0..3), the header, its
+  // length and last-packet flag, payload and checksum bytes held.
+  BOOL bInFrame = FALSE;
+  int nHeaderFill = 0;
+  BYTE packetHeader[3] = {};
+  unsigned short wPacketLength = 0;
+  BOOL bLastPacket = FALSE;
+  int nPacketFill = 0;
+  unsigned char packetBuffer[kMaxPacketBytes] = {};
+  // Bytes at the end of the delivery being handled that came after the packet or frame closed in it.
+  unsigned nDeliveryRest = 0;
+  // Bad packets asked for again in a row.
+  int nResendCount = 0;
+  // The quiet watch asked for the awaited packet again ("$ReqXmlResend", answered with the last
+  // packet the device sent): the packets kept since, and the last packet kept (header, payload and
+  // checksum), which the answer repeats when the device never sent the awaited one.
+  BOOL bQuietResendOut = FALSE;
+  int nKeptSinceQuietResend = 0;
+  std::string lastKeptPacket;
+  // Sub-files in a row that gave no tab (each is asked for again).
+  int nSubFileRepeats = 0;
+  // JSON: received bytes not yet taken as a frame, the last frame's checksum field (lower case),
+  // the data of the good frames, joined (bytes as received, UTF-8), and the whole text.
+  std::string jsonReceive;
+  CString strJsonChecksum;
+  std::string jsonData;
+  CString strJsonText;
+  // The session whose download this is (the first delivery of another starts afresh).
+  unsigned nDownloadGeneration = ~0u;
+
+  // Walks a delivery through the packet state: opens a packet at an STX, takes its three header
+  // bytes, then its payload and checksum. A packet closes only when its payload and checksum are
+  // all held; bytes outside a packet (an ETX, noise) are passed over, and nDeliveryRest counts the
+  // bytes of the delivery after a closed packet.
+  PacketState FeedPacket(const BYTE* pBytes, unsigned nCount);
+  // The good packet just closed as it came: header, payload and checksum.
+  std::string ClosedPacket() const;
+  // Appends the payload of the good packet just closed to the file.
+  void KeepPayload();
+  // The packet being assembled is dropped (it is asked for again).
+  void DropPacket();
+
+  // Appends a delivery (zero bytes dropped) to the JSON frame being received.
+  FrameState FeedJson(const BYTE* pBytes, unsigned nCount);
+  // Takes the whole frame FeedJson found: its data part (after the fourth ';', line ends removed)
+  // into *pData, its checksum field into strJsonChecksum; TRUE when the checksum holds (two
+  // lower-case hex digits of the data's XOR, or the same sign-extended to eight).
+  BOOL TakeJsonFrame(unsigned nCount, std::string* pData);
+};
+
+}  // namespace brelvano
