@@ -97,7 +97,8 @@ class SendPauses {
     }
     m_endedSignal.notify_all();
   }
-  // True when the exchange ended by the deadline and no pause reached half of gapMs.
+  // Waits until the device has ended the exchange (or the deadline has passed); true when it ended
+  // and no pause reached half of gapMs.
   bool AllWithinHalfTheGap(DWORD gapMs, Clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_endedSignal.wait_until(lock, deadline, [&] { return m_ended; })) return false;
@@ -246,7 +247,9 @@ TEST_F(SerialPortTest, InterCharacterGapDecidesWhereAReadEnds) {
         released.notify_all();
       }
       // A held second part is late on purpose; a part the machine held past the gap is tried again.
-      if (c.holdSecondPart || pauses.AllWithinHalfTheGap(c.gapMs, deadline)) {
+      // Either way the device's exchange has ended before the next (or the test's end).
+      const bool paced = pauses.AllWithinHalfTheGap(c.gapMs, deadline);
+      if (c.holdSecondPart || paced) {
         EXPECT_EQ(reads, c.reads);
         break;
       }
