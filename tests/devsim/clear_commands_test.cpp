@@ -20,13 +20,6 @@ namespace clear_commands_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 
-constexpr const char kDollarDefinition[] =
-    "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
-    "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
-    "</grp>"
-    "</brelvano>";
-
 constexpr const char kNumberedDefinition[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
@@ -38,7 +31,7 @@ constexpr const char kNumberedDefinition[] =
 class ClearCommandsTest : public testsupport::DeviceWindowFixture {
  protected:
   void ConnectDollarSet() {
-    UseLocalDefinition(tracker, kDollarDefinition);
+    UseLocalDefinition(tracker, testsupport::kGeneralPageDefinition);
     if (HasFatalFailure()) return;
     Connect();
     ASSERT_TRUE(platform::PumpUntil(
