@@ -20,13 +20,6 @@ namespace clear_commands_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 
-constexpr const char kDollarDefinition[] =
-    "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
-    "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
-    "</grp>"
-    "</brelvano>";
-
 constexpr const char kNumberedDefinition[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
@@ -38,28 +31,15 @@ constexpr const char kNumberedDefinition[] =
 class ClearCommandsTest : public testsupport::DeviceWindowFixture {
  protected:
   void ConnectDollarSet() {
-    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
-    ASSERT_TRUE(platform::CreateFolder(dlg->m_strModuleDir + L"Language XML"));
-    ASSERT_TRUE(platform::WriteWholeFile(
-        dlg->m_strModuleDir + L"Language XML/BrelvanoParam_VR835_AB_32_Voice_Eng.xml", kDollarDefinition));
-    devsim::TrackerIdentity id;
-    id.model = "VR835";
-    id.version = "32";
-    id.voice = 1;
-    tracker.SetIdentity(id);
+    UseLocalDefinition(tracker, testsupport::kGeneralPageDefinition);
+    if (HasFatalFailure()) return;
     Connect();
     ASSERT_TRUE(platform::PumpUntil(
         [&] { return dlg->m_nTabCount > 0 && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
         kTimeoutMs));
   }
   void ConnectNumberedSet() {
-    TolerateMissingAssignCsv();
-    devsim::TrackerIdentity id;
-    id.model = "VR600";
-    id.version = "7";
-    tracker.SetIdentity(id);
-    tracker.SetUpProtocol(true);
-    m_folder.Write("Document/A_Param_7.xml", kNumberedDefinition);
+    UseNumberedDefinition(tracker, kNumberedDefinition);
     ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
   }

@@ -11,6 +11,14 @@
 
 namespace testsupport {
 
+// A $-set definition of one page, General, with one text field (APN), for UseLocalDefinition.
+constexpr const char kGeneralPageDefinition[] =
+    "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+    "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+    "</grp>"
+    "</brelvano>";
+
 class DeviceWindowFixture : public MainWindowFixture {
  protected:
   void SetUp() override {

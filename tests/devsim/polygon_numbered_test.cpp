@@ -52,13 +52,7 @@ class PolygonNumberedTest : public testsupport::DeviceWindowFixture {
  protected:
   void SetUp() override {
     DeviceWindowFixture::SetUp();
-    TolerateMissingAssignCsv();
-    devsim::TrackerIdentity id;
-    id.model = "VR600";
-    id.version = "7";
-    tracker.SetIdentity(id);
-    tracker.SetUpProtocol(true);
-    m_folder.Write("Document/A_Param_7.xml", kDefinition);
+    UseNumberedDefinition(tracker, kDefinition);
     // No tile service: the map is drawn offline.
     CAppRegSettings settings;
     settings.SetRegistryKey(kAppRegistryKeyName);

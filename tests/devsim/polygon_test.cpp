@@ -213,16 +213,11 @@ constexpr const char kWizardDefinition[] =
     "</grp>"
     "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
     "<subgrp id=\"0\" hdr=\"PLS\" title=\"Service\">"
-    "<item id=\"0\" fid=\"Polygon\" type=\"combo\" num=\"2\" curr=\"Enable\"><ele>Disable</ele><ele>Enable</ele></item>"
+    ZONETEST_POLYGON_SERVICE_ITEM
     "<item id=\"1\" fid=\"Interval\" type=\"edit\" curr=\"30\"/>"
     "</subgrp>"
     "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
-    "<mgrp id=\"1\" title=\"Zone Setting\">"
-    "<item id=\"0\" fid=\"Zone\" type=\"combo\" num=\"6\"/>"
-    "<item id=\"11\" fid=\"Name\" type=\"edit\" curr=\"Area\" max=\"10\"/>"
-    "<item id=\"12\" fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
-    "</mgrp>"
-    "<mgrp id=\"2\" title=\"Zone Map\"/>"
+    ZONETEST_ZONE_STEPS
     "<sheet id=\"3\" column=\"4\"><column>No</column><column>Name</column><column>Active</column>"
     "<column>Points</column></sheet>"
     "</subgrp>"

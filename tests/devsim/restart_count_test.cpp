@@ -15,13 +15,6 @@ namespace restart_count_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 
-constexpr const char kDollarDefinition[] =
-    "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
-    "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
-    "</grp>"
-    "</brelvano>";
-
 class RestartCountTest : public testsupport::DeviceWindowFixture {
  protected:
   int Requests(const std::string& word) const {
@@ -41,7 +34,7 @@ class RestartCountTest : public testsupport::DeviceWindowFixture {
 // session (a power cut, a reset button) more often than the limit of restarts before a road ends:
 // every restart is one new session that loads its pages again, none ends the connection.
 TEST_F(RestartCountTest, ADeviceRestartedOncePerLoadedSessionIsNeverGivenUp) {
-  ASSERT_NO_FATAL_FAILURE(UseLocalDefinition(tracker, kDollarDefinition));
+  ASSERT_NO_FATAL_FAILURE(UseLocalDefinition(tracker, testsupport::kGeneralPageDefinition));
   Connect();
   ASSERT_TRUE(platform::PumpUntil([&] { return Requests("$PVRADP") == 1 && Loaded(); }, kTimeoutMs))
       << "the first session loads its pages";
@@ -58,7 +51,7 @@ TEST_F(RestartCountTest, ADeviceRestartedOncePerLoadedSessionIsNeverGivenUp) {
 // The same device restarting before its road loads the pages (at the road's last request) is given
 // up with a message once past the limit, however the pages of the file would load.
 TEST_F(RestartCountTest, ADeviceRestartingAtTheRoadsLastRequestIsGivenUpWithAMessage) {
-  ASSERT_NO_FATAL_FAILURE(UseLocalDefinition(tracker, kDollarDefinition));
+  ASSERT_NO_FATAL_FAILURE(UseLocalDefinition(tracker, testsupport::kGeneralPageDefinition));
   sim.AddFirstHandler([](const std::string& line, devsim::Responder& out) {
     if (line.find("$PVRADP") == std::string::npos) return false;
     return out.Send("System Start\r\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -68,6 +69,51 @@ std::string ReadUntilEndsWith(SerialPort& port, const std::string& tail, DWORD g
   }
   return all;
 }
+
+// The device's sends of one exchange, timed: the longest pause between two of them. A case that
+// needs the device to send its parts within the gap is run again when the machine's load held the
+// device longer than half the gap (what arrives within the gap is what the case checks, not how
+// fast a loaded machine schedules the device).
+class SendPauses {
+ public:
+  void Begin() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_last = Clock::time_point();
+    m_longest = Clock::duration::zero();
+    m_ended = false;
+  }
+  bool Send(devsim::Responder& out, const std::string& bytes) {
+    const bool sent = out.Send(bytes);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Clock::time_point now = Clock::now();
+    if (m_last != Clock::time_point()) m_longest = std::max(m_longest, now - m_last);
+    m_last = now;
+    return sent;
+  }
+  void End() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_ended = true;
+    }
+    m_endedSignal.notify_all();
+  }
+  // Waits until the device has ended the exchange (or the deadline has passed); true when it ended
+  // and no pause reached half of gapMs.
+  bool AllWithinHalfTheGap(DWORD gapMs, Clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_endedSignal.wait_until(lock, deadline, [&] { return m_ended; })) return false;
+    return m_longest < std::chrono::milliseconds(gapMs) / 2;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_endedSignal;
+  Clock::time_point m_last;
+  Clock::duration m_longest = Clock::duration::zero();
+  bool m_ended = false;
+};
+// How many times a case that needs the device within the gap is tried on a loaded machine.
+constexpr int kPacedAttempts = 20;
 
 class SerialPortTest : public ::testing::Test {
  protected:
@@ -157,57 +203,73 @@ TEST_F(SerialPortTest, InterCharacterGapDecidesWhereAReadEnds) {
   std::condition_variable released;
   bool release = false;
   bool hold = false;
+  SendPauses pauses;
   m_sim.AddHandler([&](const std::string& line, devsim::Responder& out) {
     if (line != "SPLIT") return false;
-    out.Send("$PVR;one;");
-    std::unique_lock<std::mutex> lock(mutex);
-    if (hold)
-      released.wait_for(lock, std::chrono::milliseconds(kTimeoutMs), [&] { return release; });
-    else
-      released.wait_for(lock, std::chrono::milliseconds(20), [] { return false; });
-    out.Send("two\r\n");
+    pauses.Send(out, "$PVR;one;");
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (hold)
+        released.wait_for(lock, std::chrono::milliseconds(kTimeoutMs), [&] { return release; });
+      else
+        released.wait_for(lock, std::chrono::milliseconds(20), [] { return false; });
+    }
+    pauses.Send(out, "two\r\n");
+    pauses.End();
     return true;
   });
   SerialPort port;
   StartAndOpen(port);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gapMs);
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      hold = c.holdSecondPart;
-      release = false;
-    }
-    ASSERT_EQ(WriteText(port, "SPLIT\r"), 6);
-    std::vector<std::string> reads;
-    size_t total = 0;
-    size_t expected = 0;
-    for (const std::string& r : c.reads) expected += r.size();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    while (total < expected && MsLeft(deadline) > 0) {
-      const Chunk chunk = ReadChunk(port, c.gapMs, MsLeft(deadline));
-      ASSERT_TRUE(chunk.ok) << port.LastError();
-      reads.push_back(chunk.bytes);
-      total += chunk.bytes.size();
+    for (int attempt = 1;; ++attempt) {
       {
         std::lock_guard<std::mutex> lock(mutex);
-        release = true;
+        hold = c.holdSecondPart;
+        release = false;
       }
-      released.notify_all();
+      pauses.Begin();
+      ASSERT_EQ(WriteText(port, "SPLIT\r"), 6);
+      std::vector<std::string> reads;
+      size_t total = 0;
+      size_t expected = 0;
+      for (const std::string& r : c.reads) expected += r.size();
+      const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+      while (total < expected && MsLeft(deadline) > 0) {
+        const Chunk chunk = ReadChunk(port, c.gapMs, MsLeft(deadline));
+        ASSERT_TRUE(chunk.ok) << port.LastError();
+        reads.push_back(chunk.bytes);
+        total += chunk.bytes.size();
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          release = true;
+        }
+        released.notify_all();
+      }
+      // A held second part is late on purpose; a part the machine held past the gap is tried again.
+      // Either way the device's exchange has ended before the next (or the test's end).
+      const bool paced = pauses.AllWithinHalfTheGap(c.gapMs, deadline);
+      if (c.holdSecondPart || paced) {
+        EXPECT_EQ(reads, c.reads);
+        break;
+      }
+      ASSERT_LT(attempt, kPacedAttempts) << "the device never sent both parts within half the gap";
     }
-    EXPECT_EQ(reads, c.reads);
   }
 }
 
 TEST_F(SerialPortTest, AReadEndsAsSoonAsTheCallerHasEnough) {
   // The device goes on sending without ever pausing for the gap after its first line.
+  SendPauses pauses;
   m_sim.AddHandler([&](const std::string& line, devsim::Responder& out) {
     if (line != "TRICKLE") return false;
-    out.Send("$PVR;one\r\n");
+    pauses.Send(out, "$PVR;one\r\n");
     for (int i = 0; i < 8; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      out.Send("x");
+      pauses.Send(out, "x");
     }
-    out.Send("\r\n");
+    pauses.Send(out, "\r\n");
+    pauses.End();
     return true;
   });
   SerialPort port;
@@ -226,19 +288,26 @@ TEST_F(SerialPortTest, AReadEndsAsSoonAsTheCallerHasEnough) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(WriteText(port, "TRICKLE\r"), 8);
-    std::vector<std::string> reads;
-    size_t total = 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    while (total < 20 && MsLeft(deadline) > 0) {
-      ASSERT_TRUE(port.WaitForData(MsLeft(deadline)));
-      std::vector<BYTE> buffer(kChunk);
-      const int n = port.Read(buffer.data(), kChunk, 60, c.enough);
-      ASSERT_GT(n, 0) << port.LastError();
-      reads.emplace_back(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n));
-      total += static_cast<size_t>(n);
+    for (int attempt = 1;; ++attempt) {
+      pauses.Begin();
+      ASSERT_EQ(WriteText(port, "TRICKLE\r"), 8);
+      std::vector<std::string> reads;
+      size_t total = 0;
+      const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+      while (total < 20 && MsLeft(deadline) > 0) {
+        ASSERT_TRUE(port.WaitForData(MsLeft(deadline)));
+        std::vector<BYTE> buffer(kChunk);
+        const int n = port.Read(buffer.data(), kChunk, 60, c.enough);
+        ASSERT_GT(n, 0) << port.LastError();
+        reads.emplace_back(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n));
+        total += static_cast<size_t>(n);
+      }
+      if (pauses.AllWithinHalfTheGap(60, deadline)) {
+        EXPECT_EQ(reads, c.reads);
+        break;
+      }
+      ASSERT_LT(attempt, kPacedAttempts) << "the device never sent its pieces within half the gap";
     }
-    EXPECT_EQ(reads, c.reads);
   }
 }
 

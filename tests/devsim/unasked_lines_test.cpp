@@ -80,15 +80,6 @@ class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
-  void Type(const CString& command) {
-    m_dlg->m_editCommand.SetWindowText(command);
-    MSG enter{};
-    enter.hwnd = m_dlg->m_editCommand.GetSafeHwnd();
-    enter.message = WM_KEYDOWN;
-    enter.wParam = VK_RETURN;
-    m_dlg->PreTranslateMessage(&enter);
-  }
-
   void Capitals(bool capitals) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_capitals = capitals;

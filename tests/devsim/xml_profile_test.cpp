@@ -129,6 +129,23 @@ class XmlProfileTest : public testsupport::MainWindowFixture {
     return ended;
   }
   void Change() { dlg->SendMessage(WM_CHANGE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString())); }
+  // Change with that text in the profile file: one box says message, no profile write is under way
+  // and the second device is sent nothing.
+  void ExpectChangeRefused(const std::string& text, const wchar_t* message) {
+    ASSERT_TRUE(platform::WriteWholeFile(path, text));
+    const size_t before = second.config->Commands().size();
+    second.sim.ClearReceived();
+    platform::ModalService::Instance().ClearRecords();
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Change();
+    const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, CString(message));
+    EXPECT_FALSE(dlg->m_bProfileWriting);
+    EXPECT_TRUE(dlg->m_profileLines.empty());
+    EXPECT_EQ(second.config->Commands().size(), before) << "nothing is sent";
+    EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
+  }
 
   Device first;
   Device second;
@@ -343,19 +360,7 @@ TEST_F(XmlProfileTest, AnInvalidOrForeignProfileShowsWhyAndSendsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(platform::WriteWholeFile(path, c.text));
-    const size_t before = second.config->Commands().size();
-    second.sim.ClearReceived();
-    platform::ModalService::Instance().ClearRecords();
-    platform::ModalService::Instance().ExpectMessageBox(IDOK);
-    Change();
-    const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].text, CString(c.message));
-    EXPECT_FALSE(dlg->m_bProfileWriting);
-    EXPECT_TRUE(dlg->m_profileLines.empty());
-    EXPECT_EQ(second.config->Commands().size(), before) << "nothing is sent";
-    EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
+    ASSERT_NO_FATAL_FAILURE(ExpectChangeRefused(c.text, c.message));
   }
 }
 
@@ -382,19 +387,7 @@ TEST_F(XmlProfileTest, AValueTheDeviceCannotCarryRefusesTheProfileNamingItsParam
     const std::string text = std::string("<profile buyer=\"ab\" protocol=\"GEN\" ver=\"32\">"
                                          "<grp hdr=\"GEN\"><ele>1</ele><ele>web</ele><ele>30</ele></grp>") +
                              c.groups + "</profile>";
-    ASSERT_TRUE(platform::WriteWholeFile(path, text));
-    const size_t before = second.config->Commands().size();
-    second.sim.ClearReceived();
-    platform::ModalService::Instance().ClearRecords();
-    platform::ModalService::Instance().ExpectMessageBox(IDOK);
-    Change();
-    const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].text, CString(c.message));
-    EXPECT_FALSE(dlg->m_bProfileWriting);
-    EXPECT_TRUE(dlg->m_profileLines.empty());
-    EXPECT_EQ(second.config->Commands().size(), before) << "nothing is sent";
-    EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
+    ASSERT_NO_FATAL_FAILURE(ExpectChangeRefused(text, c.message));
     EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
   }
 }

@@ -14,6 +14,20 @@
   "<item fid=\"OUT\" type=\"combo\" num=\"2\" curr=\"" out "\"><ele>Off</ele><ele>On</ele></item>"       \
   "<item fid=\"Speed\" type=\"edit\" curr=\"0\" max=\"3\"/>"
 
+// The polygon page's Polygon service choice, as literal text to stand inside its service subgroup.
+#define ZONETEST_POLYGON_SERVICE_ITEM                                                                  \
+  "<item id=\"0\" fid=\"Polygon\" type=\"combo\" num=\"2\" curr=\"Enable\"><ele>Disable</ele><ele>Enable</ele></item>"
+
+// The zone dialog's two steps on the polygon page (the zone's number, name and active choice, then
+// its map), as literal text to stand inside the zones subgroup.
+#define ZONETEST_ZONE_STEPS                                                                            \
+  "<mgrp id=\"1\" title=\"Zone Setting\">"                                                           \
+  "<item id=\"0\" fid=\"Zone\" type=\"combo\" num=\"6\"/>"                                           \
+  "<item id=\"11\" fid=\"Name\" type=\"edit\" curr=\"Area\" max=\"10\"/>"                           \
+  "<item id=\"12\" fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>" \
+  "</mgrp>"                                                                                             \
+  "<mgrp id=\"2\" title=\"Zone Map\"/>"
+
 namespace zonetest {
 
 constexpr const char kGeofenceDefinition[] =

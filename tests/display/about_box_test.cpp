@@ -17,7 +17,7 @@
 
 #include <vector>
 
-#include "../devsim/tracker_fixture.h"
+#include "shown_window_fixture.h"
 #include "platform/modal.h"
 #include "resources/programresources.h"
 #include "screen_util.h"
@@ -44,18 +44,7 @@ QString DrawnAsBoxes(const QFont& font, const CString& text) {
   return boxes;
 }
 
-class AboutBox : public sessiontest::TrackerFixture {
- protected:
-  void SetUp() override {
-    TrackerFixture::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
-    ASSERT_TRUE(input.Ok()) << "the X server offers XTest";
-    m_dlg->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->GetWidget()->isVisible(); }));
-  }
-  displaytest::XInput input;
-};
+class AboutBox : public displaytest::ShownTrackerFixture {};
 
 TEST_F(AboutBox, TheEntryAndTheBoxShowRealGlyphsAndTheIconWithoutItsKeyColour) {
   CString entry;

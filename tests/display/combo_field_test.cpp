@@ -112,10 +112,7 @@ class ComboOnScreen : public displaytest::ShownWindowFixture {
   // Connects to the tracker, whose definition has the General page of choices, and shows that page
   // by a click on its tab.
   void ShowSettingsPage() {
-    ConnectServing(kDefinition);
-    ASSERT_TRUE(Pump([&] {
-      return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled();
-    }));
+    ASSERT_TRUE(ConnectAndWaitForPages(kDefinition, kTimeoutMs));
     ASSERT_TRUE(ClickTabOfType(kSettingsTabType, kTimeoutMs)) << "the General tab is chosen";
     ASSERT_TRUE(Pump([&] {
       return Page()->IsWindowVisible() && Choice(kChoices[0]) != nullptr && Choice(kChoices[0])->isVisible();

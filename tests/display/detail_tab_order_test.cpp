@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,12 +51,7 @@ constexpr char kDefinition[] =
     "</grp>"
     "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
     "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
-    "<mgrp id=\"1\" title=\"Zone Setting\">"
-    "<item id=\"0\" fid=\"Zone\" type=\"combo\" num=\"6\"/>"
-    "<item id=\"11\" fid=\"Name\" type=\"edit\" curr=\"Area\" max=\"10\"/>"
-    "<item id=\"12\" fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
-    "</mgrp>"
-    "<mgrp id=\"2\" title=\"Zone Map\"/>"
+    ZONETEST_ZONE_STEPS
     "<sheet id=\"3\" column=\"3\"><column>No</column><column>Name</column><column>Active</column></sheet>"
     "</subgrp>"
     "</grp>"
@@ -294,28 +288,9 @@ TEST_P(DetailTabOrder, TheWindowManagerIsToldTheSizeTheProgramGaveIt) {
   OpenWithAdd(c, detail);
   if (HasFatalFailure()) return;
   QWidget* window = detail->GetWidget();
-  // WM_NORMAL_HINTS as a window manager reads it: flags, x, y, width, height, min and max size.
-  const auto hints = [&] {
-    std::vector<uint32_t> out;
-    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(conn) == 0) {
-      xcb_get_property_reply_t* reply = xcb_get_property_reply(
-          conn,
-          xcb_get_property(conn, 0, static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_NORMAL_HINTS,
-                           XCB_ATOM_WM_SIZE_HINTS, 0, 18),
-          nullptr);
-      if (reply != nullptr && reply->format == 32) {
-        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        out.assign(v, v + xcb_get_property_value_length(reply) / 4);
-      }
-      std::free(reply);
-    }
-    xcb_disconnect(conn);
-    return out;
-  };
   std::vector<uint32_t> h;
   EXPECT_TRUE(Pump([&] {
-    h = hints();
+    h = displaytest::SizeHintsOf(window);
     return h.size() >= 9 && (h[0] & 0x30u) == 0x30u && static_cast<int>(h[5]) == window->width() &&
            static_cast<int>(h[7]) == window->width() && static_cast<int>(h[6]) == window->height() &&
            static_cast<int>(h[8]) == window->height();

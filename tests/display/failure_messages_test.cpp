@@ -13,23 +13,15 @@
 #include <functional>
 #include <string>
 
-#include "../devsim/tracker_fixture.h"
+#include "shown_window_fixture.h"
 #include "platform/modal.h"
 #include "screen_util.h"
 #include "xtest_input.h"
 
 namespace failure_messages_test {
 
-class FailureMessages : public sessiontest::TrackerFixture {
+class FailureMessages : public displaytest::ShownTrackerFixture {
  protected:
-  void SetUp() override {
-    TrackerFixture::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
-    ASSERT_TRUE(input.Ok()) << "the X server offers XTest";
-    m_dlg->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->GetWidget()->isVisible(); }));
-  }
   // The user's pointer clicks the button in its middle.
   void ClickWithPointer(int id) {
     QWidget* button = m_dlg->GetDlgItem(id)->GetWidget();
@@ -66,7 +58,6 @@ class FailureMessages : public sessiontest::TrackerFixture {
     return all;
   }
 
-  displaytest::XInput input;
 };
 
 TEST_F(FailureMessages, AConnectThatGetsNoAnswerSaysSoInTheLog) {

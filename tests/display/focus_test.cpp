@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QImage>
@@ -45,6 +44,16 @@ class FocusOnScreen : public displaytest::ShownWindowFixture {
            !dlg->m_bBusy;
   }
   static QWidget* Focus() { return QApplication::focusWidget(); }
+  // From the tab strip, with the focus on it, Ctrl+Tab or Ctrl+Shift+Tab to that tab; the focus stays
+  // on the strip.
+  void GoToTabByKeys(int tab) {
+    if (dlg->m_tabPages.GetCurSel() == tab) return;
+    QWidget* strip = dlg->m_tabPages.GetWidget();
+    ASSERT_TRUE(tab > dlg->m_tabPages.GetCurSel() ? input.KeyWith(XK_Control_L, XK_Tab)
+                                                   : input.KeyWithBoth(XK_Control_L, XK_Shift_L, XK_Tab));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.GetCurSel() == tab && Settled() && Focus() == strip; },
+                                    kTimeoutMs));
+  }
   // What a failure message calls a control.
   std::string NameOf(const QWidget* w) const {
     if (w == nullptr) return "(nothing)";
@@ -152,12 +161,8 @@ TEST_F(FocusOnScreen, ThePageFieldsFollowTheTabStripAndComeBeforeTheLog) {
   const int tabs[] = {0, 1, 0};
   for (int tab : tabs) {
     SCOPED_TRACE("tab " + std::to_string(tab));
-    if (dlg->m_tabPages.GetCurSel() != tab) {
-      ASSERT_TRUE(tab > dlg->m_tabPages.GetCurSel() ? input.KeyWith(XK_Control_L, XK_Tab)
-                                                     : input.KeyWithBoth(XK_Control_L, XK_Shift_L, XK_Tab));
-      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.GetCurSel() == tab && Settled() && Focus() == strip; },
-                                      kTimeoutMs));
-    }
+    GoToTabByKeys(tab);
+    if (HasFatalFailure()) return;
     QWidget* page = dlg->m_pSettingDlg->GetWidget();
     ASSERT_TRUE(page->isVisible());
     // Tab from the strip: the page's first field.
@@ -201,12 +206,8 @@ TEST_F(FocusOnScreen, TabAndShiftTabGoThroughEveryFieldOfThePageShownOnce) {
   const int tabs[] = {0, 1, 0};
   for (int tab : tabs) {
     SCOPED_TRACE("tab " + std::to_string(tab));
-    if (dlg->m_tabPages.GetCurSel() != tab) {
-      ASSERT_TRUE(tab > dlg->m_tabPages.GetCurSel() ? input.KeyWith(XK_Control_L, XK_Tab)
-                                                     : input.KeyWithBoth(XK_Control_L, XK_Shift_L, XK_Tab));
-      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.GetCurSel() == tab && Settled() && Focus() == strip; },
-                                      kTimeoutMs));
-    }
+    GoToTabByKeys(tab);
+    if (HasFatalFailure()) return;
     QWidget* page = dlg->m_pSettingDlg->GetWidget();
     // Forward from the strip to the log.
     std::vector<QWidget*> forward;
@@ -242,21 +243,7 @@ TEST_F(FocusOnScreen, TheWindowManagerIsToldTheWindowHasOneSize) {
   const auto pump = [] { platform::PumpPendingEvents(); };
   QWidget* window = dlg->GetWidget();
   ASSERT_TRUE(displaytest::ScreenShows(window, pump));
-  // WM_NORMAL_HINTS as a window manager reads it: flags, x, y, width, height, min and max size...
-  xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
-  ASSERT_EQ(xcb_connection_has_error(conn), 0);
-  std::vector<uint32_t> hints;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      conn,
-      xcb_get_property(conn, 0, static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_NORMAL_HINTS,
-                       XCB_ATOM_WM_SIZE_HINTS, 0, 18),
-      nullptr);
-  if (reply != nullptr && reply->format == 32) {
-    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    hints.assign(v, v + xcb_get_property_value_length(reply) / 4);
-  }
-  std::free(reply);
-  xcb_disconnect(conn);
+  const std::vector<uint32_t> hints = displaytest::SizeHintsOf(window);
   ASSERT_GE(hints.size(), 9u) << "the window has size hints";
   constexpr uint32_t kMinSize = 1u << 4;
   constexpr uint32_t kMaxSize = 1u << 5;

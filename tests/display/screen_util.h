@@ -8,7 +8,13 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "../platform/wait_util.h"
 #include "platform/wnd.h"
@@ -16,6 +22,27 @@
 namespace displaytest {
 
 inline bool OnXDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// A window's WM_NORMAL_HINTS as a window manager reads them: flags, x, y, width, height, min and max
+// size, ...; empty when the X server cannot be reached or the window has none.
+inline std::vector<uint32_t> SizeHintsOf(const QWidget* window) {
+  std::vector<uint32_t> out;
+  xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(conn) == 0) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        conn,
+        xcb_get_property(conn, 0, static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_NORMAL_HINTS,
+                         XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+        nullptr);
+    if (reply != nullptr && reply->format == 32) {
+      const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+      out.assign(v, v + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+  }
+  xcb_disconnect(conn);
+  return out;
+}
 
 // The screen's pixels under a widget, read back from the X server.
 inline QImage ScreenUnder(const QWidget* w) {

@@ -1,11 +1,13 @@
 // Test helper for the tests on a real X display: the main window against the simulated device,
 // shown on the display, with the user's own pointer and keys (XTest), a $-set tracker that sends
-// the definition given once connected, and a click on a tab.
+// the definition given once connected, and a click on a tab; or the session fixture's window
+// against its tracker, shown.
 #pragma once
 
 #include <QPoint>
 
 #include "../devsim/device_window_fixture.h"
+#include "../devsim/tracker_fixture.h"
 #include "devsim/definitionserver.h"
 #include "devsim/trackerdevice.h"
 #include "platform/files.h"
@@ -40,6 +42,17 @@ class ShownWindowFixture : public testsupport::DeviceWindowFixture {
     ServeDefinition(server, tracker, definition);
     Connect();
   }
+  // The definition's pages stand ready: the settings page made, no definition awaited, the tab strip
+  // given back.
+  bool PagesReady() const {
+    return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled();
+  }
+  // Connects to the tracker serving that definition; false when its pages are not ready within the
+  // time.
+  bool ConnectAndWaitForPages(const char* definition, DWORD timeoutMs) {
+    ConnectServing(definition);
+    return platform::PumpUntil([&] { return PagesReady(); }, timeoutMs);
+  }
   // Clicks the tab of that page type with the user's pointer; false when there is none or the strip
   // does not take the choice within the time.
   bool ClickTabOfType(int type, DWORD timeoutMs) {
@@ -58,6 +71,21 @@ class ShownWindowFixture : public testsupport::DeviceWindowFixture {
   XInput input;
   devsim::TrackerDevice tracker{sim};
   devsim::DefinitionServer server{sim, tracker};
+};
+
+// The session fixture's window against its simulated tracker, shown on the display, with the
+// user's own pointer and keys.
+class ShownTrackerFixture : public sessiontest::TrackerFixture {
+ protected:
+  void SetUp() override {
+    TrackerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
+    ASSERT_TRUE(input.Ok()) << "the X server offers XTest";
+    m_dlg->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->GetWidget()->isVisible(); }));
+  }
+  XInput input;
 };
 
 }  // namespace displaytest

@@ -48,10 +48,7 @@ class TabPageOnScreen : public displaytest::ShownWindowFixture {
 };
 
 TEST_F(TabPageOnScreen, TheBleTabOfADollarSetDeviceShowsItsOwnPage) {
-  ConnectServing(kDefinition);
-  ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
-      kTimeoutMs));
+  ASSERT_TRUE(ConnectAndWaitForPages(kDefinition, kTimeoutMs));
   ASSERT_NE(dlg->m_pBleDlg, nullptr) << "the definition has a BLE page";
 
   ASSERT_TRUE(ClickTabOfType(kSettingsTabType)) << "the settings tab is chosen";
@@ -70,10 +67,7 @@ TEST_F(TabPageOnScreen, TheBleTabOfADollarSetDeviceShowsItsOwnPage) {
 }
 
 TEST_F(TabPageOnScreen, TheBlePageControlsFollowTheTabStripAndComeBeforeTheLog) {
-  ConnectServing(kDefinition);
-  ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
-      kTimeoutMs));
+  ASSERT_TRUE(ConnectAndWaitForPages(kDefinition, kTimeoutMs));
   ASSERT_NE(dlg->m_pBleDlg, nullptr) << "the definition has a BLE page";
   ASSERT_TRUE(ClickTabOfType(TAB_TYPE_BLE)) << "the BLE tab is chosen";
   QWidget* page = dlg->m_pBleDlg->GetWidget();
@@ -101,10 +95,7 @@ TEST_F(TabPageOnScreen, TheBlePageControlsFollowTheTabStripAndComeBeforeTheLog) 
 // The BLE tab's read disables the strip, then the page's own buttons that took the focus from it:
 // when both are given back, the focus the user's click put on the strip is there again.
 TEST_F(TabPageOnScreen, AClickOnTheBleTabLeavesTheFocusOnTheStrip) {
-  ConnectServing(kDefinition);
-  ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
-      kTimeoutMs));
+  ASSERT_TRUE(ConnectAndWaitForPages(kDefinition, kTimeoutMs));
   ASSERT_NE(dlg->m_pBleDlg, nullptr) << "the definition has a BLE page";
   ASSERT_TRUE(ClickTabOfType(TAB_TYPE_BLE)) << "the BLE tab is chosen";
   QWidget* page = dlg->m_pBleDlg->GetWidget();
@@ -117,10 +108,7 @@ TEST_F(TabPageOnScreen, AClickOnTheBleTabLeavesTheFocusOnTheStrip) {
 }
 
 TEST_F(TabPageOnScreen, ThePageEndsAboveTheLogAndTheLayoutCheckFindsAnyPixelTheyShare) {
-  ConnectServing(kDefinition);
-  ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
-      kTimeoutMs));
+  ASSERT_TRUE(ConnectAndWaitForPages(kDefinition, kTimeoutMs));
   ASSERT_TRUE(ClickTabOfType(TAB_TYPE_BLE)) << "the BLE tab is chosen";
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pBleDlg->IsWindowVisible(); }, kTimeoutMs));
   ASSERT_TRUE(displaytest::ScreenShows(dlg->GetWidget(), [] { platform::PumpPendingEvents(); }));
@@ -150,10 +138,7 @@ namespace tab_page_test {
 // under the open dialog. The click now changes nothing; the dialog's CANCEL (a later click, so the
 // tab click has been handled by then) gives the strip back.
 TEST_F(TabPageOnScreen, AnOpenBleDetailKeepsTheTabStripAgainstARefusalAndAClick) {
-  ConnectServing(kDefinition);
-  ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
-      kTimeoutMs));
+  ASSERT_TRUE(ConnectAndWaitForPages(kDefinition, kTimeoutMs));
   ASSERT_TRUE(ClickTabOfType(TAB_TYPE_BLE)) << "the BLE tab is chosen";
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pBleDlg->IsWindowVisible(); }, kTimeoutMs));
   const int bleTab = dlg->m_tabPages.GetCurSel();

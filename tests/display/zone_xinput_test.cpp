@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../devsim/device_window_fixture.h"
+#include "../devsim/zone_definitions.h"
 #include "devsim/definitionserver.h"
 #include "devsim/polygondevice.h"
 #include "devsim/trackerdevice.h"
@@ -36,15 +37,10 @@ constexpr const char kDefinition[] =
     "</grp>"
     "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
     "<subgrp id=\"0\" hdr=\"PLS\" title=\"Service\">"
-    "<item id=\"0\" fid=\"Polygon\" type=\"combo\" num=\"2\" curr=\"Enable\"><ele>Disable</ele><ele>Enable</ele></item>"
+    ZONETEST_POLYGON_SERVICE_ITEM
     "</subgrp>"
     "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
-    "<mgrp id=\"1\" title=\"Zone Setting\">"
-    "<item id=\"0\" fid=\"Zone\" type=\"combo\" num=\"6\"/>"
-    "<item id=\"11\" fid=\"Name\" type=\"edit\" curr=\"Area\" max=\"10\"/>"
-    "<item id=\"12\" fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
-    "</mgrp>"
-    "<mgrp id=\"2\" title=\"Zone Map\"/>"
+    ZONETEST_ZONE_STEPS
     "<sheet id=\"3\" column=\"4\"><column>No</column><column>Name</column><column>Active</column>"
     "<column>Points</column></sheet>"
     "</subgrp>"

@@ -18,6 +18,16 @@
 
 namespace brelvanodlg_session_test {
 
+// The serial object's delivery of those bytes to the window, as the port's thread posts it.
+void Deliver(CBrelvanoDlg* dlg, const std::string& bytes) {
+  std::string buffer = bytes;
+  SerialStatus status;
+  status.nCode = SERIAL_ST_DATA;
+  status.nCount = static_cast<int>(buffer.size());
+  status.pData = buffer.data();
+  dlg->SendMessage(WM_SERIAL_NOTIFY, 0, reinterpret_cast<LPARAM>(&status));
+}
+
 class SessionCoreTest : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
@@ -281,14 +291,7 @@ TEST_F(SessionCoreTest, PortListReportAddsEachNameOnce) {
 
 TEST_F(SessionCoreTest, DeliveriesGoToTheLinesOnlyOutsideDownloadsAndProfileTransfers) {
   CBrelvanoDlg* dlg = Open();
-  auto deliver = [&](const std::string& bytes) {
-    std::string buffer = bytes;
-    SerialStatus status;
-    status.nCode = SERIAL_ST_DATA;
-    status.nCount = static_cast<int>(buffer.size());
-    status.pData = buffer.data();
-    dlg->SendMessage(WM_SERIAL_NOTIFY, 0, reinterpret_cast<LPARAM>(&status));
-  };
+  auto deliver = [&](const std::string& bytes) { Deliver(dlg, bytes); };
   struct Case {
     const char* what;
     BOOL* flag;
@@ -318,14 +321,7 @@ TEST_F(SessionCoreTest, DeliveriesGoToTheLinesOnlyOutsideDownloadsAndProfileTran
 // the one character it is, not as two replacement marks.
 TEST_F(SessionCoreTest, ATwoByteCharacterCutBetweenDeliveriesIsOneCharacter) {
   CBrelvanoDlg* dlg = Open();
-  auto deliver = [&](const std::string& bytes) {
-    std::string buffer = bytes;
-    SerialStatus status;
-    status.nCode = SERIAL_ST_DATA;
-    status.nCount = static_cast<int>(buffer.size());
-    status.pData = buffer.data();
-    dlg->SendMessage(WM_SERIAL_NOTIFY, 0, reinterpret_cast<LPARAM>(&status));
-  };
+  auto deliver = [&](const std::string& bytes) { Deliver(dlg, bytes); };
   // A rest waits for its line's end only while a port is open.
   dlg->m_bPortOpen = TRUE;
   dlg->m_listLog.ResetContent();
