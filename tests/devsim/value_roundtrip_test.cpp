@@ -229,6 +229,13 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       ClickButton(dlg, IDC_BTN_OPEN);
       ASSERT_TRUE(g_bFileMode);
       ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 0 && TabOf(L"GEN") >= 0; }, kTimeoutMs));
+      // Before a profile is changed into the file session, it has no list entries: none of the
+      // device read before it.
+      const CString devicePath = path;
+      path = platform::GetCurrentFolder() + L"/empty.profile";
+      ASSERT_EQ(Save(), 1);
+      EXPECT_EQ(FileText().find("DRV,"), std::string::npos) << FileText();
+      path = devicePath;
       Change();
       for (const wchar_t* hdr : {L"GEN", L"ASG"}) {
         ASSERT_NO_FATAL_FAILURE(TypeOn(hdr));
