@@ -103,8 +103,9 @@ const Kind kKinds[] = {
 struct Language {
   const char* name;
   DWORD id;
+  const wchar_t* apn;  // the text parameter's name in the interface's language
 };
-constexpr Language kLanguages[] = {{"English", 9}, {"Portuguese", 22}};
+constexpr Language kLanguages[] = {{"English", 9, L"Apn"}, {"Portuguese", 22, L"Ponto de acesso"}};
 
 class ValueRoundTripTest : public numberedpair::NumberedPairFixture {
  protected:
@@ -180,6 +181,21 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       SCOPED_TRACE("page SEND");
       ASSERT_NO_FATAL_FAILURE(Start(lang));
       ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+      // A value the line cannot carry is refused naming its parameter, before anything is sent.
+      {
+        ASSERT_NO_FATAL_FAILURE(TypeOn(L"GEN"));
+        Param(TabOf(L"GEN"), 3)->pValueWnd->SetWindowText(L"a;b");
+        first.numbered.ClearRequests();
+        platform::ModalService& modal = platform::ModalService::Instance();
+        modal.ClearRecords();
+        modal.ExpectMessageBox(IDOK);
+        Send(dlg->m_pSettingDlg, [] { return true; });
+        ASSERT_EQ(modal.Records().size(), 1u);
+        EXPECT_EQ(modal.Records()[0].text.Find(L"The value of \"" + CString(lang.apn) + L"\" holds ';'"), 0)
+            << modal.Records()[0].text.ToUtf8();
+        for (const std::string& l : first.numbered.Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l << " was sent";
+        EXPECT_EQ(first.numbered.Value(5, 4), "bob.lee@fleet.com");
+      }
       for (const wchar_t* hdr : {L"GEN", L"ASG"}) {
         ASSERT_NO_FATAL_FAILURE(TypeOn(hdr));
         first.numbered.ClearRequests();
