@@ -2,7 +2,7 @@
 // with the interface in English and in Portuguese: from the simulated device through the page's
 // SEND, the text profile's save and Change, and the file-mode SAVE, back into a device. Each value
 // lands as the device held it or as typed, in its own element, or is refused naming its parameter
-// before anything is sent.
+// (in the interface's language) before anything is sent or stored.
 //
 // Paths by command set:
 //   numbered set  page SEND, text profile save/Change, file-mode SAVE then text profile save/Change:
@@ -253,6 +253,15 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       EXPECT_EQ(FileText().find("DRV,"), std::string::npos) << FileText();
       path = devicePath;
       Change();
+      // SAVE refuses what SEND would, naming the parameter, and stores nothing of the page.
+      {
+        ASSERT_NO_FATAL_FAILURE(TypeOn(L"GEN"));
+        Param(TabOf(L"GEN"), 3)->pValueWnd->SetWindowText(L"a;b");
+        Send(dlg->m_pSettingDlg, [] { return true; });
+        EXPECT_TRUE(LogHas(L"The value of \"" + CString(lang.apn) + L"\" holds ';'"));
+        EXPECT_EQ(Param(TabOf(L"GEN"), 0)->strValue, CString(L"30")) << "nothing of the page is stored";
+        EXPECT_EQ(Param(TabOf(L"GEN"), 3)->strValue, CString(L"bob.lee@fleet.com"));
+      }
       for (const wchar_t* hdr : {L"GEN", L"ASG"}) {
         ASSERT_NO_FATAL_FAILURE(TypeOn(hdr));
         Send(dlg->m_pSettingDlg, [] { return true; });
