@@ -26,7 +26,8 @@ using numberedpair::kTimeoutMs;
 
 // A generic tab (code 05) of every control kind, the assignment maps (code 31), an assignment tab
 // (code 30, its map 31/01: In1 is bit 0, In2 bit 1) of two inputs, a driver
-// list (code 18), a geofence tab (code 50) and a BLE tab (code 41).
+// list (code 18), a geofence tab (code 50), a zone tab (code 53, the points of zone 1 under code
+// 60) and a BLE tab (code 41).
 constexpr const char kDefinition[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
@@ -50,6 +51,8 @@ constexpr const char kDefinition[] =
     "  </grp>\n"
     "  <grp id=\"6\" tab_id=\"50\" title=\"Zones\" hdr=\"GEO\" unit=\"1\" min=\"1\" max=\"50\">\n"
     "    <item fid=\"Latitude\" type=\"edit\"/>\n"
+    "  </grp>\n"
+    "  <grp id=\"19\" tab_id=\"53\" title=\"Areas\" hdr=\"PLG\" unit=\"1\" min=\"1\" max=\"3\" ptmax=\"100\">\n"
     "  </grp>\n"
     "  <grp id=\"40\" tab_id=\"41\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">\n"
     "    <item fid=\"Active\" type=\"edit\"/>\n"
@@ -98,6 +101,10 @@ const Kind kKinds[] = {
     {"list entry with spaces and #", 18, 1, "Ana  Costa *100#", nullptr, -1, -1, nullptr, nullptr, true},
     {"geofence", 50, 25, "816694E002C1B810012C0100", nullptr, -1, -1, nullptr, nullptr, true},
     {"BLE record", 41, 2, "01", nullptr, -1, -1, nullptr, nullptr, true},
+    // Zone 1: three points and its flags, and its first and third points (code 60).
+    {"zone", 53, 0, "030101", nullptr, -1, -1, nullptr, nullptr, true},
+    {"zone point", 60, 0, "016694E0816694E0", nullptr, -1, -1, nullptr, nullptr, true},
+    {"zone point 3", 60, 2, "0000000180000001", nullptr, -1, -1, nullptr, nullptr, true},
 };
 
 struct Language {
@@ -126,6 +133,9 @@ class ValueRoundTripTest : public numberedpair::NumberedPairFixture {
     for (int nn : {0, 1}) second.numbered.SetValue(18, nn, "NoData");
     second.numbered.SetValue(50, 25, "NoData");
     second.numbered.SetValue(41, 2, "00");
+    first.numbered.SetValue(60, 1, "0098968000989680");
+    second.numbered.SetValue(53, 0, "NoData");
+    for (int nn : {0, 2}) second.numbered.SetValue(60, nn, "NoData");
   }
   // The tab of this header, or -1.
   int TabOf(const wchar_t* hdr) const {
