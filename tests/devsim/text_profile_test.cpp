@@ -8,10 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "../gui/dlg/mainwindow_fixture.h"
-#include "devsim/devsim.h"
-#include "devsim/numbereddevice.h"
-#include "devsim/trackerdevice.h"
+#include "numbered_pair_fixture.h"
 #include "session_end.h"
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/geofencedlg.h"
@@ -56,18 +53,7 @@ std::string WithAssignmentPage() {
   return xml;
 }
 
-struct Device {
-  devsim::DeviceSimulator sim;
-  devsim::NumberedDevice numbered{sim};
-  devsim::TrackerDevice tracker{sim};
-  void Prepare() {
-    devsim::TrackerIdentity id;
-    id.model = "VR600";
-    id.version = "7";
-    tracker.SetIdentity(id);
-    tracker.SetUpProtocol(true);
-  }
-};
+using numberedpair::Device;
 
 // The values of the first device's configuration (code, element, value).
 struct Value {
@@ -85,69 +71,16 @@ constexpr Value kConfiguration[] = {
     {41, 2, "01"},
 };
 
-class TextProfileTest : public testsupport::MainWindowFixture {
+class TextProfileTest : public numberedpair::NumberedPairFixture {
  protected:
   void SetUp() override {
-    MainWindowFixture::SetUp();
-    TolerateMissingAssignCsv();
-    for (Device* d : {&first, &second}) {
-      d->Prepare();
-      ASSERT_TRUE(d->sim.Start()) << d->sim.LastError();
-    }
+    NumberedPairFixture::SetUp();
     for (const Value& v : kConfiguration) first.numbered.SetValue(v.code, v.nn, v.value);
     first.numbered.SetValue(5, 2, "1");
     dlg = Open(9);
     ASSERT_NE(dlg, nullptr);
     m_folder.Write("Document/A_Param_7.xml", kDefinition);
-    path = platform::GetCurrentFolder() + L"/saved.profile";
   }
-  void TearDown() override {
-    if (dlg != nullptr && dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
-    m_dlg.reset();
-    first.sim.Stop();
-    second.sim.Stop();
-    MainWindowFixture::TearDown();
-  }
-  void Click(int id) {
-    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(dlg->GetDlgItem(id)->GetSafeHwnd()));
-  }
-  // Connects to a device and waits until the walk has read every tab.
-  void ConnectTo(Device& d) {
-    if (dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
-    const CString name = CString::FromUtf8(d.sim.PortName());
-    for (int i = 0; i < dlg->m_comboPort.GetCount(); ++i) {
-      CString item;
-      dlg->m_comboPort.GetLBText(i, item);
-      if (item == name) {
-        dlg->m_comboPort.SetCurSel(i);
-        dlg->m_strComPort = name;
-      }
-    }
-    Click(IDC_BTN_CONNECT);
-    ASSERT_TRUE(dlg->m_bPortOpen);
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
-  }
-  std::string FileText() {
-    std::string bytes;
-    EXPECT_TRUE(platform::ReadWholeFile(path, bytes));
-    return bytes;
-  }
-  PARAM_INFO* Param(int nTab, int position) {
-    return static_cast<PARAM_INFO*>(dlg->m_pParamLists[nTab].GetAt(dlg->m_pParamLists[nTab].FindIndex(position)));
-  }
-  bool LogHas(const CString& text) {
-    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
-      if (dlg->m_listLog.GetText(i).Find(text) >= 0) return true;
-    return false;
-  }
-  LRESULT Change() {
-    return dlg->SendMessage(WM_CHANGE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
-  }
-
-  Device first;
-  Device second;
-  CBrelvanoDlg* dlg = nullptr;
-  CString path;
 };
 
 TEST_F(TextProfileTest, AConfigurationSavedFromOneDeviceIsWrittenIntoAnotherAndBothHoldTheSameValues) {

@@ -1143,6 +1143,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString ZonePointLines(const CString& strHdr, int nZone);
   CString ZoneProfileLine(const CString& strHdr, int nZone);
   void ApplyProfileToGenericTab(const std::vector<CString>& lines, int nTab);
+  // Opened from a file: the list entries of the profile's lines of this header replace the kept ones.
+  void ApplyProfileListEntries(const std::vector<CString>& lines, const CString& strHdr);
   void ApplyProfileZoneLine(const CString& strLine);
   // (brelvanodlg_profile_xml.cpp) XML profiles of the $-command set.
   LRESULT OnSaveXmlProfile(WPARAM wParam, LPARAM lParam);

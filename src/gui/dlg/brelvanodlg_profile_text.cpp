@@ -260,7 +260,8 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
     case TAB_TYPE_BLE:
       return BleProfileLines(tab.strHdr);
     case 21: {
-      if (m_bOpenedFromFile) return CString();
+      // Opened from a file, the entries are those of the profile last changed into the pages (none
+      // before one is): the device is not read.
       LineCollector lines(tab.strHdr, kRecordItemsPerLine);
       const int n = std::min(std::max(m_deviceInfo.nDMax, 0), kListEntries);
       for (int p = 0; p < n; ++p) {
@@ -779,12 +780,30 @@ void CBrelvanoDlg::ApplyProfileToTables(std::vector<CString> lines) {
           if (HeaderWord(lines[n]) == tab.strHdr) ApplyProfileZoneLine(lines[n]);
         continue;
       case 21:
+        // Opened from a file, the list page keeps the profile's entries for the next save.
+        if (m_bOpenedFromFile) ApplyProfileListEntries(lines, tab.strHdr);
+        continue;
       case 22:
       case 23:
         continue;
       default:
         ApplyProfileToGenericTab(lines, t);
         break;
+    }
+  }
+}
+
+void CBrelvanoDlg::ApplyProfileListEntries(const std::vector<CString>& lines, const CString& strHdr) {
+  for (CString& entry : m_profileListValues) entry.Empty();
+  for (size_t n = 2; n < lines.size(); ++n) {
+    if (HeaderWord(lines[n]) != strHdr) continue;
+    // Codes 18, 38 and 39 hold entries 1-100, 101-200 and 201-300.
+    const int code = TextToInt(GetField(lines[n], 3, L';'));
+    const int base = code == 18 ? 0 : (code == 38 ? 100 : (code == 39 ? 200 : -1));
+    if (base < 0) continue;
+    for (const ProfileItem& item : LineItems(lines[n])) {
+      const int nn = item.hasHash && IsNumber(item.nn) ? TextToInt(item.nn) : -1;
+      if (nn >= 0 && nn < 100) m_profileListValues[base + nn] = item.value;
     }
   }
 }

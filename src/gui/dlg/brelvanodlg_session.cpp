@@ -127,6 +127,8 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
     m_bUserDisconnect = FALSE;
     m_bDirectVersion = TRUE;
     m_bOpenedFromFile = TRUE;
+    // The list entries a text profile saves come from profiles changed in this file session only.
+    for (CString& entry : m_profileListValues) entry.Empty();
     SetTimer(TIMER_OPEN_TIMEOUT, kOpenTimeoutMs);
     SetSerialRequest(SERIAL_REQ_OPEN, 0, &m_openPort, 0, 0);
     m_bridge.SendToObject(WM_SERIAL_REQUEST, 0, reinterpret_cast<LPARAM>(&m_serialRequest), SEND_MODE_SEND);
@@ -135,6 +137,7 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
     m_bUpProtocol = TRUE;
     m_bDirectVersion = TRUE;
     m_bOpenedFromFile = TRUE;
+    for (CString& entry : m_profileListValues) entry.Empty();
     LoadChosenFile();
   }
   KillTimer(TIMER_READY_RETRY);
