@@ -87,6 +87,12 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     const brelvano::AwaitedStep* zoneList = m_awaitedSteps.Find(DeviceStep::ZoneList);
     if (zoneList != nullptr && line.Find(s + L"PLC") >= 0)
       EndZoneListRead(L"Error: the device refused " + zoneList->request);
+    if (isAnswer && answered.step == DeviceStep::GeofenceWrite) {
+      // The geofence line is answered: the log says which geofence the device kept as it was.
+      AddLogLine(line, TRUE);
+      ParseCircleGeofenceReply(line);
+      return TRUE;
+    }
     // A page's command is answered (the refusal goes on to the log).
     if (isAnswer) EndAwaitedStep(answered.step, answered.request);
     else EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
