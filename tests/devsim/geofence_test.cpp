@@ -314,6 +314,20 @@ TEST_F(GeofenceUserTest, EachGeofenceAnswerStoresTheValuesOfItsOwnLine) {
   EXPECT_EQ(Page()->m_list.GetItemText(0, 3), CString(L"111")) << "the page shows both";
   EXPECT_EQ(Page()->m_list.GetItemText(1, 3), CString(L"333"));
   EXPECT_FALSE(dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::GeofenceWrite)) << "both writes answered";
+
+  // A refused line is answered too: the log names the geofence the device kept as it was.
+  GEOFENCE_INFO refused = dlg->m_geofenceTable[0];
+  refused.strRadius = L"999";
+  ASSERT_TRUE(Page()->SendRecord(&refused));
+  ASSERT_TRUE(platform::PumpUntil([&] { return heldCount() == 3; }, kTimeoutMs));
+  ASSERT_TRUE(sim.Send("$T;RES;CGF;ERROR\r\n"));
+  auto named = [&] {
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(L"Geofence 1 was not written") >= 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(platform::PumpUntil(named, kTimeoutMs)) << "the refusal is said, not a missing answer";
+  EXPECT_EQ(dlg->m_geofenceTable[0].strRadius, CString(L"111")) << "the table keeps what the device kept";
 }
 
 TEST_F(GeofenceUserTest, EnteringTheTabAgainKeepsThePagesStatusLines) {

@@ -688,9 +688,10 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void ParseGeofenceListRecord(const CString& strLine, GEOFENCE_INFO& rec);
   // TRUE for the device's acknowledgement forms of a written geofence line.
   BOOL IsCircleGeofenceReply(const CString& strLine) const;
-  // The acknowledgement of a written geofence line: the record is rebuilt from the body of the last
-  // command sent, stored in the main table and handed to the page.
-  void ParseCircleGeofenceReply(const CString& strLine);
+  // The acknowledgement of a written geofence line: the record is rebuilt from the body of the line
+  // it answers (the oldest awaited; else the last composed), stored in the main table and handed to
+  // the page. bRefused: the caller found the answer a refusal (the record is kept as it was).
+  void ParseCircleGeofenceReply(const CString& strLine, BOOL bRefused = FALSE);
 
   // ==== Page and record writes ====
   // Frees the kept report-map request (the report dialog stops referring to it).

@@ -88,7 +88,7 @@ BOOL CBrelvanoDlg::IsCircleGeofenceReply(const CString& strLine) const {
          strLine.Find(L"VR735;CGF") >= 0 || strLine.Find(L"VR765;CGF") >= 0;
 }
 
-void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine) {
+void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine, BOOL bRefused) {
   // The geofence line answered: the oldest awaited, with the values it carried; else the line
   // composed last.
   brelvano::AwaitedStep answered;
@@ -104,7 +104,7 @@ void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine) {
   const CString body = isAnswer ? answered.sent.body : m_strCmdBody;
   CString words = brelvano::SetReplyWords(strLine, body, sep);
   words.MakeLower();
-  const BOOL bRefused = words.Find(L"error") >= 0;
+  if (words.Find(L"error") >= 0) bRefused = TRUE;
   GEOFENCE_INFO rec;
   const BOOL positional = (!m_defHeader.strS.IsEmpty() && strLine.Find(m_defHeader.strS + L";RES;CGF") >= 0) ||
                           m_dFirmwareVersion >= 100.0 || m_bNewFirmware;

@@ -90,7 +90,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     if (isAnswer && answered.step == DeviceStep::GeofenceWrite) {
       // The geofence line is answered: the log says which geofence the device kept as it was.
       AddLogLine(line, TRUE);
-      ParseCircleGeofenceReply(line);
+      ParseCircleGeofenceReply(line, TRUE);
       return TRUE;
     }
     // A page's command is answered (the refusal goes on to the log).
