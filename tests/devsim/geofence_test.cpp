@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <mutex>
 #include <vector>
 
 #include "../gui/dlg/map_clicks.h"
@@ -278,6 +279,57 @@ TEST_F(GeofenceUserTest, ReadAddEditAndDeleteGeofencesOnTheDevice) {
 }
 
 // The page's status lines stay when the user enters the geofence tab again.
+// Two geofence lines go out before the device answers either: each answer stores the geofence of
+// the line it answers, with that line's values, in the table and on the page.
+TEST_F(GeofenceUserTest, EachGeofenceAnswerStoresTheValuesOfItsOwnLine) {
+  std::mutex mutex;
+  std::vector<std::string> held;
+  sim.AddFirstHandler([&](const std::string& line, devsim::Responder&) {
+    if (devsim::BareCommandLine(line).compare(0, 6, "$TCGF;") != 0) return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    held.push_back(line);
+    return true;
+  });
+  auto heldCount = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return held.size();
+  };
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
+  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));
+  GEOFENCE_INFO first = dlg->m_geofenceTable[0];
+  first.strRadius = L"111";
+  GEOFENCE_INFO third = dlg->m_geofenceTable[2];
+  third.strRadius = L"333";
+  ASSERT_TRUE(Page()->SendRecord(&first));
+  ASSERT_TRUE(Page()->SendRecord(&third));
+  ASSERT_TRUE(platform::PumpUntil([&] { return heldCount() == 2; }, kTimeoutMs)) << "both lines went out";
+
+  ASSERT_TRUE(sim.Send("$T;RES;CGF;OK\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[0].strRadius == L"111"; }, kTimeoutMs))
+      << "the first answer stores geofence 1 with its line's radius";
+  EXPECT_EQ(dlg->m_geofenceTable[2].strRadius, CString(L"800")) << "geofence 3 is not answered yet";
+  ASSERT_TRUE(sim.Send("$T;RES;CGF;OK\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[2].strRadius == L"333"; }, kTimeoutMs));
+  EXPECT_EQ(dlg->m_geofenceTable[0].strRadius, CString(L"111"));
+  EXPECT_EQ(Page()->m_list.GetItemText(0, 3), CString(L"111")) << "the page shows both";
+  EXPECT_EQ(Page()->m_list.GetItemText(1, 3), CString(L"333"));
+  EXPECT_FALSE(dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::GeofenceWrite)) << "both writes answered";
+
+  // A refused line is answered too: the log names the geofence the device kept as it was.
+  GEOFENCE_INFO refused = dlg->m_geofenceTable[0];
+  refused.strRadius = L"999";
+  ASSERT_TRUE(Page()->SendRecord(&refused));
+  ASSERT_TRUE(platform::PumpUntil([&] { return heldCount() == 3; }, kTimeoutMs));
+  ASSERT_TRUE(sim.Send("$T;RES;CGF;ERROR\r\n"));
+  auto named = [&] {
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(L"Geofence 1 was not written") >= 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(platform::PumpUntil(named, kTimeoutMs)) << "the refusal is said, not a missing answer";
+  EXPECT_EQ(dlg->m_geofenceTable[0].strRadius, CString(L"111")) << "the table keeps what the device kept";
+}
+
 TEST_F(GeofenceUserTest, EnteringTheTabAgainKeepsThePagesStatusLines) {
   ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
   ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));

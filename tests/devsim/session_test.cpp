@@ -130,6 +130,36 @@ TEST_F(SessionTest, QueuedCommandsAllGoOutInOrderEachOnce) {
   EXPECT_EQ(sim.ReceivedLines(), typed);
 }
 
+// A command sent at once (a tab's list read, the login, a profile's start, a zone request, the
+// file download's raw line) goes out behind the commands still waiting for the transmitter, never
+// before them: the device gets every command once, in the order given.
+TEST_F(SessionTest, ACommandSentAtOnceGoesOutBehindTheQueuedOnes) {
+  struct Case {
+    const char* what;
+    std::function<void(CBrelvanoDlg*)> send;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a command sent at once", [](CBrelvanoDlg* d) { d->TransmitCommand(L"$PVRNOW\r"); }, "$PVRNOW"},
+      {"the raw write", [](CBrelvanoDlg* d) { d->TransmitRaw(new wchar_t[3]{L'R', L'A', L'W'}, 3); }, "RAW"},
+  };
+  Connect();
+  Elapse(10);
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->TransmitQueued(); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.ClearReceived();
+    m_dlg->QueueCommand(L"$PVRQUEUED1", 1);
+    m_dlg->QueueCommand(L"$PVRQUEUED2", 1);
+    c.send(m_dlg.get());
+    const std::vector<std::string> expected = {"$PVRQUEUED1", "$PVRQUEUED2", c.line};
+    ASSERT_TRUE(PumpUntil([&] { return sim.ReceivedLines().size() >= expected.size(); })) << "every command went out";
+    Elapse(50);
+    EXPECT_EQ(sim.ReceivedLines(), expected);
+    EXPECT_FALSE(m_dlg->TransmitQueued());
+  }
+}
+
 // Commands typed in a session that ends before the transmitter's next pass (the device restarts
 // while the echo of the typed commands is awaited, or the user disconnects and connects again)
 // never reach the device: the restart starts the session again, and the new session's first
@@ -387,6 +417,11 @@ TEST_F(SessionTest, TransmitterRefusesOversizedCommandsAndWrapsForTheModem) {
     testsupport::ListSimAsModemPort(sim, tunnel != FALSE);
     Connect();
     ASSERT_EQ(g_bModemTunnel, tunnel) << "the session's tunnel";
+    // The session's own ready command goes out before any command given after it.
+    Elapse(10);
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->TransmitQueued(); }));
+    ASSERT_TRUE(sim.WaitForLine([](const std::string& l) { return l.find("PVRRdy") != std::string::npos; },
+                                sessiontest::kRealTimeoutMs));
     for (const Case& c : cases) {
       if (c.tunnel != tunnel) continue;
       SCOPED_TRACE(c.what);

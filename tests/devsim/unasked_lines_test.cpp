@@ -80,6 +80,30 @@ class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
+  // The value the session holds for a parameter of the tab with this header.
+  CString HeldOn(const CString& header, int i) const {
+    for (int t = 0; t < m_dlg->m_nTabCount; ++t) {
+      if (m_dlg->m_tabInfo[t].strHdr != header) continue;
+      CPtrList& list = m_dlg->m_pParamLists[t];
+      return static_cast<PARAM_INFO*>(list.GetAt(list.FindIndex(i)))->strValue;
+    }
+    ADD_FAILURE() << "no tab " << header.ToUtf8();
+    return CString();
+  }
+  // The SEND button of the page shown, as the user presses it.
+  void PressSend() {
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  }
+  // Every $T... command the device gets from now on is held unanswered.
+  void HoldAnswers() {
+    Echo(false);
+    sim.AddFirstHandler([](const std::string& line, devsim::Responder&) {
+      return devsim::BareCommandLine(line).compare(0, 2, "$T") == 0;
+    });
+  }
+
   void Capitals(bool capitals) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_capitals = capitals;
@@ -248,6 +272,106 @@ TEST_F(UnaskedLinesTest, ADeviceOneAnswerBehindAfterItsRestartLoadsItsDefinition
     faults.Clear();
     Click(IDC_BTN_DISCONNECT);
   }
+}
+
+}  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// The user sends a page, then a second one before the device answers the first: from the same page
+// with another value, or from another tab chosen in between. Each answer applies the values its
+// own command carried, to the tab it was composed for, whatever was composed or shown since.
+TEST_F(UnaskedLinesTest, EachPageAnswerAppliesTheValuesOfItsOwnSend) {
+  struct Case {
+    const char* what;
+    bool otherTab;
+  };
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  for (const Case& c : {Case{"the same page again", false}, Case{"another tab in between", true}}) {
+    SCOPED_TRACE(c.what);
+    SelectTab(TabTitled(L"General"));
+    ASSERT_TRUE(Drive([&] { return Shown(1) != nullptr && Shown(1)->strFid == L"APN"; }, 10));
+    const std::string first = c.otherTab ? "first.tab" : "first.page";
+    Send(CString::FromUtf8(first));
+    ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;" + first + ";30"); }, 10));
+    std::string secondAnswer;
+    if (c.otherTab) {
+      SelectTab(TabTitled(L"Report"));
+      ASSERT_TRUE(Drive([&] { return Shown(0) != nullptr && Shown(0)->strFid == L"Period"; }, 10));
+      Shown(0)->pValueWnd->SetWindowText(L"90");
+      PressSend();
+      ASSERT_TRUE(Drive([&] { return Received("$TRPT;90"); }, 10));
+      secondAnswer = "$TRPT;Res;90";
+    } else {
+      Send(L"second.page");
+      ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;second.page;30"); }, 10));
+      secondAnswer = "$TGEN;Res;0;second.page;30";
+    }
+    ASSERT_TRUE(sim.Send("$TGEN;Res;0;" + first + ";30\r\n"));
+    ASSERT_TRUE(Drive([&] { return HeldOn(L"GEN", 1) == CString::FromUtf8(first); }, 10))
+        << "the first answer applies the first SEND's value, got " << HeldOn(L"GEN", 1).ToUtf8() << "\n" << LogText();
+    ASSERT_TRUE(sim.Send(secondAnswer + "\r\n"));
+    if (c.otherTab) {
+      ASSERT_TRUE(Drive([&] { return HeldOn(L"RPT", 0) == L"90"; }, 10)) << LogText();
+      EXPECT_EQ(HeldOn(L"GEN", 1), CString::FromUtf8(first)) << "the Report answer leaves General as it was";
+    } else {
+      ASSERT_TRUE(Drive([&] { return HeldOn(L"GEN", 1) == L"second.page"; }, 10)) << LogText();
+    }
+    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+    EXPECT_FALSE(LogHas(L"Error")) << "both SENDs were answered\n" << LogText();
+  }
+  ExpectUsable();
+}
+
+// A page's answer that comes in the same delivery as the echo of a command typed meanwhile, but
+// before it, answers the page: its value is applied. The lines after the echo are shown as they stand.
+TEST_F(UnaskedLinesTest, AnAnswerAheadOfATypedCommandsEchoReachesItsRequest) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  sim.AddFirstHandler([](const std::string& line, devsim::Responder&) { return devsim::BareCommandLine(line) == "$PVRMARK"; });
+  Send(L"ahead.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;ahead.net;30"); }, 10));
+  Type(L"$PVRMARK");
+  ASSERT_TRUE(Drive([&] { return Received("$PVRMARK"); }, 10));
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;ahead.net;30\r\n$PVRMARK\r\nMARK ANSWER\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"MARK ANSWER"); }, 10)) << LogText();
+  EXPECT_EQ(Held(1), CString(L"ahead.net")) << "the page's answer was taken\n" << LogText();
+  EXPECT_EQ(LogCount(L"] $PVRMARK"), 1) << "the command as sent, not its echo\n" << LogText();
+  Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+  EXPECT_FALSE(LogHas(L"Error")) << LogText();
+  ExpectUsable();
+}
+
+// A framed command that no page's field list carries (the main window's framed command, as the
+// polygon page sends it) is acknowledged by its header word: its values go to the tab of that header,
+// whatever page is shown; a header no tab has changes no page.
+TEST_F(UnaskedLinesTest, AFramedCommandsAnswerAppliesItsValuesToTheTabOfItsHeader) {
+  struct Case {
+    const wchar_t* text;
+    const char* sent;
+    const char* answer;
+    const wchar_t* period;  // the Report tab's Period after the answer
+  };
+  const Case cases[] = {
+      {L"RPT;75", "$TRPT;75", "$TRPT;Res;75", L"75"},
+      {L"XYZ;12", "$TXYZ;12", "$TXYZ;Res;12", L"75"},
+  };
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    CString text = c.text;
+    m_dlg->SendMessage(WM_SEND_FRAMED_COMMAND, 0, reinterpret_cast<LPARAM>(&text));
+    ASSERT_TRUE(Drive([&] { return Received(c.sent); }, 10));
+    ASSERT_TRUE(sim.Send(std::string(c.answer) + "\r\n"));
+    ASSERT_TRUE(Drive([&] { return LogHas(CString::FromUtf8(c.answer)); }, 10)) << LogText();
+    EXPECT_EQ(HeldOn(L"RPT", 0), CString(c.period));
+    EXPECT_EQ(Held(0), CString(L"0")) << "the page shown keeps its values";
+    EXPECT_EQ(Held(1), CString(L"web"));
+    EXPECT_EQ(Held(2), CString(L"30"));
+  }
+  ExpectUsable();
 }
 
 }  // namespace unasked_lines_test

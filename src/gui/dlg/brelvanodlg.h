@@ -295,11 +295,14 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL ZonePagesWanted() const;
 
   // ==== Session: connection, transmitter, receive path, timers, tab activation, replies ====
-  // Sends one command at once (modem tunnel wrapping, echo of the command in the log). A command of
+  // Sends one command now, after every command still queued (first in, first out): none overtakes
+  // another. It is written by WriteCommand.
+  void TransmitCommand(CString strCommand);
+  // Writes one command to the link (modem tunnel wrapping, echo of the command in the log). A command of
   // more than kMaxCommandBytes bytes is refused with an error line in the log; nothing is sent. A
   // write the port does not take whole (no port, a device gone, the write time-out) is logged as an
-  // error line, never as sent.
-  void TransmitCommand(CString strCommand);
+  // error line, never as sent. Only the transmitter calls it, with the oldest queued command.
+  void WriteCommand(const CString& strCommand);
   // Adds a text to the communication log (time stamp, error lines in red).
   void AddLogLine(const CString& strText, BOOL bShowAll);
   // A line of the link as the log, the trace and the console show it: the login and the values of
@@ -688,9 +691,10 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void ParseGeofenceListRecord(const CString& strLine, GEOFENCE_INFO& rec);
   // TRUE for the device's acknowledgement forms of a written geofence line.
   BOOL IsCircleGeofenceReply(const CString& strLine) const;
-  // The acknowledgement of a written geofence line: the record is rebuilt from the body of the last
-  // command sent, stored in the main table and handed to the page.
-  void ParseCircleGeofenceReply(const CString& strLine);
+  // The acknowledgement of a written geofence line: the record is rebuilt from the body of the line
+  // it answers (the oldest awaited; else the last composed), stored in the main table and handed to
+  // the page. bRefused: the caller found the answer a refusal (the record is kept as it was).
+  void ParseCircleGeofenceReply(const CString& strLine, BOOL bRefused = FALSE);
 
   // ==== Page and record writes ====
   // Frees the kept report-map request (the report dialog stops referring to it).
@@ -801,6 +805,15 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // Arms the step's deadline; strRequest is the request as sent (its carriage returns dropped; the
   // step's own command text when empty), named in the message.
   void AwaitDeviceStep(DeviceStep step, const CString& strRequest = CString());
+  // A write's step, with the request as composed: its acknowledgement is applied with its values.
+  void AwaitDeviceStep(DeviceStep step, const CString& strRequest, const brelvano::SentRequest& sent);
+  // The framed command composed last (header, body, tab), as a write's step carries it.
+  brelvano::SentRequest ComposedRequest() const;
+  // The oldest page or geofence write awaited that the ";Res" line answers (by its header word);
+  // FALSE when the line answers none of them.
+  BOOL FindAnsweredWrite(const CString& strLine, brelvano::AwaitedStep* pStep) const;
+  // The tab a composed request is applied to: its own, found by its header; -1 in another model.
+  int SentRequestTab(const brelvano::SentRequest& sent) const;
   // The step's answer came: its deadline ends (nothing happens when another step is awaited).
   void EndAwaitedStep(DeviceStep step);
   // The entry of the step sent as strRequest ends (a write among several of its kind).

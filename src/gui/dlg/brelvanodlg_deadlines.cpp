@@ -59,10 +59,45 @@ const StepDeadline* FindStep(Step step) {
 }  // namespace
 
 void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest) {
+  AwaitDeviceStep(step, strRequest, brelvano::SentRequest());
+}
+
+void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest, const brelvano::SentRequest& sent) {
   const StepDeadline* row = FindStep(step);
   if (row == nullptr) return;
-  m_session.Await(step, strRequest.IsEmpty() ? CString(row->request) : strRequest, GetTickCount64(), row->ms);
+  m_session.Await(step, strRequest.IsEmpty() ? CString(row->request) : strRequest, GetTickCount64(), row->ms, sent);
   ArmStepDeadline();
+}
+
+brelvano::SentRequest CBrelvanoDlg::ComposedRequest() const {
+  brelvano::SentRequest sent;
+  sent.header = m_strCmdHeader;
+  sent.body = m_strCmdBody;
+  sent.tab = m_nCmdTab;
+  if (m_nCmdTab >= 0 && m_nCmdTab < kMaxTabs) sent.tabHeader = m_tabInfo[m_nCmdTab].strHdr;
+  sent.modelGeneration = m_nModelGeneration;
+  return sent;
+}
+
+BOOL CBrelvanoDlg::FindAnsweredWrite(const CString& strLine, brelvano::AwaitedStep* pStep) const {
+  const CString& s = m_defHeader.strS;
+  for (const brelvano::AwaitedStep& w : m_awaitedSteps.Steps()) {
+    if (w.sent.header.IsEmpty() || w.sent.modelGeneration != m_nModelGeneration) continue;
+    const bool answers =
+        (w.step == DeviceStep::PageWrite && strLine.Find(s + w.sent.header + L";Res") >= 0) ||
+        (w.step == DeviceStep::GeofenceWrite && w.sent.header == m_geoGroup.strHdr && IsCircleGeofenceReply(strLine));
+    if (!answers) continue;
+    if (pStep != nullptr) *pStep = w;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+int CBrelvanoDlg::SentRequestTab(const brelvano::SentRequest& sent) const {
+  if (sent.modelGeneration != m_nModelGeneration) return -1;
+  if (sent.tab >= 0 && sent.tab < m_nTabCount && sent.tab < kMaxTabs && m_tabInfo[sent.tab].strHdr == sent.tabHeader)
+    return sent.tab;
+  return ProfileLineTab(sent.tabHeader.IsEmpty() ? sent.header : sent.tabHeader);
 }
 
 void CBrelvanoDlg::ArmStepDeadline() {

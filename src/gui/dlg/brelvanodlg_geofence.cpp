@@ -88,18 +88,23 @@ BOOL CBrelvanoDlg::IsCircleGeofenceReply(const CString& strLine) const {
          strLine.Find(L"VR735;CGF") >= 0 || strLine.Find(L"VR765;CGF") >= 0;
 }
 
-void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine) {
+void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine, BOOL bRefused) {
+  // The geofence line answered: the oldest awaited, with the values it carried; else the line
+  // composed last.
+  brelvano::AwaitedStep answered;
+  const bool isAnswer = FindAnsweredWrite(strLine, &answered) && answered.step == DeviceStep::GeofenceWrite;
+  const CString cmdHeader = isAnswer ? answered.sent.header : m_strCmdHeader;
   // Only the answer to a geofence line counts.
-  if (m_strCmdHeader.IsEmpty() || m_strCmdHeader != m_geoGroup.strHdr) return;
+  if (cmdHeader.IsEmpty() || cmdHeader != m_geoGroup.strHdr) return;
   CString lower = strLine;
   lower.MakeLower();
   if (lower.Find(L"res") < 0) return;
   const wchar_t sep = FramingSeparator();
   // The geofence's own values (its name among them) are echoed: only the rest tells a refusal.
-  CString words = brelvano::SetReplyWords(strLine, m_strCmdBody, sep);
+  const CString body = isAnswer ? answered.sent.body : m_strCmdBody;
+  CString words = brelvano::SetReplyWords(strLine, body, sep);
   words.MakeLower();
-  const BOOL bRefused = words.Find(L"error") >= 0;
-  const CString& body = m_strCmdBody;
+  if (words.Find(L"error") >= 0) bRefused = TRUE;
   GEOFENCE_INFO rec;
   const BOOL positional = (!m_defHeader.strS.IsEmpty() && strLine.Find(m_defHeader.strS + L";RES;CGF") >= 0) ||
                           m_dFirmwareVersion >= 100.0 || m_bNewFirmware;
@@ -138,7 +143,8 @@ void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine) {
     for (int i = order.GetLength(); i < fields; ++i) rec.strExtra += m_defHeader.strD + GetField(body, i + 1, sep);
   }
   // The line's answer came: its deadline ends.
-  EndAwaitedStep(DeviceStep::GeofenceWrite);
+  if (isAnswer) EndAwaitedStep(DeviceStep::GeofenceWrite, answered.request);
+  else EndAwaitedStep(DeviceStep::GeofenceWrite);
   if (bRefused) {
     // The device keeps the geofence as it was; so do the tables.
     CString text;

@@ -613,8 +613,9 @@ LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM, LPARAM lParam) {
   if (pText == nullptr) return 0;
   if (!m_bUpProtocol) {
     QueueTabCommand(*pText);
-    // Nothing waits for the acknowledgement, but without it the user is told the line was not taken.
-    AwaitDeviceStep(DeviceStep::GeofenceWrite, m_strLastCommand);
+    // Nothing waits for the acknowledgement, but without it the user is told the line was not taken;
+    // the acknowledgement stores the values of this line, whatever was composed since.
+    AwaitDeviceStep(DeviceStep::GeofenceWrite, m_strLastCommand, ComposedRequest());
     return 0;
   }
   const int number = TextToInt(GetField(*pText, 1, L'#'));

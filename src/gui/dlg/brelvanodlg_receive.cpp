@@ -196,6 +196,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       // The first line ends the line whose start was handled after quiet, if any.
       CString lineStart;
       if (!lines.empty()) std::swap(lineStart, m_session.State().lineStart);
+      m_session.State().echo.DeliveryStarted(lines);
       for (const CString& line : lines) {
         const CString context = m_strLineContext;
         m_strLineContext = lineStart;
@@ -306,9 +307,12 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   if (HandleSystemStart(strLine)) return;
 
   CString upper = SafeMakeUpper(strLine);
+  // The values a write's answer echoes are those of the write it answers.
+  brelvano::AwaitedStep answered;
+  const CString sentBody = FindAnsweredWrite(strLine, &answered) ? answered.sent.body : m_strCmdBody;
   if (upper.Find(L"$PVR") < 0 &&
       ((m_bUpProtocol && ContainsAny(upper, {L"RRE", L"RPR", L"USP", L"ESN_RD", L"RES", L"ERR", L"MAP_POS"})) ||
-       ContainsAny(SafeMakeUpper(brelvano::SetReplyWords(strLine, m_strCmdBody, FramingSeparator())),
+       ContainsAny(SafeMakeUpper(brelvano::SetReplyWords(strLine, sentBody, FramingSeparator())),
                    {L"LOCK", L"INVALID", L"NO MATCH"}))) {
     ParseNumberedReply(strLine);
     return;

@@ -27,7 +27,12 @@ BOOL CBrelvanoDlg::ParseInitCircleGeoReply(const CString& line) {
 }
 
 BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
-  if (m_strLastCommand.IsEmpty() || m_bUpProtocol) return FALSE;
+  if (m_bUpProtocol) return FALSE;
+  // A page's or a geofence write's answer is taken with the request it answers, as it was
+  // composed, whatever was composed since; any other answer with the command composed last.
+  brelvano::AwaitedStep answered;
+  const bool isAnswer = FindAnsweredWrite(line, &answered) != FALSE;
+  if (m_strLastCommand.IsEmpty() && !isAnswer) return FALSE;
   if (line.Find(L"$PVRRGEO\r") >= 0) return FALSE;
   if (m_polygonWrite.IsActive() && line.Find(m_defHeader.strS + L"PLG;Res") >= 0) {
     // The acknowledgement of the zone write under way, whatever page is shown now: the write owns
@@ -36,8 +41,11 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     ParsePolygonWriteReply(line);
     return TRUE;
   }
-  CString header = m_strCmdHeader;
-  CString lowerHeader = m_strCmdHeader;
+  const CString cmdHeader = isAnswer ? answered.sent.header : m_strCmdHeader;
+  const CString cmdBody = isAnswer ? answered.sent.body : m_strCmdBody;
+  const int cmdTab = isAnswer ? SentRequestTab(answered.sent) : m_nCmdTab;
+  CString header = cmdHeader;
+  CString lowerHeader = cmdHeader;
   lowerHeader.MakeLower();
   if (line.Find(header) < 0 && line.Find(lowerHeader) < 0) {
     // An answer to no pending command.
@@ -47,9 +55,9 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     }
     return FALSE;
   }
-  if (m_nCmdTab < 0 || m_nCmdTab >= kMaxTabs) return FALSE;
+  if (cmdTab < 0 || cmdTab >= kMaxTabs) return FALSE;
   const CString& s = m_defHeader.strS;
-  if ((m_tabInfo[m_nCmdTab].nType == TAB_TYPE_POLYGON || m_bProfileReading) && line.Find(s + L"PLG;Res") >= 0) {
+  if ((m_tabInfo[cmdTab].nType == TAB_TYPE_POLYGON || m_bProfileReading) && line.Find(s + L"PLG;Res") >= 0) {
     // A zone write's acknowledgement, refusals included: they end the write.
     AddLogLine(line, TRUE);
     ParsePolygonWriteReply(line);
@@ -57,7 +65,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   }
   CString lower = line;
   lower.MakeLower();
-  const bool polygonTab = m_tabInfo[m_nCmdTab].nType == TAB_TYPE_POLYGON;
+  const bool polygonTab = m_tabInfo[cmdTab].nType == TAB_TYPE_POLYGON;
   if (!polygonTab && m_bProfileReading && line.Find(s + L"PLC;Res") >= 0 && lower.Find(L"err") >= 0) {
     // A zone the device cannot give during a profile read: the read waits no longer for it. The
     // line is logged as a failure.
@@ -66,13 +74,20 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   }
   // The refusal words are looked for outside the values the answer echoes: a value sent (an APN
   // "unlocked.net", a geofence "Clocktower") is the device's data, not its verdict.
-  if (brelvano::IsSetRefusal(line, m_strCmdBody, FramingSeparator())) {
+  if (brelvano::IsSetRefusal(line, cmdBody, FramingSeparator())) {
     // The zone list the Polygon tab waits for is refused: its read ends and the tab strip comes back.
     const brelvano::AwaitedStep* zoneList = m_awaitedSteps.Find(DeviceStep::ZoneList);
     if (zoneList != nullptr && line.Find(s + L"PLC") >= 0)
       EndZoneListRead(L"Error: the device refused " + zoneList->request);
+    if (isAnswer && answered.step == DeviceStep::GeofenceWrite) {
+      // The geofence line is answered: the log says which geofence the device kept as it was.
+      AddLogLine(line, TRUE);
+      ParseCircleGeofenceReply(line, TRUE);
+      return TRUE;
+    }
     // A page's command is answered (the refusal goes on to the log).
-    EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
+    if (isAnswer) EndAwaitedStep(answered.step, answered.request);
+    else EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
     return FALSE;
   }
   const CString upper = SafeMakeUpper(line);
@@ -85,7 +100,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     m_bPlsReplyPending = FALSE;
   }
 
-  const bool driverIdLine = m_tabInfo[m_nCmdTab].nType != TAB_TYPE_POLYGON && line.Find(L"HGD;Res") >= 0;
+  const bool driverIdLine = m_tabInfo[cmdTab].nType != TAB_TYPE_POLYGON && line.Find(L"HGD;Res") >= 0;
   if (driverIdLine && (m_bProfileReading || m_bSavingXmlProfile)) {
     // The older driver-identifier list: its lines continue each other until the list is complete.
     if (line.Find(L"NoData") >= 0) {
@@ -98,11 +113,11 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     }
     return TRUE;
   }
-  if (m_tabInfo[m_nCmdTab].nType == TAB_TYPE_POLYGON || m_bProfileReading) {
+  if (m_tabInfo[cmdTab].nType == TAB_TYPE_POLYGON || m_bProfileReading) {
     if (line.Find(s + L"PLC;Res") >= 0) {
       RoutePolygonReply(line);
     } else if (line.Find(s + L"PLS;Res") >= 0) {
-      if (m_tabInfo[m_nCmdTab].nType != TAB_TYPE_POLYGON && line.Find(L"-Error") >= 0) return FALSE;
+      if (m_tabInfo[cmdTab].nType != TAB_TYPE_POLYGON && line.Find(L"-Error") >= 0) return FALSE;
     } else {
       m_bPolygonListDone = TRUE;
     }
@@ -113,6 +128,12 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   if (line.Find(L"$SetUID") >= 0) m_defHeader.strI = GetField(line, 3, FramingSeparator());
   if (IsCircleGeofenceReply(line)) {
     ParseCircleGeofenceReply(line);
+  } else if (isAnswer && answered.step == DeviceStep::PageWrite) {
+    // A page's SEND: the values it carried, applied to the tab it was composed for, whatever was
+    // sent or shown since.
+    if (answered.sent.hasFields) ApplyFieldsToTab(answered.sent.fields, cmdTab);
+    else ApplyValuesToTab(cmdBody, cmdTab);
+    EndAwaitedStep(DeviceStep::PageWrite, answered.request);
   } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0) {
     // The page's field list, when the command pending is the one it was composed for: applied to
     // the page it was sent from, whatever page the user chose meanwhile.
@@ -126,14 +147,14 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
                                          : ProfileLineTab(m_strCmdHeader));
     EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
   }
-  if (line.Find(s + L"APS;Res") >= 0 && m_strCmdHeader == L"APS" && HasWindow(m_pSettingDlg)) {
+  if (line.Find(s + L"APS;Res") >= 0 && cmdHeader == L"APS" && HasWindow(m_pSettingDlg)) {
     // The acknowledged entry (its number, then its values, as the list read stores it) replaces
     // the entry of its slot, or follows the last one: the entry the device echoes after "Res;" and
     // two fields, when it is the slot sent, else the entry sent.
-    const int slot = TextToInt(GetField(m_strCmdBody, 1, L';'));
+    const int slot = TextToInt(GetField(cmdBody, 1, L';'));
     const int at = line.Find(L"Res;");
     CString text = at >= 0 ? GetFieldsFrom(line.Mid(at + 4), 3, L';') : CString();
-    if (text.IsEmpty() || TextToInt(GetField(text, 1, L';')) != slot) text = m_strCmdBody;
+    if (text.IsEmpty() || TextToInt(GetField(text, 1, L';')) != slot) text = cmdBody;
     if (slot >= 1) {
       text += L"\r";
       CStringArray& presets = m_pSettingDlg->m_arrPresets;

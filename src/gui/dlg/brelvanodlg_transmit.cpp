@@ -34,7 +34,7 @@ void CBrelvanoDlg::SendQueuedCommandNow() {
   if (GetSafeHwnd() != nullptr) KillTimer(TIMER_TRANSMIT);
   // One write a command, oldest first; a command queued while one is written (its answer handled
   // inside the write) goes after it.
-  while (m_session.HasQueued()) TransmitCommand(m_session.TakeQueued());
+  while (m_session.HasQueued()) WriteCommand(m_session.TakeQueued());
 }
 
 void CBrelvanoDlg::DropQueuedCommand() {
@@ -52,6 +52,12 @@ CString CBrelvanoDlg::WrapForModem(const CString& strCommand) {
 }
 
 void CBrelvanoDlg::TransmitCommand(CString strCommand) {
+  // Behind every command still waiting for the transmitter, never before one of them.
+  m_session.Queue(strCommand);
+  SendQueuedCommandNow();
+}
+
+void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
   CString text = g_bModemTunnel ? WrapForModem(strCommand) : strCommand;
   bool lost = false;
   const size_t bytes = platform::TextToBytes(CP_ACP, text, &lost).size();
@@ -103,6 +109,8 @@ void CBrelvanoDlg::TransmitCommand(CString strCommand) {
 void CBrelvanoDlg::TransmitRaw(wchar_t* pBuffer, int nCount) {
   if (pBuffer == nullptr) return;
   if (nCount < 0) nCount = 0;
+  // The commands given before it go out first.
+  SendQueuedCommandNow();
   SetSerialRequest(SERIAL_REQ_WRITE, nCount, pBuffer, 0, 0);
   // Write flavour 1: the link adds the CR, writes and frees the buffer.
   const LRESULT handled =

@@ -28,7 +28,12 @@ LRESULT CBrelvanoDlg::OnSendTabCommand(WPARAM wParam, LPARAM lParam) {
     m_nCmdFieldsTab = m_nCmdTab;
     // A page's SEND: without the device's acknowledgement in time the user is told that the
     // values were not taken.
-    if (pFields != nullptr) AwaitDeviceStep(DeviceStep::PageWrite, m_strLastCommand);
+    if (pFields != nullptr) {
+      brelvano::SentRequest sent = ComposedRequest();
+      sent.hasFields = true;
+      sent.fields = m_cmdFields;
+      AwaitDeviceStep(DeviceStep::PageWrite, m_strLastCommand, sent);
+    }
   }
   return 0;
 }

@@ -32,21 +32,43 @@ CString LineFramer::TakeRest() {
   return rest;
 }
 
+namespace {
+bool IsEchoOf(const CString& line, const CString& text) {
+  CString bare = line;
+  bare.Remove(L'\r');
+  bare.Remove(L'\n');
+  return bare == text;
+}
+}  // namespace
+
 void EchoFilter::Start(const CString& text) {
   m_on = true;
   m_seen = false;
   m_taken = false;
+  m_echoAhead = false;
   m_text = text;
+}
+
+void EchoFilter::DeliveryStarted(const std::vector<CString>& lines) {
+  m_echoAhead = false;
+  if (!m_on) return;
+  for (const CString& line : lines) {
+    if (IsEchoOf(line, m_text)) {
+      m_echoAhead = true;
+      return;
+    }
+  }
 }
 
 bool EchoFilter::Take(const CString& line, bool* pEcho) {
   m_seen = false;
   if (!m_on) return false;
+  const bool echo = IsEchoOf(line, m_text);
+  // An answer that came before the echo belongs to a request sent before the typed command.
+  if (m_echoAhead && !echo) return false;
+  m_echoAhead = false;
   m_taken = true;
-  CString bare = line;
-  bare.Remove(L'\r');
-  bare.Remove(L'\n');
-  m_seen = bare == m_text;
+  m_seen = echo;
   if (pEcho != nullptr) *pEcho = m_seen;
   return true;
 }
@@ -54,6 +76,7 @@ bool EchoFilter::Take(const CString& line, bool* pEcho) {
 void EchoFilter::DeliveryEnded() {
   if (m_taken && !m_seen) m_on = false;
   m_taken = false;
+  m_echoAhead = false;
 }
 
 CString DeviceSession::TakeQueued() {

@@ -47,15 +47,19 @@ class LineFramer {
 };
 
 // The echo filter of a command typed on the command line: the device's echo of it is not shown and
-// goes to no reply parser; the lines of the delivery that brought it are shown as they stand.
+// goes to no reply parser; the lines of the delivery that brought it are shown as they stand. The
+// lines that come before the echo in its delivery answer what was asked before the typed command
+// and go to the reply parsers.
 class EchoFilter {
  public:
   void Start(const CString& text);
+  // The whole lines of a delivery, before any of them is taken: tells whether the echo is among them.
+  void DeliveryStarted(const std::vector<CString>& lines);
   bool On() const { return m_on; }
   const CString& Text() const { return m_text; }
   bool Seen() const { return m_seen; }
   // TRUE when the filter takes the line (the echo, swallowed; or another line, shown by the caller).
-  // bEcho tells which of the two it was.
+  // bEcho tells which of the two it was. A line ahead of the echo in its delivery is not taken.
   bool Take(const CString& line, bool* pEcho);
   // A delivery was handled: one whose last line taken was not the echo ends the filter. A delivery
   // that brought the filter no whole line (the echo still on its way) leaves it on.
@@ -65,6 +69,7 @@ class EchoFilter {
   bool m_on = false;
   bool m_seen = false;
   bool m_taken = false;  // the filter took a line in the delivery being handled
+  bool m_echoAhead = false;  // the echo comes later in the delivery being handled
   CString m_text;
 };
 
@@ -168,9 +173,10 @@ class DeviceSession {
 
   // The steps awaited: a step's deadline is armed at nowMs + ms, with the request as sent (its
   // carriage returns dropped) named in its message.
-  void Await(DeviceStep step, CString request, uint64_t nowMs, uint64_t ms) {
+  // The composed request a write carries goes with its step, for its answer to be applied with.
+  void Await(DeviceStep step, CString request, uint64_t nowMs, uint64_t ms, const SentRequest& sent = SentRequest()) {
     request.Remove(L'\r');
-    m_state.steps.Await(step, request, nowMs + ms);
+    m_state.steps.Await(step, request, nowMs + ms, sent);
   }
   bool EndStep(DeviceStep step) { return m_state.steps.End(step); }
   bool EndStep(DeviceStep step, CString request) {

@@ -55,7 +55,7 @@ bool IsRoadStep(DeviceStep step) {
   }
 }
 
-void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs) {
+void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs, const SentRequest& sent) {
   if (step == DeviceStep::None) return;
   // A new session owes nothing of the one before.
   if (step == DeviceStep::Ready) m_steps.clear();
@@ -64,15 +64,12 @@ void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs
                                [&](const AwaitedStep& s) {
                                  if (road) return IsRoadStep(s.step);
                                  if (step == DeviceStep::ZoneList) return s.step == step;
-                                 // A page's command sent again (its values changed) takes the place
-                                 // of the one before: the session holds the values of the last one.
-                                 if (step == DeviceStep::PageWrite)
-                                   return s.step == step &&
-                                          replymatch::CommandWord(s.request) == replymatch::CommandWord(request);
+                                 // A page's command sent again with other values is a write of its
+                                 // own: each is answered, with its own values, in turn.
                                  return s.step == step && s.request == request;
                                }),
                 m_steps.end());
-  m_steps.push_back(AwaitedStep{step, request, dueMs});
+  m_steps.push_back(AwaitedStep{step, request, dueMs, sent});
 }
 
 const AwaitedStep* AwaitedSteps::Find(DeviceStep step) const {

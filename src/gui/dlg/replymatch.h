@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gui/dlg/commandfields.h"
 #include "platform/cstring.h"
 
 namespace brelvano {
@@ -34,11 +35,26 @@ enum class DeviceStep {
 // The steps of the session's road follow each other: one of them is awaited at a time.
 bool IsRoadStep(DeviceStep step);
 
-// One step awaited: the request as sent (named in its message) and when its time is up.
+// A framed command as it was composed: its header word and body, the tab it was composed for (by
+// its position and header, in the model of that generation) and, for a page's SEND, its field list.
+// Its acknowledgement is applied with these values, whatever was composed since.
+struct SentRequest {
+  CString header;
+  CString body;
+  int tab = -1;
+  CString tabHeader;
+  unsigned modelGeneration = 0;
+  bool hasFields = false;
+  CommandFields fields;
+};
+
+// One step awaited: the request as sent (named in its message), when its time is up, and for a
+// write the request as composed.
 struct AwaitedStep {
   DeviceStep step = DeviceStep::None;
   CString request;
   uint64_t dueMs = 0;
+  SentRequest sent;
 };
 
 // The steps awaited now. A road step ends the road step before it, a zone list the zone list
@@ -46,7 +62,7 @@ struct AwaitedStep {
 // with its own deadline (the same request sent again keeps one entry, with the new deadline).
 class AwaitedSteps {
  public:
-  void Await(DeviceStep step, const CString& request, uint64_t dueMs);
+  void Await(DeviceStep step, const CString& request, uint64_t dueMs, const SentRequest& sent = SentRequest());
   bool IsAwaited(DeviceStep step) const { return Find(step) != nullptr; }
   // The oldest entry of the step; nullptr when it is not awaited.
   const AwaitedStep* Find(DeviceStep step) const;

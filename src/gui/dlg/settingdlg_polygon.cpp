@@ -595,7 +595,7 @@ void CSettingDialog::OnEditPolygon() {
         pMain->SendPolygonPointsReadRequest(n, pMain->m_pPolygonTable[n - 1].nPointCount);
       } else {
         CString request = brelvano::BuildPolygonRequest(L"GetPolygonGroupPos", n);
-        // Sent at once, not through the queue; its reply is taken like a queued command's.
+        // Sent at once, behind the commands still queued; its reply is taken like a queued command's.
         pMain->m_strLastCommand = pMain->PrefixFramedCommand(pMain->BuildTabCommand(request, pMain->m_nCmdTab));
         pMain->TransmitCommand(pMain->m_strLastCommand);
         m_bWaitPoints = TRUE;

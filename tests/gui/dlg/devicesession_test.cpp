@@ -100,7 +100,9 @@ struct Dispatched {
 Dispatched Dispatch(DeviceSession& session, const std::vector<std::string>& deliveries) {
   Dispatched out;
   for (const std::string& d : deliveries) {
-    for (const CString& line : session.Receive(d)) {
+    const std::vector<CString> lines = session.Receive(d);
+    session.State().echo.DeliveryStarted(lines);
+    for (const CString& line : lines) {
       if (line.GetLength() < 3) continue;
       bool echo = false;
       if (session.State().echo.Take(line, &echo)) {
@@ -155,6 +157,18 @@ TEST(EchoFilterTest, TheFilterEndsWithTheFirstDeliveryWhoseLastLineIsNotTheEcho)
   EXPECT_FALSE(session.State().echo.On());
   const Dispatched parsed = Dispatch(session, {"ANSWER THREE\r\n"});
   EXPECT_EQ(parsed.parsed, (std::vector<std::string>{"ANSWER THREE\r"}));
+}
+
+// The answers to requests sent before the typed command come before its echo: in the echo's own
+// delivery they reach their parsers; the lines after the echo are shown as they stand.
+TEST(EchoFilterTest, LinesAheadOfTheEchoInItsDeliveryReachTheParsers) {
+  DeviceSession session;
+  session.State().echo.Start(L"$PVRNTW");
+  const Dispatched d =
+      Dispatch(session, {"$T;Res;GEN;0;web;30\r\n$PVR;GEO;1;Clocktower;1\r\n$PVRNTW\r\n$PVRNTW;1;-71;LTE\r\n"});
+  EXPECT_EQ(d.parsed, (std::vector<std::string>{"$T;Res;GEN;0;web;30\r", "$PVR;GEO;1;Clocktower;1\r"}));
+  EXPECT_EQ(d.shown, (std::vector<std::string>{"$PVRNTW;1;-71;LTE\r"}));
+  EXPECT_FALSE(session.State().echo.On());
 }
 
 TEST(DeviceSessionTest, TheStateStartsAfreshAndTheRestartCountOutlivesIt) {

@@ -98,6 +98,25 @@ TEST(ReplyMatchTest, RefusalWordsAreLookedForOutsideTheEchoedValues) {
   EXPECT_EQ(brelvano::SetReplyWords(L"$TGEN;Res;0;unlocked.net;30\r", L"0;unlocked.net;30", L';'), CString(L"$TGEN;Res"));
 }
 
+// Two SENDs of one page before either answer are two writes, each with the request as composed;
+// the oldest is answered first. The same command sent again keeps one entry.
+TEST(ReplyMatchTest, EachWriteKeepsTheRequestItWasComposedFor) {
+  AwaitedSteps steps;
+  brelvano::SentRequest first;
+  first.header = L"GEN";
+  first.body = L"0;first.net;30";
+  brelvano::SentRequest second = first;
+  second.body = L"0;second.net;30";
+  steps.Await(DeviceStep::PageWrite, L"$TGEN;0;first.net;30", 1000, first);
+  steps.Await(DeviceStep::PageWrite, L"$TGEN;0;second.net;30", 2000, second);
+  steps.Await(DeviceStep::PageWrite, L"$TGEN;0;second.net;30", 3000, second);
+  ASSERT_EQ(steps.Steps().size(), 2u);
+  EXPECT_EQ(steps.Find(DeviceStep::PageWrite)->sent.body, CString(L"0;first.net;30"));
+  EXPECT_TRUE(steps.End(DeviceStep::PageWrite, L"$TGEN;0;first.net;30"));
+  EXPECT_EQ(steps.Find(DeviceStep::PageWrite)->sent.body, CString(L"0;second.net;30"));
+  EXPECT_EQ(steps.Find(DeviceStep::PageWrite)->dueMs, 3000u);
+}
+
 TEST(ReplyMatchTest, StepsAwaitedEachWithItsOwnDeadline) {
   AwaitedSteps steps;
   // Writes and the zone list overlap the road; each keeps its own deadline.
