@@ -127,4 +127,53 @@ TEST_F(ZoneByXInput, AZoneClickedOnTheMapEastOfTheDateLineReachesTheDeviceOnTheE
   }
 }
 
+// With the user's own pointer: the zone's first step (the detail dialog of ADD) holds the tab
+// strip. A refusal line from the device and a click on another tab leave the Polygon page and the
+// zone the dialog was opened for; the dialog's CANCEL (a later click, so the tab click has been
+// handled by then) gives the strip back.
+TEST_F(ZoneByXInput, AnOpenZoneDetailKeepsTheTabStripAgainstARefusalAndAClick) {
+  server.ServeXmlFile(kDefinition);
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  const int polygonTab = dlg->m_tabPages.GetCurSel();
+
+  ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
+  CPolyDetailDlg* detail = Page()->m_pPolyDetailDlg;
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(platform::PumpUntil([&] { return detail->IsWindowVisible(); }, kTimeoutMs));
+  const int zone = detail->m_zone.nIndex;
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the zone's first step took the strip";
+
+  const int before = dlg->m_listLog.GetCount();
+  ASSERT_TRUE(sim.Send("ERROR\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_listLog.GetCount() > before; }, kTimeoutMs));
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the refusal does not give the strip back";
+
+  // The user clicks the General tab, then the dialog's CANCEL.
+  int general = -1;
+  for (int i = 0; i < dlg->m_tabPages.GetItemCount() && general < 0; ++i)
+    if (dlg->m_tabInfo[i].nType == 1) general = i;
+  ASSERT_GE(general, 0);
+  CRect tab;
+  ASSERT_TRUE(dlg->m_tabPages.GetItemRect(general, &tab));
+  input.MoveTo(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(tab.CenterPoint().x, tab.CenterPoint().y)));
+  input.Click(1);
+  EXPECT_EQ(detail->m_zone.nIndex, zone) << "the dialog keeps its zone";
+  CWnd* cancel = detail->GetDlgItem(IDCANCEL);
+  ASSERT_NE(cancel, nullptr);
+  input.MoveTo(displaytest::CentreOf(cancel->GetWidget()));
+  input.Click(1);
+  ASSERT_TRUE(platform::PumpUntil([&] { return !detail->IsWindowVisible(); }, kTimeoutMs)) << "CANCEL was taken";
+  EXPECT_EQ(dlg->m_tabPages.GetCurSel(), polygonTab) << "the click on another tab changed nothing";
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+      << "CANCEL gives the strip back";
+}
+
 }  // namespace zone_xinput_test
