@@ -126,15 +126,6 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     dlg->m_pageInfo.pParams = dlg->TabParamList(0);
     dlg->m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 0, reinterpret_cast<LPARAM>(&dlg->m_pageInfo));
   }
-  // A command typed on the command line and sent with Enter.
-  void Type(const CString& command) {
-    dlg->m_editCommand.SetWindowText(command);
-    MSG enter{};
-    enter.hwnd = dlg->m_editCommand.GetSafeHwnd();
-    enter.message = WM_KEYDOWN;
-    enter.wParam = VK_RETURN;
-    dlg->PreTranslateMessage(&enter);
-  }
   // The log lines that hold a text.
   int LogCount(const CString& text) const {
     int n = 0;

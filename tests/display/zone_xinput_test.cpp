@@ -23,6 +23,7 @@
 #include "reference/default/appregsettings.h"
 #include "resources/settingresource.h"
 #include "screen_util.h"
+#include "shown_window_fixture.h"
 #include "xtest_input.h"
 
 namespace zone_xinput_test {
@@ -62,6 +63,14 @@ class ZoneByXInput : public testsupport::DeviceWindowFixture {
     ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
   }
   CSettingDialog* Page() const { return dlg->m_pSettingDlg; }
+  // The tracker sends the zone definition; the window connects and the Polygon tab is chosen.
+  void ConnectAndOpenPolygonTab() {
+    displaytest::ServeDefinition(server, tracker, kDefinition);
+    ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  }
   CPolygonDialog* Map() const { return Page()->m_pPolygonDlg; }
   // A click of the user's pointer at a point of the map (from its centre, above the search bar),
   // repeated until the page counts the point.
@@ -91,15 +100,7 @@ TEST_F(ZoneByXInput, AZoneClickedOnTheMapEastOfTheDateLineReachesTheDeviceOnTheE
   depot.role11 = "Depot";
   depot.points = {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}};
   poly.Put(depot);
-  server.ServeXmlFile(kDefinition);
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
-  ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
-  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.GetItemCount() == 1; },
                                   kTimeoutMs));
 
@@ -132,15 +133,7 @@ TEST_F(ZoneByXInput, AZoneClickedOnTheMapEastOfTheDateLineReachesTheDeviceOnTheE
 // zone the dialog was opened for; the dialog's CANCEL (a later click, so the tab click has been
 // handled by then) gives the strip back.
 TEST_F(ZoneByXInput, AnOpenZoneDetailKeepsTheTabStripAgainstARefusalAndAClick) {
-  server.ServeXmlFile(kDefinition);
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
-  ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
-  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   const int polygonTab = dlg->m_tabPages.GetCurSel();
 
@@ -157,14 +150,7 @@ TEST_F(ZoneByXInput, AnOpenZoneDetailKeepsTheTabStripAgainstARefusalAndAClick) {
   EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the refusal does not give the strip back";
 
   // The user clicks the General tab, then the dialog's CANCEL.
-  int general = -1;
-  for (int i = 0; i < dlg->m_tabPages.GetItemCount() && general < 0; ++i)
-    if (dlg->m_tabInfo[i].nType == 1) general = i;
-  ASSERT_GE(general, 0);
-  CRect tab;
-  ASSERT_TRUE(dlg->m_tabPages.GetItemRect(general, &tab));
-  input.MoveTo(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(tab.CenterPoint().x, tab.CenterPoint().y)));
-  input.Click(1);
+  ASSERT_TRUE(displaytest::PointerClickOnTabOfType(input, dlg, 1)) << "the General tab";
   EXPECT_EQ(detail->m_zone.nIndex, zone) << "the dialog keeps its zone";
   CWnd* cancel = detail->GetDlgItem(IDCANCEL);
   ASSERT_NE(cancel, nullptr);
