@@ -224,6 +224,8 @@ LRESULT CReportDialog::OnReportMapData(WPARAM wParam, LPARAM lParam) {
   CString value;
   if (CWnd* pBox = ValueBox()) value = pBox->GetWindowText();
   else if (const PARAM_INFO* pTarget = TargetParam()) value = pTarget->strValue;
+  // A request made apart from a page: its parameter, handed over with this message.
+  else if (m_pRequest != nullptr && m_pRequest->pParam != nullptr) value = m_pRequest->pParam->strValue;
   m_strBits = BitsFromHex(value);
   m_bScrollNeeded = FALSE;
   if (m_tab.bAssign == 1) LayoutAssignments();
