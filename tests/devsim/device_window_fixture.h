@@ -64,6 +64,8 @@ class DeviceWindowFixture : public MainWindowFixture {
     tracker.SetUpProtocol(true);
     m_folder.Write("Document/A_Param_7.xml", xml);
   }
+  // A command typed on the command line and sent with Enter.
+  void Type(const CString& command) { TypeCommand(dlg, command); }
   bool LogHas(const CString& text) const {
     for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
       if (dlg->m_listLog.GetText(i).Find(text) >= 0) return true;

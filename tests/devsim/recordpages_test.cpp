@@ -126,6 +126,12 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     dlg->m_pageInfo.pParams = dlg->TabParamList(0);
     dlg->m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 0, reinterpret_cast<LPARAM>(&dlg->m_pageInfo));
   }
+  // The log lines that hold a text.
+  int LogCount(const CString& text) const {
+    int n = 0;
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) n += dlg->m_listLog.GetText(i).Find(text) >= 0 ? 1 : 0;
+    return n;
+  }
   CBleDialog* Page() { return dlg->m_pBleDlg; }
   int Rows() { return Page()->m_list.GetItemCount(); }
   CString Cell(int row, int column) { return Page()->m_list.GetItemText(row, column); }
@@ -480,29 +486,44 @@ TEST_F(RecordPagesTest, TheReportMapEndsWithTheDefinitionItWasOpenedFor) {
 namespace recordpages_test {
 
 // An operation open on a page keeps the tab strip until it ends itself. The device's refusal of
-// another exchange ("ERROR", a "RES" answer) used to give the strip back under the report map and
-// the BLE detail dialog; another tab then rebuilt the page they write into. Each operation is ended
-// from outside by each line: the strip stays disabled, the operation still writes into its own
-// target, and the strip comes back only when it ends.
+// another exchange ("ERROR", a "RES" answer, the refusal of a command typed on the command line)
+// used to give the strip back under the report map, the BLE detail dialog and the BLE record write;
+// another tab then rebuilt the page they write into. Each operation is ended from outside by each
+// line, and by the session's end: the strip stays disabled, the operation still writes into its
+// own target (or, when the session ended, nowhere), and the strip comes back only when it ends.
 TEST_F(RecordPagesTest, AnOperationKeepsTheTabStripUntilItEnds) {
-  enum class Op { ReportMap, BleDetail };
+  enum class Op { ReportMap, BleDetail, BleWrite };
+  enum class From { Line, TypedCommand, SessionEnd };
   struct Case {
     const char* name;
     Op op;
-    const char* line;
+    From from;
+    const char* line;  // the line the device sends (From::Line)
   } cases[] = {
-      {"report map, ERROR", Op::ReportMap, "ERROR"},
-      {"report map, RES", Op::ReportMap, "RES"},
-      {"BLE detail, ERROR", Op::BleDetail, "ERROR"},
-      {"BLE detail, RES", Op::BleDetail, "RES"},
+      {"report map, ERROR", Op::ReportMap, From::Line, "ERROR"},
+      {"report map, RES", Op::ReportMap, From::Line, "RES"},
+      {"report map, a typed command refused", Op::ReportMap, From::TypedCommand, nullptr},
+      {"report map, session end", Op::ReportMap, From::SessionEnd, nullptr},
+      {"BLE detail, ERROR", Op::BleDetail, From::Line, "ERROR"},
+      {"BLE detail, RES", Op::BleDetail, From::Line, "RES"},
+      {"BLE detail, a typed command refused", Op::BleDetail, From::TypedCommand, nullptr},
+      {"BLE detail, session end", Op::BleDetail, From::SessionEnd, nullptr},
+      {"BLE record write, RES", Op::BleWrite, From::Line, "RES"},
+      {"BLE record write, a typed command refused", Op::BleWrite, From::TypedCommand, nullptr},
+      {"BLE record write, session end", Op::BleWrite, From::SessionEnd, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!dlg->m_bPortOpen) {
+      ASSERT_NO_FATAL_FAILURE(Connect());
+    }
     PARAM_INFO* report = nullptr;
+    HWND operation = nullptr;  // the window that goes with the session
     if (c.op == Op::ReportMap) {
       ASSERT_NO_FATAL_FAILURE(ShowReportTab(report));
       Click(dlg->m_pSettingDlg, report->pExtraWnd->GetDlgCtrlID());
       ASSERT_NE(dlg->m_pReportDlg, nullptr);
+      operation = dlg->m_pReportDlg->GetSafeHwnd();
     } else {
       numbered.SetValue(kBleCode, 0, "0101007D4F2A");
       numbered.SetValue(kBleCode, 1, "000000000000");
@@ -513,35 +534,114 @@ TEST_F(RecordPagesTest, AnOperationKeepsTheTabStripUntilItEnds) {
           << Rows() << " rows, strip " << dlg->m_tabPages.IsWindowEnabled();
       Click(Page(), IDC_BLE_ADD);
       ASSERT_GT(Page()->DetailDialog()->ControlCount(), 0);
+      operation = Page()->GetSafeHwnd();
+      if (c.op == Op::BleWrite) {
+        // The record goes out; the device's answer is held back.
+        numbered.LoseNext(1);
+        numbered.ClearRequests();
+        static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+        FillDetail(L"0.29", L"AB", true);
+        ASSERT_TRUE(platform::PumpUntil([&] { return !numbered.Requests().empty(); }, kTimeoutMs)) << "the record went out";
+        ASSERT_EQ(numbered.Requests()[0], "AT^PRG;1234;41;01#0102001DAB00");
+      }
     }
     EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the operation took the strip";
+    EXPECT_TRUE(dlg->TabLockHeld());
 
-    // The line from outside is taken and shown.
+    // The line from outside is taken and shown, or the session ends under the operation.
     const int before = dlg->m_listLog.GetCount();
-    ASSERT_TRUE(sim.Send(std::string(c.line) + "\r\n"));
+    const int refusals = LogCount(L";99;ERROR");
+    switch (c.from) {
+      case From::Line:
+        ASSERT_TRUE(sim.Send(std::string(c.line) + "\r\n"));
+        break;
+      case From::TypedCommand:
+        numbered.RefuseNext(1);
+        Type(L"AT^CMD;1234;99");
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] {
+              for (const std::string& r : numbered.Requests())
+                if (r.rfind("AT^CMD;1234;99", 0) == 0) return true;
+              return false;
+            },
+            kTimeoutMs))
+            << "the typed command went out";
+        ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(L";99;ERROR") > refusals; }, kTimeoutMs))
+            << "its refusal was taken";
+        break;
+      case From::SessionEnd:
+        testsupport::EndSessionUnderPage(testsupport::SessionEnd::Disconnect, dlg, sim, operation);
+        EXPECT_FALSE(dlg->TabLockHeld()) << "the operation's lock went with the session";
+        EXPECT_EQ(dlg->m_pReportMapRequest, nullptr);
+        if (c.op != Op::ReportMap) {
+          EXPECT_EQ(numbered.Value(kBleCode, 1), "000000000000") << "nothing was written after the session's end";
+        }
+        continue;
+    }
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_listLog.GetCount() > before; }, kTimeoutMs))
         << "the line was taken";
     EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the strip stays locked while the operation is open";
+    EXPECT_TRUE(dlg->TabLockHeld());
 
     // The operation ends itself, into its own target.
-    if (c.op == Op::ReportMap) {
-      CPtrList* list = dlg->m_pReportDlg->m_pParamList;
-      ASSERT_NE(list, nullptr);
-      auto* box = dynamic_cast<CButton*>(static_cast<PARAM_INFO*>(list->GetAt(list->FindIndex(1)))->pValueWnd);
-      ASSERT_NE(box, nullptr);
-      box->SetCheck(BST_CHECKED);
-      Click(dlg->m_pReportDlg, IDC_REPORT_OK);
-      EXPECT_EQ(report->pValueWnd->GetWindowText(), CString(L"00000B"));
-    } else {
-      static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
-      FillDetail(L"0.29", L"AB", true);
-      EXPECT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, 1) == "0102001DAB00"; }, kTimeoutMs))
-          << "the record went into its own slot";
+    switch (c.op) {
+      case Op::ReportMap: {
+        CPtrList* list = dlg->m_pReportDlg->m_pParamList;
+        ASSERT_NE(list, nullptr);
+        auto* box = dynamic_cast<CButton*>(static_cast<PARAM_INFO*>(list->GetAt(list->FindIndex(1)))->pValueWnd);
+        ASSERT_NE(box, nullptr);
+        box->SetCheck(BST_CHECKED);
+        Click(dlg->m_pReportDlg, IDC_REPORT_OK);
+        EXPECT_EQ(report->pValueWnd->GetWindowText(), CString(L"00000B"));
+        break;
+      }
+      case Op::BleDetail:
+        static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+        FillDetail(L"0.29", L"AB", true);
+        EXPECT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, 1) == "0102001DAB00"; }, kTimeoutMs))
+            << "the record went into its own slot";
+        break;
+      case Op::BleWrite:
+        // The device's late answer is the write's: the record is listed in its own slot.
+        ASSERT_TRUE(sim.Send("RPR;1234;41;OK\r\n"));
+        EXPECT_TRUE(platform::PumpUntil([&] { return Rows() == 2; }, kTimeoutMs)) << "the record is listed";
+        EXPECT_EQ(Cell(1, 0), CString(L"2"));
+        EXPECT_EQ(Cell(1, 4), CString(L"AB00"));
+        break;
     }
     EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
         << "the strip comes back when the operation ends";
     EXPECT_FALSE(dlg->TabLockHeld());
   }
+}
+
+// The last lock given back leaves the strip as the code that takes none left it: a page write
+// sent while the report map is open disables the strip until its answer, and the map's end does
+// not give it back under that write (another tab would rebuild the page the answer is applied to).
+TEST_F(RecordPagesTest, TheLastLockGivenBackLeavesTheStripToAWriteUnderWay) {
+  PARAM_INFO* report = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowReportTab(report));
+  Click(dlg->m_pSettingDlg, report->pExtraWnd->GetDlgCtrlID());
+  ASSERT_NE(dlg->m_pReportDlg, nullptr);
+  ASSERT_TRUE(dlg->TabLockHeld());
+
+  // SEND of the page under the map; the device holds its answer back.
+  numbered.ClearRequests();
+  numbered.LoseNext(1);
+  Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return !numbered.Requests().empty(); }, kTimeoutMs)) << "the write went out";
+  ASSERT_EQ(numbered.Requests()[0].rfind("AT^PRG;1234;30;", 0), 0u) << numbered.Requests()[0];
+  ASSERT_FALSE(dlg->m_tabWriteLines.empty()) << "the write waits for its answer";
+
+  // The map ends (its close box): its lock goes, the write's wish stays.
+  dlg->m_pReportDlg->OnClose();
+  EXPECT_FALSE(dlg->TabLockHeld());
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the strip stays off while the write waits";
+
+  // The write's answer gives it back.
+  ASSERT_TRUE(sim.Send("RPR;1234;30;OK\r\n"));
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+      << "the strip comes back with the write's answer";
 }
 
 // The report map writes into the parameter it was opened for, whatever page is shown when OK is

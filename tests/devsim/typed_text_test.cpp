@@ -53,14 +53,7 @@ class TypedTextTest : public NumberedSessionTest {
     return platform::PumpUntil([&] { return !device.Requests().empty() && !dlg->m_bMoreLines && dlg->m_tabPages.IsWindowEnabled(); },
                                kTimeoutMs);
   }
-  void Type(const CString& command) {
-    dlg->m_editCommand.SetWindowText(command);
-    MSG enter{};
-    enter.hwnd = dlg->m_editCommand.GetSafeHwnd();
-    enter.message = WM_KEYDOWN;
-    enter.wParam = VK_RETURN;
-    dlg->PreTranslateMessage(&enter);
-  }
+  void Type(const CString& command) { TypeCommand(dlg, command); }
   bool LogHas(const CString& text) {
     for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
       if (dlg->m_listLog.GetText(i).Find(text) >= 0) return true;

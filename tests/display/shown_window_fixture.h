@@ -27,6 +27,20 @@ inline void ServeDefinition(devsim::DefinitionServer& server, devsim::TrackerDev
   tracker.SetIdentity(id);
 }
 
+// Presses and releases the user's pointer on the first tab of that page type, without waiting for
+// what the window makes of it (a locked strip takes nothing); false when there is no such tab.
+inline bool PointerClickOnTabOfType(XInput& input, CBrelvanoDlg* dlg, int type) {
+  for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i) {
+    if (dlg->m_tabInfo[i].nType != type) continue;
+    CRect tab;
+    if (!dlg->m_tabPages.GetItemRect(i, &tab)) return false;
+    input.MoveTo(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(tab.CenterPoint().x, tab.CenterPoint().y)));
+    input.Click(1);
+    return true;
+  }
+  return false;
+}
+
 class ShownWindowFixture : public testsupport::DeviceWindowFixture {
  protected:
   void SetUp() override {
@@ -56,16 +70,12 @@ class ShownWindowFixture : public testsupport::DeviceWindowFixture {
   // Clicks the tab of that page type with the user's pointer; false when there is none or the strip
   // does not take the choice within the time.
   bool ClickTabOfType(int type, DWORD timeoutMs) {
-    for (int i = 0; i < dlg->m_tabPages.GetItemCount(); ++i) {
-      if (dlg->m_tabInfo[i].nType != type) continue;
-      CRect tab;
-      if (!dlg->m_tabPages.GetItemRect(i, &tab)) return false;
-      input.MoveTo(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(tab.CenterPoint().x, tab.CenterPoint().y)));
-      input.Click(1);
-      return platform::PumpUntil(
-          [&] { return dlg->m_tabPages.GetCurSel() == i && dlg->m_tabPages.IsWindowEnabled(); }, timeoutMs);
-    }
-    return false;
+    int index = -1;
+    for (int i = 0; i < dlg->m_tabPages.GetItemCount() && index < 0; ++i)
+      if (dlg->m_tabInfo[i].nType == type) index = i;
+    if (index < 0 || !PointerClickOnTabOfType(input, dlg, type)) return false;
+    return platform::PumpUntil(
+        [&] { return dlg->m_tabPages.GetCurSel() == index && dlg->m_tabPages.IsWindowEnabled(); }, timeoutMs);
   }
 
   XInput input;

@@ -155,14 +155,7 @@ TEST_F(TabPageOnScreen, AnOpenBleDetailKeepsTheTabStripAgainstARefusalAndAClick)
   EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the refusal does not give the strip back";
 
   // The user clicks the General tab, then the dialog's CANCEL.
-  int general = -1;
-  for (int i = 0; i < dlg->m_tabPages.GetItemCount() && general < 0; ++i)
-    if (dlg->m_tabInfo[i].nType == kSettingsTabType) general = i;
-  ASSERT_GE(general, 0);
-  CRect tab;
-  ASSERT_TRUE(dlg->m_tabPages.GetItemRect(general, &tab));
-  input.MoveTo(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(tab.CenterPoint().x, tab.CenterPoint().y)));
-  input.Click(1);
+  ASSERT_TRUE(displaytest::PointerClickOnTabOfType(input, dlg, kSettingsTabType));
   CWnd* cancel = detail->GetDlgItem(IDC_BLE_DETAIL_CANCEL);
   ASSERT_NE(cancel, nullptr);
   input.MoveTo(cancel->GetWidget()->mapToGlobal(cancel->GetWidget()->rect().center()));

@@ -24,6 +24,7 @@
 #include "reference/default/appregsettings.h"
 #include "resources/settingresource.h"
 #include "screen_util.h"
+#include "shown_window_fixture.h"
 #include "xtest_input.h"
 
 namespace zone_xinput_test {
@@ -58,6 +59,14 @@ class ZoneByXInput : public testsupport::DeviceWindowFixture {
     ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
   }
   CSettingDialog* Page() const { return dlg->m_pSettingDlg; }
+  // The tracker sends the zone definition; the window connects and the Polygon tab is chosen.
+  void ConnectAndOpenPolygonTab() {
+    displaytest::ServeDefinition(server, tracker, kDefinition);
+    ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  }
   CPolygonDialog* Map() const { return Page()->m_pPolygonDlg; }
   // A click of the user's pointer at a point of the map (from its centre, above the search bar),
   // repeated until the page counts the point.
@@ -87,15 +96,7 @@ TEST_F(ZoneByXInput, AZoneClickedOnTheMapEastOfTheDateLineReachesTheDeviceOnTheE
   depot.role11 = "Depot";
   depot.points = {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}};
   poly.Put(depot);
-  server.ServeXmlFile(kDefinition);
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
-  ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
-  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.GetItemCount() == 1; },
                                   kTimeoutMs));
 
@@ -121,6 +122,40 @@ TEST_F(ZoneByXInput, AZoneClickedOnTheMapEastOfTheDateLineReachesTheDeviceOnTheE
     const double lng = std::stod(point.first);
     EXPECT_TRUE(lng > -123.0 && lng < -122.0) << point.first << " is California's longitude";
   }
+}
+
+// With the user's own pointer: the zone's first step (the detail dialog of ADD) holds the tab
+// strip. A refusal line from the device and a click on another tab leave the Polygon page and the
+// zone the dialog was opened for; the dialog's CANCEL (a later click, so the tab click has been
+// handled by then) gives the strip back.
+TEST_F(ZoneByXInput, AnOpenZoneDetailKeepsTheTabStripAgainstARefusalAndAClick) {
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  const int polygonTab = dlg->m_tabPages.GetCurSel();
+
+  ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
+  CPolyDetailDlg* detail = Page()->m_pPolyDetailDlg;
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(platform::PumpUntil([&] { return detail->IsWindowVisible(); }, kTimeoutMs));
+  const int zone = detail->m_zone.nIndex;
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the zone's first step took the strip";
+
+  const int before = dlg->m_listLog.GetCount();
+  ASSERT_TRUE(sim.Send("ERROR\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_listLog.GetCount() > before; }, kTimeoutMs));
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the refusal does not give the strip back";
+
+  // The user clicks the General tab, then the dialog's CANCEL.
+  ASSERT_TRUE(displaytest::PointerClickOnTabOfType(input, dlg, 1)) << "the General tab";
+  EXPECT_EQ(detail->m_zone.nIndex, zone) << "the dialog keeps its zone";
+  CWnd* cancel = detail->GetDlgItem(IDCANCEL);
+  ASSERT_NE(cancel, nullptr);
+  input.MoveTo(displaytest::CentreOf(cancel->GetWidget()));
+  input.Click(1);
+  ASSERT_TRUE(platform::PumpUntil([&] { return !detail->IsWindowVisible(); }, kTimeoutMs)) << "CANCEL was taken";
+  EXPECT_EQ(dlg->m_tabPages.GetCurSel(), polygonTab) << "the click on another tab changed nothing";
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+      << "CANCEL gives the strip back";
 }
 
 }  // namespace zone_xinput_test

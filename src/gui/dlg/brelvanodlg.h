@@ -428,6 +428,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   brelvano::TabLock TakeTabLock(const wchar_t* pszOwner);
   BOOL TabLockHeld() const { return m_tabLockCount->nHeld > 0 ? TRUE : FALSE; }
   std::shared_ptr<brelvano::TabLockCount> m_tabLockCount = std::make_shared<brelvano::TabLockCount>();
+  // What the code that takes no lock last asked of the strip (a read or write under way disables
+  // it): the last lock given back leaves the strip so, not always enabled.
+  BOOL m_bTabStripWanted = TRUE;
   // The zone write's lock: taken by its first packet, given back when the write ends.
   brelvano::TabLock m_polygonWriteLock;
   // The lock of the step awaited, for a write that holds the strip (the geofence write).

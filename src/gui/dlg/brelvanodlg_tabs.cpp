@@ -53,6 +53,7 @@ void CBrelvanoDlg::ActivateCurrentTab() {
 
 void CBrelvanoDlg::EnableTabControl(BOOL bEnable) {
   if (m_tabPages.GetSafeHwnd() == nullptr) return;
+  m_bTabStripWanted = bEnable ? TRUE : FALSE;
   if (bEnable && TabLockHeld()) {
     // An operation open on a page keeps the strip until it ends itself.
     TRACE(L"tab strip kept disabled: %d operation(s) hold it\n", m_tabLockCount->nHeld);
@@ -66,13 +67,15 @@ brelvano::TabLock CBrelvanoDlg::TakeTabLock(const wchar_t* pszOwner) {
     // The window gives the strip back when the last lock goes (never after it is gone: its
     // destructor clears this).
     m_tabLockCount->onFree = [this] {
-      TRACE0(L"tab strip lock: the last one given back\n");
-      EnableTabControl(TRUE);
+      // A read or write that disabled the strip meanwhile (and has not given it back) keeps it.
+      TRACE(L"tab strip lock: the last one given back (strip %s)\n", m_bTabStripWanted ? L"back" : L"kept off");
+      if (m_tabPages.GetSafeHwnd() != nullptr) m_tabPages.EnableWindow(m_bTabStripWanted);
     };
   }
   brelvano::TabLock lock(m_tabLockCount);
   TRACE(L"tab strip locked by %s (%d held)\n", pszOwner != nullptr ? pszOwner : L"?", m_tabLockCount->nHeld);
-  EnableTabControl(FALSE);
+  // The lock is not a wish of the code that takes none: what it asked stays for the lock's end.
+  if (m_tabPages.GetSafeHwnd() != nullptr) m_tabPages.EnableWindow(FALSE);
   return lock;
 }
 

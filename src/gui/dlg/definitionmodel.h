@@ -327,6 +327,12 @@ struct REPORT_MAP_REQUEST {
   int nReportTab = -1;
   PARAM_INFO* pParam = nullptr;
   int nValueCtrlId = 0;
+  // The parameter's address in the model: the header of its tab and its element (number and the
+  // definition's own name). The map's value goes to the parameter at this address, never to a
+  // control found by its id on whatever page is shown.
+  CString strTabHdr;
+  int nElement = 0;
+  CString strFid;
   // The main window's model the parameter belongs to (m_nModelGeneration when the map was opened).
   unsigned nModelGeneration = 0;
 };

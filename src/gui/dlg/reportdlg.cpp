@@ -102,14 +102,33 @@ void CReportDialog::OnClose() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
 }
 
+PARAM_INFO* CReportDialog::TargetParam() const {
+  const auto* pMain = dynamic_cast<const CBrelvanoDlg*>(m_pParentWnd);
+  if (!RequestStillValid() || pMain->m_pParamLists == nullptr) return nullptr;
+  // The parameter at the request's address (tab header, element) in the model it was opened for.
+  const int tabs = std::min(pMain->m_nTabCount, kMaxTabs);
+  for (int t = 0; t < tabs; ++t) {
+    if (pMain->m_tabInfo[t].strHdr != m_pRequest->strTabHdr) continue;
+    for (POSITION pos = pMain->m_pParamLists[t].GetHeadPosition(); pos != nullptr;) {
+      auto* p = static_cast<PARAM_INFO*>(pMain->m_pParamLists[t].GetNext(pos));
+      if (p != nullptr && p->nId == m_pRequest->nElement && p->strFid == m_pRequest->strFid) return p;
+    }
+  }
+  return nullptr;
+}
+
 CWnd* CReportDialog::ValueBox() const {
   const auto* pMain = dynamic_cast<const CBrelvanoDlg*>(m_pParentWnd);
-  if (pMain == nullptr || !RequestStillValid() || pMain->m_pSettingDlg == nullptr ||
-      pMain->m_pSettingDlg->GetSafeHwnd() == nullptr)
+  PARAM_INFO* pTarget = TargetParam();
+  if (pTarget == nullptr) return nullptr;
+  const CSettingDialog* pPage = pMain->m_pSettingDlg;
+  if (pPage == nullptr || pPage->GetSafeHwnd() == nullptr) return nullptr;
+  // The parameter's own box, only while its tab is the page shown: never another parameter's
+  // control that has the same id on the page shown now.
+  if (pPage->m_curTab.strHdr != m_pRequest->strTabHdr || pPage->m_pParamList == nullptr ||
+      pPage->m_pParamList->Find(pTarget) == nullptr)
     return nullptr;
-  // The parameter's own box, only while the page shows it: never another parameter's control that
-  // has the same id on the page shown now.
-  CWnd* pBox = m_pRequest->pParam->pValueWnd;
+  CWnd* pBox = pTarget->pValueWnd;
   if (pBox == nullptr || pBox->GetSafeHwnd() == nullptr) return nullptr;
   return pBox;
 }
@@ -204,6 +223,8 @@ LRESULT CReportDialog::OnReportMapData(WPARAM wParam, LPARAM lParam) {
   m_pParamList = pPage->pParams;
   CString value;
   if (CWnd* pBox = ValueBox()) value = pBox->GetWindowText();
+  else if (const PARAM_INFO* pTarget = TargetParam()) value = pTarget->strValue;
+  // A request made apart from a page: its parameter, handed over with this message.
   else if (m_pRequest != nullptr && m_pRequest->pParam != nullptr) value = m_pRequest->pParam->strValue;
   m_strBits = BitsFromHex(value);
   m_bScrollNeeded = FALSE;
@@ -320,13 +341,14 @@ void CReportDialog::OnOk() {
       else
         bits += i < m_strBits.GetLength() ? m_strBits[i] : L'0';
     }
-    const int bytes = m_pRequest != nullptr && m_pRequest->pParam != nullptr ? m_pRequest->pParam->nMax / 2 : 0;
+    PARAM_INFO* pTarget = TargetParam();
+    const int bytes = pTarget != nullptr ? pTarget->nMax / 2 : 0;
     const CString value = PackBits(bits, bytes);
     if (CWnd* pBox = ValueBox()) {
       pBox->SetWindowText(value);
-    } else if (RequestStillValid()) {
+    } else if (pTarget != nullptr) {
       // Its page is not shown: the parameter keeps the value, shown (and sent) when its page is.
-      m_pRequest->pParam->strValue = value;
+      pTarget->strValue = value;
     } else if (auto* pMain = dynamic_cast<CBrelvanoDlg*>(m_pParentWnd)) {
       pMain->AddLogLine(L"Report map: the parameter it was opened for is gone; nothing was changed.", TRUE);
     }

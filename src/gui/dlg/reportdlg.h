@@ -70,7 +70,10 @@ class CReportDialog : public CDialogEx, public GUI_Base {
   void EnableMainControls(BOOL bEnable);
   void LayoutAssignments();
   void LayoutPlain();
-  // The settings page's value box of the request (null when there is none).
+  // The parameter of the request, found by its tab header and element in the model the map was
+  // opened for (null when that model or the parameter is gone).
+  PARAM_INFO* TargetParam() const;
+  // Its value box, only while its tab is the settings page shown (null otherwise).
   CWnd* ValueBox() const;
   // The request still names a parameter of the model the map was opened for.
   bool RequestStillValid() const;

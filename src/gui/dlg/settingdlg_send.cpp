@@ -314,6 +314,10 @@ REPORT_MAP_REQUEST* CSettingDialog::NewReportMapRequest(PARAM_INFO* pParam, int 
   auto* pRequest = new REPORT_MAP_REQUEST();  // no report tab yet (-1)
   pRequest->pParam = pParam;
   pRequest->nValueCtrlId = nValueCtrlId;
+  if (pParam != nullptr) {
+    pRequest->nElement = pParam->nId;
+    pRequest->strFid = pParam->strFid;
+  }
   return pRequest;
 }
 
@@ -332,6 +336,7 @@ void CSettingDialog::OnCommandButton(WPARAM wParam, LPARAM lParam) {
         p->pValueWnd != nullptr && p->pValueWnd->GetSafeHwnd() != nullptr ? p->pValueWnd->GetDlgCtrlID() : 0;
     REPORT_MAP_REQUEST* pRequest = NewReportMapRequest(p, valueId);
     if (pRequest == nullptr) return;
+    pRequest->strTabHdr = m_curTab.strHdr;  // the parameter's address: its tab and element
     CWnd* pParent = GetParent();
     if (pParent == nullptr || pParent->GetSafeHwnd() == nullptr) {
       FreeReportMapRequest(pRequest);  // nobody to take it

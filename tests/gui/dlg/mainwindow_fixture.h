@@ -93,6 +93,15 @@ class MainWindowFixture : public ::testing::Test {
     return m_dlg.get();
   }
 
+  // The user types a command on the command line and presses Enter.
+  static void TypeCommand(CBrelvanoDlg* dlg, const CString& command) {
+    dlg->m_editCommand.SetWindowText(command);
+    MSG enter{};
+    enter.hwnd = dlg->m_editCommand.GetSafeHwnd();
+    enter.message = WM_KEYDOWN;
+    enter.wParam = VK_RETURN;
+    dlg->PreTranslateMessage(&enter);
+  }
   // A click on a button of a window, as the button reports it.
   // Opens the first definition tab of a page type as a user picks it in the tab strip; false when
   // there is none.

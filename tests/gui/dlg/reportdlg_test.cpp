@@ -112,6 +112,9 @@ class ReportDialogTest : public testsupport::MainWindowFixture {
     m_request.pParam = m_param;
     m_request.nValueCtrlId = m_param->pValueWnd->GetDlgCtrlID();
     m_request.nModelGeneration = dlg->m_nModelGeneration;  // as the main window hands it over
+    m_request.strTabHdr = dlg->m_tabInfo[0].strHdr;        // and the page addresses it
+    m_request.nElement = m_param->nId;
+    m_request.strFid = m_param->strFid;
     m_page.tab.bAssign = TRUE;
     m_page.tab.nTabId = nTabId;
     report->SendMessage(WM_REPORT_MAP_DATA, reinterpret_cast<WPARAM>(&m_request), reinterpret_cast<LPARAM>(&m_page));
