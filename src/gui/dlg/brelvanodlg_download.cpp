@@ -363,6 +363,7 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
   if (!m_bPortOpen) return;
   m_nDeliveryRest = static_cast<unsigned>(std::min<size_t>(m_jsonReceive.size() - (etx + 1), nCount));
   std::string frame = m_jsonReceive.substr(stx + 1, etx - stx - 1);
+  const std::string after = m_jsonReceive.substr(etx + 1);
   m_jsonReceive.clear();
   std::string bare;
   bare.reserve(frame.size());
@@ -381,6 +382,18 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
     if (separators == 4) checksum = bare.substr(fieldStart, next - fieldStart);
     fieldStart = next + 1;
     cut = next + 1;
+  }
+  // Field 3 is the frame's number: a frame other than the one asked for (a late or repeated one)
+  // answers nothing that is out and is dropped; the wait for the asked frame goes on.
+  if (separators == 4) {
+    const size_t numberStart = bare.find(';', bare.find(';') + 1) + 1;
+    const std::string number = bare.substr(numberStart, bare.find(';', numberStart) - numberStart);
+    if (number != std::to_string(m_nPacket + 1)) {
+      TRACE(L"unasked: JSON frame %s\n", CString::FromUtf8(number).GetString());
+      // What came after it (the asked frame, often) is taken as if it came alone.
+      if (!after.empty()) ReceiveJsonPacket(reinterpret_cast<const BYTE*>(after.data()), static_cast<unsigned>(after.size()), nUnused);
+      return;
+    }
   }
   m_strJsonChecksum = CString::FromUtf8(checksum);
   m_strJsonChecksum.MakeLower();
