@@ -948,7 +948,7 @@ TEST_F(XmlProfileTest, ALateGeofenceListLineDuringASaveLeavesTheDriverIdentifier
   ConnectTo(first);
   dlg->m_bNewFirmware = false;  // identifiers listed in entries, as older firmware does
   devsim::FaultSwitch faults(first.sim);
-  faults.Set("$THGD", devsim::Fault::Unasked, "$PVR;GEO;Req;3;1;37.5;127.25;100;1;0");
+  faults.Set("$THGD", devsim::Fault::Unasked, "$PVR;GEO;Total;1");
   dlg->m_listLog.ResetContent();
   dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
   EXPECT_EQ(faults.Hits(), 1) << "the late line came during the save";
