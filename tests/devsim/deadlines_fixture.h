@@ -17,6 +17,12 @@ namespace sessiontest {
 // Real time for a step's message: the manual clock runs at most ten times as fast.
 constexpr int kMessageWaitMs = 40000;
 
+// A JSON definition of two pages, General and Events.
+inline const std::string kTwoPageJson =
+    "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+    "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
+    "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
+
 class DeadlinesFixture : public TrackerFixture {
  protected:
   void SetUp() override {
@@ -25,6 +31,27 @@ class DeadlinesFixture : public TrackerFixture {
     // The program's own reply waits poll in short sleeps: paced like Drive, so that a device slowed
     // by a busy machine still answers within the program's time-outs.
     m_clock->SetOwnerSleepPace(kDrivePace);
+  }
+  // The simulated tracker is this device (json: it sends a JSON definition; login: it asks for a
+  // password; voice: a voice model).
+  void Identify(const char* model, const char* version, int json = 0, int login = 0, int voice = 0) {
+    devsim::TrackerIdentity id;
+    id.model = model;
+    id.version = version;
+    id.json = json;
+    id.login = login;
+    id.voice = voice;
+    tracker.SetIdentity(id);
+  }
+  // The pages General and Events served as one file (firmware 150) or as sub-files (firmware 5).
+  void ServeTwoPages(bool subFiles) {
+    if (subFiles) {
+      Identify("VR600", "5");
+      server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))}, {"EVT", Definition(Tab("Events", "EVT"))}});
+    } else {
+      Identify("VR600", "150");
+      server.ServeXmlFile(Definition(Tab("General", "GEN") + Tab("Events", "EVT")));
+    }
   }
   bool BoxShown(const wchar_t* text) const {
     for (const CString& shown : MessageTexts())

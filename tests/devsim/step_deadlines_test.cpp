@@ -27,11 +27,6 @@ const std::string kZoneTab =
     "<sheet id=\"3\" column=\"4\"><column>No</column><column>Name</column><column>Active</column>"
     "<column>Points</column></sheet>\r\n</subgrp>\r\n</grp>\r\n";
 
-const std::string kJson =
-    "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
-    "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
-    "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
-
 // A road to the loaded definition and the step on it where the device fails.
 struct Road {
   const char* name;
@@ -50,22 +45,8 @@ struct Road {
 TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
   const std::string twoTabs = Definition(Tab("General", "GEN") + Tab("Events", "EVT"));
   const std::string zoneListReply = "$TPLC;Res;GetPolygonGroupInfo;1;0;0;0;0;0;0;0;0;0;0;0;0;";
-  auto identity = [&](const char* model, const char* version, int json = 0, int login = 0) {
-    devsim::TrackerIdentity id;
-    id.model = model;
-    id.version = version;
-    id.json = json;
-    id.login = login;
-    tracker.SetIdentity(id);
-  };
-  auto singleFile = [&] {
-    identity("VR600", "150");
-    server.ServeXmlFile(twoTabs);
-  };
-  auto subFiles = [&] {
-    identity("VR600", "5");
-    server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))}, {"EVT", Definition(Tab("Events", "EVT"))}});
-  };
+  auto singleFile = [&] { ServeTwoPages(false); };
+  auto subFiles = [&] { ServeTwoPages(true); };
   auto loaded = [&] { return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload && !m_dlg->m_bBusy; };
   // The local definition of a VR835 (firmware 32, voice), reached through the status chain.
   auto statusChain = [&] {
@@ -81,10 +62,10 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
   const Road roads[] = {
       {"handshake: ready", singleFile, "$PVRRdy", "ERROR", loaded},
       {"handshake: version", singleFile, "$PVRVer", "ERROR", loaded},
-      {"language", [&] { identity("VR735", "15"); server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))},
+      {"language", [&] { Identify("VR735", "15"); server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))},
                                                                            {"EVT", Definition(Tab("Events", "EVT"))}}); },
        "$PVRSetLang", "ERROR", loaded},
-      {"login", [&] { identity("VR600", "150", 0, 1); server.ServeXmlFile(twoTabs); }, "$PVRUPD", "ERROR", loaded, 1},
+      {"login", [&] { Identify("VR600", "150", 0, 1); server.ServeXmlFile(twoTabs); }, "$PVRUPD", "ERROR", loaded, 1},
       {"status chain", statusChain, "$PVRRPT", "ERROR", loaded, 0, L"Connection Timeout."},
       {"single-file definition: its request", singleFile, "$PVRGetXml", "ERROR", loaded},
       // A packet that does not come is asked for again up to 15 times, 5 s of quiet each.
@@ -93,16 +74,16 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
       {"sub-file definition: its request", subFiles, "$PVRGetXml", "ERROR", loaded},
       {"sub-file definition: the names", subFiles, "$PVRReqHdr", "ERROR", loaded},
       {"sub-file definition: the next sub-file", subFiles, "$ReqXmlPk;1", "ERROR", loaded},
-      {"JSON road: the table", [&] { identity("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", kJson, 2); },
+      {"JSON road: the table", [&] { Identify("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2); },
        "$PVRGetCsv", "ERROR", loaded},
-      {"JSON road: the definition", [&] { identity("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", kJson, 2); },
+      {"JSON road: the definition", [&] { Identify("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2); },
        "$PVRGetJson", "ERROR", loaded},
-      {"JSON road: the second frame", [&] { identity("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", kJson, 2); },
+      {"JSON road: the second frame", [&] { Identify("VR600", "2.1", 1); server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2); },
        "$ReqJsonPk;No;2", "ERROR", loaded, 0, L"Connection Timeout."},
-      {"zone list", [&] { identity("VR600", "5"); server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))}, {"PLG", Definition(kZoneTab)}}); },
+      {"zone list", [&] { Identify("VR600", "5"); server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))}, {"PLG", Definition(kZoneTab)}}); },
        "$TPLC;GetPolygonGroupInfo", "$TPLC;Res;GetPolygonGroupInfo;1;ERROR",
        [&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 0, nullptr, true, true},
-      {"Open with a definition file: version", [&] { identity("VR600", "150"); }, "$PVRVer", "ERROR",
+      {"Open with a definition file: version", [&] { Identify("VR600", "150"); }, "$PVRVer", "ERROR",
        [&] { return m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy; }, 0, nullptr, false, false, true},
   };
   // The zone list the simulated tracker gives when the fault lets it through.

@@ -29,8 +29,44 @@ const std::string kDefinition =
     "</grp>\r\n"
     "</brelvano>\r\n";
 
+// The roads of a device that starts again at its version query.
+struct RestartRoad {
+  const char* road;
+  const char* version;
+  int json;
+};
+const RestartRoad kRestartRoads[] = {{"single file", "150", 0}, {"JSON", "2.1", 1}};
+
 class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
  protected:
+  // The device of the road, which starts again at its first version query.
+  devsim::TrackerIdentity ServeRestartRoad(const RestartRoad& road) {
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = road.version;
+    id.json = road.json;
+    tracker.SetIdentity(id);
+    if (road.json) server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2);
+    else server.ServeXmlFile(kDefinition);
+    faults.Set("$PVRVer", devsim::Fault::Restart);
+    return id;
+  }
+  // Connects; the road comes through in the session after the restart.
+  void ConnectThroughRestart() {
+    m_dlg->m_listLog.ResetContent();
+    Connect();
+    ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload &&
+                                   !m_dlg->m_bBusy; }, 10, kMessageWaitMs))
+        << LogText();
+  }
+  // Nothing of the road is owed: no deadline ends the loaded session.
+  void ExpectSessionKept() {
+    Run(2 * CBrelvanoDlg::kStepDeadlineMs);
+    EXPECT_TRUE(m_dlg->m_bPortOpen) << LogText();
+    EXPECT_FALSE(LogHas(L"Error: the device")) << LogText();
+    EXPECT_TRUE(MessageTexts().empty());
+    ExpectUsable();
+  }
   void SetUp() override {
     DeadlinesFixture::SetUp();
     if (HasFatalFailure()) return;
@@ -224,16 +260,6 @@ TEST_F(UnaskedLinesTest, AnAnswerToATypedCommandChangesNothingOfTheLoadedSession
 // answer behind: the old version answer comes before the ready answer. The old answer belongs to
 // the old session; the new session's road loads the definition and nothing of the old one is owed.
 TEST_F(UnaskedLinesTest, ADeviceOneAnswerBehindAfterItsRestartLoadsItsDefinition) {
-  const std::string json =
-      "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
-      "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
-      "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
-  struct Case {
-    const char* road;
-    const char* version;
-    int json;
-  };
-  const Case cases[] = {{"single file", "150", 0}, {"JSON", "2.1", 1}};
   std::mutex mutex;
   std::string behind;  // the old answer the device still owes, sent before its next one
   sim.AddFirstHandler([&](const std::string& line, devsim::Responder& out) {
@@ -243,35 +269,99 @@ TEST_F(UnaskedLinesTest, ADeviceOneAnswerBehindAfterItsRestartLoadsItsDefinition
     behind.clear();
     return false;  // the ready answer follows
   });
-  for (const Case& c : cases) {
+  for (const RestartRoad& c : kRestartRoads) {
     SCOPED_TRACE(c.road);
-    devsim::TrackerIdentity id;
-    id.model = "VR600";
-    id.version = c.version;
-    id.json = c.json;
-    tracker.SetIdentity(id);
-    if (c.json) server.ServeJson("1,ID,Identifier", json, 2);
-    else server.ServeXmlFile(kDefinition);
+    const devsim::TrackerIdentity id = ServeRestartRoad(c);
     {
       std::lock_guard<std::mutex> lock(mutex);
       behind = devsim::TrackerDevice::VersionLine(id);
     }
-    faults.Set("$PVRVer", devsim::Fault::Restart);
-    m_dlg->m_listLog.ResetContent();
-    Connect();
-    ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload &&
-                                   !m_dlg->m_bBusy; }, 10, kMessageWaitMs))
-        << LogText();
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughRestart());
     EXPECT_EQ(faults.Hits(), 1);
-    // Nothing of the old session's road is owed: no deadline ends the loaded session.
-    Run(2 * CBrelvanoDlg::kStepDeadlineMs);
-    EXPECT_TRUE(m_dlg->m_bPortOpen) << LogText();
-    EXPECT_FALSE(LogHas(L"Error: the device")) << LogText();
-    EXPECT_TRUE(MessageTexts().empty());
-    ExpectUsable();
+    ExpectSessionKept();
     faults.Clear();
     Click(IDC_BTN_DISCONNECT);
   }
+}
+
+// The device starts again while its version answer is on the way and stays one answer behind for
+// the whole road: each command gets the answer to the one before it first, then its own (the old
+// version answer, then the ready answer; the ready answer, then the version answer; ...). Each late
+// answer belongs to a step already ended: the road loads and nothing ends the session afterwards.
+TEST_F(UnaskedLinesTest, ADeviceOneAnswerBehindForTheWholeRoadKeepsItsSession) {
+  std::mutex mutex;
+  bool behind = false;
+  std::string owed;  // the answer the device still owes, sent in front of its next one
+  devsim::TrackerIdentity id;
+  struct Editor {
+    devsim::DeviceSimulator& sim;
+    ~Editor() { sim.SetAnswerEditor(nullptr); }
+  } editor{sim};
+  for (const RestartRoad& c : kRestartRoads) {
+    SCOPED_TRACE(c.road);
+    id = ServeRestartRoad(c);
+    behind = false;
+    sim.SetAnswerEditor([&](const std::string& line, const std::string& answer) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (answer.find("System Start") != std::string::npos) {
+        behind = true;
+        owed = devsim::TrackerDevice::VersionLine(id) + "\r\n";
+        return answer;
+      }
+      // The definition's packets come as asked: the device is behind with its lines.
+      if (!behind || devsim::BareCommandLine(line).compare(0, 4, "$PVR") != 0) return answer;
+      std::string out = owed + answer;
+      owed = answer;
+      return out;
+    });
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughRestart());
+    ExpectSessionKept();
+    Click(IDC_BTN_DISCONNECT);
+    faults.Clear();
+  }
+}
+
+// The device starts again while the password prompt is open: the password the user then gives
+// goes to no device (the restarted device asks for its own), and the new session loads its
+// definition with the version it read itself.
+TEST_F(UnaskedLinesTest, ARestartWhileThePasswordPromptIsOpenSendsItsPasswordNowhere) {
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  id.login = 1;
+  tracker.SetIdentity(id);
+  server.ServeXmlFile(kDefinition);
+  platform::ModalService& modal = platform::ModalService::Instance();
+  size_t restartedAt = 0;
+  modal.ExpectDialog(
+      [&](CDialog& d) {
+        EXPECT_TRUE(sim.Send("System Start\r\n"));
+        EXPECT_TRUE(Drive([&] { return ReadyCommands() >= 2; }, 10)) << LogText();
+        restartedAt = sim.ReceivedLines().size();
+        d.SetDlgItemText(1065, L"1111");
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return IDCANCEL;  // not reached: the OK handler ends the prompt
+      },
+      146);
+  ExpectPassword();  // the restarted device's own prompt
+  Connect();
+  ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 10,
+                    kMessageWaitMs))
+      << LogText();
+  Run(2 * CBrelvanoDlg::kStepDeadlineMs);
+  const std::vector<std::string> lines = sim.ReceivedLines();
+  int logins = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("$PVRUPD") == std::string::npos) continue;
+    ++logins;
+    EXPECT_EQ(lines[i].find("1111"), std::string::npos) << "the old prompt's password went out";
+  }
+  EXPECT_EQ(logins, 1) << "one login, the new session's";
+  EXPECT_GT(restartedAt, 0u);
+  EXPECT_TRUE(m_dlg->m_bPortOpen) << LogText();
+  EXPECT_FALSE(LogHas(L"Error")) << LogText();
+  EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
+  ExpectUsable();
 }
 
 }  // namespace unasked_lines_test

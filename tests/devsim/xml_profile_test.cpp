@@ -11,6 +11,7 @@
 #include "../gui/dlg/mainwindow_fixture.h"
 #include "../platform/wait_util.h"
 #include "devsim/devsim.h"
+#include "devsim/faultswitch.h"
 #include "devsim/geofencedevice.h"
 #include "devsim/recordstore.h"
 #include "devsim/setcommanddevice.h"
@@ -931,3 +932,28 @@ TEST_F(XmlProfileTest, EveryKindOfValueRoundTripsThroughSendAndTheProfileInEithe
 }
 
 }  // namespace
+
+namespace xml_profile_test {
+
+// A geofence list line comes late (its read gave up long ago) while the save reads the driver
+// identifiers: it answers nothing that is out, and the save takes the identifiers' own answer.
+TEST_F(XmlProfileTest, ALateGeofenceListLineDuringASaveLeavesTheDriverIdentifiersRead) {
+  WriteDefinition(DefinitionWith(kListPages));
+  first.lists.SetDriverIds({"ab12", "cd34"});
+  first.lists.SetAccessPoints({"home;WPA2;secret"});
+  ConnectTo(first);
+  dlg->m_bNewFirmware = false;  // identifiers listed in entries, as older firmware does
+  devsim::FaultSwitch faults(first.sim);
+  faults.Set("$THGD", devsim::Fault::Unasked, "$PVR;GEO;Total;1");
+  dlg->m_listLog.ResetContent();
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  EXPECT_EQ(faults.Hits(), 1) << "the late line came during the save";
+  EXPECT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  EXPECT_FALSE(LogHas(L"no profile was saved"));
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+  EXPECT_NE(bytes.find(ToUtf16LeBytes(L"\t\t\t<ele>ab12;cd34</ele>\r\n")), std::string::npos) << "the identifiers are saved";
+  EXPECT_NE(bytes.find(ToUtf16LeBytes(L"<ele>1;home;WPA2;secret</ele>")), std::string::npos) << "the access points are saved";
+}
+
+}  // namespace xml_profile_test

@@ -488,7 +488,43 @@ bool DeviceSimulator::TakenByProgram() const {
   return r <= 0 || (fd.revents & POLLIN) == 0;
 }
 
+namespace {
+
+// Keeps the answer to one line, for the answer editor.
+class HeldResponder : public Responder {
+ public:
+  bool Send(const std::string& bytes) override {
+    held += bytes;
+    return true;
+  }
+  std::string held;
+};
+
+}  // namespace
+
+void DeviceSimulator::SetAnswerEditor(AnswerEditor editor) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_editor = editor ? std::make_shared<AnswerEditor>(std::move(editor)) : nullptr;
+}
+
 void DeviceSimulator::HandleLine(const std::string& line) {
+  std::shared_ptr<AnswerEditor> editor;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    editor = m_editor;
+  }
+  if (editor == nullptr) {
+    PortResponder out(*this);
+    AnswerLine(line, out);
+    return;
+  }
+  HeldResponder held;
+  AnswerLine(line, held);
+  const std::string bytes = (*editor)(line, held.held);
+  if (!bytes.empty()) WriteAnswer(bytes);
+}
+
+void DeviceSimulator::AnswerLine(const std::string& line, Responder& out) {
   std::vector<std::shared_ptr<Handler>> handlers;
   std::vector<std::string> replies;
   bool scripted = false;
@@ -503,7 +539,6 @@ void DeviceSimulator::HandleLine(const std::string& line) {
       }
     }
   }
-  PortResponder out(*this);
   for (const auto& handler : handlers)
     if ((*handler)(line, out)) return;
   if (scripted)

@@ -90,6 +90,11 @@ class DeviceSimulator {
   void AddHandler(Handler handler);
   // A handler tried before every other one (a fault switch that overrides the device's answers).
   void AddFirstHandler(Handler handler);
+  // What the device writes as the answer to a received line, given whole to the editor (the line
+  // and the bytes every handler wrote for it, empty when none answered), which returns the bytes
+  // to write instead. Runs on the simulator's thread; an empty editor writes answers as they come.
+  using AnswerEditor = std::function<std::string(const std::string& line, const std::string& answer)>;
+  void SetAnswerEditor(AnswerEditor editor);
 
   // Sends unsolicited bytes; false when the port is closed or the program does not read them in time.
   bool Send(const std::string& raw);
@@ -143,6 +148,7 @@ class DeviceSimulator {
 
   void ReaderLoop();
   void HandleLine(const std::string& line);
+  void AnswerLine(const std::string& line, Responder& out);  // the handlers' or the script's answer
   bool WriteAll(const std::string& bytes);
   bool WriteAnswer(const std::string& bytes);  // WriteAll with the pause of SetPauseAfter
   void CloseTerminal();  // under m_writeMutex
@@ -157,6 +163,7 @@ class DeviceSimulator {
   std::string m_valueName;
   bool m_registered = false;
   std::vector<std::shared_ptr<Handler>> m_handlers;
+  std::shared_ptr<AnswerEditor> m_editor;
   std::vector<ScriptEntry> m_script;
   std::vector<std::string> m_lines;
   std::string m_bytes;

@@ -524,6 +524,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The password prompt: 1 OK (the password in strPassword), 0 cancelled, -1 the session ended or
   // was reset while the prompt was open.
   int AskDevicePassword(CString& strPassword);
+  // WM_ASK_DEVICE_PASSWORD: the login prompt of the session numbered wParam (lParam: the JSON road).
+  LRESULT OnAskDevicePassword(WPARAM generation, LPARAM json);
   // A device text made fit to be part of a file name ('/', '\' and ".." removed).
   static CString SafeFileNamePart(CString strText);
   // The definition file choice the identification roads call (brelvanodlg_docfiles.cpp).

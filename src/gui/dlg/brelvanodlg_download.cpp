@@ -250,6 +250,16 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
       break;
   }
   if (!m_bPortOpen) return;
+  // Field 3 is the frame's number: a frame other than the one asked for (a late or repeated one)
+  // answers nothing that is out and is dropped; the wait for the asked frame goes on.
+  const std::string number = assembly.WholeFrameNumber();
+  if (!number.empty() && number != std::to_string(m_nPacket + 1)) {
+    TRACE(L"unasked: JSON frame %s\n", CString::FromUtf8(number).GetString());
+    const std::string after = assembly.DropWholeFrame();
+    // What came after it (the asked frame, often) is taken as if it came alone.
+    if (!after.empty()) ReceiveJsonPacket(reinterpret_cast<const BYTE*>(after.data()), static_cast<unsigned>(after.size()), nUnused);
+    return;
+  }
   std::string data;
   if (!assembly.TakeJsonFrame(nCount, &data)) {
     KillTimer(TIMER_DOWNLOAD_QUIET);

@@ -183,20 +183,7 @@ void CBrelvanoDlg::FollowDefinitionTail() {
   if (info.bLogin && !m_bUpProtocol && !info.bSecurity) {
     KillTimer(TIMER_SESSION_WATCHDOG);
     ResetBusy();
-    CString password;
-    const int answer = AskDevicePassword(password);
-    if (answer < 0) return;
-    if (answer) {
-      SetTimer(TIMER_SESSION_WATCHDOG, kSessionWatchdogMs);
-      TransmitCommand(at + L"$PVRUPD;" + password + L"\r");
-      AwaitDeviceStep(DeviceStep::Login);
-    } else {
-      KillTimer(TIMER_SESSION_WATCHDOG);
-      ResetDeviceInfo();
-      FillDeviceInfoList(&m_deviceInfo);
-      EndSession();
-    }
-    m_bDefinitionPending = FALSE;
+    PostMessage(WM_ASK_DEVICE_PASSWORD, m_nSessionGeneration, FALSE);
   } else if (m_bBuyerVariantDefinition && info.strModel.Find(L"VR835") >= 0 && !m_bTranslateNames &&
              !m_bUpProtocol) {
     KillTimer(TIMER_SESSION_WATCHDOG);
@@ -229,19 +216,31 @@ void CBrelvanoDlg::FollowJsonRoad() {
   }
   KillTimer(TIMER_SESSION_WATCHDOG);
   ResetBusy();
+  PostMessage(WM_ASK_DEVICE_PASSWORD, m_nSessionGeneration, TRUE);
+}
+
+// The login of either road, asked once the delivery that brought the version answer has been
+// handled: the device's lines that come while the prompt is open (a restart among them) reach the
+// session then, and a password given to a session that has ended goes nowhere.
+LRESULT CBrelvanoDlg::OnAskDevicePassword(WPARAM generation, LPARAM json) {
+  if (generation != m_nSessionGeneration) return 0;
   CString password;
   const int answer = AskDevicePassword(password);
-  if (answer < 0) return;
+  if (answer < 0) return 0;
   if (answer) {
     SetTimer(TIMER_SESSION_WATCHDOG, kSessionWatchdogMs);
-    TransmitCommand(L"AT^$PVRUPD;" + password + L"\r");
+    const CString at = json || m_bAtPrefix ? CString(L"AT^") : CString();
+    TransmitCommand(at + L"$PVRUPD;" + password + L"\r");
     AwaitDeviceStep(DeviceStep::Login);
-    return;
+  } else {
+    // A cancelled login ends the session.
+    KillTimer(TIMER_SESSION_WATCHDOG);
+    ResetDeviceInfo();
+    FillDeviceInfoList(&m_deviceInfo);
+    EndSession();
   }
-  // A cancelled login ends the session here too, as on the XML roads.
-  ResetDeviceInfo();
-  FillDeviceInfoList(&m_deviceInfo);
-  EndSession();
+  if (!json) m_bDefinitionPending = FALSE;
+  return 0;
 }
 
 // The definition file choice and the loading of the chosen file: brelvanodlg_docfiles.cpp; the

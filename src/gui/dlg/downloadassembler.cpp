@@ -145,4 +145,32 @@ BOOL DownloadAssembly::TakeJsonFrame(unsigned nCount, std::string* pData) {
   return strJsonChecksum == downloadassembler::JsonChecksumText(*pData, FALSE) || strJsonChecksum == downloadassembler::JsonChecksumText(*pData, TRUE);
 }
 
+std::string DownloadAssembly::WholeFrameNumber() const {
+  const size_t stx = jsonReceive.find(static_cast<char>(downloadassembler::kStx));
+  const size_t etx = stx == std::string::npos ? std::string::npos : jsonReceive.find(static_cast<char>(downloadassembler::kEtx), stx + 1);
+  if (etx == std::string::npos) return std::string();
+  std::string bare;
+  for (size_t i = stx + 1; i < etx; ++i) {
+    if (jsonReceive[i] != '\r' && jsonReceive[i] != '\n') bare.push_back(jsonReceive[i]);
+  }
+  // The frame's fields: its kind, its length, its number, its checksum, then the data.
+  size_t start = 0;
+  for (int field = 0; field < 2; ++field) {
+    start = bare.find(';', start);
+    if (start == std::string::npos) return std::string();
+    ++start;
+  }
+  const size_t end = bare.find(';', start);
+  if (end == std::string::npos || bare.find(';', end + 1) == std::string::npos) return std::string();
+  return bare.substr(start, end - start);
+}
+
+std::string DownloadAssembly::DropWholeFrame() {
+  const size_t stx = jsonReceive.find(static_cast<char>(downloadassembler::kStx));
+  const size_t etx = stx == std::string::npos ? std::string::npos : jsonReceive.find(static_cast<char>(downloadassembler::kEtx), stx + 1);
+  std::string after = etx == std::string::npos ? std::string() : jsonReceive.substr(etx + 1);
+  jsonReceive.clear();
+  return after;
+}
+
 }  // namespace brelvano

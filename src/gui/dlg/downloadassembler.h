@@ -88,6 +88,10 @@ struct DownloadAssembly {
   // into *pData, its checksum field into strJsonChecksum; TRUE when the checksum holds (two
   // lower-case hex digits of the data's XOR, or the same sign-extended to eight).
   BOOL TakeJsonFrame(unsigned nCount, std::string* pData);
+  // The number (field 3) of the whole frame FeedJson found; empty when it has no such field whole.
+  std::string WholeFrameNumber() const;
+  // Drops the whole frame FeedJson found; returns what came after its ETX.
+  std::string DropWholeFrame();
 };
 
 }  // namespace brelvano

@@ -593,6 +593,8 @@ TEST_F(LegacyReplyTest, VersionReplyFillsTheIdentity) {
 }
 
 TEST_F(LegacyReplyTest, LoginPromptOnTheXmlRoads) {
+  // The prompt opens after the version reply's delivery, so that what the device sends meanwhile
+  // reaches the session while it is open.
   auto& modal = platform::ModalService::Instance();
   // OK: the login goes to the device (as typed: the simulated device checks that), its password
   // blanked in the log.
@@ -604,6 +606,7 @@ TEST_F(LegacyReplyTest, LoginPromptOnTheXmlRoads) {
       },
       146);
   dlg->OnVersionReply(VersionLine(L"VR600_AB_GEN_5", "0;0;0;0;1;0"));
+  platform::PumpPendingEvents();  // the prompt opens once the reply has been handled
   EXPECT_TRUE(Sent(L"$PVRUPD;****\r"));
   EXPECT_FALSE(LogHas(L"Pass"));
   EXPECT_FALSE(dlg->m_bDefinitionPending);
@@ -613,6 +616,7 @@ TEST_F(LegacyReplyTest, LoginPromptOnTheXmlRoads) {
   ClearSent();
   modal.ExpectDialog([](CDialog&) { return IDCANCEL; }, 146);
   dlg->OnVersionReply(VersionLine(L"VR600_AB_GEN_5", "0;0;0;0;1;0"));
+  platform::PumpPendingEvents();  // the prompt opens once the reply has been handled
   EXPECT_FALSE(Sent(L"$PVRUPD;\r"));
   EXPECT_TRUE(dlg->m_strPendingCommand.IsEmpty());
   EXPECT_TRUE(dlg->m_deviceInfo.strModel.IsEmpty());
@@ -629,6 +633,7 @@ TEST_F(LegacyReplyTest, LoginPromptOnTheXmlRoads) {
       },
       146);
   dlg->OnVersionReply(VersionLine(L"VR600_AB_GEN_5", "0;0;0;0;1;0"));
+  platform::PumpPendingEvents();  // the prompt opens once the reply has been handled
   EXPECT_FALSE(Sent(L"$PVRUPD;late\r"));
   EXPECT_TRUE(dlg->m_strPendingCommand.IsEmpty());
 }

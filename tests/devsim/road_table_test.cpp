@@ -1,0 +1,156 @@
+// Every step of every road of a session, against the simulated tracker on the manual clock: at the
+// step the device first sends an answer nobody asked for (a status answer), answers twice, sends
+// the answer it gave the step before once more in front of its own (one step late), or starts
+// again. The road comes to the same pages as without the fault, nothing it awaited is left to end
+// the session later, and a restart gets a new session that runs the road to its end.
+//
+// The roads: the handshake (ready, version), the language command, the login, the status chain to
+// a local definition, the single-file XML definition (its request and its packets), the sub-file
+// XML definition (its request, the names, the next sub-file), the JSON definition (the table, its
+// request, its second frame), and a session opened with a definition file (its version query).
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "deadlines_fixture.h"
+#include "platform/files.h"
+
+namespace road_table_test {
+
+using sessiontest::Definition;
+using sessiontest::kMessageWaitMs;
+using sessiontest::Tab;
+
+class RoadTableTest : public sessiontest::DeadlinesFixture {};
+
+// A step of a road: the device's identity and what it serves, and the step's command as the
+// device receives it (without "AT^").
+struct Step {
+  const char* name;
+  std::function<void()> arrange;
+  std::string command;
+  int prompts = 0;   // password prompts a session start brings
+  bool open = false;  // the session starts with Open and a definition file
+};
+
+struct FaultCase {
+  devsim::Fault fault;
+  const char* name;
+  std::string line;  // the unasked line
+};
+
+TEST_F(RoadTableTest, EveryStepOfEveryRoadTakesOnlyItsOwnAnswer) {
+  const std::string twoTabs = Definition(Tab("General", "GEN") + Tab("Events", "EVT"));
+  auto singleFile = [&] { ServeTwoPages(false); };
+  auto subFiles = [&] { ServeTwoPages(true); };
+  auto json = [&] {
+    Identify("VR600", "2.1", 1);
+    server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2);
+  };
+  ASSERT_TRUE(platform::CreateFolder(m_dlg->m_strModuleDir + L"Language XML"));
+  ASSERT_TRUE(platform::WriteWholeFile(m_dlg->m_strModuleDir + L"Language XML/BrelvanoParam_VR835_AB_32_Voice_Eng.xml",
+                                       twoTabs));
+  ASSERT_TRUE(platform::WriteWholeFile(m_dlg->m_strModuleDir + L"Chosen_Param.xml", twoTabs));
+  const Step steps[] = {
+      {"handshake: ready", singleFile, "$PVRRdy"},
+      {"handshake: version", singleFile, "$PVRVer"},
+      {"language", [&] { Identify("VR735", "15"); server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))},
+                                                                           {"EVT", Definition(Tab("Events", "EVT"))}}); },
+       "$PVRSetLang"},
+      {"login", [&] { Identify("VR600", "150", 0, 1); server.ServeXmlFile(twoTabs); }, "$PVRUPD", 1},
+      {"status chain: first", [&] { Identify("VR835", "32", 0, 0, 1); }, "$PVRNTW"},
+      {"status chain: second", [&] { Identify("VR835", "32", 0, 0, 1); }, "$PVRRPT"},
+      {"single-file definition: its request", singleFile, "$PVRGetXml"},
+      {"single-file definition: its packets", singleFile, "$ReqXml"},
+      {"sub-file definition: its request", subFiles, "$PVRGetXml"},
+      {"sub-file definition: the names", subFiles, "$PVRReqHdr"},
+      {"sub-file definition: the next sub-file", subFiles, "$ReqXmlPk;1"},
+      {"JSON road: the table", json, "$PVRGetCsv"},
+      {"JSON road: the definition", json, "$PVRGetJson"},
+      {"JSON road: the second frame", json, "$ReqJsonPk;No;2"},
+      {"Open with a definition file: version", [&] { Identify("VR600", "150"); }, "$PVRVer", 0, true},
+  };
+  // The version answer of another device, as a command typed on the command line would bring.
+  devsim::TrackerIdentity other;
+  other.model = "VR900";
+  other.version = "99";
+  const FaultCase faultCases[] = {
+      {devsim::Fault::None, "no fault", ""},
+      {devsim::Fault::Unasked, "an unasked status answer", "$PVR;NTW;1;0"},
+      {devsim::Fault::Unasked, "an unasked version answer", devsim::TrackerDevice::VersionLine(other)},
+      {devsim::Fault::Repeat, "its answer twice", ""},
+      {devsim::Fault::Late, "the answer before, one step late", ""},
+      {devsim::Fault::Restart, "a restart", ""},
+  };
+  platform::ModalService& modal = platform::ModalService::Instance();
+  auto loaded = [&](const Step& step) {
+    if (step.open) return m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy;
+    return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload && !m_dlg->m_bBusy;
+  };
+  auto titles = [&] {
+    std::vector<CString> out;
+    for (int i = 0; i < m_dlg->m_tabPages.GetItemCount(); ++i) out.push_back(m_dlg->m_tabInfo[i].strTitle);
+    return out;
+  };
+
+  for (const Step& step : steps) {
+    std::vector<CString> road;  // the tabs the road comes to without a fault
+    for (const FaultCase& f : faultCases) {
+      // In front of the version answer, another version answer is the answer to the version query.
+      if (step.command == "$PVRVer" && f.line.compare(0, 8, "$PVR;Ver") == 0) continue;
+      // An XML packet carries no number: a packet of the sub-file before, sent again in front of the
+      // one asked for, cannot be told from it.
+      if (step.command == "$ReqXmlPk;1" && f.fault == devsim::Fault::Late) continue;
+      SCOPED_TRACE(std::string(step.name) + ", " + f.name);
+      m_dlg->m_listLog.ResetContent();
+      modal.ClearRecords();
+      sim.ClearReceived();
+      faults.Clear();
+      step.arrange();
+      faults.Set(step.command, f.fault, f.line);
+      const bool restart = f.fault == devsim::Fault::Restart;
+      for (int i = 0; i < step.prompts * (restart ? 2 : 1); ++i) ExpectPassword();
+      const bool ends = restart && step.open;  // a session of a definition file is not started again
+      if (step.open) {
+        modal.ExpectFileDialog(m_dlg->m_strModuleDir + L"Chosen_Param.xml");
+        ASSERT_TRUE(SelectSimPort());
+        Click(IDC_BTN_OPEN);
+      } else {
+        Connect();
+      }
+      if (HasFatalFailure()) return;
+      if (ends) {
+        EXPECT_TRUE(Drive([&] { return LogHas(L"Error: the device did not answer"); }, 10, kMessageWaitMs)) << LogText();
+        ExpectUsable();
+      } else {
+        const bool through = Drive([&] { return (!restart || ReadyCommands() >= 2) && loaded(step); }, 10, kMessageWaitMs);
+        EXPECT_TRUE(through) << "the road comes through\n" << LogText();
+        if (f.fault != devsim::Fault::None) {
+          EXPECT_EQ(faults.Hits(), 1) << "the fault acted";
+        }
+        if (through) {
+          // Nothing of the road is owed any more: no deadline ends the session later.
+          Run(2 * CBrelvanoDlg::kStepDeadlineMs);
+          EXPECT_TRUE(m_dlg->m_bPortOpen) << LogText();
+          EXPECT_FALSE(LogHas(L"Error")) << LogText();
+          EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
+          if (f.fault == devsim::Fault::None) {
+            road = titles();
+          } else {
+            EXPECT_EQ(titles(), road) << "the same pages as without the fault";
+          }
+          if (!step.open) {
+            EXPECT_EQ(ReadyCommands(), restart ? 2 : 1) << "one session (two after a restart)";
+          }
+          ExpectUsable();
+        }
+      }
+      if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+      modal.ClearRecords();
+      std::filesystem::remove(m_dlg->m_strModuleDir.ToUtf8() + "BrelvanoParam.xml");
+    }
+  }
+}
+
+}  // namespace road_table_test
