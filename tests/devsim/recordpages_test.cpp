@@ -222,6 +222,39 @@ TEST_F(RecordPagesTest, BleRecordsReadAddedEditedAndDeleted) {
   EXPECT_EQ(Page()->DetailDialog()->ControlCount(), 0);
 }
 
+// With more than 100 BLE slots, a record above the hundredth is written as it is read (its element
+// number has three digits): EDIT of slot 102 and ADD, which offers slot 101 once 1 to 100 are in
+// use, reach the device and the page lists what it acknowledged.
+TEST_F(RecordPagesTest, BleSlotsAboveTheHundredthAreEditedAndAdded) {
+  for (int e = 0; e < 100; ++e) numbered.SetValue(kBleCode, e, "0101007D4F2A");
+  numbered.SetValue(kBleCode, 101, "0101007D4F2B");  // slot 102
+  LoadBleDefinition();
+  ASSERT_NE(Page(), nullptr);
+  SetBleCount(120);
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 101 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_EQ(Cell(100, 0), CString(L"102"));
+
+  Select(100);
+  Click(Page(), IDC_BLE_EDIT);
+  EXPECT_EQ(static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->GetCurSel(), 101);
+  FillDetail(L"-2.5", L"AB00", false);
+  ASSERT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, 101) == "010180FAAB00"; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Cell(100, 3) == L"-2.50"; }, kTimeoutMs));
+  EXPECT_EQ(Page()->m_pPendingRecord, nullptr) << "no record waits for a write that never went out";
+
+  Click(Page(), IDC_BLE_ADD);
+  EXPECT_EQ(static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->GetCurSel(), 100) << "slot 101 is offered";
+  static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+  FillDetail(L"0.29", L"AB", true);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 102; }, kTimeoutMs)) << "the acknowledged record is listed";
+  EXPECT_EQ(numbered.Value(kBleCode, 100), "0102001DAB00");
+  EXPECT_EQ(Cell(100, 0), CString(L"101"));
+  EXPECT_EQ(Page()->m_pPendingRecord, nullptr);
+  EXPECT_FALSE(LogHas(L"has no place"));
+}
+
 // ADD starts each choice on the definition's current value, also where the definition names it by
 // its label (the model keeps it as the option's position): OK without touching it writes it.
 TEST_F(RecordPagesTest, BleAddStartsOnTheDefinitionsCurrentChoice) {
