@@ -400,6 +400,27 @@ TEST_F(NumberedSlowReadsTest, ASilentDeviceEndsAGroupReadSayingWhatWasNotRead) {
   EXPECT_EQ(GeofenceReads().front(), Req("50", 25, 44));
 }
 
+// With more than 100 BLE slots the device falls silent after the first hundred: the read ends and
+// the log names the slots that were not read, from the 101st on.
+TEST_F(NumberedSlowReadsTest, ASilentDeviceEndsABleReadPastTheHundredthSlotSayingWhatWasNotRead) {
+  struct BleCount {
+    int before = g_nBleCount;
+    BleCount() { SetBleCount(120); }
+    ~BleCount() { SetBleCount(before); }
+  } count;
+  UseDefinition(50);
+  Connect();
+  ASSERT_TRUE(WalkEnded());
+  device.ClearRequests();
+  device.SilentAfterAnswers(5);
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_BLE));
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(L"were not read") > 0 || LogCount(L"stopped") > 0; }, kTimeoutMs));
+  device.SilentAfterAnswers(-1);
+  EXPECT_EQ(Reads().size(), 6u);
+  EXPECT_EQ(LogCount(L"BLE records 101 to 120 were not read"), 1);
+  EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
+}
+
 // The session ends while the geofence tab waits for a slow device's read: the activation returns
 // with the page gone, and no timer of the ended read runs on.
 TEST_F(NumberedSlowReadsTest, TheSessionEndsInsideASlowGroupRead) {

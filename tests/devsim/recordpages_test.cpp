@@ -132,6 +132,16 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) n += dlg->m_listLog.GetText(i).Find(text) >= 0 ? 1 : 0;
     return n;
   }
+  // The window made again with the interface in language, connected to the device.
+  void Reopen(DWORD language) {
+    if (dlg->m_bPortOpen) Click(dlg, IDC_BTN_DISCONNECT);
+    m_dlg.reset();
+    dlg = Open(language);
+    ASSERT_NE(dlg, nullptr);
+    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+    dlg->ShowWindow(SW_SHOW);
+    Connect();
+  }
   CBleDialog* Page() { return dlg->m_pBleDlg; }
   int Rows() { return Page()->m_list.GetItemCount(); }
   CString Cell(int row, int column) { return Page()->m_list.GetItemText(row, column); }
@@ -228,6 +238,71 @@ TEST_F(RecordPagesTest, BleRecordsReadAddedEditedAndDeleted) {
   EXPECT_EQ(Page()->DetailDialog()->ControlCount(), 0);
 }
 
+// With more than 100 BLE slots, a record above the hundredth is written as it is read (its element
+// number has three digits): EDIT of slot 102 and ADD, which offers slot 101 once 1 to 100 are in
+// use, reach the device and the page lists what it acknowledged.
+TEST_F(RecordPagesTest, BleSlotsAboveTheHundredthAreEditedAndAdded) {
+  for (int e = 0; e < 100; ++e) numbered.SetValue(kBleCode, e, "0101007D4F2A");
+  numbered.SetValue(kBleCode, 101, "0101007D4F2B");  // slot 102
+  LoadBleDefinition();
+  ASSERT_NE(Page(), nullptr);
+  SetBleCount(120);
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 101 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_EQ(Cell(100, 0), CString(L"102"));
+
+  Select(100);
+  Click(Page(), IDC_BLE_EDIT);
+  EXPECT_EQ(static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->GetCurSel(), 101);
+  FillDetail(L"-2.5", L"AB00", false);
+  ASSERT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, 101) == "010180FAAB00"; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Cell(100, 3) == L"-2.50"; }, kTimeoutMs));
+  EXPECT_EQ(Page()->m_pPendingRecord, nullptr) << "no record waits for a write that never went out";
+
+  Click(Page(), IDC_BLE_ADD);
+  EXPECT_EQ(static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->GetCurSel(), 100) << "slot 101 is offered";
+  static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+  FillDetail(L"0.29", L"AB", true);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 102; }, kTimeoutMs)) << "the acknowledged record is listed";
+  EXPECT_EQ(numbered.Value(kBleCode, 100), "0102001DAB00");
+  EXPECT_EQ(Cell(100, 0), CString(L"101"));
+  EXPECT_EQ(Page()->m_pPendingRecord, nullptr);
+  EXPECT_FALSE(LogHas(L"has no place"));
+}
+
+// A definition whose BLE group maximum lies above the usable slots offers those slots too: one of
+// them picked in ADD is refused with a message, the dialog stays and nothing waits to be sent;
+// another slot is then written.
+TEST_F(RecordPagesTest, BleAddRefusesASlotAboveTheUsableOnes) {
+  dlg->m_bleGroup.nMax = 8;
+  LoadBleDefinition();
+  ASSERT_NE(Page(), nullptr);
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  numbered.ClearRequests();
+  Click(Page(), IDC_BLE_ADD);
+  auto* point = static_cast<CComboBox*>(Param(0, 0)->pValueWnd);
+  ASSERT_NE(point, nullptr);
+  ASSERT_EQ(point->GetCount(), 8);
+  point->SetCurSel(6);
+  static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+  platform::ModalService::Instance().ClearRecords();
+  platform::ModalService::Instance().ExpectMessageBox(IDOK);
+  FillDetail(L"0.29", L"AB", true);
+  const std::vector<platform::ModalRecord> boxes = platform::ModalService::Instance().Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, CString(L"BLE record 7 has no place in the device: choose a slot from 1 to 5."));
+  EXPECT_TRUE(Page()->DetailDialog()->IsWindowVisible());
+  EXPECT_EQ(Page()->m_pPendingRecord, nullptr);
+  point->SetCurSel(1);
+  Click(Page()->DetailDialog(), IDC_BLE_DETAIL_OK);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1; }, kTimeoutMs));
+  EXPECT_EQ(numbered.Value(kBleCode, 1), "0102001DAB00");
+  EXPECT_EQ(numbered.Requests().size(), 1u) << "only the slot the device holds was written";
+}
+
 // ADD starts each choice on the definition's current value, also where the definition names it by
 // its label (the model keeps it as the option's position): OK without touching it writes it.
 TEST_F(RecordPagesTest, BleAddStartsOnTheDefinitionsCurrentChoice) {
@@ -247,6 +322,45 @@ TEST_F(RecordPagesTest, BleAddStartsOnTheDefinitionsCurrentChoice) {
   FillDetail(L"0.29", L"AB", false);
   EXPECT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, 1) == "0102001DAB00"; }, kTimeoutMs))
       << "the option of value 2 is written";
+}
+
+// The detail dialog knows the slot and the active flag by the definition's own names, whatever the
+// interface shows: in Portuguese, whose dictionary gives a record field ("Enabled") the word it
+// gives the active flag, the field keeps its own value and the flag its own.
+TEST_F(RecordPagesTest, BleDetailKnowsTheSlotAndTheActiveFlagInEitherLanguage) {
+  m_folder.Write("Document/POR_LANG.txt", "Point=Ponto\nActive=Activo\nEnabled=Activo\nLevel=Nivel\n");
+  for (DWORD language : {9u, 22u}) {
+    SCOPED_TRACE(language);
+    ASSERT_NO_FATAL_FAILURE(Reopen(language));
+    numbered.SetValue(kBleCode, 0, "0101007D4F2A");
+    LoadBleDefinition();
+    ASSERT_NE(Page(), nullptr);
+    // As a JSON definition is read: the own name kept, the name shown translated.
+    const wchar_t* names[] = {L"Point", L"Active", L"Enabled", L"Level", L"MAC"};
+    for (int i = 0; i < 5; ++i) {
+      Param(0, i)->strFid = names[i];
+      Param(0, i)->strName = dlg->Translate(names[i]);
+    }
+    dlg->m_nCurTab = 0;
+    dlg->ActivateCurrentTab();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    Select(0);
+    Click(Page(), IDC_BLE_EDIT);
+    auto* point = static_cast<CComboBox*>(Param(0, 0)->pValueWnd);
+    auto* enabled = static_cast<CComboBox*>(Param(0, 2)->pValueWnd);
+    ASSERT_NE(point, nullptr);
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_EQ(point->GetCurSel(), 0);
+    EXPECT_FALSE(point->IsWindowEnabled()) << "the slot edited is fixed";
+    EXPECT_EQ(static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->GetCurSel(), 1);
+    EXPECT_EQ(enabled->GetCount(), 2) << "the field's own options";
+    EXPECT_EQ(enabled->GetCurSel(), 0) << "the option of value 1";
+    enabled->SetCurSel(1);
+    Click(Page()->DetailDialog(), IDC_BLE_DETAIL_OK);
+    EXPECT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, 0) == "0102007D4F2A"; }, kTimeoutMs))
+        << numbered.Value(kBleCode, 0);
+    EXPECT_TRUE(platform::PumpUntil([&] { return Page()->m_pPendingRecord == nullptr; }, kTimeoutMs));
+  }
 }
 
 // A plain edit travels as sign and magnitude in its field: the device's value is shown as the number

@@ -393,6 +393,41 @@ TEST_F(XmlProfileTest, AValueTheDeviceCannotCarryRefusesTheProfileNamingItsParam
   }
 }
 
+// An access-point entry holds a value per parameter of its page (the entry number, the SSID, the key):
+// one the device cannot carry is refused naming the parameter it belongs to, never the entry's number.
+TEST_F(XmlProfileTest, AnAccessPointValueTheDeviceCannotCarryIsRefusedNamingItsOwnParameter) {
+  WriteDefinition(DefinitionWith(
+      "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
+      "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
+      "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
+      "<item fid=\"Key\" type=\"passwd\" max=\"32\" curr=\"\"/></grp>"));
+  ConnectTo(second);
+  struct Case {
+    const char* entry;
+    const wchar_t* message;
+  } cases[] = {
+      {"1;S\xC3\xA3o Paulo;secret",
+       L"The value of \"SSID\" holds a character that the device's character set cannot carry: nothing was sent."},
+      {"2;home;s\xC3\xA9cret",
+       L"The value of \"Key\" holds a character that the device's character set cannot carry: nothing was sent."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_TRUE(platform::WriteWholeFile(path, std::string("<profile buyer=\"ab\" protocol=\"GEN\" ver=\"32\">"
+                                                           "<grp hdr=\"APS\"><ele>") +
+                                                   c.entry + "</ele></grp></profile>"));
+    second.sim.ClearReceived();
+    platform::ModalService::Instance().ClearRecords();
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Change();
+    const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, CString(c.message));
+    EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
+    EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
+  }
+}
+
 // The session ends while the refusal of such a profile is shown: nothing is sent, and a device that
 // starts again is read anew.
 TEST_F(XmlProfileTest, TheSessionEndsInsideTheRefusalOfAProfileTheDeviceCannotCarry) {

@@ -29,6 +29,18 @@ bool IsValueType(int type) {
   return type == CTRL_COMBO || type == CTRL_EDIT || type == CTRL_EDIT_NUMBER || type == CTRL_EDIT_HEX;
 }
 
+// The choices of the record's slot and active flag, known by the definition's own name (a parameter
+// made without one by its name): the shown name is translated, and the interface's language may
+// give another field the same word.
+enum class BleDetailRole { Value, Point, Active };
+BleDetailRole BleDetailRoleOf(const PARAM_INFO& p) {
+  if (p.nCtrlType != CTRL_COMBO) return BleDetailRole::Value;
+  const CString& own = p.strFid.IsEmpty() ? p.strName : p.strFid;
+  if (own == L"Point") return BleDetailRole::Point;
+  if (own == L"Active") return BleDetailRole::Active;
+  return BleDetailRole::Value;
+}
+
 int SelectedOptionValue(CComboBox* pCombo, const PARAM_INFO& p) {
   const int sel = pCombo->GetCurSel();
   if (sel < 0) return -1;
@@ -130,8 +142,8 @@ void CBleDetailDlg::BuildControls() {
     const bool reserved = p->bReserve != FALSE;
     const int type = p->nCtrlType;
     const CString name = tr(p->strName);
-    const bool point = type == CTRL_COMBO && name == tr(L"Point");
-    const bool active = type == CTRL_COMBO && name == tr(L"Active");
+    const bool point = BleDetailRoleOf(*p) == BleDetailRole::Point;
+    const bool active = BleDetailRoleOf(*p) == BleDetailRole::Active;
     if (!reserved) {
       ++m_nRowCount;
       bottom += type == CTRL_COMBO ? 4 : 2;
@@ -266,13 +278,26 @@ BOOL CBleDetailDlg::ReadControls() {
     if (p->nCtrlType == CTRL_COMBO) {
       auto* pCombo = static_cast<CComboBox*>(p->pValueWnd);
       const int sel = pCombo->GetCurSel();
-      if (name == tr(L"Point") || name == tr(L"Active")) {
+      const BleDetailRole role = BleDetailRoleOf(*p);
+      if (role != BleDetailRole::Value) {
         if (sel < 0) {
           MessageBox(L"Choose a value for " + name + L".");
           return FALSE;
         }
-        if (name == tr(L"Point")) rec.nSlot = sel + 1;
-        else rec.bActive = sel;
+        if (role == BleDetailRole::Active) {
+          rec.bActive = sel;
+          continue;
+        }
+        rec.nSlot = sel + 1;
+        // The device of the numbered set holds the definition's usable slots only (a group maximum
+        // above them is offered but could not be written): the user picks another.
+        const int usable = std::min(g_nBleCount, kBleSlots);
+        if (brelvano::PageParentUsesUpProtocol(pMain) && rec.nSlot > usable) {
+          CString message;
+          message.Format(L"BLE record %d has no place in the device: choose a slot from 1 to %d.", rec.nSlot, usable);
+          MessageBox(message);
+          return FALSE;
+        }
         continue;
       }
       const int optionValue = SelectedOptionValue(pCombo, *p);

@@ -212,8 +212,30 @@ CString CBleDialog::EncodeRecord(BLE_INFO* pRecord) {
   m_bEncodeRefused = FALSE;
   if (!m_bUpMode || pRecord == nullptr) return CString();
   CString text, error;
-  if (!brelvano::EncodeBleRecordLine(*pRecord, text, error)) {
+  int field = -1;
+  if (!brelvano::EncodeBleRecordLine(*pRecord, text, error, &field)) {
     m_bEncodeRefused = TRUE;
+    // Named as the page's columns show it: the tab's parameters after the slot and the active
+    // flag, those that have a field on the line.
+    CString name;
+    int position = 0;
+    int k = 0;
+    for (POSITION pos = m_pParamList != nullptr ? m_pParamList->GetHeadPosition() : nullptr; pos != nullptr; ++position) {
+      const auto* p = static_cast<const PARAM_INFO*>(m_pParamList->GetNext(pos));
+      if (position < 2 || p == nullptr) continue;
+      if (p->nCtrlType != CTRL_COMBO && p->nCtrlType != CTRL_EDIT && p->nCtrlType != CTRL_EDIT_NUMBER &&
+          p->nCtrlType != CTRL_EDIT_HEX)
+        continue;
+      if (k++ == field) {
+        name = brelvano::PageTranslate(m_pParentWnd, p->strName);
+        break;
+      }
+    }
+    if (!name.IsEmpty()) {
+      CString slot;
+      slot.Format(L"%d", pRecord->nSlot);
+      error = L"The value of \"" + name + L"\" in BLE record " + slot + L" cannot be written: " + error;
+    }
     MessageBox(error);
     return CString();
   }

@@ -187,7 +187,7 @@ bool DecodeBleValue(CString& values, const FIELD_FORMAT& f, CString& text) {
   }
 }
 
-bool EncodeBleRecordLine(const BLE_INFO& record, CString& out, CString& error) {
+bool EncodeBleRecordLine(const BLE_INFO& record, CString& out, CString& error, int* pField) {
   out.Empty();
   if (record.strValues.IsEmpty()) return true;
   CString line;
@@ -200,7 +200,10 @@ bool EncodeBleRecordLine(const BLE_INFO& record, CString& out, CString& error) {
       return false;
     }
     CString field;
-    if (!EncodeBleValue(token, record.formats[k], field, error)) return false;
+    if (!EncodeBleValue(token, record.formats[k], field, error)) {
+      if (pField != nullptr) *pField = k;
+      return false;
+    }
     line += field;
     ++k;
   }

@@ -31,7 +31,8 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& format, CString& o
 bool DecodeBleValue(CString& values, const FIELD_FORMAT& format, CString& text);
 // The record line the BLE page hands to the main window: "%02d" slot, "#", "%02d" active flag,
 // the values one after the other, CR. Empty (TRUE) when the record has no values; FALSE with a
-// message when a value is refused.
-bool EncodeBleRecordLine(const BLE_INFO& record, CString& out, CString& error);
+// message when a value is refused, and in *pField (when given) the refused value's place among
+// the record's values, from 0.
+bool EncodeBleRecordLine(const BLE_INFO& record, CString& out, CString& error, int* pField = nullptr);
 
 }  // namespace brelvano

@@ -408,7 +408,7 @@ void CBrelvanoDlg::OnGroupReadTimer(UINT_PTR nTimer) {
     total = std::min(g_nGeofenceCount, kMaxGeofenceElements);
   } else if (code == 41) {
     what = L"BLE records";
-    total = std::min(g_nBleCount, 100);
+    total = std::min(g_nBleCount, kBleSlots);
   } else if (code == 53) {
     what = L"zones";
     total = kZones;

@@ -23,7 +23,6 @@ constexpr int kItemsPerLine = 20;
 constexpr UINT kTextFillOption = 1008;
 constexpr int kNumberedWriteMaxListEntries = 300;
 constexpr int kNumberedWriteMaxZonePoints = 100;
-constexpr int kBleSlotsAddressed = 100;
 
 bool IsListPage(int type) { return type == 21 || type == 22 || type == 23; }
 
@@ -648,7 +647,9 @@ LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM, LPARAM lParam) {
   CString values = GetField(*pText, 2, L'#');
   values.Remove(L'\r');
   values.Remove(L'\n');
-  if (slot < 1 || slot > std::min(g_nBleCount, kBleSlotsAddressed)) {
+  // Element n is slot n + 1 for every usable slot, three digits from slot 101 on, as the read
+  // asks for it.
+  if (slot < 1 || slot > std::min(g_nBleCount, kBleSlots)) {
     CString line;
     line.Format(L"BLE record %d has no place in the device: nothing was sent.", slot);
     AddLogLine(line, TRUE);

@@ -415,6 +415,16 @@ const PARAM_INFO* ProfileElementParam(const CBrelvanoDlg* d, const CString& hdr,
   return nullptr;
 }
 
+// The parameter at position of a list page whose entries hold a field per parameter of the page
+// (an access point: its number, SSID and key); null when the header names no such page or position.
+const PARAM_INFO* ProfileEntryParam(const CBrelvanoDlg* d, const CString& hdr, int position) {
+  for (int t = 0; d->m_pParamLists != nullptr && t < d->m_nTabCount && t < kMaxTabs; ++t) {
+    if (d->m_tabInfo[t].strHdr != hdr || position < 0 || position >= d->m_pParamLists[t].GetCount()) continue;
+    return static_cast<const PARAM_INFO*>(d->m_pParamLists[t].GetAt(d->m_pParamLists[t].FindIndex(position)));
+  }
+  return nullptr;
+}
+
 // A group's name as the user sees it: the page's first parameter (a list page's entries), else the
 // page's title; the group's header only when the definition has no page for it.
 CString ProfileGroupName(const CBrelvanoDlg* d, const CString& hdr) {
@@ -447,6 +457,14 @@ CString XmlProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& l
       if (p == nullptr) break;
       return brelvano::UncarriedTextMessage(d->Translate(p->strName), p->nCtrlType == CTRL_PASSWD ? CString() : lost,
                                             L"nothing was sent.");
+    }
+    for (int f = 2; hdr == L"APS" && f <= fields; ++f) {
+      // An access-point entry: the field's own parameter, by its position in the page.
+      if (brelvano::DeviceCanCarry(GUI_Base::GetField(line, f, delimiter))) continue;
+      const PARAM_INFO* p = ProfileEntryParam(d, hdr, f - 2);
+      if (p != nullptr && !p->strName.IsEmpty())
+        return brelvano::UncarriedTextMessage(d->Translate(p->strName), CString(), L"nothing was sent.");
+      break;
     }
     return brelvano::UncarriedTextMessage(ProfileGroupName(d, hdr), CString(), L"nothing was sent.");
   }

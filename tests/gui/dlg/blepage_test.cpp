@@ -152,6 +152,44 @@ TEST_F(BlePageTest, AddEditAndDeleteChangeTheTableOnlyWhenAcknowledged) {
   EXPECT_GT(detail->ControlCount(), 0);
 }
 
+// A record read with a value whose field has no width has no form to be written back in: the
+// detail dialog's OK and DELETE refuse it naming the field and its record, and nothing is sent.
+TEST_F(BlePageTest, ARecordWithAFieldWithoutAWidthIsRefusedNamingTheField) {
+  ASSERT_NE(page, nullptr);
+  Param(3)->nSize = 0;
+  Param(3)->nDecimal = 0;
+  page->SetPageDefinition(page->m_groupInfo, dlg->TabParamList(0));
+  BLE_INFO read = Record(1, L";1;1234");
+  read.formats[1] = {CTRL_EDIT_NUMBER, 0, 0};
+  const CString refusal = L"The value of \"Level\" in BLE record 1 cannot be written: ";
+  for (const char* how : {"OK of the detail dialog", "DELETE"}) {
+    SCOPED_TRACE(how);
+    page->StoreRecord(read);
+    page->RefreshList();
+    ASSERT_EQ(page->m_list.GetItemCount(), 1);
+    platform::ModalService::Instance().ClearRecords();
+    if (how[0] == 'O') {
+      page->m_list.SetSelectionMark(0);
+      Click(page, IDC_BLE_EDIT);
+      CBleDetailDlg* detail = page->DetailDialog();
+      platform::ModalService::Instance().ExpectMessageBox(IDOK);
+      Click(detail, IDC_BLE_DETAIL_OK);
+      EXPECT_TRUE(detail->IsWindowVisible()) << "the dialog stays";
+      Click(detail, IDC_BLE_DETAIL_CANCEL);
+    } else {
+      page->m_list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+      platform::ModalService::Instance().ExpectMessageBox(IDOK);  // the question
+      platform::ModalService::Instance().ExpectMessageBox(IDOK);  // the refusal
+      Click(page, IDC_BLE_DELETE);
+    }
+    const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().text.Find(refusal), 0) << records.back().text.ToUtf8();
+    EXPECT_EQ(page->m_pPendingRecord, nullptr) << "nothing is sent";
+    EXPECT_EQ(page->m_pRecords[0].strValues, CString(L";1;1234")) << "the record stays as read";
+  }
+}
+
 TEST_F(BlePageTest, TheCloseBoxCancelsAndTheDialogServesAgain) {
   ASSERT_NE(page, nullptr);
   page->StoreRecord(Record(1, L";1;3.1415;4F2A"));

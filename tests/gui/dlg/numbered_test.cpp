@@ -575,6 +575,16 @@ TEST_F(Numbered, ListGapGroupAndRecordLines) {
     dlg_->SendMessage(WM_SEND_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&ble));
     EXPECT_EQ(S(dlg_->m_strPendingCommand), "AT^PRG;123;41;09#01\r") << "the page's own carriage return is not doubled";
   }
+  // Every usable slot is written as it is read: three digits from slot 101 on; none above them.
+  SetBleCount(120);
+  const Case bleSlots[] = {{L"100#01", "AT^PRG;123;41;99#01\r"}, {L"101#01", "AT^PRG;123;41;100#01\r"},
+                           {L"120#01", "AT^PRG;123;41;119#01\r"}, {L"121#01", ""}};
+  for (const Case& c : bleSlots) {
+    dlg_->m_strPendingCommand.Empty();
+    const CString text = c.text;
+    dlg_->SendMessage(WM_SEND_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&text));
+    EXPECT_EQ(S(dlg_->m_strPendingCommand), c.line) << S(text);
+  }
 
   POLYGON_INFO zone;
   zone.nIndex = 3;
