@@ -596,4 +596,41 @@ TEST_F(TextProfileTest, ADeviceUnpluggedDuringASaveLeavesTheNextSessionWritingIt
   }, kTimeoutMs)) << "SEND on the assignment page writes its map to the device";
 }
 
+// A numbered definition with a Gap/Group record page (codes 45 to 49), which only a JSON definition
+// can hold, opened from a file.
+constexpr const char kGapDefinition[] = R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"General": [{"info": [{"id": "1", "tab_id": "5", "hdr": "GEN"}]}, {"Interval": [{"ID": "1", "type": "edit"}]}]},
+  {"Gaps": [{"info": [{"id": "36", "tab_id": "45", "hdr": "GAP", "min": "1", "max": "500"}]}, {"Slot": [{"type": "edit"}]}]}
+ ]
+})JSON";
+
+// A text profile saved in a file session holds the Gap/Group records of the profile changed into
+// it (records 4 and 102 here), and none before one is: not a record of the device read before it,
+// nor an empty item for each of the 500 records.
+TEST_F(TextProfileTest, AFileSessionsProfileKeepsTheGapGroupRecordsOfTheProfileChangedIntoIt) {
+  m_folder.Write("Gaps_JsonParam.json", kGapDefinition);
+  platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Gaps_JsonParam.json"));
+  ClickButton(dlg, IDC_BTN_OPEN);
+  ASSERT_TRUE(g_bFileMode);
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 2; }, kTimeoutMs));
+  const CString changed = path;
+  path = platform::GetCurrentFolder() + L"/before.profile";
+  ASSERT_EQ(Save(), 1);
+  EXPECT_EQ(FileText().find("GAP,"), std::string::npos) << FileText();
+  const std::string profile =
+      "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#30\r\nGAP,PRG;;45;03#0000271000004E2001\r\n"
+      "GAP,PRG;;46;01#0000000A0000001402\r\n";
+  path = changed;
+  m_folder.Write("saved.profile", profile);
+  Change();
+  path = platform::GetCurrentFolder() + L"/after.profile";
+  ASSERT_EQ(Save(), 1);
+  const std::string saved = FileText();
+  EXPECT_NE(saved.find("GAP,PRG;;45;03#0000271000004E2001\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("GAP,PRG;;46;01#0000000A0000001402\r\n"), std::string::npos) << saved;
+}
+
 }  // namespace

@@ -277,7 +277,8 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
       return lines.Finish();
     }
     case TAB_TYPE_GAP_GROUP: {
-      if (m_bOpenedFromFile) return CString();
+      // Opened from a file, the entries are those of the profile last changed into the pages (none
+      // before one is): the device is not read.
       LineCollector lines(tab.strHdr, kRecordItemsPerLine);
       for (int p = 0; p < kRecordEntries; ++p) {
         if (m_profileRecordValues[p] == L"NoData") continue;
@@ -752,6 +753,24 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+namespace {
+// The Gap/Group entries of the profile's lines of this tab in place of the kept ones: the tab's code
+// and the four after it hold entries 1-100 to 401-500; an entry the profile lacks is the device's
+// "no entry" word, which the save leaves out.
+void KeepProfileGapRecords(CBrelvanoDlg* d, const std::vector<CString>& lines, const TAB_INFO& tab) {
+  for (CString& entry : d->m_profileRecordValues) entry = L"NoData";
+  for (size_t n = 2; n < lines.size(); ++n) {
+    if (HeaderWord(lines[n]) != tab.strHdr) continue;
+    const int hundred = TextToInt(GUI_Base::GetField(lines[n], 3, L';')) - tab.nTabId;
+    if (hundred < 0 || hundred >= kRecordEntries / 100) continue;
+    for (const ProfileItem& item : LineItems(lines[n])) {
+      const int nn = item.hasHash && IsNumber(item.nn) ? TextToInt(item.nn) : -1;
+      if (nn >= 0 && nn < 100) d->m_profileRecordValues[hundred * 100 + nn] = item.value;
+    }
+  }
+}
+}  // namespace
+
 void CBrelvanoDlg::ApplyProfileToTables(std::vector<CString> lines) {
   if (m_pParamLists == nullptr) return;
   for (int t = 0; t < m_nTabCount - 2 && t < kMaxTabs; ++t) {
@@ -778,6 +797,11 @@ void CBrelvanoDlg::ApplyProfileToTables(std::vector<CString> lines) {
       case 22:
       case 23:
         continue;
+      case TAB_TYPE_GAP_GROUP:
+        // Opened from a file, the record page keeps the profile's entries for the next save.
+        if (m_bOpenedFromFile) KeepProfileGapRecords(this, lines, tab);
+        ApplyProfileToGenericTab(lines, t);
+        break;
       default:
         ApplyProfileToGenericTab(lines, t);
         break;
