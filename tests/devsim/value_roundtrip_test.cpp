@@ -222,6 +222,28 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       }
     }
 
+    // A list entry with a byte the device's character set does not know ("Jos\xE9 Lima" in
+    // Latin-1): the text profile would hold a replacement character in its place, so the save is
+    // refused naming the entry, and no file is written.
+    {
+      SCOPED_TRACE("text profile of an entry the device's character set does not hold");
+      ASSERT_NO_FATAL_FAILURE(Start(lang));
+      first.numbered.SetValue(18, 2, "Jos\xE9 Lima");
+      ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+      const CString saved = path;
+      path = platform::GetCurrentFolder() + L"/undecoded.profile";
+      platform::ModalService& modal = platform::ModalService::Instance();
+      modal.ClearRecords();
+      modal.ExpectMessageBox(IDOK);
+      EXPECT_EQ(Save(), 0);
+      ASSERT_EQ(modal.Records().size(), 1u) << FileText();
+      EXPECT_EQ(modal.Records()[0].text.Find(L"The value of \"DRV 18/02\" holds"), 0) << modal.Records()[0].text.ToUtf8();
+      EXPECT_GT(modal.Records()[0].text.Find(L"no profile was saved."), 0) << modal.Records()[0].text.ToUtf8();
+      EXPECT_FALSE(platform::FileExists(path));
+      path = saved;
+      first.numbered.SetValue(18, 2, "NoData");
+    }
+
     // Text profile: saved from the first device, changed into the second, which then holds the
     // first's values; what a profile does not carry stays as the second held it.
     {

@@ -130,6 +130,10 @@ BOOL WaitProfileRead(CBrelvanoDlg* d) {
 }
 }  // namespace
 
+namespace {
+CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome);
+}  // namespace
+
 // Answers 1 when the profile file was written, 0 when nothing was (the page keeps its profile row).
 LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
@@ -159,6 +163,16 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   m_strProfileRefusal.Empty();
   for (int t = 0; t < m_nTabCount - 2 && t < kMaxTabs && m_strProfileRefusal.IsEmpty(); ++t) text += TextProfilePageLines(t);
   m_bTextProfileSaving = FALSE;
+  if (m_strProfileRefusal.IsEmpty()) {
+    // A value read with a byte the device's character set does not know holds a replacement
+    // character in its place: the file would not hold what the device does, and its Change would
+    // be refused.
+    std::vector<CString> lines;
+    CString bare = text;
+    bare.Remove(L'\n');
+    SplitString(lines, bare, L'\r');
+    m_strProfileRefusal = ProfileUncarried(this, lines, L"no profile was saved.");
+  }
   if (!m_strProfileRefusal.IsEmpty()) {
     // A profile that cannot say what the device holds is not written at all.
     const CString why = m_strProfileRefusal;
@@ -558,7 +572,7 @@ CString ProfileNotWhole(const CBrelvanoDlg* d, const std::string& bytes, const s
 
 // The message for a profile line holding a text the device's character set cannot carry, naming
 // the parameter (empty when every line can be sent).
-CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines) {
+CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome) {
   for (size_t n = 2; n < lines.size(); ++n) {
     if (brelvano::DeviceCanCarry(lines[n])) continue;
     const CString hdr = HeaderWord(lines[n]);
@@ -571,11 +585,11 @@ CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& line
       if (p != nullptr && p->nCtrlType == CTRL_PASSWD) lost.Empty();  // a password's letters are not shown
       if (p != nullptr) name = d->Translate(p->strName);
       else name.Format(L"%s %02d/%s", hdr.GetString(), code, item.nn.GetString());
-      return brelvano::UncarriedTextMessage(name, lost, L"nothing was sent.");
+      return brelvano::UncarriedTextMessage(name, lost, outcome);
     }
     CString lost;
     brelvano::DeviceCanCarry(lines[n], &lost);
-    return brelvano::UncarriedTextMessage(hdr, lost, L"nothing was sent.");
+    return brelvano::UncarriedTextMessage(hdr, lost, outcome);
   }
   return CString();
 }
@@ -649,7 +663,7 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
     AfxMessageBox(d->m_language.LoadString(kTextInvalidProfile), MB_OK);
     return FALSE;
   }
-  const CString uncarried = ProfileUncarried(d, lines);
+  const CString uncarried = ProfileUncarried(d, lines, L"nothing was sent.");
   if (!uncarried.IsEmpty()) {
     AfxMessageBox(uncarried, MB_OK);
     return FALSE;
