@@ -34,7 +34,7 @@ constexpr const char kDefinition[] =
     "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
     "    <item fid=\"Interval\" type=\"edit_number\" ID=\"1\"/>\n"
     "    <item fid=\"Ignition\" type=\"check box\" ID=\"2\"/>\n"
-    "    <item fid=\"Mode\" type=\"combo\" ID=\"3\" num=\"3\"><ele>Low</ele><ele>Mid</ele><ele>High</ele></item>\n"
+    "    <item fid=\"Mode\" type=\"combo\" ID=\"3\" num=\"3\" curr=\"Mid\"><ele>Low</ele><ele>Mid</ele><ele>High</ele></item>\n"
     "    <item fid=\"Apn\" type=\"edit\" ID=\"4\"/>\n"
     "    <item fid=\"Pin\" type=\"passwd\" ID=\"5\"/>\n"
     "    <item fid=\"Mask\" type=\"edit_hex\" ID=\"6\"/>\n"
@@ -283,6 +283,8 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       path = platform::GetCurrentFolder() + L"/empty.profile";
       ASSERT_EQ(Save(), 1);
       EXPECT_EQ(FileText().find("DRV,"), std::string::npos) << FileText();
+      // The combo's current choice, named by its label in the definition, goes as its index.
+      EXPECT_NE(FileText().find(";03#01;"), std::string::npos) << FileText();
       path = devicePath;
       Change();
       // SAVE refuses what SEND would, naming the parameter, and stores nothing of the page.
