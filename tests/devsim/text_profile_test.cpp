@@ -668,4 +668,34 @@ TEST_F(TextProfileTest, AFileSessionsEntriesDoNotOutliveIt) {
   EXPECT_EQ(FileText().find("alice"), std::string::npos) << FileText();
 }
 
+// BLE records of fields of several widths, changed into a file session and saved again: each field
+// comes back as the profile held it (a negative number in 4 and 8 digits, a choice, hexadecimal).
+TEST_F(TextProfileTest, AFileSessionsProfileKeepsBleFieldsOfEveryWidth) {
+  m_folder.Write("Tags_JsonParam.json", R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"General": [{"info": [{"id": "1", "tab_id": "5", "hdr": "GEN"}]}, {"Interval": [{"ID": "1", "type": "edit"}]}]},
+  {"Tags": [{"info": [{"id": "40", "tab_id": "41", "hdr": "BLE", "min": "1", "max": "5"}]},
+            {"Slot": [{"type": "edit"}]}, {"Active": [{"type": "edit"}]},
+            {"Kind": [{"type": "combo", "num": "4", "size": "2"}, {"list": [{"0": "0;A", "1": "1;B", "2": "2;C", "3": "3;D"}]}]},
+            {"Temp": [{"type": "edit_number", "size": "4", "decimal_point": "1"}]},
+            {"Count": [{"type": "edit_number", "size": "8"}]},
+            {"Mask": [{"type": "edit_hex", "size": "4"}]}]}
+ ]
+})JSON");
+  platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Tags_JsonParam.json"));
+  ClickButton(dlg, IDC_BTN_OPEN);
+  ASSERT_TRUE(g_bFileMode);
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 2; }, kTimeoutMs));
+  const char* const records[] = {"02#01038019FFFFFFFE4F2A", "03#0102000AFFFFFFFF0001"};
+  std::string profile = "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#30\r\nBLE,PRG;;41";
+  for (const char* r : records) profile += std::string(";") + r;
+  m_folder.Write("saved.profile", profile + "\r\n");
+  Change();
+  path = platform::GetCurrentFolder() + L"/after.profile";
+  ASSERT_EQ(Save(), 1);
+  for (const char* r : records) EXPECT_NE(FileText().find(r), std::string::npos) << r << "\n" << FileText();
+}
+
 }  // namespace
