@@ -627,6 +627,11 @@ TEST_F(TextProfileTest, AFileSessionsProfileKeepsTheGapGroupRecordsOfTheProfileC
   path = changed;
   m_folder.Write("saved.profile", profile);
   Change();
+  // Without a device the change is the pages taking the profile: it is said as done, and nothing is
+  // said as failed to be sent.
+  EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007)));
+  EXPECT_FALSE(LogHas(dlg->m_language.LoadString(1006)));
+  EXPECT_FALSE(LogHas(L"not sent"));
   path = platform::GetCurrentFolder() + L"/after.profile";
   ASSERT_EQ(Save(), 1);
   const std::string saved = FileText();

@@ -723,6 +723,11 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
   const CString path = lParam != 0 ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
   m_bReplyError = FALSE;
   if (!LoadTextProfile(this, path)) return 0;
+  if (m_bOpenedFromFile && !m_bPortOpen) {
+    // A file session has no device: the pages taking the profile's values is the whole change.
+    AddLogLine(m_language.LoadString(kTextFileProfileChanged), TRUE);
+    return 0;
+  }
 
   const unsigned generation = m_nSessionGeneration;
   BeginProfileWrite();
