@@ -287,6 +287,9 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       EXPECT_NE(FileText().find(";03#01;"), std::string::npos) << FileText();
       path = devicePath;
       Change();
+      // Without a device the pages taking the profile is the change, and it is said as done.
+      EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007)));
+      EXPECT_FALSE(LogHas(dlg->m_language.LoadString(1006)));
       // SAVE refuses what SEND would, naming the parameter, and stores nothing of the page.
       {
         ASSERT_NO_FATAL_FAILURE(TypeOn(L"GEN"));
