@@ -669,4 +669,111 @@ TEST_F(TextProfileTest, ADeviceUnpluggedDuringASaveLeavesTheNextSessionWritingIt
   }, kTimeoutMs)) << "SEND on the assignment page writes its map to the device";
 }
 
+// A numbered definition with a driver list (code 18) and a Gap/Group record page (codes 45 to 49),
+// which only a JSON definition can hold, opened from a file.
+constexpr const char kGapDefinition[] = R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"General": [{"info": [{"id": "1", "tab_id": "5", "hdr": "GEN"}]}, {"Interval": [{"ID": "1", "type": "edit"}]}]},
+  {"Drivers": [{"info": [{"id": "21", "tab_id": "18", "hdr": "DRV"}]}, {"Driver": [{"type": "edit"}]}]},
+  {"Gaps": [{"info": [{"id": "36", "tab_id": "45", "hdr": "GAP", "min": "1", "max": "500"}]}, {"Slot": [{"type": "edit"}]}]}
+ ]
+})JSON";
+
+// A text profile saved in a file session holds the Gap/Group records of the profile changed into
+// it (records 4 and 102 here), and none before one is: not a record of the device read before it,
+// nor an empty item for each of the 500 records.
+TEST_F(TextProfileTest, AFileSessionsProfileKeepsTheGapGroupRecordsOfTheProfileChangedIntoIt) {
+  m_folder.Write("Gaps_JsonParam.json", kGapDefinition);
+  platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Gaps_JsonParam.json"));
+  ClickButton(dlg, IDC_BTN_OPEN);
+  ASSERT_TRUE(g_bFileMode);
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 2; }, kTimeoutMs));
+  const CString changed = path;
+  path = platform::GetCurrentFolder() + L"/before.profile";
+  ASSERT_EQ(Save(), 1);
+  EXPECT_EQ(FileText().find("GAP,"), std::string::npos) << FileText();
+  const std::string profile =
+      "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#30\r\nDRV,PRG;;18;00#alice\r\n"
+      "GAP,PRG;;45;03#0000271000004E2001\r\nGAP,PRG;;46;01#0000000A0000001402\r\n";
+  path = changed;
+  m_folder.Write("saved.profile", profile);
+  Change();
+  // Without a device the change is the pages taking the profile: it is said as done, and nothing is
+  // said as failed to be sent.
+  EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007)));
+  EXPECT_FALSE(LogHas(dlg->m_language.LoadString(1006)));
+  EXPECT_FALSE(LogHas(L"not sent"));
+  path = platform::GetCurrentFolder() + L"/after.profile";
+  ASSERT_EQ(Save(), 1);
+  const std::string saved = FileText();
+  EXPECT_NE(saved.find("GAP,PRG;;45;03#0000271000004E2001\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("GAP,PRG;;46;01#0000000A0000001402\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("DRV,PRG;;18;00#alice\r\n"), std::string::npos) << saved;
+}
+
+// The entries a file session keeps are its own: a device session after it saves the device's list
+// and records, and a file session after that starts with none.
+TEST_F(TextProfileTest, AFileSessionsEntriesDoNotOutliveIt) {
+  m_folder.Write("Gaps_JsonParam.json", kGapDefinition);
+  auto openFile = [&] {
+    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Gaps_JsonParam.json"));
+    ClickButton(dlg, IDC_BTN_OPEN);
+    ASSERT_TRUE(g_bFileMode);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 2; }, kTimeoutMs));
+  };
+  ASSERT_NO_FATAL_FAILURE(openFile());
+  m_folder.Write("saved.profile",
+                 "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#30\r\nDRV,PRG;;18;00#alice\r\n"
+                 "GAP,PRG;;45;03#0000271000004E2001\r\n");
+  Change();
+  // The device session: its own definition (no Gap/Group page) and its own list.
+  m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
+  second.numbered.SetValue(18, 4, "carol");
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(second));
+  path = platform::GetCurrentFolder() + L"/device.profile";
+  ASSERT_EQ(Save(), 1);
+  EXPECT_EQ(FileText().find("0000271000004E2001"), std::string::npos) << FileText();
+  EXPECT_NE(FileText().find("DRV,PRG;;18;04#carol\r\n"), std::string::npos) << FileText();
+  EXPECT_EQ(FileText().find("alice"), std::string::npos) << FileText();
+  Click(IDC_BTN_DISCONNECT);
+  ASSERT_NO_FATAL_FAILURE(openFile());
+  path = platform::GetCurrentFolder() + L"/file.profile";
+  ASSERT_EQ(Save(), 1);
+  EXPECT_EQ(FileText().find("GAP,"), std::string::npos) << FileText();
+  EXPECT_EQ(FileText().find("carol"), std::string::npos) << FileText();
+  EXPECT_EQ(FileText().find("alice"), std::string::npos) << FileText();
+}
+
+// BLE records of fields of several widths, changed into a file session and saved again: each field
+// comes back as the profile held it (a negative number in 4 and 8 digits, a choice, hexadecimal).
+TEST_F(TextProfileTest, AFileSessionsProfileKeepsBleFieldsOfEveryWidth) {
+  m_folder.Write("Tags_JsonParam.json", R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"General": [{"info": [{"id": "1", "tab_id": "5", "hdr": "GEN"}]}, {"Interval": [{"ID": "1", "type": "edit"}]}]},
+  {"Tags": [{"info": [{"id": "40", "tab_id": "41", "hdr": "BLE", "min": "1", "max": "5"}]},
+            {"Slot": [{"type": "edit"}]}, {"Active": [{"type": "edit"}]},
+            {"Kind": [{"type": "combo", "num": "4", "size": "2"}, {"list": [{"0": "0;A", "1": "1;B", "2": "2;C", "3": "3;D"}]}]},
+            {"Temp": [{"type": "edit_number", "size": "4", "decimal_point": "1"}]},
+            {"Count": [{"type": "edit_number", "size": "8"}]},
+            {"Mask": [{"type": "edit_hex", "size": "4"}]}]}
+ ]
+})JSON");
+  platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Tags_JsonParam.json"));
+  ClickButton(dlg, IDC_BTN_OPEN);
+  ASSERT_TRUE(g_bFileMode);
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 2; }, kTimeoutMs));
+  const char* const records[] = {"02#01038019FFFFFFFE4F2A", "03#0102000AFFFFFFFF0001"};
+  std::string profile = "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#30\r\nBLE,PRG;;41";
+  for (const char* r : records) profile += std::string(";") + r;
+  m_folder.Write("saved.profile", profile + "\r\n");
+  Change();
+  path = platform::GetCurrentFolder() + L"/after.profile";
+  ASSERT_EQ(Save(), 1);
+  for (const char* r : records) EXPECT_NE(FileText().find(r), std::string::npos) << r << "\n" << FileText();
+}
+
 }  // namespace

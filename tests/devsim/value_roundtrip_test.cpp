@@ -34,7 +34,7 @@ constexpr const char kDefinition[] =
     "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
     "    <item fid=\"Interval\" type=\"edit_number\" ID=\"1\"/>\n"
     "    <item fid=\"Ignition\" type=\"check box\" ID=\"2\"/>\n"
-    "    <item fid=\"Mode\" type=\"combo\" ID=\"3\" num=\"3\"><ele>Low</ele><ele>Mid</ele><ele>High</ele></item>\n"
+    "    <item fid=\"Mode\" type=\"combo\" ID=\"3\" num=\"3\" curr=\"Mid\"><ele>Low</ele><ele>Mid</ele><ele>High</ele></item>\n"
     "    <item fid=\"Apn\" type=\"edit\" ID=\"4\"/>\n"
     "    <item fid=\"Pin\" type=\"passwd\" ID=\"5\"/>\n"
     "    <item fid=\"Mask\" type=\"edit_hex\" ID=\"6\"/>\n"
@@ -222,6 +222,28 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       }
     }
 
+    // A list entry with a byte the device's character set does not know ("Jos\xE9 Lima" in
+    // Latin-1): the text profile would hold a replacement character in its place, so the save is
+    // refused naming the entry, and no file is written.
+    {
+      SCOPED_TRACE("text profile of an entry the device's character set does not hold");
+      ASSERT_NO_FATAL_FAILURE(Start(lang));
+      first.numbered.SetValue(18, 2, "Jos\xE9 Lima");
+      ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+      const CString saved = path;
+      path = platform::GetCurrentFolder() + L"/undecoded.profile";
+      platform::ModalService& modal = platform::ModalService::Instance();
+      modal.ClearRecords();
+      modal.ExpectMessageBox(IDOK);
+      EXPECT_EQ(Save(), 0);
+      ASSERT_EQ(modal.Records().size(), 1u) << FileText();
+      EXPECT_EQ(modal.Records()[0].text.Find(L"The value of \"DRV 18/02\" holds"), 0) << modal.Records()[0].text.ToUtf8();
+      EXPECT_GT(modal.Records()[0].text.Find(L"no profile was saved."), 0) << modal.Records()[0].text.ToUtf8();
+      EXPECT_FALSE(platform::FileExists(path));
+      path = saved;
+      first.numbered.SetValue(18, 2, "NoData");
+    }
+
     // Text profile: saved from the first device, changed into the second, which then holds the
     // first's values; what a profile does not carry stays as the second held it.
     {
@@ -261,8 +283,13 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       path = platform::GetCurrentFolder() + L"/empty.profile";
       ASSERT_EQ(Save(), 1);
       EXPECT_EQ(FileText().find("DRV,"), std::string::npos) << FileText();
+      // The combo's current choice, named by its label in the definition, goes as its index.
+      EXPECT_NE(FileText().find(";03#01;"), std::string::npos) << FileText();
       path = devicePath;
       Change();
+      // Without a device the pages taking the profile is the change, and it is said as done.
+      EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007)));
+      EXPECT_FALSE(LogHas(dlg->m_language.LoadString(1006)));
       // SAVE refuses what SEND would, naming the parameter, and stores nothing of the page.
       {
         ASSERT_NO_FATAL_FAILURE(TypeOn(L"GEN"));

@@ -130,6 +130,10 @@ BOOL WaitProfileRead(CBrelvanoDlg* d) {
 }
 }  // namespace
 
+namespace {
+CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome);
+}  // namespace
+
 // Answers 1 when the profile file was written, 0 when nothing was (the page keeps its profile row).
 LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
@@ -159,6 +163,16 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   m_strProfileRefusal.Empty();
   for (int t = 0; t < m_nTabCount - 2 && t < kMaxTabs && m_strProfileRefusal.IsEmpty(); ++t) text += TextProfilePageLines(t);
   m_bTextProfileSaving = FALSE;
+  if (m_strProfileRefusal.IsEmpty()) {
+    // A value read with a byte the device's character set does not know holds a replacement
+    // character in its place: the file would not hold what the device does, and its Change would
+    // be refused.
+    std::vector<CString> lines;
+    CString bare = text;
+    bare.Remove(L'\n');
+    SplitString(lines, bare, L'\r');
+    m_strProfileRefusal = ProfileUncarried(this, lines, L"no profile was saved.");
+  }
   if (!m_strProfileRefusal.IsEmpty()) {
     // A profile that cannot say what the device holds is not written at all.
     const CString why = m_strProfileRefusal;
@@ -277,7 +291,8 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
       return lines.Finish();
     }
     case TAB_TYPE_GAP_GROUP: {
-      if (m_bOpenedFromFile) return CString();
+      // Opened from a file, the entries are those of the profile last changed into the pages (none
+      // before one is): the device is not read.
       LineCollector lines(tab.strHdr, kRecordItemsPerLine);
       for (int p = 0; p < kRecordEntries; ++p) {
         if (m_profileRecordValues[p] == L"NoData") continue;
@@ -565,7 +580,7 @@ CString ProfileNotWhole(const CBrelvanoDlg* d, const std::string& bytes, const s
 
 // The message for a profile line holding a text the device's character set cannot carry, naming
 // the parameter (empty when every line can be sent).
-CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines) {
+CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome) {
   for (size_t n = 2; n < lines.size(); ++n) {
     if (brelvano::DeviceCanCarry(lines[n])) continue;
     const CString hdr = HeaderWord(lines[n]);
@@ -578,11 +593,11 @@ CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& line
       if (p != nullptr && p->nCtrlType == CTRL_PASSWD) lost.Empty();  // a password's letters are not shown
       if (p != nullptr) name = d->Translate(p->strName);
       else name.Format(L"%s %02d/%s", hdr.GetString(), code, item.nn.GetString());
-      return brelvano::UncarriedTextMessage(name, lost, L"nothing was sent.");
+      return brelvano::UncarriedTextMessage(name, lost, outcome);
     }
     CString lost;
     brelvano::DeviceCanCarry(lines[n], &lost);
-    return brelvano::UncarriedTextMessage(hdr, lost, L"nothing was sent.");
+    return brelvano::UncarriedTextMessage(hdr, lost, outcome);
   }
   return CString();
 }
@@ -656,7 +671,7 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
     AfxMessageBox(d->m_language.LoadString(kTextInvalidProfile), MB_OK);
     return FALSE;
   }
-  const CString uncarried = ProfileUncarried(d, lines);
+  const CString uncarried = ProfileUncarried(d, lines, L"nothing was sent.");
   if (!uncarried.IsEmpty()) {
     AfxMessageBox(uncarried, MB_OK);
     return FALSE;
@@ -716,6 +731,11 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
   const CString path = lParam != 0 ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
   m_bReplyError = FALSE;
   if (!LoadTextProfile(this, path)) return 0;
+  if (m_bOpenedFromFile && !m_bPortOpen) {
+    // A file session has no device: the pages taking the profile's values is the whole change.
+    AddLogLine(m_language.LoadString(kTextFileProfileChanged), TRUE);
+    return 0;
+  }
 
   const unsigned generation = m_nSessionGeneration;
   BeginProfileWrite();
@@ -760,6 +780,24 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+namespace {
+// The Gap/Group entries of the profile's lines of this tab in place of the kept ones: the tab's code
+// and the four after it hold entries 1-100 to 401-500; an entry the profile lacks is the device's
+// "no entry" word, which the save leaves out.
+void KeepProfileGapRecords(CBrelvanoDlg* d, const std::vector<CString>& lines, const TAB_INFO& tab) {
+  for (CString& entry : d->m_profileRecordValues) entry = L"NoData";
+  for (size_t n = 2; n < lines.size(); ++n) {
+    if (HeaderWord(lines[n]) != tab.strHdr) continue;
+    const int hundred = TextToInt(GUI_Base::GetField(lines[n], 3, L';')) - tab.nTabId;
+    if (hundred < 0 || hundred >= kRecordEntries / 100) continue;
+    for (const ProfileItem& item : LineItems(lines[n])) {
+      const int nn = item.hasHash && IsNumber(item.nn) ? TextToInt(item.nn) : -1;
+      if (nn >= 0 && nn < 100) d->m_profileRecordValues[hundred * 100 + nn] = item.value;
+    }
+  }
+}
+}  // namespace
+
 void CBrelvanoDlg::ApplyProfileToTables(std::vector<CString> lines) {
   if (m_pParamLists == nullptr) return;
   for (int t = 0; t < m_nTabCount - 2 && t < kMaxTabs; ++t) {
@@ -786,6 +824,11 @@ void CBrelvanoDlg::ApplyProfileToTables(std::vector<CString> lines) {
       case 22:
       case 23:
         continue;
+      case TAB_TYPE_GAP_GROUP:
+        // Opened from a file, the record page keeps the profile's entries for the next save.
+        if (m_bOpenedFromFile) KeepProfileGapRecords(this, lines, tab);
+        ApplyProfileToGenericTab(lines, t);
+        break;
       default:
         ApplyProfileToGenericTab(lines, t);
         break;
