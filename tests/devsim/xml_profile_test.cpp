@@ -408,7 +408,7 @@ TEST_F(XmlProfileTest, AnAccessPointValueTheDeviceCannotCarryIsRefusedNamingItsO
   } cases[] = {
       {"1;S\xC3\xA3o Paulo;secret",
        L"The value of \"SSID\" holds a character that the device's character set cannot carry: nothing was sent."},
-      {"2;home;s\xC3\xA9cret",
+      {"2;home;s\xC3\xA9" "cret",
        L"The value of \"Key\" holds a character that the device's character set cannot carry: nothing was sent."},
   };
   for (const Case& c : cases) {
