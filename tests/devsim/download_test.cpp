@@ -441,6 +441,35 @@ TEST_F(DownloadTest, ASessionEndedMidDownloadLeavesNothingToTheNextConnect) {
   }
 }
 
+// A JSON definition read at its end reads its zone tab, and only a zone tab of its own: after a
+// session whose definition had one, the next definition without one is read nowhere (its tab in
+// the old zone tab's place gets no read, the tab strip stays usable).
+TEST_F(DownloadTest, TheZoneTabReadAfterAJsonDownloadIsTheNewDefinitionsOwn) {
+  const std::string head = "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+                           "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]},"
+                           "{\"Name\":[{\"ID\":\"11\",\"type\":\"edit\",\"max\":\"8\"}]}]},";
+  const std::string withZones =
+      head + "{\"Areas\":[{\"info\":[{\"id\":\"19\",\"tab_id\":\"53\",\"title\":\"PLG\",\"unit\":\"1\",\"min\":\"1\","
+             "\"max\":\"4\",\"ptmax\":\"10\"}]}]}]}";
+  const std::string withoutZones =
+      head + "{\"Report\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"RPT\"}]},"
+             "{\"Interval\":[{\"ID\":\"21\",\"type\":\"edit\",\"max\":\"8\"}]}]}]}";
+  server.ServeJson("1,ID,Identifier", withZones, 1);
+  ConnectAs("VR600", "2.1", 1);
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bJsonDownload; })) << LogText();
+  Click(IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }));
+
+  server.ServeJson("1,ID,Identifier", withoutZones, 1);
+  ConnectAs("VR600", "2.1", 1);
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bJsonDownload; })) << LogText();
+  Elapse(500);
+  // The commands sent show in the log as they leave (the session's start cleared the log).
+  const std::string log = LogText();
+  EXPECT_EQ(log.find("REQ;"), std::string::npos) << "the Report tab is no zone tab:\n" << log;
+  EXPECT_TRUE(m_dlg->m_tabPages.IsWindowEnabled()) << log;
+}
+
 // A single-file definition with a generic tab and a geofence tab.
 std::string DefinitionWithZones() {
   return "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n"
