@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/serialport.h"
 
+#include "session_end.h"
 #include "tracker_fixture.h"
 
 namespace download_test {
@@ -468,6 +469,43 @@ TEST_F(DownloadTest, TheZoneTabReadAfterAJsonDownloadIsTheNewDefinitionsOwn) {
   const std::string log = LogText();
   EXPECT_EQ(log.find("REQ;"), std::string::npos) << "the Report tab is no zone tab:\n" << log;
   EXPECT_TRUE(m_dlg->m_tabPages.IsWindowEnabled()) << log;
+}
+
+// The user disconnects while the box that says the definition's copy could not be kept is open at a
+// JSON download's end (the device's next lines wait for the delivery the box is part of, so the
+// device ends nothing under it): nothing of the download goes on after the box (no read of the zone
+// tab to the closed port), and the window is usable.
+TEST_F(DownloadTest, TheSessionEndsUnderTheBoxAtAJsonDownloadsEnd) {
+  using testsupport::SessionEnd;
+  const std::string json =
+      "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+      "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]},{\"Name\":[{\"ID\":\"11\",\"type\":\"edit\",\"max\":\"8\"}]}]},"
+      "{\"Areas\":[{\"info\":[{\"id\":\"19\",\"tab_id\":\"53\",\"title\":\"PLG\",\"unit\":\"1\",\"min\":\"1\","
+      "\"max\":\"4\",\"ptmax\":\"10\"}]}]}]}";
+  const CString documents = m_dlg->m_strDocumentDir;
+  for (SessionEnd how : {SessionEnd::Disconnect}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    platform::ModalService::Instance().ClearRecords();
+    server.ServeJson("1,ID,Identifier", json, 1);
+    // No Document folder: the copy of the definition cannot be kept, and a box says so.
+    m_dlg->m_strDocumentDir.Empty();
+    bool ended = false;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK, [&] {
+      m_dlg->m_strDocumentDir = documents;
+      testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, m_dlg->m_pSettingDlg->GetSafeHwnd());
+      ended = true;
+    });
+    ConnectAs("VR600", "2.1", 1);
+    ASSERT_TRUE(Drive([&] { return ended; })) << LogText();
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0], CString(L"Sub File Length Mismatching!"));
+    Run(500);
+    EXPECT_FALSE(m_dlg->m_bPortOpen);
+    EXPECT_FALSE(m_dlg->m_bBusy) << "no wait cursor";
+    EXPECT_EQ(LogText().find("REQ;"), std::string::npos) << LogText();
+    EXPECT_TRUE(m_dlg->m_btnConnect.IsWindowEnabled()) << "Connect is the user's";
+    EXPECT_TRUE(m_dlg->m_tabPages.IsWindowEnabled()) << "the tab strip is the user's";
+  }
 }
 
 // A single-file definition with a generic tab and a geofence tab.
