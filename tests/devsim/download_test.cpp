@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/serialport.h"
 
+#include "session_end.h"
 #include "tracker_fixture.h"
 
 namespace download_test {
@@ -438,6 +439,72 @@ TEST_F(DownloadTest, ASessionEndedMidDownloadLeavesNothingToTheNextConnect) {
     EXPECT_EQ(LogText().find("did not answer"), std::string::npos) << LogText();
     Click(IDC_BTN_DISCONNECT);
     ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }));
+  }
+}
+
+// A JSON definition read at its end reads its zone tab, and only a zone tab of its own: after a
+// session whose definition had one, the next definition without one is read nowhere (its tab in
+// the old zone tab's place gets no read, the tab strip stays usable).
+TEST_F(DownloadTest, TheZoneTabReadAfterAJsonDownloadIsTheNewDefinitionsOwn) {
+  const std::string head = "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+                           "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]},"
+                           "{\"Name\":[{\"ID\":\"11\",\"type\":\"edit\",\"max\":\"8\"}]}]},";
+  const std::string withZones =
+      head + "{\"Areas\":[{\"info\":[{\"id\":\"19\",\"tab_id\":\"53\",\"title\":\"PLG\",\"unit\":\"1\",\"min\":\"1\","
+             "\"max\":\"4\",\"ptmax\":\"10\"}]}]}]}";
+  const std::string withoutZones =
+      head + "{\"Report\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"RPT\"}]},"
+             "{\"Interval\":[{\"ID\":\"21\",\"type\":\"edit\",\"max\":\"8\"}]}]}]}";
+  server.ServeJson("1,ID,Identifier", withZones, 1);
+  ConnectAs("VR600", "2.1", 1);
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bJsonDownload; })) << LogText();
+  Click(IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }));
+
+  server.ServeJson("1,ID,Identifier", withoutZones, 1);
+  ConnectAs("VR600", "2.1", 1);
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bJsonDownload; })) << LogText();
+  Elapse(500);
+  // The commands sent show in the log as they leave (the session's start cleared the log).
+  const std::string log = LogText();
+  EXPECT_EQ(log.find("REQ;"), std::string::npos) << "the Report tab is no zone tab:\n" << log;
+  EXPECT_TRUE(m_dlg->m_tabPages.IsWindowEnabled()) << log;
+}
+
+// The user disconnects while the box that says the definition's copy could not be kept is open at a
+// JSON download's end (the device's next lines wait for the delivery the box is part of, so the
+// device ends nothing under it): nothing of the download goes on after the box (no read of the zone
+// tab to the closed port), and the window is usable.
+TEST_F(DownloadTest, TheSessionEndsUnderTheBoxAtAJsonDownloadsEnd) {
+  using testsupport::SessionEnd;
+  const std::string json =
+      "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+      "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]},{\"Name\":[{\"ID\":\"11\",\"type\":\"edit\",\"max\":\"8\"}]}]},"
+      "{\"Areas\":[{\"info\":[{\"id\":\"19\",\"tab_id\":\"53\",\"title\":\"PLG\",\"unit\":\"1\",\"min\":\"1\","
+      "\"max\":\"4\",\"ptmax\":\"10\"}]}]}]}";
+  const CString documents = m_dlg->m_strDocumentDir;
+  for (SessionEnd how : {SessionEnd::Disconnect}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    platform::ModalService::Instance().ClearRecords();
+    server.ServeJson("1,ID,Identifier", json, 1);
+    // No Document folder: the copy of the definition cannot be kept, and a box says so.
+    m_dlg->m_strDocumentDir.Empty();
+    bool ended = false;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK, [&] {
+      m_dlg->m_strDocumentDir = documents;
+      testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, m_dlg->m_pSettingDlg->GetSafeHwnd());
+      ended = true;
+    });
+    ConnectAs("VR600", "2.1", 1);
+    ASSERT_TRUE(Drive([&] { return ended; })) << LogText();
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0], CString(L"Sub File Length Mismatching!"));
+    Run(500);
+    EXPECT_FALSE(m_dlg->m_bPortOpen);
+    EXPECT_FALSE(m_dlg->m_bBusy) << "no wait cursor";
+    EXPECT_EQ(LogText().find("REQ;"), std::string::npos) << LogText();
+    EXPECT_TRUE(m_dlg->m_btnConnect.IsWindowEnabled()) << "Connect is the user's";
+    EXPECT_TRUE(m_dlg->m_tabPages.IsWindowEnabled()) << "the tab strip is the user's";
   }
 }
 
