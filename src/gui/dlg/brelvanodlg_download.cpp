@@ -388,7 +388,11 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
   if (separators == 4) {
     const size_t numberStart = bare.find(';', bare.find(';') + 1) + 1;
     const std::string number = bare.substr(numberStart, bare.find(';', numberStart) - numberStart);
-    if (number != std::to_string(m_nPacket + 1)) {
+    // Read as a number ("02" is frame 2); a field that is no number names no frame and is passed.
+    const bool numbered = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+    const size_t digits = number.find_first_not_of('0');
+    const std::string value = digits == std::string::npos ? std::string("0") : number.substr(digits);
+    if (numbered && value != std::to_string(m_nPacket + 1)) {
       TRACE(L"unasked: JSON frame %s\n", CString::FromUtf8(number).GetString());
       // What came after it (the asked frame, often) is taken as if it came alone.
       if (!after.empty()) ReceiveJsonPacket(reinterpret_cast<const BYTE*>(after.data()), static_cast<unsigned>(after.size()), nUnused);
