@@ -11,6 +11,7 @@
 #include "deadlines_fixture.h"
 #include "gui/dlg/settingdlg.h"
 #include "resources/settingresource.h"
+#include "session_end.h"
 
 namespace unasked_lines_test {
 
@@ -347,6 +348,70 @@ TEST_F(UnaskedLinesTest, ARestartWhileThePasswordPromptIsOpenSendsItsPasswordNow
   EXPECT_FALSE(LogHas(L"Error")) << LogText();
   EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
   ExpectUsable();
+}
+
+// The password prompt is cancelled, or the session ends while it is open (Disconnect, unplug,
+// closing the window), on either road: the password typed then goes nowhere, nothing of the
+// road is owed afterwards, and but for a closed window Connect is the user's again.
+TEST_F(UnaskedLinesTest, ThePasswordPromptCancelledOrItsSessionEndedSendsNothing) {
+  using testsupport::SessionEnd;
+  struct Case {
+    const char* what;
+    bool json;
+    bool cancel;
+    SessionEnd how;
+  };
+  const Case cases[] = {
+      {"cancelled, XML road", false, true, SessionEnd::Disconnect},
+      {"cancelled, JSON road", true, true, SessionEnd::Disconnect},
+      {"Disconnect, XML road", false, false, SessionEnd::Disconnect},
+      {"Disconnect, JSON road", true, false, SessionEnd::Disconnect},
+      {"unplug, JSON road", true, false, SessionEnd::Unplug},
+      {"unplug, XML road", false, false, SessionEnd::Unplug},
+      {"closing the window, XML road", false, false, SessionEnd::CloseWindow},
+  };
+  platform::ModalService& modal = platform::ModalService::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!sim.IsRunning()) {
+      ASSERT_TRUE(sim.Start()) << sim.LastError();
+    }
+    ASSERT_TRUE(testsupport::WaitForPortListed(m_dlg.get(), sim));
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = c.json ? "2.1" : "150";
+    id.json = c.json ? 1 : 0;
+    id.login = 1;
+    tracker.SetIdentity(id);
+    if (c.json) server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2);
+    else server.ServeXmlFile(kDefinition);
+    sim.ClearReceived();
+    m_dlg->m_listLog.ResetContent();
+    modal.ClearRecords();
+    bool opened = false;
+    modal.ExpectDialog(
+        [&](CDialog& d) {
+          opened = true;
+          if (c.cancel) return IDCANCEL;
+          testsupport::EndSessionUnderPage(c.how, m_dlg.get(), sim, nullptr);
+          EXPECT_TRUE(platform::PumpUntil([&] { return !m_dlg->m_bPortOpen; }, 10000)) << "the session ended";
+          d.SetDlgItemText(1065, L"1111");
+          d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+          return IDCANCEL;  // not reached: the OK handler ends the prompt
+        },
+        146);
+    Connect();
+    ASSERT_TRUE(Drive([&] { return opened && !m_dlg->m_bPortOpen; }, 10, kMessageWaitMs)) << LogText();
+    Run(2 * CBrelvanoDlg::kStepDeadlineMs);
+    EXPECT_FALSE(m_dlg->m_bPortOpen);
+    EXPECT_FALSE(Received("$PVRUPD")) << "a password went out";
+    EXPECT_FALSE(LogHas(L"did not answer")) << LogText();
+    EXPECT_FALSE(m_dlg->m_bBusy) << "no wait cursor";
+    EXPECT_EQ(modal.PendingAnswers(), 0u);
+    if (c.how == SessionEnd::CloseWindow) break;
+    EXPECT_TRUE(m_dlg->m_btnConnect.IsWindowEnabled()) << "Connect is the user's";
+    if (c.cancel) EXPECT_TRUE(m_dlg->m_deviceInfo.strModel.IsEmpty()) << "the device's identity went with its session";
+  }
 }
 
 }  // namespace unasked_lines_test
