@@ -108,9 +108,6 @@ TEST_F(RoadTableTest, EveryStepOfEveryRoadTakesOnlyItsOwnAnswer) {
     for (const FaultCase& f : faultCases) {
       // In front of the version answer, another version answer is the answer to the version query.
       if (step.command == "$PVRVer" && f.line.compare(0, 8, "$PVR;Ver") == 0) continue;
-      // An XML packet carries no number: a packet of the sub-file before, sent again in front of the
-      // one asked for, cannot be told from it.
-      if (step.command == "$ReqXmlPk;1" && f.fault == devsim::Fault::Late) continue;
       SCOPED_TRACE(std::string(step.name) + ", " + f.name);
       m_dlg->m_listLog.ResetContent();
       modal.ClearRecords();
@@ -152,7 +149,9 @@ TEST_F(RoadTableTest, EveryStepOfEveryRoadTakesOnlyItsOwnAnswer) {
             EXPECT_EQ(titles(), road) << "the same pages as without the fault";
             // Only a restart makes the road go again: any other fault leaves the device with the
             // same commands, none missing, none twice.
-            if (!restart) EXPECT_EQ(sim.ReceivedLines(), got) << "the device got the same commands";
+            if (!restart) {
+              EXPECT_EQ(sim.ReceivedLines(), got) << "the device got the same commands";
+            }
           }
           EXPECT_EQ(modal.PendingAnswers(), 0u) << "every password prompt expected opened";
           if (!step.open) {

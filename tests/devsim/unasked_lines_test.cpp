@@ -410,7 +410,53 @@ TEST_F(UnaskedLinesTest, ThePasswordPromptCancelledOrItsSessionEndedSendsNothing
     EXPECT_EQ(modal.PendingAnswers(), 0u);
     if (c.how == SessionEnd::CloseWindow) break;
     EXPECT_TRUE(m_dlg->m_btnConnect.IsWindowEnabled()) << "Connect is the user's";
-    if (c.cancel) EXPECT_TRUE(m_dlg->m_deviceInfo.strModel.IsEmpty()) << "the device's identity went with its session";
+    if (c.cancel) {
+      EXPECT_TRUE(m_dlg->m_deviceInfo.strModel.IsEmpty()) << "the device's identity went with its session";
+    }
+  }
+}
+
+// The device starts again right after its version answer, in the same delivery: the prompt the
+// answer called for belongs to the ended session and never opens; the new session asks once, logs
+// in once and loads its definition.
+TEST_F(UnaskedLinesTest, ARestartBehindTheVersionAnswerOpensOnlyTheNewSessionsPrompt) {
+  struct EditorOff {
+    devsim::DeviceSimulator& sim;
+    ~EditorOff() { sim.SetAnswerEditor(nullptr); }
+  } editorOff{sim};
+  platform::ModalService& modal = platform::ModalService::Instance();
+  for (const RestartRoad& c : kRestartRoads) {
+    SCOPED_TRACE(c.road);
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = c.version;
+    id.json = c.json;
+    id.login = 1;
+    tracker.SetIdentity(id);
+    if (c.json) server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2);
+    else server.ServeXmlFile(kDefinition);
+    std::mutex mutex;
+    bool restarted = false;
+    sim.SetAnswerEditor([&](const std::string& line, const std::string& answer) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (restarted || devsim::BareCommandLine(line).compare(0, 7, "$PVRVer") != 0) return answer;
+      restarted = true;
+      return answer + "System Start\r\n";
+    });
+    sim.ClearReceived();
+    modal.ClearRecords();
+    ExpectPassword();
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughRestart());
+    ExpectSessionKept();
+    int prompts = 0;
+    for (const platform::ModalRecord& r : modal.Records()) prompts += r.kind == platform::ModalKind::Dialog ? 1 : 0;
+    EXPECT_EQ(prompts, 1) << "one prompt, the new session's";
+    int logins = 0;
+    for (const std::string& line : sim.ReceivedLines()) logins += line.find("$PVRUPD") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(modal.PendingAnswers(), 0u);
+    sim.SetAnswerEditor(nullptr);
+    Click(IDC_BTN_DISCONNECT);
   }
 }
 
