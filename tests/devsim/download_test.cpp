@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -213,6 +214,59 @@ TEST_F(DownloadTest, JsonDefinitionInThreeFramesAfterItsCsv) {
   EXPECT_EQ(m_dlg->m_tabInfo[0].strTitle, CString::FromUtf8("G\xC3\xA9n\xC3\xA9ral"));
   EXPECT_TRUE(m_dlg->m_bPortOpen);
   EXPECT_TRUE(MessageTexts().empty());
+}
+
+// The frames as devices number them, and frames sent twice: the definition is the same, every frame
+// asked for once, nothing said.
+TEST_F(DownloadTest, JsonFramesHoweverNumberedOrRepeatedMakeTheSameDefinition) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& line, const std::string& answer)> edit;
+  };
+  const auto twiceAt = [](const char* request) {
+    return [request](const std::string& line, const std::string& answer) {
+      return line.find(request) != std::string::npos ? answer + answer : answer;
+    };
+  };
+  const Case cases[] = {
+      {"numbers with leading zeros",
+       [](const std::string&, const std::string& answer) {
+         std::string out = answer;
+         const size_t at = out.find("JsonPk;");
+         if (at != std::string::npos) out.insert(at + 7, "00");
+         return out;
+       }},
+      {"the first frame twice", twiceAt("$ReqJsonPk;No;1")},
+      {"the last frame twice", twiceAt("$ReqJsonPk;No;3")},
+  };
+  const std::string json =
+      "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+      "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
+      "{\"Report\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"RPT\"}]}]},"
+      "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
+  struct EditorOff {
+    devsim::DeviceSimulator& sim;
+    ~EditorOff() { sim.SetAnswerEditor(nullptr); }
+  } editorOff{sim};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(m_dlg->m_strModuleDir.ToUtf8() + "JsonParam.json");
+    const size_t before = RequestsLike("AT^$ReqJsonPk").size();
+    server.ServeJson("1,ID,Identifier", json, 3);
+    sim.SetAnswerEditor(c.edit);
+    ConnectAs("VR600", "2.1", 1);
+    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bJsonDownload; })) << LogText();
+    Run(6000);  // past the download's quiet time: nothing is owed
+    const std::vector<std::string> requests = RequestsLike("AT^$ReqJsonPk");
+    EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<long>(std::min(before, requests.size())), requests.end()),
+              (std::vector<std::string>{"AT^$ReqJsonPk;No;1", "AT^$ReqJsonPk;No;2", "AT^$ReqJsonPk;No;3"}));
+    EXPECT_EQ(Stored(L"JsonParam.json"), json);
+    EXPECT_TRUE(m_dlg->m_bPortOpen) << LogText();
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
+    sim.SetAnswerEditor(nullptr);
+    Click(IDC_BTN_DISCONNECT);
+    platform::ModalService::Instance().ClearRecords();
+  }
 }
 
 TEST_F(DownloadTest, ResendLimit) {

@@ -32,6 +32,7 @@ struct Step {
   std::string command;
   int prompts = 0;   // password prompts a session start brings
   bool open = false;  // the session starts with Open and a definition file
+  int restartPrompts = -1;  // password prompts with a restart at the step (-1: two sessions' worth)
 };
 
 struct FaultCase {
@@ -59,6 +60,13 @@ TEST_F(RoadTableTest, EveryStepOfEveryRoadTakesOnlyItsOwnAnswer) {
                                                                            {"EVT", Definition(Tab("Events", "EVT"))}}); },
        "$PVRSetLang"},
       {"login", [&] { Identify("VR600", "150", 0, 1); server.ServeXmlFile(twoTabs); }, "$PVRUPD", 1},
+      {"login: version", [&] { Identify("VR600", "150", 0, 1); server.ServeXmlFile(twoTabs); }, "$PVRVer", 1, false, 1},
+      {"JSON road with login: version", [&] { Identify("VR600", "2.1", 1, 1);
+                                              server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2); },
+       "$PVRVer", 1, false, 1},
+      {"JSON road with login: the login", [&] { Identify("VR600", "2.1", 1, 1);
+                                                server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2); },
+       "$PVRUPD", 1},
       {"status chain: first", [&] { Identify("VR835", "32", 0, 0, 1); }, "$PVRNTW"},
       {"status chain: second", [&] { Identify("VR835", "32", 0, 0, 1); }, "$PVRRPT"},
       {"single-file definition: its request", singleFile, "$PVRGetXml"},
@@ -96,12 +104,10 @@ TEST_F(RoadTableTest, EveryStepOfEveryRoadTakesOnlyItsOwnAnswer) {
 
   for (const Step& step : steps) {
     std::vector<CString> road;  // the tabs the road comes to without a fault
+    std::vector<std::string> got;  // what the device got without a fault
     for (const FaultCase& f : faultCases) {
       // In front of the version answer, another version answer is the answer to the version query.
       if (step.command == "$PVRVer" && f.line.compare(0, 8, "$PVR;Ver") == 0) continue;
-      // An XML packet carries no number: a packet of the sub-file before, sent again in front of the
-      // one asked for, cannot be told from it.
-      if (step.command == "$ReqXmlPk;1" && f.fault == devsim::Fault::Late) continue;
       SCOPED_TRACE(std::string(step.name) + ", " + f.name);
       m_dlg->m_listLog.ResetContent();
       modal.ClearRecords();
@@ -110,7 +116,8 @@ TEST_F(RoadTableTest, EveryStepOfEveryRoadTakesOnlyItsOwnAnswer) {
       step.arrange();
       faults.Set(step.command, f.fault, f.line);
       const bool restart = f.fault == devsim::Fault::Restart;
-      for (int i = 0; i < step.prompts * (restart ? 2 : 1); ++i) ExpectPassword();
+      const int prompts = restart ? (step.restartPrompts >= 0 ? step.restartPrompts : 2 * step.prompts) : step.prompts;
+      for (int i = 0; i < prompts; ++i) ExpectPassword();
       const bool ends = restart && step.open;  // a session of a definition file is not started again
       if (step.open) {
         modal.ExpectFileDialog(m_dlg->m_strModuleDir + L"Chosen_Param.xml");
@@ -137,9 +144,16 @@ TEST_F(RoadTableTest, EveryStepOfEveryRoadTakesOnlyItsOwnAnswer) {
           EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
           if (f.fault == devsim::Fault::None) {
             road = titles();
+            got = sim.ReceivedLines();
           } else {
             EXPECT_EQ(titles(), road) << "the same pages as without the fault";
+            // Only a restart makes the road go again: any other fault leaves the device with the
+            // same commands, none missing, none twice.
+            if (!restart) {
+              EXPECT_EQ(sim.ReceivedLines(), got) << "the device got the same commands";
+            }
           }
+          EXPECT_EQ(modal.PendingAnswers(), 0u) << "every password prompt expected opened";
           if (!step.open) {
             EXPECT_EQ(ReadyCommands(), restart ? 2 : 1) << "one session (two after a restart)";
           }

@@ -11,6 +11,7 @@
 #include "deadlines_fixture.h"
 #include "gui/dlg/settingdlg.h"
 #include "resources/settingresource.h"
+#include "session_end.h"
 
 namespace unasked_lines_test {
 
@@ -362,6 +363,116 @@ TEST_F(UnaskedLinesTest, ARestartWhileThePasswordPromptIsOpenSendsItsPasswordNow
   EXPECT_FALSE(LogHas(L"Error")) << LogText();
   EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
   ExpectUsable();
+}
+
+// The password prompt is cancelled, or the session ends while it is open (Disconnect, unplug,
+// closing the window), on either road: the password typed then goes nowhere, nothing of the
+// road is owed afterwards, and but for a closed window Connect is the user's again.
+TEST_F(UnaskedLinesTest, ThePasswordPromptCancelledOrItsSessionEndedSendsNothing) {
+  using testsupport::SessionEnd;
+  struct Case {
+    const char* what;
+    bool json;
+    bool cancel;
+    SessionEnd how;
+  };
+  const Case cases[] = {
+      {"cancelled, XML road", false, true, SessionEnd::Disconnect},
+      {"cancelled, JSON road", true, true, SessionEnd::Disconnect},
+      {"Disconnect, XML road", false, false, SessionEnd::Disconnect},
+      {"Disconnect, JSON road", true, false, SessionEnd::Disconnect},
+      {"unplug, JSON road", true, false, SessionEnd::Unplug},
+      {"unplug, XML road", false, false, SessionEnd::Unplug},
+      {"closing the window, XML road", false, false, SessionEnd::CloseWindow},
+  };
+  platform::ModalService& modal = platform::ModalService::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!sim.IsRunning()) {
+      ASSERT_TRUE(sim.Start()) << sim.LastError();
+    }
+    ASSERT_TRUE(testsupport::WaitForPortListed(m_dlg.get(), sim));
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = c.json ? "2.1" : "150";
+    id.json = c.json ? 1 : 0;
+    id.login = 1;
+    tracker.SetIdentity(id);
+    if (c.json) server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2);
+    else server.ServeXmlFile(kDefinition);
+    sim.ClearReceived();
+    m_dlg->m_listLog.ResetContent();
+    modal.ClearRecords();
+    bool opened = false;
+    modal.ExpectDialog(
+        [&](CDialog& d) {
+          opened = true;
+          if (c.cancel) return IDCANCEL;
+          testsupport::EndSessionUnderPage(c.how, m_dlg.get(), sim, nullptr);
+          EXPECT_TRUE(platform::PumpUntil([&] { return !m_dlg->m_bPortOpen; }, 10000)) << "the session ended";
+          d.SetDlgItemText(1065, L"1111");
+          d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+          return IDCANCEL;  // not reached: the OK handler ends the prompt
+        },
+        146);
+    Connect();
+    ASSERT_TRUE(Drive([&] { return opened && !m_dlg->m_bPortOpen; }, 10, kMessageWaitMs)) << LogText();
+    Run(2 * CBrelvanoDlg::kStepDeadlineMs);
+    EXPECT_FALSE(m_dlg->m_bPortOpen);
+    EXPECT_FALSE(Received("$PVRUPD")) << "a password went out";
+    EXPECT_FALSE(LogHas(L"did not answer")) << LogText();
+    EXPECT_FALSE(m_dlg->m_bBusy) << "no wait cursor";
+    EXPECT_EQ(modal.PendingAnswers(), 0u);
+    if (c.how == SessionEnd::CloseWindow) break;
+    EXPECT_TRUE(m_dlg->m_btnConnect.IsWindowEnabled()) << "Connect is the user's";
+    if (c.cancel) {
+      EXPECT_TRUE(m_dlg->m_deviceInfo.strModel.IsEmpty()) << "the device's identity went with its session";
+    }
+  }
+}
+
+// The device starts again right after its version answer, in the same delivery: the prompt the
+// answer called for belongs to the ended session and never opens; the new session asks once, logs
+// in once and loads its definition.
+TEST_F(UnaskedLinesTest, ARestartBehindTheVersionAnswerOpensOnlyTheNewSessionsPrompt) {
+  struct EditorOff {
+    devsim::DeviceSimulator& sim;
+    ~EditorOff() { sim.SetAnswerEditor(nullptr); }
+  } editorOff{sim};
+  platform::ModalService& modal = platform::ModalService::Instance();
+  for (const RestartRoad& c : kRestartRoads) {
+    SCOPED_TRACE(c.road);
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = c.version;
+    id.json = c.json;
+    id.login = 1;
+    tracker.SetIdentity(id);
+    if (c.json) server.ServeJson("1,ID,Identifier", sessiontest::kTwoPageJson, 2);
+    else server.ServeXmlFile(kDefinition);
+    std::mutex mutex;
+    bool restarted = false;
+    sim.SetAnswerEditor([&](const std::string& line, const std::string& answer) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (restarted || devsim::BareCommandLine(line).compare(0, 7, "$PVRVer") != 0) return answer;
+      restarted = true;
+      return answer + "System Start\r\n";
+    });
+    sim.ClearReceived();
+    modal.ClearRecords();
+    ExpectPassword();
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughRestart());
+    ExpectSessionKept();
+    int prompts = 0;
+    for (const platform::ModalRecord& r : modal.Records()) prompts += r.kind == platform::ModalKind::Dialog ? 1 : 0;
+    EXPECT_EQ(prompts, 1) << "one prompt, the new session's";
+    int logins = 0;
+    for (const std::string& line : sim.ReceivedLines()) logins += line.find("$PVRUPD") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(modal.PendingAnswers(), 0u);
+    sim.SetAnswerEditor(nullptr);
+    Click(IDC_BTN_DISCONNECT);
+  }
 }
 
 }  // namespace unasked_lines_test

@@ -119,6 +119,18 @@ BOOL CBrelvanoDlg::TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, const wc
       break;
   }
   const std::string packet = assembly.ClosedPacket();
+  // A sub-file's packets must fill its announced size exactly, the last one flagged. The packet kept
+  // before, sent again (a late answer) where it does not fit, answers nothing asked and is dropped:
+  // what came after it in the delivery (the asked packet, often) is taken as if it came alone.
+  const unsigned length = m_wPacketLength;
+  const BOOL fits = m_nXmlReceived + static_cast<int>(length) <= m_nXmlSize &&
+                    m_bLastPacket == (m_nXmlReceived + static_cast<int>(length) == m_nXmlSize);
+  if (!IsSingleFileDownload() && !fits && packet == m_lastKeptPacket) {
+    TRACE(L"unasked: the XML packet kept before, again\n");
+    const unsigned rest = std::min(m_nDeliveryRest, nCount);
+    m_nDeliveryRest = 0;
+    return rest > 0 ? TakeXmlDelivery(pBytes + (nCount - rest), rest, strTooLong) : FALSE;
+  }
   if (m_bQuietResendOut) {
     if (packet == m_lastKeptPacket) {
       // The answer to the quiet watch's resend repeats the packet kept before: the device never
@@ -253,7 +265,11 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
   // Field 3 is the frame's number: a frame other than the one asked for (a late or repeated one)
   // answers nothing that is out and is dropped; the wait for the asked frame goes on.
   const std::string number = assembly.WholeFrameNumber();
-  if (!number.empty() && number != std::to_string(m_nPacket + 1)) {
+  // Read as a number ("02" is frame 2); a field that is no number names no frame and is passed.
+  const bool numbered = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+  const size_t digits = number.find_first_not_of('0');
+  const std::string value = digits == std::string::npos ? std::string("0") : number.substr(digits);
+  if (numbered && value != std::to_string(m_nPacket + 1)) {
     TRACE(L"unasked: JSON frame %s\n", CString::FromUtf8(number).GetString());
     const std::string after = assembly.DropWholeFrame();
     // What came after it (the asked frame, often) is taken as if it came alone.

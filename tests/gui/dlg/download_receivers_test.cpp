@@ -117,6 +117,8 @@ TEST_F(DownloadReceiversTest, JsonFramesAndTheirChecksums) {
       {"the eight-digit form of a high checksum", {stx + "$PVR;JsonPk;1;ffffffc3;\xC3" + etx}},
       {"the two-digit form of a high checksum", {stx + "$PVR;JsonPk;1;c3;\xC3" + etx}},
       {"a frame in short pieces", {stx + "$PV", "R;Js", "onPk;1;06;", "{", "}" + etx}},
+      {"a number with leading zeros", {stx + "$PVR;JsonPk;001;06;{}" + etx}},
+      {"a frame of another number before the asked one", {stx + "$PVR;JsonPk;2;06;{}" + etx + stx + "$PVR;JsonPk;1;06;{}" + etx}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
