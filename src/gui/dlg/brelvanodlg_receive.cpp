@@ -307,13 +307,17 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   if (HandleSystemStart(strLine)) return;
 
   CString upper = SafeMakeUpper(strLine);
-  // The values a write's answer echoes are those of the write it answers.
+  // The values a write's answer echoes are those of the write it answers. On the "$" set, the answer
+  // of an awaited page or geofence write, refusals included, goes to the set's own parser: the
+  // write it answers ends with it.
   brelvano::AwaitedStep answered;
-  const CString sentBody = FindAnsweredWrite(strLine, &answered) ? answered.sent.body : m_strCmdBody;
+  const bool answersWrite = FindAnsweredWrite(strLine, &answered) != FALSE;
+  const CString sentBody = answersWrite ? answered.sent.body : m_strCmdBody;
   if (upper.Find(L"$PVR") < 0 &&
       ((m_bUpProtocol && ContainsAny(upper, {L"RRE", L"RPR", L"USP", L"ESN_RD", L"RES", L"ERR", L"MAP_POS"})) ||
-       ContainsAny(SafeMakeUpper(brelvano::SetReplyWords(strLine, sentBody, FramingSeparator())),
-                   {L"LOCK", L"INVALID", L"NO MATCH"}))) {
+       (!(answersWrite && !m_bUpProtocol) &&
+        ContainsAny(SafeMakeUpper(brelvano::SetReplyWords(strLine, sentBody, FramingSeparator())),
+                    {L"LOCK", L"INVALID", L"NO MATCH"})))) {
     ParseNumberedReply(strLine);
     return;
   }
