@@ -384,3 +384,47 @@ TEST_F(UnaskedLinesTest, AFramedCommandsAnswerAppliesItsValuesToTheTabOfItsHeade
 }
 
 }  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// A page SEND answered after a geofence line went out: the page's choice boxes take the values the
+// SEND carried, as for any page; only a geofence or BLE group's own command keeps its boxes' texts.
+TEST_F(UnaskedLinesTest, APageAnswerAfterAGeofenceLineSetsThePagesChoices) {
+  const std::string definition =
+      "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n"
+      "<grp id=\"1\" title=\"General\" hdr=\"GEN\">\r\n"
+      "<item fid=\"Mode\" type=\"edit_number\" ID=\"1\" curr=\"0\"/>\r\n"
+      "<item fid=\"APN\" type=\"edit\" ID=\"2\" max=\"20\" curr=\"web\"/>\r\n"
+      "</grp>\r\n"
+      "<grp id=\"1\" title=\"Report\" hdr=\"RPT\">\r\n"
+      "<item fid=\"Period\" type=\"edit_number\" ID=\"1\" curr=\"60\"/>\r\n"
+      "<item fid=\"Unit\" type=\"combo\" ID=\"2\" num=\"2\" curr=\"Sec\"><ele>Sec</ele><ele>Min</ele></item>\r\n"
+      "</grp>\r\n"
+      "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">\r\n"
+      "<item fid=\"Geo ID\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>\r\n"
+      "<item fid=\"Radius\" type=\"edit\" curr=\"\"/>\r\n"
+      "</grp>\r\n"
+      "</brelvano>\r\n";
+  server.ServeXmlFile(definition);
+  ConnectAs("VR600", "150");
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && Shown(1) != nullptr; }, 10))
+      << LogText();
+  ASSERT_EQ(m_dlg->m_geoGroup.strHdr, CString(L"CGF"));
+  HoldAnswers();
+  SelectTab(TabTitled(L"Report"));
+  ASSERT_TRUE(Drive([&] { return Shown(1) != nullptr && Shown(1)->strFid == L"Unit"; }, 10));
+  auto* unit = dynamic_cast<CComboBox*>(Shown(1)->pValueWnd);
+  ASSERT_NE(unit, nullptr);
+  unit->SetCurSel(1);
+  PressSend();
+  ASSERT_TRUE(Drive([&] { return Received("$TRPT;60;1"); }, 10)) << LogText();
+  // A geofence line goes out before the device answers the page.
+  CString geofence = L"CGF;1;500";
+  m_dlg->SendMessage(WM_SEND_FRAMED_COMMAND, 0, reinterpret_cast<LPARAM>(&geofence));
+  ASSERT_TRUE(Drive([&] { return Received("$TCGF;1;500"); }, 10));
+  ASSERT_TRUE(sim.Send("$TRPT;Res;60;1\r\n"));
+  EXPECT_TRUE(Drive([&] { return HeldOn(L"RPT", 1) == L"Min"; }, 10))
+      << "the page's choice is applied, got " << HeldOn(L"RPT", 1).ToUtf8() << "\n" << LogText();
+}
+
+}  // namespace unasked_lines_test
