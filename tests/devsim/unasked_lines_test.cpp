@@ -428,3 +428,28 @@ TEST_F(UnaskedLinesTest, APageAnswerAfterAGeofenceLineSetsThePagesChoices) {
 }
 
 }  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// Two SENDs of the same page with other values, answered in the other order (the second first):
+// each answer applies the values it echoes, so the page ends with what the device answered last.
+TEST_F(UnaskedLinesTest, TwoSendsOfOnePageAnsweredInTheOtherOrderEndWithTheLastAnswered) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  Send(L"first.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;first.net;30"); }, 10));
+  Send(L"second.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;second.net;30"); }, 10));
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;second.net;30\r\n"));
+  ASSERT_TRUE(Drive([&] { return Held(1) == L"second.net"; }, 10))
+      << "the answer echoing the second SEND applies it, got " << Held(1).ToUtf8() << "\n" << LogText();
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;first.net;30\r\n"));
+  ASSERT_TRUE(Drive([&] { return Held(1) == L"first.net"; }, 10))
+      << "the device kept the first, answered last, got " << Held(1).ToUtf8() << "\n" << LogText();
+  EXPECT_FALSE(m_dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::PageWrite)) << "both SENDs answered";
+  Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+  EXPECT_FALSE(LogHas(L"Error")) << LogText();
+  ExpectUsable();
+}
+
+}  // namespace unasked_lines_test
