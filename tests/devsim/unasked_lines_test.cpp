@@ -453,3 +453,28 @@ TEST_F(UnaskedLinesTest, TwoSendsOfOnePageAnsweredInTheOtherOrderEndWithTheLastA
 }
 
 }  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// A page SEND the device refuses, with any of its refusal words: the refusal is shown, the value is
+// not taken, and the SEND is answered (no "did not answer" at its deadline).
+TEST_F(UnaskedLinesTest, APageSendRefusedWithAnyRefusalWordIsAnswered) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  for (const char* word : {"ERROR", "INVALID", "LOCK", "NO MATCH FIELD COUNT"}) {
+    SCOPED_TRACE(word);
+    m_dlg->m_listLog.ResetContent();
+    Send(L"refused.net");
+    ASSERT_TRUE(Drive([&] { return m_dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::PageWrite); }, 10));
+    const std::string answer = std::string("$TGEN;Res;") + word;
+    ASSERT_TRUE(sim.Send(answer + "\r\n"));
+    ASSERT_TRUE(Drive([&] { return LogHas(CString::FromUtf8(answer)); }, 10)) << LogText();
+    EXPECT_FALSE(m_dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::PageWrite)) << "the SEND is answered";
+    EXPECT_EQ(Held(1), CString(L"web")) << "the refused value is not taken";
+    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+    EXPECT_FALSE(LogHas(L"did not answer")) << LogText();
+  }
+  ExpectUsable();
+}
+
+}  // namespace unasked_lines_test
