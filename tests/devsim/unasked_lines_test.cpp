@@ -478,3 +478,28 @@ TEST_F(UnaskedLinesTest, APageSendRefusedWithAnyRefusalWordIsAnswered) {
 }
 
 }  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// A page's answer that comes in a delivery of its own after a command was typed, before that
+// command's echo: it answers the page (its value is taken); the echo that follows is still not shown.
+TEST_F(UnaskedLinesTest, AnAnswerInADeliveryBeforeATypedCommandsEchoReachesItsRequest) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  sim.AddFirstHandler([](const std::string& line, devsim::Responder&) { return devsim::BareCommandLine(line) == "$PVRMARK"; });
+  Send(L"ahead.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;ahead.net;30"); }, 10));
+  Type(L"$PVRMARK");
+  ASSERT_TRUE(Drive([&] { return Received("$PVRMARK"); }, 10));
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;ahead.net;30\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"$TGEN;Res;0;ahead.net;30"); }, 10)) << LogText();
+  EXPECT_EQ(Held(1), CString(L"ahead.net")) << "the page's answer was taken\n" << LogText();
+  ASSERT_TRUE(sim.Send("$PVRMARK\r\nMARK ANSWER\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"MARK ANSWER"); }, 10)) << LogText();
+  EXPECT_EQ(LogCount(L"$PVRMARK"), 1) << "the command as sent, not its echo\n" << LogText();
+  Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+  EXPECT_FALSE(LogHas(L"Error")) << LogText();
+  ExpectUsable();
+}
+
+}  // namespace unasked_lines_test
