@@ -503,3 +503,26 @@ TEST_F(UnaskedLinesTest, AnAnswerInADeliveryBeforeATypedCommandsEchoReachesItsRe
 }
 
 }  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// A page SEND cut by a restart of the device, whose answer comes once the new session has loaded its
+// definition again: it answers nothing of the new session and changes no value.
+TEST_F(UnaskedLinesTest, AnAnswerOfTheSessionBeforeARestartChangesNoValue) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  Send(L"old.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;old.net;30"); }, 10));
+  const unsigned generation = m_dlg->m_nModelGeneration;
+  ASSERT_TRUE(sim.Send("System Start\r\n"));
+  ASSERT_TRUE(Drive([&] { return m_dlg->m_nModelGeneration != generation && Loaded(2) && !m_dlg->m_bXmlDownload &&
+                                 !m_dlg->m_bBusy && Shown(1) != nullptr; }, 10, kMessageWaitMs))
+      << LogText();
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;old.net;30\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"$TGEN;Res;0;old.net;30"); }, 10)) << LogText();
+  EXPECT_EQ(Held(1), CString(L"web")) << LogText();
+  EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"web"));
+  ExpectUsable();
+}
+
+}  // namespace unasked_lines_test
