@@ -806,8 +806,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void AwaitDeviceStep(DeviceStep step, const CString& strRequest, const brelvano::SentRequest& sent);
   // The framed command composed last (header, body, tab), as a write's step carries it.
   brelvano::SentRequest ComposedRequest() const;
-  // The oldest page or geofence write awaited that the ";Res" line answers (by its header word);
-  // FALSE when the line answers none of them.
+  // The oldest page or geofence write awaited that the ";Res" line answers (by its header word), or
+  // the oldest page write of that header whose values the line echoes; FALSE when it answers none.
   BOOL FindAnsweredWrite(const CString& strLine, brelvano::AwaitedStep* pStep) const;
   // The tab a composed request is applied to: its own, found by its header; -1 in another model.
   int SentRequestTab(const brelvano::SentRequest& sent) const;
