@@ -278,6 +278,36 @@ TEST_F(GeofenceUserTest, ReadAddEditAndDeleteGeofencesOnTheDevice) {
   EXPECT_EQ(geo.UsedIds(), (std::vector<int>{1, 2}));
 }
 
+// A geofence line the device refuses, with any of its refusal words, is answered: the log names
+// the geofence the device kept as it was, the table keeps it, and the line is no longer awaited.
+TEST_F(GeofenceUserTest, AGeofenceLineRefusedWithAnyRefusalWordIsAnswered) {
+  sim.AddFirstHandler([&](const std::string& line, devsim::Responder&) {
+    return devsim::BareCommandLine(line).compare(0, 6, "$TCGF;") == 0;
+  });
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
+  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));
+  const CString kept = dlg->m_geofenceTable[0].strRadius;
+  for (const char* word : {"ERROR", "INVALID", "LOCK", "NO MATCH FIELD COUNT"}) {
+    SCOPED_TRACE(word);
+    dlg->m_listLog.ResetContent();
+    GEOFENCE_INFO refused = dlg->m_geofenceTable[0];
+    refused.strRadius = L"999";
+    const size_t before = sim.ReceivedLines().size();
+    ASSERT_TRUE(Page()->SendRecord(&refused));
+    ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() > before; }, kTimeoutMs));
+    ASSERT_TRUE(dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::GeofenceWrite));
+    ASSERT_TRUE(sim.Send(std::string("$T;RES;CGF;") + word + "\r\n"));
+    auto named = [&] {
+      for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+        if (dlg->m_listLog.GetText(i).Find(L"Geofence 1 was not written") >= 0) return true;
+      return false;
+    };
+    EXPECT_TRUE(platform::PumpUntil(named, kTimeoutMs)) << "the refusal is said";
+    EXPECT_FALSE(dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::GeofenceWrite)) << "the line is answered";
+    EXPECT_EQ(dlg->m_geofenceTable[0].strRadius, kept) << "the table keeps what the device kept";
+  }
+}
+
 // The page's status lines stay when the user enters the geofence tab again.
 // Two geofence lines go out before the device answers either: each answer stores the geofence of
 // the line it answers, with that line's values, in the table and on the page.

@@ -576,3 +576,145 @@ TEST_F(UnaskedLinesTest, AFramedCommandsAnswerAppliesItsValuesToTheTabOfItsHeade
 }
 
 }  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// A page SEND answered after a geofence line went out: the page's choice boxes take the values the
+// SEND carried, as for any page; only a geofence or BLE group's own command keeps its boxes' texts.
+TEST_F(UnaskedLinesTest, APageAnswerAfterAGeofenceLineSetsThePagesChoices) {
+  const std::string definition =
+      "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\">\r\n"
+      "<grp id=\"1\" title=\"General\" hdr=\"GEN\">\r\n"
+      "<item fid=\"Mode\" type=\"edit_number\" ID=\"1\" curr=\"0\"/>\r\n"
+      "<item fid=\"APN\" type=\"edit\" ID=\"2\" max=\"20\" curr=\"web\"/>\r\n"
+      "</grp>\r\n"
+      "<grp id=\"1\" title=\"Report\" hdr=\"RPT\">\r\n"
+      "<item fid=\"Period\" type=\"edit_number\" ID=\"1\" curr=\"60\"/>\r\n"
+      "<item fid=\"Unit\" type=\"combo\" ID=\"2\" num=\"2\" curr=\"Sec\"><ele>Sec</ele><ele>Min</ele></item>\r\n"
+      "</grp>\r\n"
+      "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">\r\n"
+      "<item fid=\"Geo ID\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>\r\n"
+      "<item fid=\"Radius\" type=\"edit\" curr=\"\"/>\r\n"
+      "</grp>\r\n"
+      "</brelvano>\r\n";
+  server.ServeXmlFile(definition);
+  ConnectAs("VR600", "150");
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && Shown(1) != nullptr; }, 10))
+      << LogText();
+  ASSERT_EQ(m_dlg->m_geoGroup.strHdr, CString(L"CGF"));
+  HoldAnswers();
+  SelectTab(TabTitled(L"Report"));
+  ASSERT_TRUE(Drive([&] { return Shown(1) != nullptr && Shown(1)->strFid == L"Unit"; }, 10));
+  auto* unit = dynamic_cast<CComboBox*>(Shown(1)->pValueWnd);
+  ASSERT_NE(unit, nullptr);
+  unit->SetCurSel(1);
+  PressSend();
+  ASSERT_TRUE(Drive([&] { return Received("$TRPT;60;1"); }, 10)) << LogText();
+  // A geofence line goes out before the device answers the page.
+  CString geofence = L"CGF;1;500";
+  m_dlg->SendMessage(WM_SEND_FRAMED_COMMAND, 0, reinterpret_cast<LPARAM>(&geofence));
+  ASSERT_TRUE(Drive([&] { return Received("$TCGF;1;500"); }, 10));
+  ASSERT_TRUE(sim.Send("$TRPT;Res;60;1\r\n"));
+  EXPECT_TRUE(Drive([&] { return HeldOn(L"RPT", 1) == L"Min"; }, 10))
+      << "the page's choice is applied, got " << HeldOn(L"RPT", 1).ToUtf8() << "\n" << LogText();
+}
+
+}  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// Two SENDs of the same page with other values, answered in the other order (the second first):
+// each answer applies the values it echoes, so the page ends with what the device answered last.
+TEST_F(UnaskedLinesTest, TwoSendsOfOnePageAnsweredInTheOtherOrderEndWithTheLastAnswered) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  Send(L"first.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;first.net;30"); }, 10));
+  Send(L"second.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;second.net;30"); }, 10));
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;second.net;30\r\n"));
+  ASSERT_TRUE(Drive([&] { return Held(1) == L"second.net"; }, 10))
+      << "the answer echoing the second SEND applies it, got " << Held(1).ToUtf8() << "\n" << LogText();
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;first.net;30\r\n"));
+  ASSERT_TRUE(Drive([&] { return Held(1) == L"first.net"; }, 10))
+      << "the device kept the first, answered last, got " << Held(1).ToUtf8() << "\n" << LogText();
+  EXPECT_FALSE(m_dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::PageWrite)) << "both SENDs answered";
+  Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+  EXPECT_FALSE(LogHas(L"Error")) << LogText();
+  ExpectUsable();
+}
+
+}  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// A page SEND the device refuses, with any of its refusal words: the refusal is shown, the value is
+// not taken, and the SEND is answered (no "did not answer" at its deadline).
+TEST_F(UnaskedLinesTest, APageSendRefusedWithAnyRefusalWordIsAnswered) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  for (const char* word : {"ERROR", "INVALID", "LOCK", "NO MATCH FIELD COUNT"}) {
+    SCOPED_TRACE(word);
+    m_dlg->m_listLog.ResetContent();
+    Send(L"refused.net");
+    ASSERT_TRUE(Drive([&] { return m_dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::PageWrite); }, 10));
+    const std::string answer = std::string("$TGEN;Res;") + word;
+    ASSERT_TRUE(sim.Send(answer + "\r\n"));
+    ASSERT_TRUE(Drive([&] { return LogHas(CString::FromUtf8(answer)); }, 10)) << LogText();
+    EXPECT_FALSE(m_dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::PageWrite)) << "the SEND is answered";
+    EXPECT_EQ(Held(1), CString(L"web")) << "the refused value is not taken";
+    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+    EXPECT_FALSE(LogHas(L"did not answer")) << LogText();
+  }
+  ExpectUsable();
+}
+
+}  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// A page's answer that comes in a delivery of its own after a command was typed, before that
+// command's echo: it answers the page (its value is taken); the echo that follows is still not shown.
+TEST_F(UnaskedLinesTest, AnAnswerInADeliveryBeforeATypedCommandsEchoReachesItsRequest) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  sim.AddFirstHandler([](const std::string& line, devsim::Responder&) { return devsim::BareCommandLine(line) == "$PVRMARK"; });
+  Send(L"ahead.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;ahead.net;30"); }, 10));
+  Type(L"$PVRMARK");
+  ASSERT_TRUE(Drive([&] { return Received("$PVRMARK"); }, 10));
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;ahead.net;30\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"$TGEN;Res;0;ahead.net;30"); }, 10)) << LogText();
+  EXPECT_EQ(Held(1), CString(L"ahead.net")) << "the page's answer was taken\n" << LogText();
+  ASSERT_TRUE(sim.Send("$PVRMARK\r\nMARK ANSWER\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"MARK ANSWER"); }, 10)) << LogText();
+  EXPECT_EQ(LogCount(L"$PVRMARK"), 1) << "the command as sent, not its echo\n" << LogText();
+  Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+  EXPECT_FALSE(LogHas(L"Error")) << LogText();
+  ExpectUsable();
+}
+
+}  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// A page SEND cut by a restart of the device, whose answer comes once the new session has loaded its
+// definition again: it answers nothing of the new session and changes no value.
+TEST_F(UnaskedLinesTest, AnAnswerOfTheSessionBeforeARestartChangesNoValue) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  Send(L"old.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;old.net;30"); }, 10));
+  const unsigned generation = m_dlg->m_nModelGeneration;
+  ASSERT_TRUE(sim.Send("System Start\r\n"));
+  ASSERT_TRUE(Drive([&] { return m_dlg->m_nModelGeneration != generation && Loaded(2) && !m_dlg->m_bXmlDownload &&
+                                 !m_dlg->m_bBusy && Shown(1) != nullptr; }, 10, kMessageWaitMs))
+      << LogText();
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;old.net;30\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"$TGEN;Res;0;old.net;30"); }, 10)) << LogText();
+  EXPECT_EQ(Held(1), CString(L"web")) << LogText();
+  EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"web"));
+  ExpectUsable();
+}
+
+}  // namespace unasked_lines_test

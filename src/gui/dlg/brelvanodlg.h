@@ -814,8 +814,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void AwaitDeviceStep(DeviceStep step, const CString& strRequest, const brelvano::SentRequest& sent);
   // The framed command composed last (header, body, tab), as a write's step carries it.
   brelvano::SentRequest ComposedRequest() const;
-  // The oldest page or geofence write awaited that the ";Res" line answers (by its header word);
-  // FALSE when the line answers none of them.
+  // The oldest page or geofence write awaited that the ";Res" line answers (by its header word), or
+  // the oldest page write of that header whose values the line echoes; FALSE when it answers none.
   BOOL FindAnsweredWrite(const CString& strLine, brelvano::AwaitedStep* pStep) const;
   // The tab a composed request is applied to: its own, found by its header; -1 in another model.
   int SentRequestTab(const brelvano::SentRequest& sent) const;
@@ -1064,10 +1064,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // line. ApplyValuesToTab writes a sent command body (fields at the definition's separator) into
   // the tab's parameters, field k into the k-th parameter that carries a field (the page's field
   // list); parameters beyond the body's fields keep their values. ApplyFieldsToTab writes the
-  // fields of a composed command, each into the parameter it was composed from.
+  // fields of a composed command, each into the parameter it was composed from. strHeader is the
+  // header word of the command applied (a geofence or BLE group's keeps its combo boxes' texts).
   BOOL ParseSetReply(const CString& line);
-  void ApplyValuesToTab(const CString& values, int nTab);
-  void ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab);
+  void ApplyValuesToTab(const CString& values, int nTab, const CString& strHeader);
+  void ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab, const CString& strHeader);
   // The field list of the page command that went out last, with the header word, body and tab it
   // was framed for (a list of another command is never applied).
   brelvano::CommandFields& m_cmdFields = m_session.State().request.fields;

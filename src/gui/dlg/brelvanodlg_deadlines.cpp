@@ -81,16 +81,25 @@ brelvano::SentRequest CBrelvanoDlg::ComposedRequest() const {
 
 BOOL CBrelvanoDlg::FindAnsweredWrite(const CString& strLine, brelvano::AwaitedStep* pStep) const {
   const CString& s = m_defHeader.strS;
+  // The oldest write the line answers; a page's write whose values the line echoes before it (two
+  // SENDs of one page answered in the other order).
+  const brelvano::AwaitedStep* found = nullptr;
   for (const brelvano::AwaitedStep& w : m_awaitedSteps.Steps()) {
     if (w.sent.header.IsEmpty() || w.sent.modelGeneration != m_nModelGeneration) continue;
+    const bool page = w.step == DeviceStep::PageWrite && strLine.Find(s + w.sent.header + L";Res") >= 0;
     const bool answers =
-        (w.step == DeviceStep::PageWrite && strLine.Find(s + w.sent.header + L";Res") >= 0) ||
+        page ||
         (w.step == DeviceStep::GeofenceWrite && w.sent.header == m_geoGroup.strHdr && IsCircleGeofenceReply(strLine));
     if (!answers) continue;
-    if (pStep != nullptr) *pStep = w;
-    return TRUE;
+    if (found == nullptr) found = &w;
+    if (page && brelvano::EchoesSetBody(strLine, w.sent.body, FramingSeparator())) {
+      found = &w;
+      break;
+    }
   }
-  return FALSE;
+  if (found == nullptr) return FALSE;
+  if (pStep != nullptr) *pStep = *found;
+  return TRUE;
 }
 
 int CBrelvanoDlg::SentRequestTab(const brelvano::SentRequest& sent) const {

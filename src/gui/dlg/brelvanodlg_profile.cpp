@@ -191,7 +191,7 @@ void CBrelvanoDlg::CheckProfileReply(const CString& strLine) {
     ParseCircleGeofenceReply(strLine);
   } else {
     // The values sent become the tab's values.
-    ApplyValuesToTab(m_strCmdBody, ProfileLineTab(header));
+    ApplyValuesToTab(m_strCmdBody, ProfileLineTab(header), m_strCmdHeader);
   }
   if (!bMoveOn) return;
   if (bLastAnswered) {

@@ -299,21 +299,27 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   bare.Remove(L'\r');
   bare.Remove(L'\n');
   const bool restart = bare.Find(L"System Start") >= 0 && bare != m_session.State().echo.Text();
+  // The answer of an awaited page or geofence write answers it whenever it comes, also while the
+  // echo of a command typed since is awaited.
+  brelvano::AwaitedStep answered;
+  const bool answersWrite = FindAnsweredWrite(strLine, &answered) != FALSE;
   bool echo = false;
-  if (!restart && m_session.State().echo.Take(strLine, &echo)) {
+  if (!restart && !answersWrite && m_session.State().echo.Take(strLine, &echo)) {
     if (!echo) AddLogLine(strLine, TRUE);
     return;
   }
   if (HandleSystemStart(strLine)) return;
 
   CString upper = SafeMakeUpper(strLine);
-  // The values a write's answer echoes are those of the write it answers.
-  brelvano::AwaitedStep answered;
-  const CString sentBody = FindAnsweredWrite(strLine, &answered) ? answered.sent.body : m_strCmdBody;
+  // The values a write's answer echoes are those of the write it answers. On the "$" set, the answer
+  // of an awaited page or geofence write, refusals included, goes to the set's own parser: the
+  // write it answers ends with it.
+  const CString sentBody = answersWrite ? answered.sent.body : m_strCmdBody;
   if (upper.Find(L"$PVR") < 0 &&
       ((m_bUpProtocol && ContainsAny(upper, {L"RRE", L"RPR", L"USP", L"ESN_RD", L"RES", L"ERR", L"MAP_POS"})) ||
-       ContainsAny(SafeMakeUpper(brelvano::SetReplyWords(strLine, sentBody, FramingSeparator())),
-                   {L"LOCK", L"INVALID", L"NO MATCH"}))) {
+       (!(answersWrite && !m_bUpProtocol) &&
+        ContainsAny(SafeMakeUpper(brelvano::SetReplyWords(strLine, sentBody, FramingSeparator())),
+                    {L"LOCK", L"INVALID", L"NO MATCH"})))) {
     ParseNumberedReply(strLine);
     return;
   }

@@ -131,20 +131,21 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   } else if (isAnswer && answered.step == DeviceStep::PageWrite) {
     // A page's SEND: the values it carried, applied to the tab it was composed for, whatever was
     // sent or shown since.
-    if (answered.sent.hasFields) ApplyFieldsToTab(answered.sent.fields, cmdTab);
-    else ApplyValuesToTab(cmdBody, cmdTab);
+    if (answered.sent.hasFields) ApplyFieldsToTab(answered.sent.fields, cmdTab, cmdHeader);
+    else ApplyValuesToTab(cmdBody, cmdTab, cmdHeader);
     EndAwaitedStep(DeviceStep::PageWrite, answered.request);
   } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0) {
     // The page's field list, when the command pending is the one it was composed for: applied to
     // the page it was sent from, whatever page the user chose meanwhile.
     if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody)
-      ApplyFieldsToTab(m_cmdFields, m_nCmdFieldsTab);
+      ApplyFieldsToTab(m_cmdFields, m_nCmdFieldsTab, m_strCmdHeader);
     else
       // Another command (one typed by hand): its values belong to the tab of its header word, not
       // to the page shown; a header no tab has changes no page.
       ApplyValuesToTab(m_strCmdBody, m_nCmdTab >= 0 && m_tabInfo[m_nCmdTab].strHdr == m_strCmdHeader
                                          ? m_nCmdTab
-                                         : ProfileLineTab(m_strCmdHeader));
+                                         : ProfileLineTab(m_strCmdHeader),
+                       m_strCmdHeader);
     EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
   }
   if (line.Find(s + L"APS;Res") >= 0 && cmdHeader == L"APS" && HasWindow(m_pSettingDlg)) {
@@ -166,7 +167,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   return TRUE;
 }
 
-void CBrelvanoDlg::ApplyValuesToTab(const CString& values, int nTab) {
+void CBrelvanoDlg::ApplyValuesToTab(const CString& values, int nTab, const CString& strHeader) {
   if (nTab < 0 || nTab >= m_nTabCount || nTab >= kMaxTabs || m_pParamLists == nullptr) return;
   // Field k of the body is the k-th parameter that carries a field, as the page composed it.
   std::vector<const PARAM_INFO*> params;
@@ -178,10 +179,10 @@ void CBrelvanoDlg::ApplyValuesToTab(const CString& values, int nTab) {
   brelvano::CommandFields fields;
   for (int k = 0; k < count && k < static_cast<int>(positions.size()); ++k)
     fields.push_back(brelvano::CommandField{positions[static_cast<size_t>(k)], GetField(values, k + 1, sep)});
-  ApplyFieldsToTab(fields, nTab);
+  ApplyFieldsToTab(fields, nTab, strHeader);
 }
 
-void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab) {
+void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab, const CString& strHeader) {
   if (nTab < 0 || nTab >= m_nTabCount || nTab >= kMaxTabs || m_pParamLists == nullptr) return;
   int idx = -1;
   CPtrList& list = m_pParamLists[nTab];
@@ -196,7 +197,7 @@ void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int n
         // A letter form by the definition's own name of the parameter, else the field's number.
         idx = brelvano::ComboFieldValue(*p, v, m_defHeader.strS, brelvano::LetterFormNamesOf(m_language));
         if (idx < 0) idx = 0;
-        if (m_strCmdHeader == m_geoGroup.strHdr || m_strCmdHeader == m_bleGroup.strHdr) break;
+        if (strHeader == m_geoGroup.strHdr || strHeader == m_bleGroup.strHdr) break;
         for (int o = 0; o < p->nOptions && p->pOptions != nullptr; ++o) {
           if (p->pOptions[o].nValue == idx) p->strValue = p->pOptions[o].strText;
         }

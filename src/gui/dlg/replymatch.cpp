@@ -164,6 +164,25 @@ CString SetReplyWords(const CString& line, const CString& sentBody, wchar_t sep)
   return words;
 }
 
+bool EchoesSetBody(const CString& line, const CString& sentBody, wchar_t sep) {
+  if (sentBody.IsEmpty()) return false;
+  const auto kept = [](CString v) {
+    v.Trim();
+    v.MakeLower();
+    return v;
+  };
+  const std::vector<CString> fields = replymatch::SplitFields(line, sep);
+  const std::vector<CString> sent = replymatch::SplitFields(sentBody, sep);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (kept(fields[i]) != L"res") continue;
+    if (fields.size() - i - 1 != sent.size()) return false;
+    for (size_t k = 0; k < sent.size(); ++k)
+      if (kept(fields[i + 1 + k]) != kept(sent[k])) return false;
+    return true;
+  }
+  return false;
+}
+
 bool IsSetRefusal(const CString& line, const CString& sentBody, wchar_t sep) {
   CString lower = SetReplyWords(line, sentBody, sep);
   lower.MakeLower();

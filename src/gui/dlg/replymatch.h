@@ -94,6 +94,9 @@ bool AnswersStatusRequest(const CString& line, const CString& request);
 CString SetReplyWords(const CString& line, const CString& sentBody, wchar_t sep);
 // Whether a ";Res" answer refuses the command whose body was sentBody: it holds "error",
 // "invalid", "no match field count", "err" or "lock" (any letter case) outside the echoed values.
+// TRUE when the fields after the ";Res" field of a "$" set answer are the sent body's fields, as the
+// device keeps them (letter case and spaces around a value aside).
+bool EchoesSetBody(const CString& line, const CString& sentBody, wchar_t sep);
 bool IsSetRefusal(const CString& line, const CString& sentBody, wchar_t sep);
 
 }  // namespace brelvano

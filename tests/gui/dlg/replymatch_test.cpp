@@ -100,6 +100,28 @@ TEST(ReplyMatchTest, RefusalWordsAreLookedForOutsideTheEchoedValues) {
 
 // Two SENDs of one page before either answer are two writes, each with the request as composed;
 // the oldest is answered first. The same command sent again keeps one entry.
+// An answer echoes a body when the fields after "Res" are the body's, as the device keeps them.
+TEST(ReplyMatchTest, AnAnswerEchoesABodyFieldForField) {
+  struct Case {
+    const wchar_t* line;
+    const wchar_t* body;
+    bool echoes;
+  };
+  const Case cases[] = {
+      {L"$TGEN;Res;0;first.net;30\r", L"0;first.net;30", true},
+      {L"$TGEN;RES;0; FIRST.NET ;30\r\n", L"0;first.net;30", true},
+      {L"$TGEN;Res;0;first.net;300\r", L"0;first.net;30", false},
+      {L"$TGEN;Res;0;first.net\r", L"0;first.net;30", false},
+      {L"$TGEN;Res;0;first.net;30;1\r", L"0;first.net;30", false},
+      {L"$TGEN;Res;ERROR\r", L"0;first.net;30", false},
+      {L"$TGEN;Res\r", L"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CString(c.line).ToUtf8());
+    EXPECT_EQ(brelvano::EchoesSetBody(c.line, c.body, L';'), c.echoes);
+  }
+}
+
 TEST(ReplyMatchTest, EachWriteKeepsTheRequestItWasComposedFor) {
   AwaitedSteps steps;
   brelvano::SentRequest first;
