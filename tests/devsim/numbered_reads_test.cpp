@@ -195,7 +195,7 @@ TEST_F(NumberedReadsTest, OnlyTheAnswerToTheReadOutMovesTheWalk) {
 }
 
 // The walk reads with the tab strip off. Lines come while it waits for an answer: a "RES" line, a
-// refusal naming another code (both end none of its reads), an error line naming no code (the
+// refusal or an acknowledgement naming another code (they end none of its reads), an error line naming no code (the
 // refusal of the read out: the walk goes on with the next tab). They are logged and the strip stays
 // off, so no tab can be picked under the walk; its end gives the strip back.
 TEST_F(NumberedReadsTest, ALineEndingNoReadLeavesTheStripOffUnderTheWalk) {
@@ -208,6 +208,7 @@ TEST_F(NumberedReadsTest, ALineEndingNoReadLeavesTheStripOffUnderTheWalk) {
   } cases[] = {
       {"a RES line", "RES", L"RES"},
       {"a refusal naming another code", "RPR;" + esn + ";99;ERROR", L";99;ERROR"},
+      {"an acknowledgement of another code", "RPR;" + esn + ";99;OK", L";99;OK"},
       {"an error line naming no exchange", "ERR 7", L"ERR 7"},
   };
   for (const Case& c : cases) {

@@ -276,7 +276,8 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         m_nTabWriteLine = 0;
       }
     }
-    EnableTabControl(TRUE);
+    // An acknowledgement that comes while the walk reads is none of its reads': the strip stays off.
+    if (!bWalkRunning) EnableTabControl(TRUE);
     if (!m_bMoreLines) EnableSettingSendButton(TRUE);
   } else if (line.Find(L"ESN_RD") >= 0) {
     EndAwaitedStep(DeviceStep::Identity);
