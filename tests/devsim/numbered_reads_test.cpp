@@ -194,6 +194,46 @@ TEST_F(NumberedReadsTest, OnlyTheAnswerToTheReadOutMovesTheWalk) {
   }
 }
 
+// The walk reads with the tab strip off. Lines come while it waits for an answer: a "RES" line, a
+// refusal or an acknowledgement naming another code (they end none of its reads), an error line naming no code (the
+// refusal of the read out: the walk goes on with the next tab). They are logged and the strip stays
+// off, so no tab can be picked under the walk; its end gives the strip back.
+TEST_F(NumberedReadsTest, ALineEndingNoReadLeavesTheStripOffUnderTheWalk) {
+  UseDefinition(50);
+  const std::string esn = kEsn;
+  struct Case {
+    const char* name;
+    std::string line;
+    const wchar_t* logged;
+  } cases[] = {
+      {"a RES line", "RES", L"RES"},
+      {"a refusal naming another code", "RPR;" + esn + ";99;ERROR", L";99;ERROR"},
+      {"an acknowledgement of another code", "RPR;" + esn + ";99;OK", L";99;OK"},
+      {"an error line naming no exchange", "ERR 7", L"ERR 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.ClearRequests();
+    device.LoseNext(1);  // the walk waits for General's first answer until it gives it up
+    Connect();
+    ASSERT_TRUE(platform::PumpUntil([&] { return !Reads().empty() && dlg->m_bWalkActive; }, kTimeoutMs))
+        << "the walk asked General";
+    ASSERT_FALSE(dlg->m_bReadAllDone);
+    ASSERT_FALSE(dlg->m_tabPages.IsWindowEnabled());
+
+    const int seen = LogCount(c.logged);
+    ASSERT_TRUE(sim.Send(c.line + "\r\n"));
+    ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(c.logged) > seen; }, kTimeoutMs)) << "the line was taken";
+    if (!dlg->m_bReadAllDone) {
+      EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "no tab can be picked under the walk";
+    }
+    ASSERT_TRUE(WalkEnded());
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+        << "the walk's end gives the strip back";
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
 // A value holding '#' (a USSD code) is read back whole, and so is the line it stands in; a list
 // entry's data may hold '#' and is written as it stands.
 TEST_F(NumberedReadsTest, AValueHoldingAHashIsReadAndWrittenWhole) {

@@ -758,6 +758,44 @@ TEST_F(RecordPagesTest, TheLastLockGivenBackLeavesTheStripToAWriteUnderWay) {
       << "the strip comes back with the write's answer";
 }
 
+// A page write waits for the device's answer with the strip off. Lines that are not that answer
+// (a "RES" line, a refusal or an acknowledgement naming another code, as a typed command gets)
+// are logged, end nothing and leave the strip off: the user cannot pick another tab
+// under the write, and the write's own answer gives the strip back.
+TEST_F(RecordPagesTest, ALineNotAnsweringAWriteUnderWayLeavesTheStripOff) {
+  struct Case {
+    const char* name;
+    const char* line;  // sent by the device
+    const wchar_t* logged;
+  } cases[] = {
+      {"a RES line", "RES", L"RES"},
+      {"a refusal naming another code", "RPR;1234;99;ERROR", L";99;ERROR"},
+      {"an acknowledgement of another code", "RPR;1234;99;OK", L";99;OK"},
+  };
+  PARAM_INFO* report = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowReportTab(report));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    numbered.ClearRequests();
+    numbered.LoseNext(1);
+    Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !numbered.Requests().empty(); }, kTimeoutMs)) << "the write went out";
+    ASSERT_EQ(numbered.Requests()[0].rfind("AT^PRG;1234;30;", 0), 0u) << numbered.Requests()[0];
+    ASSERT_FALSE(dlg->m_tabWriteLines.empty()) << "the write waits for its answer";
+    ASSERT_FALSE(dlg->m_tabPages.IsWindowEnabled());
+
+    const int seen = LogCount(c.logged);
+    ASSERT_TRUE(sim.Send(std::string(c.line) + "\r\n"));
+    ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(c.logged) > seen; }, kTimeoutMs)) << "the line was taken";
+    EXPECT_FALSE(dlg->m_tabWriteLines.empty()) << "the write still waits";
+    EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "no tab can be picked under the write";
+
+    ASSERT_TRUE(sim.Send("RPR;1234;30;OK\r\n"));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabWriteLines.empty(); }, kTimeoutMs)) << "the write ended";
+    EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled()) << "the write's answer gives the strip back";
+  }
+}
+
 // The report map writes into the parameter it was opened for, whatever page is shown when OK is
 // pressed: never into the control of the same id on another page (the General page's Name box).
 // The parameter keeps the value for its page, which shows it (and SEND sends it) when it comes back.

@@ -160,7 +160,8 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       for (HANDLE event : {m_hReadDoneEvent, m_hPolygonReadEvent, m_hCommandAckEvent}) {
         if (event != nullptr) SetEvent(event);
       }
-      EnableTabControl(TRUE);
+      // The walk goes on with the strip off; its end gives it back.
+      if (!bWalkRunning) EnableTabControl(TRUE);
       // A refused read of the walk: the walk goes on with the next tab, and the log says which
       // tab holds no values of the device.
       if (bWalkRunning && m_bWalkRequestOut) {
@@ -219,6 +220,9 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         return;
       case ReplyRoute::Generic: ParseGenericReadReply(line); break;
     }
+  } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0 && bOtherWrite) {
+    // The acknowledgement of another code (a typed command's) is not the answer the write waits for.
+    LogUnaskedReply(line, L"An acknowledgement");
   } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0) {
     // The acknowledgement of a tab write belongs to the write's tab, whatever tab is shown meanwhile.
     const int nAckTab =
@@ -272,7 +276,8 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         m_nTabWriteLine = 0;
       }
     }
-    EnableTabControl(TRUE);
+    // An acknowledgement that comes while the walk reads is none of its reads': the strip stays off.
+    if (!bWalkRunning) EnableTabControl(TRUE);
     if (!m_bMoreLines) EnableSettingSendButton(TRUE);
   } else if (line.Find(L"ESN_RD") >= 0) {
     EndAwaitedStep(DeviceStep::Identity);
@@ -287,7 +292,8 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     m_bEsnPending = FALSE;
     OpenMainXml();
   } else if (line.Find(L"RES") >= 0) {
-    EnableTabControl(TRUE);
+    // It ends no page write and no read of the walk: the strip stays off under them.
+    if (!bTabWrite && !bWalkRunning) EnableTabControl(TRUE);
     EnableSettingSendButton(TRUE);
   } else if (line.Find(L"MAP_POS") >= 0) {
     if (CountChar(line, L';') >= 2) {

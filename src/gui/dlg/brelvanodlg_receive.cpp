@@ -388,7 +388,10 @@ void CBrelvanoDlg::AddLogLine(const CString& strText, BOOL bShowAll) {
       if (m_bTextProfileApplying) m_bReplyError = TRUE;
       if (m_hReadDoneEvent != nullptr && ((m_pSettingDlg != nullptr && !SettingPageZonesRead()) || m_bProfileReading))
         SetEvent(m_hReadDoneEvent);
-      EnableTabControl(TRUE);
+      // An error line ends no page write and no read of the walk (their own refusals end them where
+      // they are parsed): the strip stays off under them.
+      if (!(m_bListBufferPending && !m_tabWriteLines.empty()) && !(m_bWalkActive && !m_bReadAllDone))
+        EnableTabControl(TRUE);
       EnableSettingSendButton(TRUE);
       m_listLog.InsertString(-1, line, kErrorLineColour);
     } else if (bShowAll) {
