@@ -1020,3 +1020,50 @@ TEST_F(GeofenceNumberedUserTest, AGeofenceWriteKeepsTheTabStripUntilTheDeviceAns
 }
 
 }  // namespace
+
+namespace geofence_test {
+
+// Step 1 knows the geofence's fields by the definition's own names, whatever the interface shows:
+// in Portuguese, whose dictionary gives the entry and exit alarms one word and the speed the word
+// of the active flag, EDIT shows each alarm and the speed as read and writes each where it belongs.
+TEST_F(GeofenceUserTest, StepOneKnowsItsFieldsByTheirOwnNamesInPortuguese) {
+  m_folder.Write("Document/POR_LANG.txt", "IN=Alarme\nOUT=Alarme\nSpeed=Activo\nActive=Activo\n");
+  m_dlg.reset();
+  dlg = Open(22);
+  ASSERT_NE(dlg, nullptr);
+  dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
+  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  auto own = [&](const wchar_t* fid) -> PARAM_INFO* {
+    for (POSITION pos = Page()->m_pParams->GetHeadPosition(); pos != nullptr;) {
+      auto* p = static_cast<PARAM_INFO*>(Page()->m_pParams->GetNext(pos));
+      if (p->strFid == fid) return p;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(own(L"OUT"), nullptr);
+
+  SelectRow(L"1");  // entry alarm on, exit alarm off, speed 50
+  Click(Page(), IDC_GEOFENCE_EDIT);
+  CGeoDetailDlg* detail = Page()->m_pDetailDlg;
+  ASSERT_TRUE(detail->IsWindowVisible());
+  auto* in = dynamic_cast<CComboBox*>(own(L"IN")->pValueWnd);
+  auto* out = dynamic_cast<CComboBox*>(own(L"OUT")->pValueWnd);
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(in->GetCurSel(), 1);
+  EXPECT_EQ(out->GetCurSel(), 0) << "the exit alarm as read";
+  ASSERT_NE(own(L"Speed")->pValueWnd, nullptr) << "the speed has its edit";
+  EXPECT_EQ(own(L"Speed")->pValueWnd->GetWindowText(), CString(L"50"));
+  in->SetCurSel(0);
+  out->SetCurSel(1);
+  CMapDialog* map = NextToMap();
+  ASSERT_NE(map, nullptr);
+  const size_t writes = WritesNow();
+  Click(map, IDOK);
+  ASSERT_TRUE(platform::PumpUntil([&] { return WritesNow() == writes + 1; }, kTimeoutMs));
+  EXPECT_EQ(geo.Writes().back(), "$TCGF;1;1;37.56;126.97;300;0;1;50");
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+}
+
+}  // namespace

@@ -994,4 +994,73 @@ TEST_F(PolygonUserTest, AZoneWriteKeepsItsZoneAndTheTabStripToItsEnd) {
   EXPECT_FALSE(dlg->TabLockHeld());
 }
 
+// Step 1 knows a zone's active and out-active choices by the definition's own names, whatever the
+// interface shows: a tracker whose definition is shown translated, in Portuguese, whose dictionary
+// gives both the same word; EDIT shows each as read and NEXT reads each into its own field.
+TEST_F(PolygonWizardTest, StepOneKnowsActiveAndOutActiveByTheirOwnNamesInPortuguese) {
+  m_folder.Write("Document/POR_LANG.txt", "Active=Ativo\nOut Active=Ativo\n");
+  m_dlg.reset();
+  dlg = Open(22);
+  ASSERT_NE(dlg, nullptr);
+  std::string definition = kWizardDefinition;
+  const std::string active = "<item id=\"12\" fid=\"Active\"";
+  const size_t at = definition.find(active);
+  ASSERT_NE(at, std::string::npos);
+  definition.insert(at, "<item id=\"12\" fid=\"Out Active\" type=\"combo\" num=\"3\" curr=\"No\">"
+                        "<ele>No</ele><ele>In</ele><ele>Out</ele></item>");
+  poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
+  // A tracker that learns the user's language and then sends its definition a page a file, shown
+  // translated.
+  const size_t general = definition.find("<grp");
+  const size_t polygon = definition.find("<grp", general + 1);
+  const size_t end = definition.rfind("</brelvano>");
+  const std::string header = definition.substr(0, general);
+  server.ServeXmlSubFiles({{"GEN", header + definition.substr(general, polygon - general) + "</brelvano>"},
+                           {"PLG", header + definition.substr(polygon, end - polygon) + "</brelvano>"}});
+  devsim::TrackerIdentity id;
+  id.model = "VR735";
+  id.version = "15";
+  tracker.SetIdentity(id);
+  dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+  ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return !dlg->m_bXmlDownload && dlg->m_tabPages.IsWindowEnabled() && OpenTabOfType(dlg, TAB_TYPE_POLYGON); },
+      kTimeoutMs))
+      << "both pages are loaded";
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+
+  // The two rows of role 12: the active flag has two choices, the out-active one three; both are
+  // shown by the same word.
+  auto row = [&](int options) -> CComboBox* {
+    for (POSITION pos = Page()->m_pParamList->GetHeadPosition(); pos != nullptr;) {
+      auto* p = static_cast<PARAM_INFO*>(Page()->m_pParamList->GetNext(pos));
+      const SUBGROUP_PARAM& g = p->subGroups[1];
+      if (g.nId != 1 || g.nRowId != 12 || g.nOptions != options) continue;
+      EXPECT_EQ(g.strName, CString(L"Ativo"));
+      return dynamic_cast<CComboBox*>(Detail()->ValueControl(p));
+    }
+    return nullptr;
+  };
+  SelectRows({L"01"});
+  ClickButton(Page(), IDC_SETTING_POLYGON_EDIT);
+  ASSERT_NE(Detail(), nullptr);
+  ASSERT_TRUE(Detail()->IsWindowVisible());
+  CComboBox* activeBox = row(2);
+  CComboBox* outBox = row(3);
+  ASSERT_NE(activeBox, nullptr);
+  ASSERT_NE(outBox, nullptr);
+  EXPECT_EQ(activeBox->GetCurSel(), 1) << "the zone is active";
+  EXPECT_EQ(outBox->GetCurSel(), 0) << "the out-active choice as read";
+  activeBox->SetCurSel(0);
+  outBox->SetCurSel(2);
+  ClickButton(Detail(), IDOK);
+  EXPECT_FALSE(Detail()->IsWindowVisible()) << "NEXT went on to the map";
+  EXPECT_EQ(Detail()->m_zone.bActive, 0);
+  EXPECT_EQ(Detail()->m_zone.nOutActive, 2);
+  ASSERT_NE(Map(), nullptr);
+  Map()->OnBnClickedCancel();
+}
+
 }  // namespace

@@ -303,6 +303,35 @@ TEST_F(RecordPagesTest, BleAddRefusesASlotAboveTheUsableOnes) {
   EXPECT_EQ(numbered.Requests().size(), 1u) << "only the slot the device holds was written";
 }
 
+// DELETE of the last slot of the widest table and of one above the hundredth: each goes out with
+// its three-digit element number, the device's record is switched off and the row goes.
+TEST_F(RecordPagesTest, BleSlotsAboveTheHundredthAreDeletedUpToTheLast) {
+  numbered.SetValue(kBleCode, 101, "0101007D4F2B");  // slot 102
+  numbered.SetValue(kBleCode, 499, "0101007D4F2C");  // slot 500
+  LoadBleDefinition();
+  ASSERT_NE(Page(), nullptr);
+  SetBleCount(500);
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  for (const wchar_t* slot : {L"500", L"102"}) {
+    SCOPED_TRACE(CString(slot).ToUtf8());
+    int row = -1;
+    for (int i = 0; i < Rows(); ++i)
+      if (Cell(i, 0) == slot) row = i;
+    ASSERT_GE(row, 0);
+    const int before = Rows();
+    Select(row);
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Click(Page(), IDC_BLE_DELETE);
+    const int element = std::stoi(CString(slot).ToUtf8()) - 1;
+    ASSERT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, element).compare(0, 2, "00") == 0; }, kTimeoutMs))
+        << numbered.Value(kBleCode, element);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == before - 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  }
+  EXPECT_FALSE(LogHas(L"has no place"));
+}
+
 // ADD starts each choice on the definition's current value, also where the definition names it by
 // its label (the model keeps it as the option's position): OK without touching it writes it.
 TEST_F(RecordPagesTest, BleAddStartsOnTheDefinitionsCurrentChoice) {

@@ -481,6 +481,7 @@ void CBrelvanoDlg::ReadJsonRow(const JsonIterator& it, BOOL bWithConfig, BOOL bC
   SUBGROUP_PARAM& g = m_stagingParam.subGroups[m_nSubGroup];
   const CString strName = it.GetName();
   g.strTag = strName;
+  g.strFid = strName;
   g.strName = Translate(strName);
   DefinitionTextMeasure::Widen(m_nLabelWidth, g.strName);
   CString value = it.GetAttribute(L"id");

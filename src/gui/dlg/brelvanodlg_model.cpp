@@ -22,6 +22,7 @@ void CopySubGroup(SUBGROUP_PARAM& to, const SUBGROUP_PARAM& from) {
   to.nCtrlType = from.nCtrlType;
   to.nRowId = from.nRowId;
   to.strName = from.strName;
+  to.strFid = from.strFid;
   to.nBase = from.nBase;
   to.nMax = from.nMax;
   to.strValue = from.strValue;

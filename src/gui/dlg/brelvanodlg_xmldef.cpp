@@ -625,7 +625,10 @@ BOOL CBrelvanoDlg::ReadSubGroup(const XmlIterator& it) {
 void CBrelvanoDlg::ReadRowAttributes(const XmlIterator& it) {
   SUBGROUP_PARAM& g = m_stagingParam.subGroups[m_nSubGroup];
   if (const CString* v = it.GetAttribute(L"id")) g.nRowId = XmlDefToInt(*v);
-  if (const CString* v = it.GetAttribute(L"fid")) g.strName = m_bTranslateNames ? Translate(*v) : *v;
+  if (const CString* v = it.GetAttribute(L"fid")) {
+    g.strFid = *v;
+    g.strName = m_bTranslateNames ? Translate(*v) : *v;
+  }
   DefinitionTextMeasure::Widen(m_nLabelWidth, g.strName);
   if (const CString* v = it.GetAttribute(L"type")) {
     if (*v == L"combo")

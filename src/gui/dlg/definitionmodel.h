@@ -92,6 +92,7 @@ struct SUBGROUP_PARAM {
   int nCtrlType = 0;
   int nRowId = 0;
   CString strName;
+  CString strFid;         // the definition's own name of the row (strName is shown, maybe translated)
   int nBase = 0;
   int nMax = 0;
   int nOptions = 0;

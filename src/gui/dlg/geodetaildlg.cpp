@@ -75,8 +75,11 @@ CString CGeoDetailDlg::Name(const PARAM_INFO* p) const {
   return brelvano::PageTranslate(m_pPage != nullptr ? m_pPage->MainWindow() : nullptr, p->strName);
 }
 
+// By the definition's own name (a parameter made without one by its name): the shown name is
+// translated, and the interface's language may give two fields the same word.
 BOOL CGeoDetailDlg::Is(const PARAM_INFO* p, const wchar_t* name) const {
-  return Name(p) == brelvano::PageTranslate(m_pPage != nullptr ? m_pPage->MainWindow() : nullptr, CString(name));
+  const CString& own = p->strFid.IsEmpty() ? p->strName : p->strFid;
+  return own == name;
 }
 
 BOOL CGeoDetailDlg::HasNoControls(const PARAM_INFO* p) const {

@@ -52,6 +52,12 @@ bool IsInput(int nCtrlType, BOOL bUp) {
   return nCtrlType == CTRL_EDIT || nCtrlType == CTRL_IP || (bUp && nCtrlType == CTRL_EDIT_NUMBER);
 }
 
+// A zone setting's own name in the definition (a row made without one by its name): the shown name
+// is translated, and the interface's language may give "Active" and "Out Active" the same word.
+bool PolyDetailRowIs(const SUBGROUP_PARAM& sub, const wchar_t* name) {
+  return (sub.strFid.IsEmpty() ? sub.strName : sub.strFid) == name;
+}
+
 CString PolyDetailInt(int n) {
   CString text;
   text.Format(L"%d", n);
@@ -258,8 +264,8 @@ void CPolyDetailDlg::CreateRows(BOOL bUp) {
         } else if (nRole == kRoleOne || nRole == kRoleFour) {
           sel = (nRole == kRoleOne ? m_zone.nRole1 : m_zone.nRole4) != 0 ? 1 : 0;
         } else if (nRole == kRoleActive) {
-          if (sub.strName == L"Active" || sub.strName == Text(L"Active")) sel = m_zone.bActive != 0 ? 1 : 0;
-          else if (sub.strName == L"Out Active" || sub.strName == Text(L"Out Active")) sel = m_zone.nOutActive;
+          if (PolyDetailRowIs(sub, L"Active")) sel = m_zone.bActive != 0 ? 1 : 0;
+          else if (PolyDetailRowIs(sub, L"Out Active")) sel = m_zone.nOutActive;
         } else {
           sel = k < kPolygonExtras ? _wtoi(m_zone.strExtra[k]) : -1;
           ++k;
@@ -358,9 +364,9 @@ BOOL CPolyDetailDlg::ReadRows(BOOL bUp, CString& error) {
       } else if (nRole == kRoleFour) {
         m_zone.nRole4 = sel > 0 ? 1 : 0;
       } else if (nRole == kRoleActive) {
-        if (sub.strName == L"Active" || sub.strName == Text(L"Active")) {
+        if (PolyDetailRowIs(sub, L"Active")) {
           m_zone.bActive = sel > 0 ? 1 : 0;
-        } else if (sub.strName == L"Out Active" || sub.strName == Text(L"Out Active")) {
+        } else if (PolyDetailRowIs(sub, L"Out Active")) {
           m_zone.nOutActive = std::max(sel, 0);
           m_zone.bHasOutActive = 1;
         }
