@@ -547,6 +547,46 @@ TEST_F(RecordPagesTest, BleDeleteEndsWithTheSessionEndedInItsQuestion) {
   EXPECT_EQ(numbered.Value(kBleCode, 0), "0101007D4F2A");
 }
 
+// The session ends inside the box refusing a slot the device does not hold (Disconnect, unplug,
+// the window closed): the detail dialog and the page go with it, and nothing is written.
+TEST_F(RecordPagesTest, TheSessionEndsInsideTheBoxRefusingASlot) {
+  using testsupport::SessionEnd;
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::CloseWindow}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    if (how != SessionEnd::Disconnect) {
+      // Connected again after the way before (the device may have been unplugged).
+      if (!sim.IsRunning()) {
+        ASSERT_TRUE(sim.Start()) << sim.LastError();
+      }
+      ASSERT_TRUE(testsupport::WaitForPortListed(dlg, sim)) << "the port is listed";
+      if (dlg->m_bPortOpen) Click(dlg, IDC_BTN_DISCONNECT);
+      Connect();
+      if (HasFatalFailure()) return;
+    }
+    dlg->m_bleGroup.nMax = 8;
+    LoadBleDefinition();
+    ASSERT_NE(Page(), nullptr);
+    dlg->m_nCurTab = 0;
+    dlg->ActivateCurrentTab();
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    numbered.ClearRequests();
+    Click(Page(), IDC_BLE_ADD);
+    auto* point = static_cast<CComboBox*>(Param(0, 0)->pValueWnd);
+    ASSERT_NE(point, nullptr);
+    point->SetCurSel(6);  // slot 7 of the group's 8; the device holds 5
+    const HWND page = Page()->GetSafeHwnd();
+    bool shown = false;
+    platform::ModalService::Instance().ExpectMessageBox(IDOK, [&] {
+      shown = true;
+      testsupport::EndSessionUnderPage(how, dlg, sim, page);
+    });
+    FillDetail(L"0.29", L"AB", true);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the session ended inside the box";
+    for (const std::string& l : numbered.Requests()) EXPECT_EQ(l.find(";41;"), std::string::npos) << l;
+  }
+}
+
 }  // namespace
 
 namespace recordpages_test {
