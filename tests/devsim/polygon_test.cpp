@@ -239,6 +239,34 @@ class PolygonWizardTest : public PolygonUserTest {
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.IsWindowVisible(); },
                                     kTimeoutMs));
   }
+  // A tracker that learns the user's language (Portuguese, with this dictionary) and then sends its
+  // definition a page a file, shown translated; it holds one zone. The polygon tab is opened.
+  void ConnectInPortuguese(const std::string& dictionary, const std::string& definition) {
+    m_folder.Write("Document/POR_LANG.txt", dictionary);
+    m_dlg.reset();
+    dlg = Open(22);
+    ASSERT_NE(dlg, nullptr);
+    poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
+    const size_t general = definition.find("<grp");
+    const size_t polygon = definition.find("<grp", general + 1);
+    const size_t end = definition.rfind("</brelvano>");
+    const std::string header = definition.substr(0, general);
+    server.ServeXmlSubFiles({{"GEN", header + definition.substr(general, polygon - general) + "</brelvano>"},
+                             {"PLG", header + definition.substr(polygon, end - polygon) + "</brelvano>"}});
+    devsim::TrackerIdentity id;
+    id.model = "VR735";
+    id.version = "15";
+    tracker.SetIdentity(id);
+    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+    ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return !dlg->m_bXmlDownload && dlg->m_tabPages.IsWindowEnabled() && OpenTabOfType(dlg, TAB_TYPE_POLYGON); },
+        kTimeoutMs))
+        << "both pages are loaded";
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  }
   CPolyDetailDlg* Detail() const { return Page()->m_pPolyDetailDlg; }
   CPolygonDialog* Map() const { return Page()->m_pPolygonDlg; }
   // The value control of the wizard's zone setting with that name.
@@ -998,38 +1026,13 @@ TEST_F(PolygonUserTest, AZoneWriteKeepsItsZoneAndTheTabStripToItsEnd) {
 // interface shows: a tracker whose definition is shown translated, in Portuguese, whose dictionary
 // gives both the same word; EDIT shows each as read and NEXT reads each into its own field.
 TEST_F(PolygonWizardTest, StepOneKnowsActiveAndOutActiveByTheirOwnNamesInPortuguese) {
-  m_folder.Write("Document/POR_LANG.txt", "Active=Ativo\nOut Active=Ativo\n");
-  m_dlg.reset();
-  dlg = Open(22);
-  ASSERT_NE(dlg, nullptr);
   std::string definition = kWizardDefinition;
   const std::string active = "<item id=\"12\" fid=\"Active\"";
   const size_t at = definition.find(active);
   ASSERT_NE(at, std::string::npos);
   definition.insert(at, "<item id=\"12\" fid=\"Out Active\" type=\"combo\" num=\"3\" curr=\"No\">"
                         "<ele>No</ele><ele>In</ele><ele>Out</ele></item>");
-  poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
-  // A tracker that learns the user's language and then sends its definition a page a file, shown
-  // translated.
-  const size_t general = definition.find("<grp");
-  const size_t polygon = definition.find("<grp", general + 1);
-  const size_t end = definition.rfind("</brelvano>");
-  const std::string header = definition.substr(0, general);
-  server.ServeXmlSubFiles({{"GEN", header + definition.substr(general, polygon - general) + "</brelvano>"},
-                           {"PLG", header + definition.substr(polygon, end - polygon) + "</brelvano>"}});
-  devsim::TrackerIdentity id;
-  id.model = "VR735";
-  id.version = "15";
-  tracker.SetIdentity(id);
-  dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
-  ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
-  ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
-  ASSERT_TRUE(platform::PumpUntil(
-      [&] { return !dlg->m_bXmlDownload && dlg->m_tabPages.IsWindowEnabled() && OpenTabOfType(dlg, TAB_TYPE_POLYGON); },
-      kTimeoutMs))
-      << "both pages are loaded";
-  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(ConnectInPortuguese("Active=Ativo\nOut Active=Ativo\n", definition));
 
   // The two rows of role 12: the active flag has two choices, the out-active one three; both are
   // shown by the same word.
@@ -1061,6 +1064,55 @@ TEST_F(PolygonWizardTest, StepOneKnowsActiveAndOutActiveByTheirOwnNamesInPortugu
   EXPECT_EQ(Detail()->m_zone.nOutActive, 2);
   ASSERT_NE(Map(), nullptr);
   Map()->OnBnClickedCancel();
+}
+
+// The polygon page knows its choices by the definition's own labels, whatever words the interface
+// shows: in Portuguese, with a dictionary that gives the service switch's two options one word and
+// the zone's active choices another, and that translates those words again. The service switch
+// starts on the definition's "Enable" and SEND sends it; a new zone's step 1 starts on the
+// definition's "On"; each page is known by its definition's title, not by the device's word for
+// its file.
+TEST_F(PolygonWizardTest, ChoicesAndTitlesAreKnownByTheirOwnLabelsInPortuguese) {
+  ASSERT_NO_FATAL_FAILURE(ConnectInPortuguese(
+      "Enable=Ativado\nDisable=Ativado\nAtivado=Ligado\nOn=Sim\nOff=Sim\nSim=Certo\nPolygon=Zonas\n",
+      kWizardDefinition));
+  EXPECT_TRUE(dlg->m_bPolygonServiceEnable) << "the definition's service switch is on";
+  int polygonTab = -1;
+  for (int t = 0; t < dlg->m_nTabCount; ++t) {
+    if (dlg->m_tabInfo[t].nType == TAB_TYPE_POLYGON) polygonTab = t;
+  }
+  ASSERT_GE(polygonTab, 0);
+  EXPECT_EQ(dlg->m_tabInfo[polygonTab].strTitle, CString(L"Zonas"));
+  EXPECT_EQ(TabOwnTitle(dlg->m_tabInfo[polygonTab]), CString(L"Polygon")) << "never the device's word PLG";
+  EXPECT_EQ(TabOwnTitle(dlg->m_tabInfo[0]), CString(L"General"));
+
+  // The switch is shown on its "Enable" option and SEND sends it.
+  CComboBox* service = nullptr;
+  for (POSITION pos = Page()->m_pParamList->GetHeadPosition(); pos != nullptr && service == nullptr;) {
+    auto* p = static_cast<PARAM_INFO*>(Page()->m_pParamList->GetNext(pos));
+    if (p->subGroups[0].strHdr == L"PLS" && p->subGroups[0].nRowId == 0) service = dynamic_cast<CComboBox*>(p->pValueWnd);
+  }
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->GetCurSel(), 1);
+  const size_t before = poly.Lines().size();
+  ClickButton(Page(), IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return poly.Lines().size() > before; }, kTimeoutMs));
+  EXPECT_EQ(poly.Service(), "1;30");
+
+  // A new zone starts on the definition's active choice, "On", though both are shown alike.
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() && Page()->IsWindowEnabled(); }, kTimeoutMs));
+  ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
+  ASSERT_NE(Detail(), nullptr);
+  ASSERT_TRUE(Detail()->IsWindowVisible());
+  CComboBox* activeBox = nullptr;
+  for (POSITION pos = Page()->m_pParamList->GetHeadPosition(); pos != nullptr && activeBox == nullptr;) {
+    auto* p = static_cast<PARAM_INFO*>(Page()->m_pParamList->GetNext(pos));
+    if (p->subGroups[1].nId == 1 && RowOwnName(p->subGroups[1]) == L"Active")
+      activeBox = dynamic_cast<CComboBox*>(Detail()->ValueControl(p));
+  }
+  ASSERT_NE(activeBox, nullptr);
+  EXPECT_EQ(activeBox->GetCurSel(), 1);
+  ClickButton(Detail(), IDCANCEL);
 }
 
 }  // namespace

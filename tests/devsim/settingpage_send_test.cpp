@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device_window_fixture.h"
+#include "devsim/definitionserver.h"
 #include "devsim/devsim.h"
 #include "devsim/trackerdevice.h"
 #include "gui/dlg/settingdlg.h"
@@ -35,10 +36,17 @@ class SettingPageSendTest : public testsupport::DeviceWindowFixture {
  protected:
   void SetUp() override {
     DeviceWindowFixture::SetUp();
-    sim.AddHandler([](const std::string& line, devsim::Responder& out) {
-      if (line.compare(0, 6, "$TGEN;") != 0) return false;
-      out.SendLine("$T;Res;GEN;OK");
-      return true;
+    sim.AddHandler([](const std::string& received, devsim::Responder& out) {
+      const std::string line = Unprefixed(received);
+      if (line.compare(0, 6, "$TGEN;") == 0) {
+        out.SendLine("$T;Res;GEN;OK");
+        return true;
+      }
+      if (line.compare(0, 5, "$TCMD") == 0) {
+        out.SendLine("$T;Res;CMD;OK");
+        return true;
+      }
+      return false;
     });
   }
   PARAM_INFO* Shown(int i) const {
@@ -47,7 +55,18 @@ class SettingPageSendTest : public testsupport::DeviceWindowFixture {
     return static_cast<PARAM_INFO*>(page->m_pParamList->GetAt(page->m_pParamList->FindIndex(i)));
   }
 
+  // A line without the "AT^" form a firmware may add.
+  static std::string Unprefixed(const std::string& line) { return line.compare(0, 3, "AT^") == 0 ? line.substr(3) : line; }
+  // The lines of the device's commands with this header word, in order (without an "AT^" form).
+  std::vector<std::string> Commands(const std::string& word) const {
+    std::vector<std::string> commands;
+    for (const std::string& l : sim.ReceivedLines())
+      if (Unprefixed(l).compare(0, word.size() + 2, "$T" + word) == 0) commands.push_back(Unprefixed(l));
+    return commands;
+  }
+
   devsim::TrackerDevice tracker{sim};
+  devsim::DefinitionServer server{sim, tracker};
 };
 
 TEST_F(SettingPageSendTest, ChangedValuesReachTheDeviceAsOneFramedCommand) {
@@ -112,6 +131,63 @@ TEST_F(SettingPageSendTest, ChangedValuesReachTheDeviceAsOneFramedCommand) {
   for (const std::string& l : sim.ReceivedLines())
     if (l.compare(0, 6, "$TGEN;") == 0) commands.push_back(l);
   EXPECT_EQ(commands, std::vector<std::string>{"$TGEN;1;web2;12.5"}) << "nothing of the refused SEND";
+}
+
+// In Portuguese a tracker's own definition is shown translated (here by a dictionary that gives the
+// two choices of "Mode" one word, and translates that word again, and names a command): the page
+// starts on the choice the definition holds and SEND sends it, and the command page sends the
+// command as the definition names it, never the word shown.
+TEST_F(SettingPageSendTest, ChoicesAndCommandsGoOutAsTheDefinitionNamesThemInPortuguese) {
+  constexpr const char kShownTranslated[] =
+      "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+      "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+      "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
+      "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+      "</grp>"
+      "<grp id=\"7\" title=\"Command\" hdr=\"CMD\">"
+      "<item fid=\"Command\" type=\"combo\" num=\"2\"><ele>Reset</ele><ele>Reboot</ele></item>"
+      "</grp>"
+      "</brelvano>";
+  m_folder.Write("Document/POR_LANG.txt", "Off=Sim\nOn=Sim\nSim=Certo\nReboot=Reiniciar\nweb=rede\n");
+  m_dlg.reset();
+  dlg = Open(22);
+  ASSERT_NE(dlg, nullptr);
+  dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+  // A VR850 of firmware 150 sends its definition in one file, whose names the program shows
+  // translated.
+  server.ServeXmlFile(kShownTranslated);
+  devsim::TrackerIdentity id;
+  id.model = "VR850";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  Connect();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Shown(1) != nullptr && Shown(1)->pValueWnd != nullptr; }, kTimeoutMs));
+  ASSERT_TRUE(
+      platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(dlg->m_bTranslateNames);
+  auto* mode = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->GetCurSel(), 1) << "the definition's \"On\"";
+  EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"web")) << "a value is the device's own";
+  sim.ClearReceived();
+  Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return !Commands("GEN").empty(); }, kTimeoutMs));
+  EXPECT_EQ(Commands("GEN"), std::vector<std::string>{"$TGEN;1;web"});
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$T;Res;GEN;OK") && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_COMMAND));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, kTimeoutMs));
+  auto* command = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(command->GetCount(), 2);
+  EXPECT_EQ(command->GetLBText(1), CString(L"Reiniciar"));
+  command->SetCurSel(1);
+  dlg->m_pSettingDlg->SendMessage(WM_COMMAND, MAKEWPARAM(command->GetDlgCtrlID(), CBN_SELCHANGE),
+                                  reinterpret_cast<LPARAM>(command->GetSafeHwnd()));
+  sim.ClearReceived();
+  Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return !Commands("CMD").empty(); }, kTimeoutMs));
+  EXPECT_EQ(Commands("CMD"), std::vector<std::string>{"$TCMD;Reboot"});
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ bool IsValueType(int type) {
 enum class BleDetailRole { Value, Point, Active };
 BleDetailRole BleDetailRoleOf(const PARAM_INFO& p) {
   if (p.nCtrlType != CTRL_COMBO) return BleDetailRole::Value;
-  const CString& own = p.strFid.IsEmpty() ? p.strName : p.strFid;
+  const CString& own = ParamOwnName(p);
   if (own == L"Point") return BleDetailRole::Point;
   if (own == L"Active") return BleDetailRole::Active;
   return BleDetailRole::Value;

@@ -193,7 +193,8 @@ void CBrelvanoDlg::ReadJsonTabHeader(const JsonIterator& tabIt, const JsonIterat
   TAB_INFO& tab = m_tabInfo[nSlot];
   tab.Reset();
   tab.bVisible = TRUE;
-  tab.strTitle = Translate(tabIt.GetName());
+  tab.strOwnTitle = tabIt.GetName();
+  tab.strTitle = Translate(tab.strOwnTitle);
   tab.nIndex = nSlot;
   CString value = info.GetAttribute(L"id");
   if (!value.IsEmpty()) tab.nType = ToInt(value);
@@ -364,7 +365,8 @@ BOOL CBrelvanoDlg::ReadJsonItemAndContinue(const JsonIterator& it) {
   s.assign.nNo = !value.IsEmpty() && bAssignItem ? ToInt(value) : 0;
   s.assign.bValid = s.assign.nNo > 0;
   value = it.GetAttribute(L"value");
-  s.strValue = value.IsEmpty() ? CString() : (m_bTranslateNames ? Translate(value) : value);
+  // A value is the device's own, in every interface language: a choice is shown by its option.
+  s.strValue = value;
   s.strAlertId = it.GetAttribute(L"alert_id");
   s.nBase = IntOrZero(it.GetAttribute(L"base"));
   s.nSize = IntOrZero(it.GetAttribute(L"size"));
@@ -496,7 +498,7 @@ void CBrelvanoDlg::ReadJsonRow(const JsonIterator& it, BOOL bWithConfig, BOOL bC
   g.nOptions = IntOrZero(it.GetAttribute(L"num"));
   g.nMax = IntOrZero(it.GetAttribute(L"max"));
   value = it.GetAttribute(L"value");
-  g.strValue = value.IsEmpty() ? CString() : Translate(value);
+  g.strValue = value;
   if (bWithConfig) g.strConfig = it.GetAttribute(L"config");
 }
 
@@ -513,8 +515,9 @@ void CBrelvanoDlg::ReadJsonGroupOption(const JsonIterator& it) {
   o.nType = type.IsEmpty() ? 2 : ToInt(type);
   o.nMax = IntOrZero(it.GetAttribute(L"max"));
   const CString curr = it.GetAttribute(L"curr");
-  if (!curr.IsEmpty()) g.strValue = m_bTranslateNames ? Translate(curr) : curr;
+  if (!curr.IsEmpty()) g.strValue = curr;
   const CString text = it.GetText();
+  o.strOwnText = text;
   o.strText = m_bTranslateNames ? Translate(text) : text;
   o.nValue = m_nOptionIndex;
   DefinitionTextMeasure::Widen(m_nValueWidth, o.strText);
@@ -542,14 +545,17 @@ void CBrelvanoDlg::FillJsonOptions(const JsonIterator& it, int nKind) {
     const CString first = GetField(entry, 1, L';');
     if (nKind == kSheetList) {
       o.strRid = first;
+      o.strOwnText = first;
       o.strText = Translate(first);
     } else if (nKind == kAssignList) {
+      o.strOwnText = first;
       o.strText = Translate(first);
       const CString kind = GetField(entry, 2, L';');
       o.nCtrlType = kind.IsEmpty() ? 0 : (kind == L"check box" ? CTRL_CHECK_BOX : CTRL_ANY);
     } else {
       o.nValue = ToInt(first);
-      o.strText = Translate(GetField(entry, 2, L';'));
+      o.strOwnText = GetField(entry, 2, L';');
+      o.strText = Translate(o.strOwnText);
       o.nMax = IntOrZero(GetField(entry, 3, L';'));
       const CString type = GetField(entry, 4, L';');
       o.bHasType = !type.IsEmpty() && type != L"2";

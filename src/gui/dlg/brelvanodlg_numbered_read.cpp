@@ -37,7 +37,8 @@ CString Number2(int n) {
 }  // namespace
 
 DefinitionView CBrelvanoDlg::NumberedDefinition() const {
-  return DefinitionView{m_tabInfo, m_pParamLists, m_pParamLists != nullptr ? m_nTabCount : 0};
+  return DefinitionView{m_tabInfo, m_pParamLists, m_pParamLists != nullptr ? m_nTabCount : 0,
+                        m_deviceInfo.bJsonParam != 0};
 }
 
 void CBrelvanoDlg::ResetNumberedState() {

@@ -478,11 +478,13 @@ CString CBrelvanoDlg::WriteRmapTab(CPtrList* pList, TAB_INFO* pTab) {
 }
 
 void CBrelvanoDlg::WriteListEntries(CPtrList* pList, TAB_INFO* pTab) {
-  const bool add = pTab->strTitle.Find(L"Add") >= 0;
-  const bool get = !add && pTab->strTitle.Find(L"Get") >= 0;
-  const bool remove = !add && !get && pTab->strTitle.Find(L"Remove") >= 0;
+  // The page's function is in the definition's own title, whatever language the tab is shown in.
+  const CString& title = TabOwnTitle(*pTab);
+  const bool add = title.Find(L"Add") >= 0;
+  const bool get = !add && title.Find(L"Get") >= 0;
+  const bool remove = !add && !get && title.Find(L"Remove") >= 0;
   if (!add && !get && !remove) {
-    TRACE(L"list page \"%s\": no function in its title\n", pTab->strTitle);
+    TRACE(L"list page \"%s\": no function in its title\n", title.GetString());
     return;
   }
   // The list codes address entries 1..300.
@@ -569,7 +571,8 @@ void CBrelvanoDlg::WriteGapGroupId(CPtrList* pList, TAB_INFO* pTab) {
   CString items;
   for (const PARAM_INFO* p : ListParams(pList)) {
     if (p == nullptr) continue;
-    if (p->nCtrlType == CTRL_COMBO && p->strName == L"Group ID") {
+    // The group and the gaps are known by the definition's own names, not as the interface shows them.
+    if (p->nCtrlType == CTRL_COMBO && ParamOwnName(*p) == L"Group ID") {
       const int sel = ComboSelection(p);
       g = TextToInt(sel >= 0 ? ComboText(p, sel) : p->strValue);
       haveGroup = true;
@@ -582,8 +585,8 @@ void CBrelvanoDlg::WriteGapGroupId(CPtrList* pList, TAB_INFO* pTab) {
       incomplete = true;
     }
     // Coordinates in millionths of a degree; a gap as it stands.
-    const bool isGap = p->strName.Find(L"Gap") >= 0;
-    const CString refused = RefusedGapGroupValue(brelvano::TypedDecimal(t), p->strName, isGap);
+    const bool isGap = ParamOwnName(*p).Find(L"Gap") >= 0;
+    const CString refused = RefusedGapGroupValue(brelvano::TypedDecimal(t), ParamOwnName(*p), isGap);
     if (!refused.IsEmpty()) {
       AfxMessageBox(L"The value of \"" + Translate(p->strName) + L"\" " + refused + L": nothing was sent.", MB_OK);
       return;

@@ -314,6 +314,7 @@ void CBrelvanoDlg::OpenReportMap(REPORT_MAP_REQUEST* pRequest) {
       auto* p = new PARAM_INFO;
       p->nCtrlType = param.pOptions[i].nCtrlType;
       p->strName = param.pOptions[i].strText;
+      p->strFid = OptionOwnText(param.pOptions[i]);
       p->bReserve = TRUE;
       m_pReportMapParams->AddTail(p);
     }

@@ -330,7 +330,10 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
       const CString word = RepliesField(strLine, i + 3);
       if (word == L"RPT_SET") continue;
       if (kept != i) m_tabInfo[kept] = m_tabInfo[i];
+      // The device's word for the page is shown until its definition gives the tab a title; it is
+      // never the tab's own title.
       m_tabInfo[kept].strTitle = word;
+      m_tabInfo[kept].strOwnTitle.Empty();
       ++kept;
     }
     if (kept != announced) {

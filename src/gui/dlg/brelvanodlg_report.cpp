@@ -139,7 +139,10 @@ void CBrelvanoDlg::ParseReportXmlHeader(XmlIterator it, int nDepth) {
       tab.nIndex = m_nReportTabCount;
       tab.nType = ReportIntOrZero(it.GetAttribute(L"id"));
       tab.nTabId = ReportIntOrZero(it.GetAttribute(L"tab_id"));
-      if (const CString* v = it.GetAttribute(L"title")) tab.strTitle = m_bTranslateNames ? Translate(*v) : *v;
+      if (const CString* v = it.GetAttribute(L"title")) {
+        tab.strOwnTitle = *v;
+        tab.strTitle = m_bTranslateNames ? Translate(*v) : *v;
+      }
       const CString* pType = it.GetAttribute(L"type");
       tab.bAssign = pType != nullptr && *pType == L"assign";
       const CString* pHdr = it.GetAttribute(L"hdr");

@@ -199,7 +199,7 @@ void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int n
         if (idx < 0) idx = 0;
         if (strHeader == m_geoGroup.strHdr || strHeader == m_bleGroup.strHdr) break;
         for (int o = 0; o < p->nOptions && p->pOptions != nullptr; ++o) {
-          if (p->pOptions[o].nValue == idx) p->strValue = p->pOptions[o].strText;
+          if (p->pOptions[o].nValue == idx) p->strValue = OptionOwnText(p->pOptions[o]);
         }
         break;
       }

@@ -181,6 +181,7 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
       m_tabInfo[i].nIndex = announced[i].nIndex;
       m_tabInfo[i].nSize = announced[i].nSize;
       m_tabInfo[i].strTitle = announced[i].strTitle;
+      m_tabInfo[i].strOwnTitle = announced[i].strOwnTitle;
     }
     if (ReadDefinitionFile(tree, strPath, strWhy) == DefinitionRead::kWhole) {
       ParseXmlHeader(tree.begin(), 0);
@@ -409,7 +410,10 @@ void CBrelvanoDlg::ReadTabHeader(const XmlIterator& it) {
   tab.bVisible = TRUE;
   const CString* pType = it.GetAttribute(L"type");
   tab.bAssign = pType != nullptr && *pType == L"assign";
-  if (const CString* v = it.GetAttribute(L"title")) tab.strTitle = m_bTranslateNames ? Translate(*v) : *v;
+  if (const CString* v = it.GetAttribute(L"title")) {
+    tab.strOwnTitle = *v;
+    tab.strTitle = m_bTranslateNames ? Translate(*v) : *v;
+  }
 
   if (tab.nType == TAB_TYPE_GEOFENCE) {
     if (const CString* v = it.GetAttribute(L"unit")) m_geoGroup.nUnit = XmlDefToInt(*v);
@@ -561,8 +565,9 @@ BOOL CBrelvanoDlg::ReadItem(const XmlIterator& it) {
   s.bReserve = it.GetAttribute(L"reserve") != nullptr;
   s.nOptions = XmlDefIntOrZero(it.GetAttribute(L"num"));
   s.nMax = XmlDefIntOrZero(it.GetAttribute(L"max"));
+  // A value is the device's own, in every interface language: a choice is shown by its option.
   const CString* pCurr = it.GetAttribute(L"curr");
-  s.strValue = pCurr ? (m_bTranslateNames ? Translate(*pCurr) : *pCurr) : CString();
+  s.strValue = pCurr ? *pCurr : CString();
   const CString* pBase = it.GetAttribute(L"base");
   s.nBase = pBase ? XmlDefToInt(*pBase) : 0;
   if (!XmlDefOptionsCountValid(s.nOptions, s.strName)) {
@@ -595,6 +600,7 @@ void CBrelvanoDlg::ReadOption(const XmlIterator& it) {
   const CString* pRid = it.GetAttribute(L"rid");
   o.strRid = pRid ? *pRid : CString();
   const CString strText = it.GetText();
+  o.strOwnText = strText;
   o.strText = m_bTranslateNames ? Translate(strText) : strText;
   DefinitionTextMeasure::Widen(m_nValueWidth, o.strText);
   o.nValue = m_nOptionIndex + s.nBase;
@@ -644,7 +650,7 @@ void CBrelvanoDlg::ReadRowAttributes(const XmlIterator& it) {
   g.nBase = pBase ? XmlDefToInt(*pBase) : 0;
   g.nMax = XmlDefIntOrZero(it.GetAttribute(L"max"));
   const CString* pCurr = it.GetAttribute(L"curr");
-  g.strValue = pCurr ? (m_bTranslateNames ? Translate(*pCurr) : *pCurr) : CString();
+  g.strValue = pCurr ? *pCurr : CString();
 }
 
 void CBrelvanoDlg::CompletePolygonRow() {
@@ -752,8 +758,9 @@ void CBrelvanoDlg::ReadRowOption(const XmlIterator& it, BOOL bColumn) {
     o.nType = pType ? XmlDefToInt(*pType) : 2;
     const CString* pMax = it.GetAttribute(L"max");
     o.nMax = pMax ? XmlDefToInt(*pMax) : 0;
-    if (const CString* v = it.GetAttribute(L"curr")) g.strValue = m_bTranslateNames ? Translate(*v) : *v;
+    if (const CString* v = it.GetAttribute(L"curr")) g.strValue = *v;
   }
+  o.strOwnText = strText;
   o.strText = m_bTranslateNames ? Translate(strText) : strText;
   DefinitionTextMeasure::Widen(m_nValueWidth, o.strText);
   o.nValue = m_nOptionIndex + g.nBase;

@@ -14,19 +14,16 @@ constexpr UINT kTextAuthentication = 1129;
 constexpr UINT kTextServerType = 1229;
 constexpr UINT kTextBackupServerType = 1230;
 
-// The definition's own name (a record made elsewhere has only its name).
-const CString& OwnName(const PARAM_INFO& p) { return p.strFid.IsEmpty() ? p.strName : p.strFid; }
-
 bool Holds(const CString& name, const CString& part) { return !part.IsEmpty() && name.Find(part) >= 0; }
 
 bool IsAuthentication(const PARAM_INFO& p, const LetterFormNames& names) {
-  const CString& own = OwnName(p);
+  const CString& own = ParamOwnName(p);
   return own == L"Authentication" || (!names.authentication.IsEmpty() && own == names.authentication);
 }
 
 bool IsServerType(const PARAM_INFO& p, const CString& strModelToken, const LetterFormNames& names) {
   // "Backup Server Type" holds "Server Type".
-  const CString& own = OwnName(p);
+  const CString& own = ParamOwnName(p);
   return (own.Find(L"Server Type") >= 0 || Holds(own, names.serverType) || Holds(own, names.backupServerType)) &&
          strModelToken != kNumericServerTypeModel;
 }

@@ -116,9 +116,20 @@ void TAB_INFO::Reset() {
   nIndex = TAB_TYPE_EMPTY;
   nType = TAB_TYPE_EMPTY;
   strTitle.Empty();
+  strOwnTitle.Empty();
   strHdr.Empty();
   strMapId.Empty();
   bAssign = FALSE;
   nSize = 0;
   nTabId = 0;
 }
+
+const CString& OptionOwnText(const PARAM_OPTION& option) {
+  return option.strOwnText.IsEmpty() ? option.strText : option.strOwnText;
+}
+
+const CString& ParamOwnName(const PARAM_INFO& param) { return param.strFid.IsEmpty() ? param.strName : param.strFid; }
+
+const CString& RowOwnName(const SUBGROUP_PARAM& row) { return row.strFid.IsEmpty() ? row.strName : row.strFid; }
+
+const CString& TabOwnTitle(const TAB_INFO& tab) { return tab.strOwnTitle; }

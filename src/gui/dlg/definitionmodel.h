@@ -76,13 +76,16 @@ struct PARAM_OPTION {
   int nMax = 0;
   int nValue = 0;         // position among the item's options plus the item's base
   CString strRid;
-  CString strText;        // label (translated when names are translated)
+  CString strText;        // label shown (translated when names are translated)
+  CString strOwnText;     // the definition's own label (never translated): choices are known by it
   CString strCmdId;
   int nCtrlType = 0;      // control type of the report-map entry the option stands for
 };
 
 // Copies count options into a new array (nullptr for a count of 0 or less).
 PARAM_OPTION* CopyOptions(const PARAM_OPTION* pSource, int nCount);
+// The definition's own label of an option (its shown label when it was made without one).
+const CString& OptionOwnText(const PARAM_OPTION& option);
 
 // One sub-group of a polygon page and the row being loaded under it.
 struct SUBGROUP_PARAM {
@@ -158,7 +161,8 @@ void CopyParamItem(PARAM_INFO& to, const PARAM_INFO& from);
 struct TAB_INFO {
   int nIndex = TAB_TYPE_EMPTY;
   int nType = TAB_TYPE_EMPTY;
-  CString strTitle;
+  CString strTitle;     // caption shown (translated when names are translated)
+  CString strOwnTitle;  // the definition's own title (never translated): a page is known by it
   CString strHdr;
   BOOL bAssign = FALSE;
   int nSize = 0;
@@ -169,6 +173,14 @@ struct TAB_INFO {
   // Back to an unused slot (bVisible keeps its value).
   void Reset();
 };
+
+// The names the program recognises things by, whatever language the interface shows them in: the
+// definition's own name of a parameter or sub-group row (the shown name when it was made without
+// one), and the title a tab has in the definition (empty when it has none: a tab the program adds,
+// or a downloaded page the definition gives no title, which shows the device's word for it).
+const CString& ParamOwnName(const PARAM_INFO& param);
+const CString& RowOwnName(const SUBGROUP_PARAM& row);
+const CString& TabOwnTitle(const TAB_INFO& tab);
 
 // A page request: the tab, its parameter list and the column widths.
 struct PAGE_INFO {

@@ -77,10 +77,7 @@ CString CGeoDetailDlg::Name(const PARAM_INFO* p) const {
 
 // By the definition's own name (a parameter made without one by its name): the shown name is
 // translated, and the interface's language may give two fields the same word.
-BOOL CGeoDetailDlg::Is(const PARAM_INFO* p, const wchar_t* name) const {
-  const CString& own = p->strFid.IsEmpty() ? p->strName : p->strFid;
-  return own == name;
-}
+BOOL CGeoDetailDlg::Is(const PARAM_INFO* p, const wchar_t* name) const { return ParamOwnName(*p) == name; }
 
 BOOL CGeoDetailDlg::HasNoControls(const PARAM_INFO* p) const {
   return Is(p, L"Active") || Is(p, L"Latitude") || Is(p, L"Longitude") || Is(p, L"Radius");

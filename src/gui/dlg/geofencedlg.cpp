@@ -148,7 +148,8 @@ void CGeofenceDialog::SetPageDefinition(GEO_GROUP_INFO group, CPtrList* pParams)
     const auto* p = static_cast<const PARAM_INFO*>(pParams->GetNext(pos));
     if (!HasColumn(p)) continue;
     CStringArray* options = nullptr;
-    if (p->strName.Find(L"ID") >= 0) {
+    // The number column is known by the definition's own name, whatever the interface shows.
+    if (ParamOwnName(*p).Find(L"ID") >= 0) {
       // A definition's range is not trusted: never more numbers than there are slots.
       const long long count = static_cast<long long>(group.nMax) - group.nMin + 1;
       if (count > kGeofenceSlots) TRACE(L"geofence id range %d..%d cut to %d numbers\n", group.nMin, group.nMax, kGeofenceSlots);
@@ -242,15 +243,11 @@ BOOL CGeofenceDialog::IsParamSwitchedOff(const PARAM_INFO* p) const {
   // The switch of the parameter is a parameter of tab 90 named by its configuration text.
   const auto* main = dynamic_cast<const CBrelvanoDlg*>(m_pParentWnd);
   if (main == nullptr) return FALSE;
-  DefinitionView def;
-  def.pTabs = main->m_tabInfo;
-  def.pLists = main->m_pParamLists;
-  def.nTabCount = main->m_nTabCount;
-  return IsRowSwitchOn(def, p->strConfig) ? FALSE : TRUE;
+  return IsRowSwitchOn(main->NumberedDefinition(), p->strConfig) ? FALSE : TRUE;
 }
 
 BOOL CGeofenceDialog::HasColumn(const PARAM_INFO* p) const {
-  return p != nullptr && !IsParamSwitchedOff(p) && p->strName != L"Active";
+  return p != nullptr && !IsParamSwitchedOff(p) && ParamOwnName(*p) != L"Active";
 }
 
 void CGeofenceDialog::BuildColumns() {

@@ -31,6 +31,7 @@ CMenuDialog::CMenuDialog(const TAB_INFO* pTabs, CWnd* pParent) : CDialog(IDD_MEN
     item.nIndex = from.nIndex;
     item.strHdr = from.strHdr;
     item.strTitle = from.strTitle;
+    item.strOwnTitle = from.strOwnTitle;
     item.bVisible = from.bVisible;
     item.nTabId = from.nTabId;
     item.bAssign = from.bAssign;

@@ -328,7 +328,12 @@ std::vector<const PARAM_INFO*> ParamsOfCode(const DefinitionView& def, int code)
 BOOL FindEnableValue(const DefinitionView& def, int code, const CString& id) {
   const int nId = TextToInt(id);
   for (const PARAM_INFO* p : ParamsOfCode(def, code)) {
-    if (p->nId == nId && p->strValue == L"Enable") return TRUE;
+    if (p->nId != nId) continue;
+    if (p->strValue == L"Enable") return TRUE;
+    // A choice the device gave: its position (its option's value in a JSON definition).
+    const int option = brelvano::ComboChoiceFromDevice(
+        *p, p->strValue, def.bJson ? brelvano::ComboForm::kLabel : brelvano::ComboForm::kPosition);
+    if (p->nCtrlType == CTRL_COMBO && option >= 0 && OptionOwnText(p->pOptions[option]) == L"Enable") return TRUE;
   }
   return FALSE;
 }

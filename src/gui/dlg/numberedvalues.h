@@ -80,11 +80,14 @@ struct DefinitionView {
   const TAB_INFO* pTabs = nullptr;
   const CPtrList* pLists = nullptr;  // nTabCount lists of PARAM_INFO*
   int nTabCount = 0;
+  bool bJson = false;  // a JSON definition: a choice read from the device is its option's value
 };
 
 // The parameters of every tab whose nTabId is code, in tab and list order.
 std::vector<const PARAM_INFO*> ParamsOfCode(const DefinitionView& def, int code);
-// TRUE when a tab of that code has a parameter with nId = integer value of id whose value is "Enable".
+// TRUE when a tab of that code has a parameter with nId = integer value of id whose value is "Enable":
+// the label itself, or a choice read from the device whose option's own label it is (whatever
+// word the interface shows for it).
 BOOL FindEnableValue(const DefinitionView& def, int code, const CString& id);
 // The switch of a row with a configuration text is on (the configuration text without its first two
 // characters names a parameter of tab code 90).

@@ -34,11 +34,9 @@ int PageDefaultComboOption(const CWnd* pParent, const PARAM_INFO& p) {
   const ComboForm form = StoredComboForm(PageParentUsesUpProtocol(pParent), json);
   const int option = DecodeComboChoice(p, p.strValue, form);
   if (option >= 0) return option;
-  // Otherwise the value is matched as the combo shows it (letter case aside).
-  const CString shown = PageTranslate(pParent, p.strValue);
-  for (int k = 0; p.pOptions != nullptr && k < p.nOptions; ++k)
-    if (PageTranslate(pParent, p.pOptions[k].strText).CompareNoCase(shown) == 0) return k;
-  return -1;
+  // Otherwise the value is the option's own label (letter case aside), never the word shown: the
+  // interface's language may give two options one word.
+  return FindOwnOption(p, p.strValue);
 }
 
 void PageTakeListFromSettingsPage(CWnd* pParent, CPtrList* pList) {

@@ -55,7 +55,7 @@ bool IsInput(int nCtrlType, BOOL bUp) {
 // A zone setting's own name in the definition (a row made without one by its name): the shown name
 // is translated, and the interface's language may give "Active" and "Out Active" the same word.
 bool PolyDetailRowIs(const SUBGROUP_PARAM& sub, const wchar_t* name) {
-  return (sub.strFid.IsEmpty() ? sub.strName : sub.strFid) == name;
+  return RowOwnName(sub) == name;
 }
 
 CString PolyDetailInt(int n) {
@@ -247,9 +247,11 @@ void CPolyDetailDlg::CreateRows(BOOL bUp) {
           sel = bEdit ? m_nIndexSel : 0;
           if (bEdit) combo->EnableWindow(FALSE);
         } else if (!bEdit) {
-          const CString wanted = bUp ? sub.strValue : Text(sub.strValue);
-          for (int o = 0; o < combo->GetCount() && sel < 0; ++o)
-            if (combo->GetLBText(o).CompareNoCase(wanted) == 0) sel = o;
+          // A new zone starts on the definition's current choice, known by the option's own label:
+          // the words shown may give two options one word.
+          const int option = brelvano::FindOwnOption(sub, sub.strValue);
+          for (int o = 0; o < combo->GetCount() && sel < 0 && option >= 0; ++o)
+            if (static_cast<int>(combo->GetItemData(o)) == option) sel = o;
         } else if (bUp) {
           if (nRole == kRoleOne) {
             sel = m_zone.bUpRole1 != 0 ? 1 : 0;

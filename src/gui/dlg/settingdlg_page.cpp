@@ -281,7 +281,8 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
             const int option = brelvano::DecodeComboChoice(*p, p->strValue, brelvano::StoredComboForm(true, jsonDefinition));
             pCombo->SetCurSel(FindItemByData(pCombo, option));
           } else {
-            pCombo->SetCurSel(pCombo->FindStringExact(0, PageTranslate(p->strValue)));
+            // The value is the option's own label: the words shown may give two options one word.
+            pCombo->SetCurSel(FindItemByData(pCombo, brelvano::FindOwnOption(*p, p->strValue)));
           }
         }
         break;

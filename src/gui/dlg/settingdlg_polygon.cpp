@@ -13,6 +13,7 @@
 #include "gui/dlg/polygondlg.h"
 #include "gui/dlg/polygonrecords.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/valuecodec.h"
 #include "gui/dlg/windowwatch.h"
 #include "platform/windowlife.h"
 #include "platform/clock.h"
@@ -158,7 +159,8 @@ void CSettingDialog::BuildPolygonServiceRows(int nLeft, int nTop) {
         combo->SetFont(&m_font);
         for (int o = 0; o < sub.nOptions; ++o) combo->AddString(sub.pOptions[o].strText);
         const BOOL bEnable = pMain != nullptr && pMain->m_bPolygonServiceEnable;
-        int sel = combo->FindStringExact(-1, bEnable ? L"Enable" : L"Disable");
+        // The switch's options are known by their own labels, whatever words the interface shows.
+        int sel = brelvano::FindOwnOption(sub, bEnable ? L"Enable" : L"Disable");
         if (sel < 0) sel = bEnable && combo->GetCount() > 1 ? 1 : 0;
         combo->SetCurSel(sel);
         p->pValueWnd = combo;

@@ -142,7 +142,7 @@ BOOL CSettingDialog::PageFieldValue(const PARAM_INFO* pParam, CString& value) {
         value.Format(L"%d", opt.nValue);
       }
     } else {
-      value = opt.strText;  // the command itself, never its translation
+      value = OptionOwnText(opt);  // the command itself, never its translation
     }
     return TRUE;
   }

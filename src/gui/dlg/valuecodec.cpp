@@ -35,7 +35,7 @@ ComboForm StoredComboForm(bool numberedSet, bool json) {
 
 CString EncodeComboChoice(const PARAM_INFO& p, int option, ComboForm form) {
   if (!HasOption(p, option)) return CString();
-  return form == ComboForm::kPosition ? ValueCodecTwo(option) : p.pOptions[option].strText;
+  return form == ComboForm::kPosition ? ValueCodecTwo(option) : OptionOwnText(p.pOptions[option]);
 }
 
 int DecodeComboChoice(const PARAM_INFO& p, const CString& stored, ComboForm form) {
@@ -43,8 +43,16 @@ int DecodeComboChoice(const PARAM_INFO& p, const CString& stored, ComboForm form
     const int option = DecimalIndex(stored);
     return HasOption(p, option) ? option : -1;
   }
+  // A label is the option's own, whatever language the interface shows it in.
   for (int k = 0; p.pOptions != nullptr && k < p.nOptions; ++k) {
-    if (p.pOptions[k].strText == stored) return k;
+    if (OptionOwnText(p.pOptions[k]) == stored) return k;
+  }
+  return -1;
+}
+
+int FindOwnOption(const PARAM_OPTION* pOptions, int nOptions, const CString& own) {
+  for (int k = 0; pOptions != nullptr && k < nOptions; ++k) {
+    if (OptionOwnText(pOptions[k]).CompareNoCase(own) == 0) return k;
   }
   return -1;
 }

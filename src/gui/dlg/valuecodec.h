@@ -13,13 +13,21 @@ namespace brelvano {
 // A position written as a non-negative decimal of at most nine digits; -1 for any other text.
 int DecimalIndex(const CString& text);
 // How the model keeps a choice: the option's position "%02d" (numbered set with an XML
-// definition), or the option's own untranslated label (JSON definitions and the $-command set).
+// definition), or the option's own untranslated label (JSON definitions and the $-command set),
+// never the label the interface shows.
 enum class ComboForm { kPosition, kLabel };
 ComboForm StoredComboForm(bool numberedSet, bool json);
 // The stored text of option (from 0) of p; empty when p has no such option.
 CString EncodeComboChoice(const PARAM_INFO& p, int option, ComboForm form);
 // The option a stored text stands for; -1 when it stands for none.
 int DecodeComboChoice(const PARAM_INFO& p, const CString& stored, ComboForm form);
+// The option whose own label is own (letter case aside); -1 when none is. The shown labels are not
+// looked at: the interface's language may give two options one word.
+int FindOwnOption(const PARAM_OPTION* pOptions, int nOptions, const CString& own);
+inline int FindOwnOption(const PARAM_INFO& p, const CString& own) { return FindOwnOption(p.pOptions, p.nOptions, own); }
+inline int FindOwnOption(const SUBGROUP_PARAM& row, const CString& own) {
+  return FindOwnOption(row.pOptions, row.nOptions, own);
+}
 // The device's form of a choice: "%02d" of the position (XML) or of the option's value (JSON).
 CString ComboChoiceToDevice(const PARAM_INFO& p, int option, ComboForm form);
 // The option a device's "%02d" form stands for; -1 when none.

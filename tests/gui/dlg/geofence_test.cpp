@@ -436,6 +436,30 @@ TEST_F(GeofenceTest, ThePageDefinitionGivesEachColumnItsOptions) {
   EXPECT_EQ(page->m_columnOptions.size(), 8u);
 }
 
+// The columns are chosen by the definition's own names, whatever the interface shows: shown in
+// Portuguese, the active flag and the speed by one word and the number by a word without "ID", the
+// list still has no "Active" column and its number column offers the numbers.
+TEST_F(GeofenceTest, TheColumnsGoByTheDefinitionsOwnNames) {
+  CBrelvanoDlg* dlg = OpenWithPage();
+  CGeofenceDialog* page = dlg->m_pGeofenceDlg;
+  CPtrList* params = page->m_pParams;
+  ASSERT_NE(params, nullptr);
+  for (POSITION pos = params->GetHeadPosition(); pos != nullptr;) {
+    auto* p = static_cast<PARAM_INFO*>(params->GetNext(pos));
+    p->strFid = p->strName;
+    if (p->strFid == L"Active" || p->strFid == L"Speed") p->strName = L"Ativo";
+    if (p->strFid == L"Geo ID") p->strName = L"Cerca";
+  }
+  GEO_GROUP_INFO group;
+  group.nMin = 1;
+  group.nMax = 3;
+  page->SetPageDefinition(group, params);
+  ASSERT_EQ(page->m_columnOptions.size(), 8u);
+  ASSERT_EQ(page->m_list.GetHeaderCtrl()->GetItemCount(), 8);
+  ASSERT_NE(page->m_columnOptions[0], nullptr);
+  EXPECT_EQ(page->m_columnOptions[0]->GetSize(), 3);
+}
+
 TEST_F(GeofenceTest, TheListKeepsTheRowTheUserChoseAndEditsNoCell) {
   CBrelvanoDlg* dlg = OpenWithPage();
   CGeofenceDialog* page = dlg->m_pGeofenceDlg;

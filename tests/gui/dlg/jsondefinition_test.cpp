@@ -335,6 +335,37 @@ TEST_F(JsonDefinitionTest, PolygonRowsFieldByField) {
   EXPECT_EQ(dlg->m_pSettingDlg->m_strMapTitle, L"subMap");
 }
 
+// A JSON definition's names and labels are always shown through the dictionary: in Portuguese, with
+// one that gives the service switch's two options one word, the switch is on as the definition
+// says, and every shown text keeps the definition's own beside it.
+TEST_F(JsonDefinitionTest, OwnNamesAndLabelsStayBesideThePortugueseOnes) {
+  CBrelvanoDlg* dlg = Open();
+  const struct {
+    const wchar_t* key;
+    const wchar_t* text;
+  } kDictionary[] = {{L"ENABLE", L"Ativado"}, {L"DISABLE", L"Ativado"}, {L"POLYGONS", L"Zonas"},
+                     {L"SERVICE", L"Servico"}, {L"MODE", L"Modo"},     {L"LOW", L"Baixo"}};
+  for (const auto& d : kDictionary) dlg->m_mapLanguage.SetAt(d.key, d.text);
+  std::string json = kDefinition;
+  const std::string off = R"("value": "Disable")";
+  ASSERT_NE(json.find(off), std::string::npos);
+  json.replace(json.find(off), off.size(), R"("value": "Enable")");
+  LoadInto(dlg, json);
+  EXPECT_TRUE(dlg->m_bPolygonServiceEnable) << "the definition's switch is on";
+  EXPECT_EQ(dlg->m_tabInfo[3].strTitle, L"Zonas");
+  EXPECT_EQ(TabOwnTitle(dlg->m_tabInfo[3]), L"Polygons");
+  const SUBGROUP_PARAM& enable = TabParams(dlg, 3)[0]->subGroups[0];
+  EXPECT_EQ(enable.strValue, L"Enable");
+  EXPECT_EQ(enable.pOptions[0].strText, L"Ativado");
+  EXPECT_EQ(OptionOwnText(enable.pOptions[0]), L"Disable");
+  EXPECT_EQ(OptionOwnText(enable.pOptions[1]), L"Enable");
+  const PARAM_INFO& mode = *TabParams(dlg, 0)[0];
+  EXPECT_EQ(mode.strName, L"Modo");
+  EXPECT_EQ(ParamOwnName(mode), L"Mode");
+  EXPECT_EQ(mode.pOptions[0].strText, L"Baixo");
+  EXPECT_EQ(OptionOwnText(mode.pOptions[0]), L"Low");
+}
+
 TEST_F(JsonDefinitionTest, HeaderRules) {
   TolerateMissingAssignCsv();  // numbered-set pages without a CSV in the Document folder
   struct Case {

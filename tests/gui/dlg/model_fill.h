@@ -23,7 +23,7 @@ inline void FillTabs(CBrelvanoDlg* dlg, const std::vector<TabSpec>& tabs) {
     TAB_INFO& tab = dlg->m_tabInfo[i];
     tab.nIndex = i;
     tab.nType = spec.type;
-    tab.strTitle = spec.title;
+    tab.strTitle = tab.strOwnTitle = spec.title;
     tab.strHdr = spec.hdr;
     ++i;
   }

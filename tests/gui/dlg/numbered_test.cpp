@@ -531,10 +531,44 @@ TEST_F(Numbered, CommandPageSendsTheChosenOptionsCommandInAnyLanguage) {
   command->pValueWnd = nullptr;
 }
 
+// Names and titles shown in Portuguese (a JSON definition's are always passed through the
+// dictionary): a list page's function is read from its definition's own title, and a Gap/Group
+// page knows its group and its gap by their own names, so both send what they send in English.
+TEST_F(Numbered, ListAndGapGroupPagesGoByTheirOwnNamesWhateverTheyAreShownAs) {
+  Tabs({{18, 21}, {45, TAB_TYPE_GAP_GROUP}});
+  dlg_->m_deviceInfo.nDMax = 300;
+  dlg_->m_tabInfo[0].strOwnTitle = L"Remove entry";
+  dlg_->m_tabInfo[0].strTitle = L"Excluir registro";
+  Param(0, CTRL_EDIT, 0, L"300");
+  TAB_INFO tab = dlg_->m_tabInfo[0];
+  dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]), reinterpret_cast<LPARAM>(&tab));
+  EXPECT_EQ(S(dlg_->m_strPendingCommand), "AT^PRG;123;39;99#0000000000000000\r");
+
+  const struct {
+    const wchar_t* own;
+    const wchar_t* shown;
+    int type;
+    const wchar_t* value;
+  } kGapGroup[] = {{L"Group ID", L"Grupo", CTRL_COMBO, L"12"},
+                   {L"Lat", L"Latitude", CTRL_EDIT, L"1.5"},
+                   {L"Lng", L"Longitude", CTRL_EDIT, L"2.25"},
+                   {L"Gap", L"Intervalo", CTRL_EDIT, L"30"}};
+  int id = 0;
+  for (const auto& row : kGapGroup) {
+    PARAM_INFO* p = Param(1, row.type, id++, row.value);
+    p->strFid = row.own;
+    p->strName = row.shown;
+  }
+  dlg_->m_strPendingCommand.Empty();
+  TAB_INFO gap = dlg_->m_tabInfo[1];
+  dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[1]), reinterpret_cast<LPARAM>(&gap));
+  EXPECT_EQ(S(dlg_->m_strPendingCommand), "AT^PRG;123;46;10#0016E360002255100000001E\r");
+}
+
 TEST_F(Numbered, ListGapGroupAndRecordLines) {
   Tabs({{18, 21}, {45, TAB_TYPE_GAP_GROUP}});
   dlg_->m_deviceInfo.nDMax = 300;
-  dlg_->m_tabInfo[0].strTitle = L"Remove entry";
+  dlg_->m_tabInfo[0].strTitle = dlg_->m_tabInfo[0].strOwnTitle = L"Remove entry";
   PARAM_INFO* entry = Param(0, CTRL_EDIT, 0, L"300");
   TAB_INFO tab = dlg_->m_tabInfo[0];
   dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]), reinterpret_cast<LPARAM>(&tab));

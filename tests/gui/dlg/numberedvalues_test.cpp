@@ -243,6 +243,48 @@ TEST_F(RecordCoders, GeofenceRecordBothWays) {
   EXPECT_FALSE(DecodeGeofenceItem(View(), 50, 10, L"0000", read));
 }
 
+// A feature switch read from the device holds its choice's position (its option's value in a JSON
+// definition), not its label: it is on when that option's own label is "Enable", whatever words the
+// interface shows for the options (here Portuguese, which gives both one word).
+TEST_F(RecordCoders, ASwitchReadFromTheDeviceIsOnByItsOptionsOwnLabel) {
+  auto options = [](PARAM_INFO* p, int base) {
+    p->nOptions = 2;
+    p->pOptions = new PARAM_OPTION[2];
+    const wchar_t* own[] = {L"Disable", L"Enable"};
+    for (int k = 0; k < 2; ++k) {
+      p->pOptions[k].strOwnText = own[k];
+      p->pOptions[k].strText = L"Ativo";
+      p->pOptions[k].nValue = base + k;
+    }
+  };
+  PARAM_INFO* xmlSwitch = Add(0, CTRL_COMBO, 20, L"");
+  options(xmlSwitch, 0);
+  PARAM_INFO* jsonSwitch = Add(0, CTRL_COMBO, 21, L"");
+  options(jsonSwitch, 4);  // a JSON definition's options carry their own values
+  PARAM_INFO* edit = Add(0, CTRL_EDIT, 22, L"");
+  const struct {
+    PARAM_INFO* param;
+    const wchar_t* value;
+    bool json;
+    BOOL on;
+  } kCases[] = {
+      {xmlSwitch, L"01", false, TRUE},   {xmlSwitch, L"00", false, FALSE}, {xmlSwitch, L"02", false, FALSE},
+      {xmlSwitch, L"Enable", false, TRUE}, {xmlSwitch, L"Ativo", false, FALSE},
+      {jsonSwitch, L"05", true, TRUE},   {jsonSwitch, L"04", true, FALSE}, {jsonSwitch, L"01", true, FALSE},
+      {jsonSwitch, L"Enable", true, TRUE}, {edit, L"01", false, FALSE},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(S(c.value));
+    c.param->strValue = c.value;
+    DefinitionView view = View();
+    view.bJson = c.json;
+    CString id;
+    id.Format(L"%d", c.param->nId);
+    EXPECT_EQ(FindEnableValue(view, 90, id), c.on);
+    c.param->strValue.Empty();
+  }
+}
+
 TEST_F(RecordCoders, BleRecordBothWays) {
   BLE_INFO rec;
   rec.nSlot = 1;

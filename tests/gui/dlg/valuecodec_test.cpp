@@ -50,6 +50,26 @@ TEST(ValueCodec, ComboChoicesComeBackAsTheSameOption) {
   EXPECT_TRUE(brelvano::EncodeComboChoice(c.p, 3, brelvano::ComboForm::kPosition).IsEmpty());
 }
 
+// A choice shown in another language (a JSON definition's labels are always shown through the
+// dictionary) is kept as its option's own label: a language that gives two options one word keeps
+// each choice its own, and the word shown is never taken for a label.
+TEST(ValueCodec, AChoiceShownTranslatedIsKeptAsItsOwnLabel) {
+  Choice c;
+  for (int k = 0; k < 3; ++k) {
+    c.p.pOptions[k].strOwnText = c.p.pOptions[k].strText;
+    c.p.pOptions[k].strText = L"Ligado";
+  }
+  for (int option = 0; option < 3; ++option) {
+    const CString stored = brelvano::EncodeComboChoice(c.p, option, brelvano::ComboForm::kLabel);
+    EXPECT_EQ(S(stored), S(OptionOwnText(c.p.pOptions[option])));
+    EXPECT_EQ(brelvano::DecodeComboChoice(c.p, stored, brelvano::ComboForm::kLabel), option) << S(stored);
+    EXPECT_EQ(brelvano::FindOwnOption(c.p, stored), option) << S(stored);
+  }
+  EXPECT_EQ(brelvano::DecodeComboChoice(c.p, L"Ligado", brelvano::ComboForm::kLabel), -1);
+  EXPECT_EQ(brelvano::FindOwnOption(c.p, L"Ligado"), -1);
+  EXPECT_EQ(brelvano::FindOwnOption(c.p, L"off"), 1) << "letter case aside";
+}
+
 TEST(ValueCodec, AlertNumbersComeBackTheSame) {
   for (bool json : {false, true}) {
     for (int n : {0, 9, 10, 26, 99, 255}) {

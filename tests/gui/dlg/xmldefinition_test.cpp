@@ -585,9 +585,14 @@ TEST_F(XmlDefinitionTest, TranslatedNamesTitlesOptionsAndValues) {
     ASSERT_EQ(TabParams(dlg, 0).size(), 1u);
     const PARAM_INFO& p = *TabParams(dlg, 0)[0];
     EXPECT_EQ(p.strName, bTranslate ? L"Limite" : L"Limit");
-    EXPECT_EQ(p.strValue, bTranslate ? L"Dia" : L"Day");
+    // The value is the device's own: only names, titles and labels are shown translated.
+    EXPECT_EQ(p.strValue, L"Day");
     EXPECT_EQ(p.pOptions[0].strText, bTranslate ? L"Desligado" : L"Off");
     EXPECT_EQ(p.pOptions[1].strText, L"On");  // not in the dictionary
+    // Beside each shown text, the definition's own.
+    EXPECT_EQ(TabOwnTitle(dlg->m_tabInfo[0]), L"Speed");
+    EXPECT_EQ(ParamOwnName(p), L"Limit");
+    EXPECT_EQ(OptionOwnText(p.pOptions[0]), L"Off");
     ASSERT_NE(dlg->m_pSettingDlg, nullptr);
     EXPECT_EQ(dlg->m_pSettingDlg->m_strDetailTitle, bTranslate ? L"Zona" : L"Zone");
   }
