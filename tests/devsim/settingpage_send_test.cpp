@@ -141,7 +141,7 @@ TEST_F(SettingPageSendTest, ChoicesAndCommandsGoOutAsTheDefinitionNamesThemInPor
   constexpr const char kShownTranslated[] =
       "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
       "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
-      "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
+      "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
       "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
       "</grp>"
       "<grp id=\"7\" title=\"Command\" hdr=\"CMD\">"
@@ -167,12 +167,12 @@ TEST_F(SettingPageSendTest, ChoicesAndCommandsGoOutAsTheDefinitionNamesThemInPor
   ASSERT_TRUE(dlg->m_bTranslateNames);
   auto* mode = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
   ASSERT_NE(mode, nullptr);
-  EXPECT_EQ(mode->GetCurSel(), 1) << "the definition's \"On\"";
+  EXPECT_EQ(mode->GetCurSel(), 0) << "the definition's \"Off\"";
   EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"web")) << "a value is the device's own";
   sim.ClearReceived();
   Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
   ASSERT_TRUE(platform::PumpUntil([&] { return !Commands("GEN").empty(); }, kTimeoutMs));
-  EXPECT_EQ(Commands("GEN"), std::vector<std::string>{"$TGEN;1;web"});
+  EXPECT_EQ(Commands("GEN"), std::vector<std::string>{"$TGEN;0;web"});
   ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$T;Res;GEN;OK") && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
 
   ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_COMMAND));
