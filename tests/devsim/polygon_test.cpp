@@ -240,13 +240,14 @@ class PolygonWizardTest : public PolygonUserTest {
                                     kTimeoutMs));
   }
   // A tracker that learns the user's language (Portuguese, with this dictionary) and then sends its
-  // definition a page a file, shown translated; it holds one zone. The polygon tab is opened.
+  // definition a page a file, shown translated; it holds one zone (zone 1 unless the test put its
+  // own). The polygon tab is opened.
   void ConnectInPortuguese(const std::string& dictionary, const std::string& definition) {
     m_folder.Write("Document/POR_LANG.txt", dictionary);
     m_dlg.reset();
     dlg = Open(22);
     ASSERT_NE(dlg, nullptr);
-    poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
+    if (poly.Zones().empty()) poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
     const size_t general = definition.find("<grp");
     const size_t polygon = definition.find("<grp", general + 1);
     const size_t end = definition.rfind("</brelvano>");
@@ -1113,6 +1114,35 @@ TEST_F(PolygonWizardTest, ChoicesAndTitlesAreKnownByTheirOwnLabelsInPortuguese) 
   ASSERT_NE(activeBox, nullptr);
   EXPECT_EQ(activeBox->GetCurSel(), 1);
   ClickButton(Detail(), IDCANCEL);
+}
+
+// A zone's own texts are edited as the device holds them, whatever the dictionary makes of them:
+// EDIT shows the label the device has and NEXT keeps it, so the write does not replace it with a
+// Portuguese word.
+TEST_F(PolygonWizardTest, AZoneEditedInPortugueseKeepsItsOwnTexts) {
+  std::string definition = kWizardDefinition;
+  const std::string name = "<item id=\"11\" fid=\"Name\"";
+  ASSERT_NE(definition.find(name), std::string::npos);
+  definition.insert(definition.find(name), "<item id=\"2\" fid=\"Label\" type=\"edit\" max=\"10\"/>");
+  devsim::SimPolygonZone zone = Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}});
+  zone.roles[1] = "North";
+  poly.Put(zone);
+  ASSERT_NO_FATAL_FAILURE(ConnectInPortuguese("North=Norte\nDepot=Deposito\nLabel=Etiqueta\n", definition));
+  SelectRows({L"01"});
+  ClickButton(Page(), IDC_SETTING_POLYGON_EDIT);
+  ASSERT_NE(Detail(), nullptr);
+  ASSERT_TRUE(Detail()->IsWindowVisible());
+  CWnd* label = nullptr;
+  for (POSITION pos = Page()->m_pParamList->GetHeadPosition(); pos != nullptr && label == nullptr;) {
+    auto* p = static_cast<PARAM_INFO*>(Page()->m_pParamList->GetNext(pos));
+    if (p->subGroups[1].nId == 1 && RowOwnName(p->subGroups[1]) == L"Label") label = Detail()->ValueControl(p);
+  }
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetWindowText(), CString(L"North"));
+  ClickButton(Detail(), IDOK);
+  EXPECT_EQ(Detail()->m_zone.strRole2, CString(L"North"));
+  ASSERT_NE(Map(), nullptr);
+  Map()->OnBnClickedCancel();
 }
 
 }  // namespace

@@ -289,7 +289,9 @@ void CPolyDetailDlg::CreateRows(BOOL bUp) {
           text = k < kPolygonExtras ? brelvano::ShownDecimal(m_zone.strExtra[k]) : CString();
           ++k;
         } else if (CString* field = RoleText(m_zone, nRole)) {
-          text = nRole == 2 || nRole == 3 ? Text(*field) : *field;
+          // The zone's own text, as the device holds it: a dictionary word shown here would be
+          // written back in its place.
+          text = *field;
           if (nRole != kRoleEleven && (text.IsEmpty() || text == L"0")) text = L"0";
         } else if (int* number = RoleNumber(m_zone, nRole)) {
           text = PolyDetailInt(*number);
