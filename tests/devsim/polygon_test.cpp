@@ -270,11 +270,11 @@ class PolygonWizardTest : public PolygonUserTest {
   }
   CPolyDetailDlg* Detail() const { return Page()->m_pPolyDetailDlg; }
   CPolygonDialog* Map() const { return Page()->m_pPolygonDlg; }
-  // The value control of the wizard's zone setting with that name.
+  // The value control of the wizard's zone setting with that name in the definition.
   CWnd* DetailControl(const wchar_t* name) const {
     for (POSITION pos = Page()->m_pParamList->GetHeadPosition(); pos != nullptr;) {
       auto* p = static_cast<PARAM_INFO*>(Page()->m_pParamList->GetNext(pos));
-      if (p->subGroups[1].nId == 1 && p->subGroups[1].strName == name) return Detail()->ValueControl(p);
+      if (p->subGroups[1].nId == 1 && RowOwnName(p->subGroups[1]) == name) return Detail()->ValueControl(p);
     }
     return nullptr;
   }
@@ -1105,12 +1105,7 @@ TEST_F(PolygonWizardTest, ChoicesAndTitlesAreKnownByTheirOwnLabelsInPortuguese) 
   ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
   ASSERT_NE(Detail(), nullptr);
   ASSERT_TRUE(Detail()->IsWindowVisible());
-  CComboBox* activeBox = nullptr;
-  for (POSITION pos = Page()->m_pParamList->GetHeadPosition(); pos != nullptr && activeBox == nullptr;) {
-    auto* p = static_cast<PARAM_INFO*>(Page()->m_pParamList->GetNext(pos));
-    if (p->subGroups[1].nId == 1 && RowOwnName(p->subGroups[1]) == L"Active")
-      activeBox = dynamic_cast<CComboBox*>(Detail()->ValueControl(p));
-  }
+  auto* activeBox = dynamic_cast<CComboBox*>(DetailControl(L"Active"));
   ASSERT_NE(activeBox, nullptr);
   EXPECT_EQ(activeBox->GetCurSel(), 1);
   ClickButton(Detail(), IDCANCEL);
@@ -1132,11 +1127,7 @@ TEST_F(PolygonWizardTest, AZoneEditedInPortugueseKeepsItsOwnTexts) {
   ClickButton(Page(), IDC_SETTING_POLYGON_EDIT);
   ASSERT_NE(Detail(), nullptr);
   ASSERT_TRUE(Detail()->IsWindowVisible());
-  CWnd* label = nullptr;
-  for (POSITION pos = Page()->m_pParamList->GetHeadPosition(); pos != nullptr && label == nullptr;) {
-    auto* p = static_cast<PARAM_INFO*>(Page()->m_pParamList->GetNext(pos));
-    if (p->subGroups[1].nId == 1 && RowOwnName(p->subGroups[1]) == L"Label") label = Detail()->ValueControl(p);
-  }
+  CWnd* label = DetailControl(L"Label");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->GetWindowText(), CString(L"North"));
   ClickButton(Detail(), IDOK);
