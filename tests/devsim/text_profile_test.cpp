@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "numbered_pair_fixture.h"
+#include "value_pair_fixture.h"
 #include "session_end.h"
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/geofencedlg.h"
@@ -53,7 +53,7 @@ std::string WithAssignmentPage() {
   return xml;
 }
 
-using numberedpair::Device;
+using valuepair::Device;
 
 // The values of the first device's configuration (code, element, value).
 struct Value {
@@ -71,12 +71,12 @@ constexpr Value kConfiguration[] = {
     {41, 2, "01"},
 };
 
-class TextProfileTest : public numberedpair::NumberedPairFixture {
+class TextProfileTest : public valuepair::ValuePairFixture {
  protected:
   void SetUp() override {
-    NumberedPairFixture::SetUp();
-    for (const Value& v : kConfiguration) first.numbered.SetValue(v.code, v.nn, v.value);
-    first.numbered.SetValue(5, 2, "1");
+    ValuePairFixture::SetUp();
+    for (const Value& v : kConfiguration) first.numbered->SetValue(v.code, v.nn, v.value);
+    first.numbered->SetValue(5, 2, "1");
     dlg = Open(9);
     ASSERT_NE(dlg, nullptr);
     m_folder.Write("Document/A_Param_7.xml", kDefinition);
@@ -96,16 +96,16 @@ TEST_F(TextProfileTest, AConfigurationSavedFromOneDeviceIsWrittenIntoAnotherAndB
 
   ConnectTo(second);
   EXPECT_EQ(Param(0, 2)->strValue, CString(L"NoData")) << "the second device starts without the values";
-  second.numbered.ClearRequests();
+  second.numbered->ClearRequests();
   Change();
   EXPECT_TRUE(LogHas(L"Success To Change Profile"));
-  EXPECT_EQ(second.numbered.Requests(),
+  EXPECT_EQ(second.numbered->Requests(),
             (std::vector<std::string>{"AT^PRG;;05;01#30;03#1;04#apn.net",
                                       "AT^PRG;;50;25#816694E002C1B810012C0100;26#000F4240001E848000640100",
                                       "AT^PRG;;41;00#01;02#01"}));
   for (const Value& v : kConfiguration) {
     SCOPED_TRACE(std::to_string(v.code) + "/" + std::to_string(v.nn));
-    EXPECT_EQ(second.numbered.Value(v.code, v.nn), first.numbered.Value(v.code, v.nn));
+    EXPECT_EQ(second.numbered->Value(v.code, v.nn), first.numbered->Value(v.code, v.nn));
   }
   // The pages show what was written: the combo after the check box, the geofences and the tags.
   EXPECT_EQ(Param(0, 0)->strValue, CString(L"30"));
@@ -150,14 +150,14 @@ TEST_F(TextProfileTest, TheProfileAndTheDeviceGetTheSameInEitherLanguage) {
     dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
     EXPECT_EQ(FileText(), expected);
     ConnectTo(second);
-    second.numbered.ClearRequests();
+    second.numbered->ClearRequests();
     Change();
     EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007))) << "the change's success, in the interface's language";
-    EXPECT_EQ(second.numbered.Requests(),
+    EXPECT_EQ(second.numbered->Requests(),
               (std::vector<std::string>{"AT^PRG;;05;01#30;03#1;04#apn.net",
                                         "AT^PRG;;50;25#816694E002C1B810012C0100;26#000F4240001E848000640100",
                                         "AT^PRG;;41;00#01;02#01"}));
-    EXPECT_EQ(second.numbered.Value(5, 3), "1");
+    EXPECT_EQ(second.numbered->Value(5, 3), "1");
   }
 }
 
@@ -182,11 +182,11 @@ TEST_F(TextProfileTest, ARefusedLineStopsTheChangeAndMalformedItemsAreLeftOut) {
   EXPECT_EQ(Param(0, 2)->strValue, CString(L"0")) << "the combo's item on a later line is found";
 
   // The device refuses the first line: nothing more is sent and the change fails.
-  second.numbered.ClearRequests();
-  second.numbered.RefuseNext(1);
+  second.numbered->ClearRequests();
+  second.numbered->RefuseNext(1);
   dlg->m_listLog.ResetContent();
   Change();
-  EXPECT_EQ(second.numbered.Requests().size(), 1u);
+  EXPECT_EQ(second.numbered->Requests().size(), 1u);
   EXPECT_TRUE(LogHas(L"Fail To Change Profile"));
   EXPECT_FALSE(LogHas(L"Success To Change Profile"));
   EXPECT_TRUE(dlg->m_btnConnect.IsWindowEnabled());
@@ -197,7 +197,7 @@ TEST_F(TextProfileTest, ARefusedLineStopsTheChangeAndMalformedItemsAreLeftOut) {
 // the device never gets it, and neither its page nor General takes its values.
 TEST_F(TextProfileTest, ALineOfAPageTheDefinitionLacksIsRefusedByNameAndChangesNothing) {
   ConnectTo(second);
-  second.numbered.ClearRequests();
+  second.numbered->ClearRequests();
   m_folder.Write("saved.profile",
                  "MODEL=VR600\r\nVERSION=7\r\n"
                  "GEN,PRG;;05;01#45;04#apn2\r\n"
@@ -205,7 +205,7 @@ TEST_F(TextProfileTest, ALineOfAPageTheDefinitionLacksIsRefusedByNameAndChangesN
   Change();
   EXPECT_TRUE(LogHas(L"Success To Change Profile"));
   EXPECT_TRUE(LogHas(L"\"EVT\" is not in the device's definition")) << "the refusal names the page";
-  EXPECT_EQ(second.numbered.Requests(), (std::vector<std::string>{"AT^PRG;;05;01#45;04#apn2"})) << "nothing of EVT";
+  EXPECT_EQ(second.numbered->Requests(), (std::vector<std::string>{"AT^PRG;;05;01#45;04#apn2"})) << "nothing of EVT";
   EXPECT_EQ(Param(0, 0)->strValue, CString(L"45"));
   EXPECT_EQ(Param(0, 3)->strValue, CString(L"apn2"));
 }
@@ -228,14 +228,14 @@ TEST_F(TextProfileTest, AProfileLeftWithoutALineIsRefusedAndThePagesKeepTheirRec
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_folder.Write("saved.profile", c.text);
-    first.numbered.ClearRequests();
+    first.numbered->ClearRequests();
     platform::ModalService::Instance().ExpectMessageBox(IDOK);
     platform::ModalService::Instance().ClearRecords();
     Change();
     const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, CString(L"Profile Empty Data"));
-    EXPECT_TRUE(first.numbered.Requests().empty()) << "nothing is sent";
+    EXPECT_TRUE(first.numbered->Requests().empty()) << "nothing is sent";
     EXPECT_EQ(dlg->m_pGeofenceDlg->m_pRecords[1].strRadius, CString(L"100")) << "the geofences read stay";
     EXPECT_TRUE(dlg->m_pBleDlg->m_pRecords[2].bActive) << "the tags read stay";
     EXPECT_EQ(Param(0, 0)->strValue, CString(L"30"));
@@ -248,8 +248,8 @@ TEST_F(TextProfileTest, AProfileLeftWithoutALineIsRefusedAndThePagesKeepTheirRec
 TEST_F(TextProfileTest, ALineOfAPageWithAnotherPagesCodeIsRefusedByName) {
   ConnectTo(first);
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pGeofenceDlg->m_pRecords[1].strRadius == L"100"; }, kTimeoutMs));
-  const std::string geofence = first.numbered.Value(50, 26);
-  first.numbered.ClearRequests();
+  const std::string geofence = first.numbered->Value(50, 26);
+  first.numbered->ClearRequests();
   m_folder.Write("saved.profile",
                  "MODEL=VR600\r\nVERSION=7\r\n"
                  "GEN,PRG;;05;01#45\r\n"
@@ -258,8 +258,8 @@ TEST_F(TextProfileTest, ALineOfAPageWithAnotherPagesCodeIsRefusedByName) {
   Change();
   EXPECT_TRUE(LogHas(L"Success To Change Profile"));
   EXPECT_TRUE(LogHas(L"\"GEN\" with the code 50")) << "the refusal names the line's page and code";
-  EXPECT_EQ(first.numbered.Requests(), (std::vector<std::string>{"AT^PRG;;05;01#45", "AT^PRG;;50;25#816694E002C1B810012C0100"}));
-  EXPECT_EQ(first.numbered.Value(50, 26), geofence) << "the geofence the line's code names is the device's own";
+  EXPECT_EQ(first.numbered->Requests(), (std::vector<std::string>{"AT^PRG;;05;01#45", "AT^PRG;;50;25#816694E002C1B810012C0100"}));
+  EXPECT_EQ(first.numbered->Value(50, 26), geofence) << "the geofence the line's code names is the device's own";
   EXPECT_EQ(Param(0, 0)->strValue, CString(L"45"));
 }
 
@@ -304,7 +304,7 @@ TEST_F(TextProfileTest, AProfileOfAnotherModelWithoutItsHeaderOrNotTextIsRefused
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_folder.Write("saved.profile", c.text);
-    second.numbered.ClearRequests();
+    second.numbered->ClearRequests();
     second.sim.ClearReceived();
     platform::ModalService::Instance().ExpectMessageBox(IDOK);
     platform::ModalService::Instance().ClearRecords();
@@ -312,7 +312,7 @@ TEST_F(TextProfileTest, AProfileOfAnotherModelWithoutItsHeaderOrNotTextIsRefused
     const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, CString(c.message));
-    EXPECT_TRUE(second.numbered.Requests().empty());
+    EXPECT_TRUE(second.numbered->Requests().empty());
     EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
     EXPECT_EQ(Param(0, 0)->strValue, before) << "no value of the file is applied";
   }
@@ -337,8 +337,8 @@ std::string WithListAndUnsizedTag() {
 TEST_F(TextProfileTest, ListEntriesComeBackAsTheDeviceHeldThem) {
   m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
   const char* entries[] = {"bob.lee@fleet.com", "Ana  Costa", "*100#", "nodata x"};
-  for (int i = 0; i < 4; ++i) first.numbered.SetValue(18, i, entries[i]);
-  first.numbered.SetValue(18, 4, "NoData");
+  for (int i = 0; i < 4; ++i) first.numbered->SetValue(18, i, entries[i]);
+  first.numbered->SetValue(18, 4, "NoData");
   ConnectTo(first);
   dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
   EXPECT_TRUE(LogHas(L"Profile Saved Successfully!"));
@@ -346,10 +346,10 @@ TEST_F(TextProfileTest, ListEntriesComeBackAsTheDeviceHeldThem) {
       << FileText();
 
   ConnectTo(second);
-  second.numbered.ClearRequests();
+  second.numbered->ClearRequests();
   Change();
   EXPECT_TRUE(LogHas(L"Success To Change Profile"));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(second.numbered.Value(18, i), entries[i]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(second.numbered->Value(18, i), entries[i]);
 }
 
 // A BLE record whose value has no form on the line (a number field without a width) is read as the
@@ -357,7 +357,7 @@ TEST_F(TextProfileTest, ListEntriesComeBackAsTheDeviceHeldThem) {
 // change can empty the device's record.
 TEST_F(TextProfileTest, ABleValueWithoutItsFieldRefusesTheSaveNamingIt) {
   m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
-  first.numbered.SetValue(41, 0, "011234");
+  first.numbered->SetValue(41, 0, "011234");
   ConnectTo(first);
   EXPECT_EQ(dlg->m_bleTable[0].strValues, CString(L";1234"));
   platform::ModalService::Instance().ExpectMessageBox(IDOK);
@@ -368,7 +368,7 @@ TEST_F(TextProfileTest, ABleValueWithoutItsFieldRefusesTheSaveNamingIt) {
   EXPECT_EQ(records[0].text.Find(L"The value of \"Tag\" in BLE record 1 cannot be written"), 0) << records[0].text.ToUtf8();
   EXPECT_FALSE(LogHas(L"Profile Saved Successfully!"));
   EXPECT_FALSE(platform::FileExists(path)) << "no profile is written";
-  EXPECT_EQ(first.numbered.Value(41, 0), "011234");
+  EXPECT_EQ(first.numbered->Value(41, 0), "011234");
 }
 
 // The same with an alert (element 06) after the APN.
@@ -396,8 +396,8 @@ TEST_F(TextProfileTest, AnAlertNumberRoundTripsOrRefusesTheSaveNamingIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.held);
     path.Format(L"%s/alert%d.profile", platform::GetCurrentFolder().GetString(), n++);
-    first.numbered.SetValue(5, 6, c.held);
-    second.numbered.SetValue(5, 6, "0000");
+    first.numbered->SetValue(5, 6, c.held);
+    second.numbered->SetValue(5, 6, "0000");
     ConnectTo(first);
     platform::ModalService::Instance().ClearRecords();
     if (c.refusal != nullptr) platform::ModalService::Instance().ExpectMessageBox(IDOK);
@@ -415,7 +415,7 @@ TEST_F(TextProfileTest, AnAlertNumberRoundTripsOrRefusesTheSaveNamingIt) {
     ConnectTo(second);
     Change();
     EXPECT_TRUE(LogHas(L"Success To Change Profile"));
-    EXPECT_EQ(second.numbered.Value(5, 6), c.held);
+    EXPECT_EQ(second.numbered->Value(5, 6), c.held);
   }
 }
 
@@ -428,17 +428,17 @@ TEST_F(TextProfileTest, BleRecordsBeyondTheHundredthSlotRoundTrip) {
     BleCount() { SetBleCount(120); }
     ~BleCount() { SetBleCount(before); }
   } count;
-  for (int nn : {99, 100, 119}) first.numbered.SetValue(41, nn, "01");
+  for (int nn : {99, 100, 119}) first.numbered->SetValue(41, nn, "01");
   ConnectTo(first);
   dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
   EXPECT_TRUE(LogHas(L"Profile Saved Successfully!"));
   EXPECT_NE(FileText().find("BLE,PRG;;41;00#01;02#01;99#01;100#01;119#01\r\n"), std::string::npos) << FileText();
 
   ConnectTo(second);
-  for (int nn : {0, 99, 100, 119}) EXPECT_NE(second.numbered.Value(41, nn), "01") << nn;
+  for (int nn : {0, 99, 100, 119}) EXPECT_NE(second.numbered->Value(41, nn), "01") << nn;
   Change();
   EXPECT_TRUE(LogHas(L"Success To Change Profile"));
-  for (int nn : {0, 99, 100, 119}) EXPECT_EQ(second.numbered.Value(41, nn), "01") << nn;
+  for (int nn : {0, 99, 100, 119}) EXPECT_EQ(second.numbered->Value(41, nn), "01") << nn;
   EXPECT_EQ(dlg->m_bleTable[119].bActive, 1) << "the table holds slot 120";
 }
 
@@ -447,7 +447,7 @@ TEST_F(TextProfileTest, BleRecordsBeyondTheHundredthSlotRoundTrip) {
 // saved, so Change sends nothing of it.
 TEST_F(TextProfileTest, ASaveThatWritesNothingLeavesTheOlderFileOutOfTheProfileRow) {
   m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
-  first.numbered.SetValue(41, 0, "011234");
+  first.numbered->SetValue(41, 0, "011234");
   const std::string older = "MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;04#old.apn\r\n";
   m_folder.Write("saved.profile", older);
   ConnectTo(first);
@@ -477,7 +477,7 @@ TEST_F(TextProfileTest, ASaveThatWritesNothingLeavesTheOlderFileOutOfTheProfileR
   EXPECT_EQ(page->GetDlgItem(IDC_SETTING_PROFILE_PATH)->GetWindowText(), CString()) << "no profile was saved";
   EXPECT_TRUE(page->m_strProfilePath.IsEmpty());
 
-  first.numbered.ClearRequests();
+  first.numbered->ClearRequests();
   modal.ExpectMessageBox(IDOK);
   modal.ClearRecords();
   click(IDC_SETTING_CHANGE_PROFILE);
@@ -485,7 +485,7 @@ TEST_F(TextProfileTest, ASaveThatWritesNothingLeavesTheOlderFileOutOfTheProfileR
   if (!modal.Records().empty()) {
     EXPECT_EQ(modal.Records()[0].text, CString(L"Profile Not Found\nLoad Profile First"));
   }
-  for (const std::string& l : first.numbered.Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l << " was sent";
+  for (const std::string& l : first.numbered->Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l << " was sent";
 }
 
 // The same with a password (element 05) after the APN.
@@ -501,9 +501,9 @@ constexpr const char kSeoulBytes[] = "\xBC\xAD\xBF\xEF";
 
 TEST_F(TextProfileTest, APasswordTheProfileDoesNotHoldIsLeftAsItIsAndTextsArriveAsTheFirstDeviceHeldThem) {
   m_folder.Write("Document/A_Param_7.xml", WithPassword());
-  first.numbered.SetValue(5, 4, kSeoulBytes);
-  first.numbered.SetValue(5, 5, "4321");
-  second.numbered.SetValue(5, 5, "1111");
+  first.numbered->SetValue(5, 4, kSeoulBytes);
+  first.numbered->SetValue(5, 5, "4321");
+  second.numbered->SetValue(5, 5, "1111");
   ConnectTo(first);
   dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
   EXPECT_NE(FileText().find("GEN,PRG;;05;01#30;03#1;04#\xEC\x84\x9C\xEC\x9A\xB8\r\n"), std::string::npos)
@@ -511,13 +511,13 @@ TEST_F(TextProfileTest, APasswordTheProfileDoesNotHoldIsLeftAsItIsAndTextsArrive
 
   // Device -> profile -> device: the second device gets the same bytes and keeps its password.
   ConnectTo(second);
-  second.numbered.ClearRequests();
+  second.numbered->ClearRequests();
   Change();
   EXPECT_TRUE(LogHas(L"Success To Change Profile"));
-  ASSERT_FALSE(second.numbered.Requests().empty());
-  EXPECT_EQ(second.numbered.Requests()[0], std::string("AT^PRG;;05;01#30;03#1;04#") + kSeoulBytes);
-  EXPECT_EQ(second.numbered.Value(5, 4), kSeoulBytes);
-  EXPECT_EQ(second.numbered.Value(5, 5), "1111");
+  ASSERT_FALSE(second.numbered->Requests().empty());
+  EXPECT_EQ(second.numbered->Requests()[0], std::string("AT^PRG;;05;01#30;03#1;04#") + kSeoulBytes);
+  EXPECT_EQ(second.numbered->Value(5, 4), kSeoulBytes);
+  EXPECT_EQ(second.numbered->Value(5, 5), "1111");
 
   // A profile of an earlier save holds the password empty: it is left out of the line; a password
   // the profile holds is written.
@@ -534,13 +534,13 @@ TEST_F(TextProfileTest, APasswordTheProfileDoesNotHoldIsLeftAsItIsAndTextsArrive
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_folder.Write("saved.profile", std::string("MODEL=VR600\r\nVERSION=7\r\n") + c.line);
-    second.numbered.ClearRequests();
+    second.numbered->ClearRequests();
     dlg->m_listLog.ResetContent();
     Change();
     EXPECT_TRUE(LogHas(L"Success To Change Profile"));
-    ASSERT_FALSE(second.numbered.Requests().empty());
-    EXPECT_EQ(second.numbered.Requests()[0], c.sent);
-    EXPECT_EQ(second.numbered.Value(5, 5), c.password);
+    ASSERT_FALSE(second.numbered->Requests().empty());
+    EXPECT_EQ(second.numbered->Requests()[0], c.sent);
+    EXPECT_EQ(second.numbered->Value(5, 5), c.password);
   }
 }
 
@@ -558,7 +558,7 @@ TEST_F(TextProfileTest, TheSessionEndsInsideTheRefusalOfACutProfile) {
     ConnectTo(second);
     ASSERT_NE(dlg->m_pSettingDlg, nullptr);
     const HWND pageWnd = dlg->m_pSettingDlg->GetSafeHwnd();
-    second.numbered.ClearRequests();
+    second.numbered->ClearRequests();
     bool shown = false;
     platform::ModalService::Instance().ExpectMessageBox(IDOK, [&] {
       shown = true;
@@ -566,7 +566,7 @@ TEST_F(TextProfileTest, TheSessionEndsInsideTheRefusalOfACutProfile) {
     });
     Change();
     EXPECT_TRUE(shown);
-    for (const std::string& l : second.numbered.Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l;
+    for (const std::string& l : second.numbered->Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l;
     if (how == SessionEnd::SystemStart) {
       ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
     }
@@ -605,7 +605,7 @@ TEST_F(TextProfileTest, AUserSavesLoadsAndChangesAProfileThroughTheProfileTab) {
   // Saving over it again is asked first; Cancel leaves the file as it was.
   modal.ExpectFileDialog(path);
   modal.ExpectMessageBox(IDCANCEL);
-  first.numbered.SetValue(5, 1, "99");
+  first.numbered->SetValue(5, 1, "99");
   modal.ClearRecords();
   click(IDC_SETTING_SAVE_PROFILE);
   ASSERT_EQ(modal.Records().size(), 2u);
@@ -626,8 +626,8 @@ TEST_F(TextProfileTest, AUserSavesLoadsAndChangesAProfileThroughTheProfileTab) {
   EXPECT_EQ(pathField(), path);
   click(IDC_SETTING_CHANGE_PROFILE);
   EXPECT_TRUE(LogHas(L"Success To Change Profile"));
-  EXPECT_EQ(second.numbered.Value(5, 4), "apn.net");
-  EXPECT_EQ(second.numbered.Value(50, 26), "000F4240001E848000640100");
+  EXPECT_EQ(second.numbered->Value(5, 4), "apn.net");
+  EXPECT_EQ(second.numbered->Value(50, 26), "000F4240001E848000640100");
 }
 
 TEST_F(TextProfileTest, ADeviceUnpluggedDuringASaveLeavesTheNextSessionWritingItsAssignmentPage) {
@@ -640,7 +640,7 @@ TEST_F(TextProfileTest, ADeviceUnpluggedDuringASaveLeavesTheNextSessionWritingIt
                               static_cast<int>(kTimeoutMs)))
       first.sim.Unplug();
   });
-  first.numbered.LoseNext(1);
+  first.numbered->LoseNext(1);
   dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
   unplug.join();
   ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bPortOpen; }, kTimeoutMs)) << "the unplug ended the session";
@@ -658,12 +658,12 @@ TEST_F(TextProfileTest, ADeviceUnpluggedDuringASaveLeavesTheNextSessionWritingIt
   auto* second_in = dynamic_cast<CButton*>(Param(assignTab, 1)->pValueWnd);
   ASSERT_NE(second_in, nullptr);
   second_in->SetCheck(BST_CHECKED);
-  second.numbered.ClearRequests();
+  second.numbered->ClearRequests();
   CSettingDialog* page = dlg->m_pSettingDlg;
   page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
                     reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
   ASSERT_TRUE(platform::PumpUntil([&] {
-    for (const std::string& l : second.numbered.Requests())
+    for (const std::string& l : second.numbered->Requests())
       if (l.rfind("AT^PRG;123456789012345;30;01#", 0) == 0) return true;
     return false;
   }, kTimeoutMs)) << "SEND on the assignment page writes its map to the device";
@@ -730,7 +730,7 @@ TEST_F(TextProfileTest, AFileSessionsEntriesDoNotOutliveIt) {
   Change();
   // The device session: its own definition (no Gap/Group page) and its own list.
   m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
-  second.numbered.SetValue(18, 4, "carol");
+  second.numbered->SetValue(18, 4, "carol");
   ASSERT_NO_FATAL_FAILURE(ConnectTo(second));
   path = platform::GetCurrentFolder() + L"/device.profile";
   ASSERT_EQ(Save(), 1);

@@ -1,28 +1,30 @@
-// One table of every kind of value through every reader and writer of the numbered-parameter set,
+// One table family of every kind of value through every reader and writer of both command sets,
 // with the interface in English and in Portuguese: from the simulated device through the page's
-// SEND, the text profile's save and Change, and the file-mode SAVE, back into a device. Each value
-// lands as the device held it or as typed, in its own element, or is refused naming its parameter
-// (in the interface's language) before anything is sent or stored.
+// SEND, the profiles' save and Change, and a file session, back into a device. Each value lands as
+// the device held it or as typed, in its own element, or is refused naming its parameter (in the
+// interface's language) before anything is sent or stored.
 //
 // Paths by command set:
-//   numbered set  page SEND, text profile save/Change, file-mode SAVE then text profile save/Change:
-//                 here.
+//   numbered set  page SEND, text profile save/Change, file-mode SAVE then text profile save/Change,
+//                 BLE fields of every width through a file session: ValueRoundTripTest.
 //   numbered set  XML profile: none (its profile tab saves and changes text profiles).
-//   $-set         page SEND and XML profile save/Change: XmlProfileTest's table
-//                 (EveryKindOfValueRoundTripsThroughSendAndTheProfileInEitherLanguage).
+//   $-set         page SEND, XML profile save/Change, the XML profile of a file session:
+//                 DollarSetRoundTripTest.
 //   $-set         text profile: none (its profile tab saves and changes XML profiles).
-//   $-set         file-mode SAVE: none of its own (SAVE in file mode is the page's SEND).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "numbered_pair_fixture.h"
+#include "gui/dlg/bledetaildlg.h"
+#include "gui/dlg/bledlg.h"
+#include "value_pair_fixture.h"
 
 namespace value_roundtrip_test {
 
-using numberedpair::kTimeoutMs;
+using valuepair::kTimeoutMs;
 
 // A generic tab (code 05) of every control kind, the assignment maps (code 31), an assignment tab
 // (code 30, its map 31/01: In1 is bit 0, In2 bit 1) of two inputs, a driver
@@ -99,6 +101,12 @@ const Kind kKinds[] = {
     {"assignment number", 30, 1, "05", nullptr, -1, -1, nullptr, nullptr, true},
     {"list entry", 18, 0, "bob.lee@fleet.com", nullptr, -1, -1, nullptr, nullptr, true},
     {"list entry with spaces and #", 18, 1, "Ana  Costa *100#", nullptr, -1, -1, nullptr, nullptr, true},
+    // The last entry of the first hundred, and entries of the second hundred (code 38), which a
+    // numbered XML definition's list (100 entries) does not hold: they stay as each device holds
+    // them (a file session whose definition holds them carries them: the BLE table below).
+    {"list entry 99", 18, 99, "Entry Ninety-nine", nullptr, -1, -1, nullptr, nullptr, true},
+    {"list entry 100", 38, 0, "Entry Hundred", nullptr, -1, -1, nullptr, nullptr, false},
+    {"list entry 120", 38, 20, "Entry 120", nullptr, -1, -1, nullptr, nullptr, false},
     {"geofence", 50, 25, "816694E002C1B810012C0100", nullptr, -1, -1, nullptr, nullptr, true},
     {"BLE record", 41, 2, "01", nullptr, -1, -1, nullptr, nullptr, true},
     // Zone 1: three points and its flags, and its first and third points (code 60).
@@ -114,45 +122,26 @@ struct Language {
 };
 constexpr Language kLanguages[] = {{"English", 9, L"Apn"}, {"Portuguese", 22, L"Ponto de acesso"}};
 
-class ValueRoundTripTest : public numberedpair::NumberedPairFixture {
+class ValueRoundTripTest : public valuepair::ValuePairFixture {
  protected:
   // A new window in the language, the first device holding every kind's value, the second its own.
   void Start(const Language& lang) {
-    if (dlg != nullptr && dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
-    m_dlg.reset();
-    dlg = Open(lang.id);
-    ASSERT_NE(dlg, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Reopen(lang.id));
     m_folder.Write("Document/A_Param_7.xml", kDefinition);
     m_folder.Write("Document/POR_LANG.txt", kPortuguese);
     for (const Kind& k : kKinds) {
-      first.numbered.SetValue(k.code, k.nn, k.held);
-      second.numbered.SetValue(k.code, k.nn, "0");
+      first.numbered->SetValue(k.code, k.nn, k.held);
+      second.numbered->SetValue(k.code, k.nn, "0");
     }
-    second.numbered.SetValue(5, 5, "1111");
-    second.numbered.SetValue(5, 2, "0");
-    for (int nn : {0, 1}) second.numbered.SetValue(18, nn, "NoData");
-    second.numbered.SetValue(50, 25, "NoData");
-    second.numbered.SetValue(41, 2, "00");
-    first.numbered.SetValue(60, 1, "0098968000989680");
-    second.numbered.SetValue(53, 0, "NoData");
-    for (int nn : {0, 2}) second.numbered.SetValue(60, nn, "NoData");
-  }
-  // The tab of this header, or -1.
-  int TabOf(const wchar_t* hdr) const {
-    for (int t = 0; t < dlg->m_nTabCount; ++t)
-      if (dlg->m_tabInfo[t].strHdr == hdr) return t;
-    return -1;
-  }
-  // Shows the tab of this header as the user picks it; its page's controls are made then.
-  CSettingDialog* Show(const wchar_t* hdr) {
-    const int tab = TabOf(hdr);
-    EXPECT_GE(tab, 0) << CString(hdr).ToUtf8();
-    if (tab < 0) return nullptr;
-    dlg->m_tabPages.SetCurSel(tab);
-    LRESULT result = 0;
-    dlg->OnTabSelChange(nullptr, &result);
-    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_pSettingDlg != nullptr && Param(tab, 0)->pValueWnd != nullptr; }, kTimeoutMs));
-    return dlg->m_pSettingDlg;
+    second.numbered->SetValue(5, 5, "1111");
+    second.numbered->SetValue(5, 2, "0");
+    for (const Kind& k : kKinds)
+      if (k.code == 18 || k.code == 38) second.numbered->SetValue(k.code, k.nn, "NoData");
+    second.numbered->SetValue(50, 25, "NoData");
+    second.numbered->SetValue(41, 2, "00");
+    first.numbered->SetValue(60, 1, "0098968000989680");
+    second.numbered->SetValue(53, 0, "NoData");
+    for (int nn : {0, 2}) second.numbered->SetValue(60, nn, "NoData");
   }
   // Types or chooses the value of every kind of this page.
   void TypeOn(const wchar_t* hdr) {
@@ -161,16 +150,7 @@ class ValueRoundTripTest : public numberedpair::NumberedPairFixture {
     const int tab = TabOf(hdr);
     for (const Kind& k : kKinds) {
       if (k.hdr == nullptr || CString(k.hdr) != hdr) continue;
-      CWnd* control = Param(tab, k.position)->pValueWnd;
-      ASSERT_NE(control, nullptr) << k.name;
-      if (auto* combo = dynamic_cast<CComboBox*>(control)) {
-        combo->SetCurSel(k.entry);
-        page->SendMessage(WM_COMMAND, MAKEWPARAM(combo->GetDlgCtrlID(), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
-      } else if (auto* check = dynamic_cast<CButton*>(control); check != nullptr && k.typed == nullptr) {
-        check->SetCheck(k.entry == 1 ? BST_CHECKED : BST_UNCHECKED);
-      } else {
-        control->SetWindowText(k.typed);
-      }
+      ASSERT_NO_FATAL_FAILURE(Enter(Param(tab, k.position), k.entry, k.typed)) << k.name;
     }
   }
   // Presses the page's SEND (SAVE in file mode) and waits until its writes are done.
@@ -195,7 +175,7 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       {
         ASSERT_NO_FATAL_FAILURE(TypeOn(L"GEN"));
         Param(TabOf(L"GEN"), 3)->pValueWnd->SetWindowText(L"a;b");
-        first.numbered.ClearRequests();
+        first.numbered->ClearRequests();
         platform::ModalService& modal = platform::ModalService::Instance();
         modal.ClearRecords();
         modal.ExpectMessageBox(IDOK);
@@ -203,22 +183,22 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
         ASSERT_EQ(modal.Records().size(), 1u);
         EXPECT_EQ(modal.Records()[0].text.Find(L"The value of \"" + CString(lang.apn) + L"\" holds ';'"), 0)
             << modal.Records()[0].text.ToUtf8();
-        for (const std::string& l : first.numbered.Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l << " was sent";
-        EXPECT_EQ(first.numbered.Value(5, 4), "bob.lee@fleet.com");
+        for (const std::string& l : first.numbered->Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l << " was sent";
+        EXPECT_EQ(first.numbered->Value(5, 4), "bob.lee@fleet.com");
       }
       for (const wchar_t* hdr : {L"GEN", L"ASG"}) {
         ASSERT_NO_FATAL_FAILURE(TypeOn(hdr));
-        first.numbered.ClearRequests();
+        first.numbered->ClearRequests();
         const std::string code = CString(hdr) == L"GEN" ? ";05;" : ";30;";
         Send(dlg->m_pSettingDlg, [&] {
-          for (const std::string& l : first.numbered.Requests())
+          for (const std::string& l : first.numbered->Requests())
             if (l.rfind("AT^PRG;", 0) == 0 && l.find(code) != std::string::npos) return dlg->m_tabPages.IsWindowEnabled() != FALSE;
           return false;
         });
       }
       for (const Kind& k : kKinds) {
         const char* expected = k.hdr != nullptr ? k.sent : k.held;
-        EXPECT_EQ(first.numbered.Value(k.code, k.nn), expected) << k.name;
+        EXPECT_EQ(first.numbered->Value(k.code, k.nn), expected) << k.name;
       }
     }
 
@@ -228,7 +208,7 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
     {
       SCOPED_TRACE("text profile of an entry the device's character set does not hold");
       ASSERT_NO_FATAL_FAILURE(Start(lang));
-      first.numbered.SetValue(18, 2, "Jos\xE9 Lima");
+      first.numbered->SetValue(18, 2, "Jos\xE9 Lima");
       ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
       const CString saved = path;
       path = platform::GetCurrentFolder() + L"/undecoded.profile";
@@ -241,7 +221,7 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       EXPECT_GT(modal.Records()[0].text.Find(L"no profile was saved."), 0) << modal.Records()[0].text.ToUtf8();
       EXPECT_FALSE(platform::FileExists(path));
       path = saved;
-      first.numbered.SetValue(18, 2, "NoData");
+      first.numbered->SetValue(18, 2, "NoData");
     }
 
     // Text profile: saved from the first device, changed into the second, which then holds the
@@ -253,12 +233,12 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       ASSERT_EQ(Save(), 1) << FileText();
       ASSERT_NO_FATAL_FAILURE(ConnectTo(second));
       std::vector<std::string> before;
-      for (const Kind& k : kKinds) before.push_back(second.numbered.Value(k.code, k.nn));
+      for (const Kind& k : kKinds) before.push_back(second.numbered->Value(k.code, k.nn));
       Change();
       EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007))) << FileText();
       for (size_t i = 0; i < std::size(kKinds); ++i) {
         const Kind& k = kKinds[i];
-        EXPECT_EQ(second.numbered.Value(k.code, k.nn), k.inProfile ? std::string(k.held) : before[i]) << k.name;
+        EXPECT_EQ(second.numbered->Value(k.code, k.nn), k.inProfile ? std::string(k.held) : before[i]) << k.name;
       }
     }
 
@@ -307,15 +287,277 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       const std::string saved = FileText();
       ASSERT_NO_FATAL_FAILURE(ConnectTo(second));
       std::vector<std::string> before;
-      for (const Kind& k : kKinds) before.push_back(second.numbered.Value(k.code, k.nn));
+      for (const Kind& k : kKinds) before.push_back(second.numbered->Value(k.code, k.nn));
       Change();
       EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007))) << saved;
       for (size_t i = 0; i < std::size(kKinds); ++i) {
         const Kind& k = kKinds[i];
         // What the user typed is in the pages, and so in the profile, whatever the device reports.
         std::string expected = k.hdr != nullptr ? k.sent : (k.inProfile ? k.held : before[i]);
-        EXPECT_EQ(second.numbered.Value(k.code, k.nn), expected) << k.name << "\nfrom the device:\n" << fromDevice << "saved in file mode:\n" << saved;
+        EXPECT_EQ(second.numbered->Value(k.code, k.nn), expected) << k.name << "\nfrom the device:\n" << fromDevice << "saved in file mode:\n" << saved;
       }
+    }
+  }
+}
+
+
+// ---- BLE fields of every width ----
+
+// A file session's definition whose BLE tab has a number field of every width, one to eight digits,
+// and whose driver list holds two hundred entries.
+constexpr const char kWidthsDefinition[] = R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP", "dmax": "200"}]},
+  {"General": [{"info": [{"id": "1", "tab_id": "5", "hdr": "GEN"}]}, {"Interval": [{"ID": "1", "type": "edit"}]}]},
+  {"Drivers": [{"info": [{"id": "21", "tab_id": "18", "hdr": "DRV"}]}, {"Driver": [{"type": "edit"}]}]},
+  {"Tags": [{"info": [{"id": "40", "tab_id": "41", "hdr": "BLE", "min": "1", "max": "5"}]},
+            {"Point": [{"type": "combo", "num": "5"}, {"list": [{"0": "0;1", "1": "1;2", "2": "2;3", "3": "3;4", "4": "4;5"}]}]},
+            {"Active": [{"type": "combo", "num": "2"}, {"list": [{"0": "0;Disable", "1": "1;Enable"}]}]},
+            {"Width 1": [{"type": "edit_number", "size": "1"}]}, {"Width 2": [{"type": "edit_number", "size": "2"}]},
+            {"Width 3": [{"type": "edit_number", "size": "3"}]}, {"Width 4": [{"type": "edit_number", "size": "4"}]},
+            {"Width 5": [{"type": "edit_number", "size": "5"}]}, {"Width 6": [{"type": "edit_number", "size": "6"}]},
+            {"Width 7": [{"type": "edit_number", "size": "7"}]}, {"Width 8": [{"type": "edit_number", "size": "8"}]}]}
+ ]
+})JSON";
+
+// Records of the device (slot 3 and 4: element, the active flag and the fields of widths 1 to 8),
+// and the values the file session's BLE page holds for them.
+struct BleRecordRow {
+  int nn;
+  const char* held;
+  const wchar_t* values;
+};
+constexpr BleRecordRow kBleRecords[] = {
+    {2, "01" "F" "FF" "ABC" "8000" "12345" "FEDCBA" "7FFFFFF" "12345678",
+     L";15;255;2748;-32768;74565;-74566;134217727;305419896"},
+    {3, "01" "0" "00" "001" "FFFE" "FFFFE" "800000" "8000000" "80000000",
+     L";0;0;1;-2;-2;-8388608;-134217728;-2147483648"},
+};
+
+// Typed into the record's dialog, a value its field's width cannot carry: the parameter (its
+// position among the tab's parameters) and the text.
+struct Uncarried {
+  int position;
+  const wchar_t* typed;
+};
+constexpr Uncarried kUncarried[] = {
+    {5, L" 70000 "}, {5, L"+70000"}, {5, L"0x11170"}, {2, L"16"}, {6, L"-524289"}, {9, L" +2147483648"}, {9, L"0x1"},
+};
+
+// A device's records and list entries as its text profile holds them, changed into a file
+// session, whose BLE page shows every field whole; saved again there and changed into the second
+// device, which then holds them as the profile did. In a record's dialog, a value its field cannot
+// carry is refused naming the parameter, and nothing is stored.
+TEST_F(ValueRoundTripTest, BleFieldsOfEveryWidthAndListEntriesPastTheHundredthComeBackThroughAFileSession) {
+  for (const Language& lang : kLanguages) {
+    SCOPED_TRACE(lang.name);
+    ASSERT_NO_FATAL_FAILURE(Start(lang));
+    m_folder.Write("Document/POR_LANG.txt", std::string(kPortuguese) + "Width 4=Largura 4\nWidth 8=Largura 8\n");
+    std::string profile = "MODEL=VR600\r\nVERSION=7\r\nBLE,PRG;;41";
+    for (const BleRecordRow& r : kBleRecords) {
+      second.numbered->SetValue(41, r.nn, "00");
+      profile += ";" + std::to_string(r.nn / 10) + std::to_string(r.nn % 10) + "#" + r.held;
+    }
+    // List entries about the hundredth: the last of the first hundred, the first two of the second.
+    const std::string lists = "DRV,PRG;;18;99#Entry Ninety-nine\r\nDRV,PRG;;38;00#Entry Hundred;20#Entry 120\r\n";
+    m_folder.Write("saved.profile", profile + "\r\n" + lists);
+
+    m_folder.Write("Tags_JsonParam.json", kWidthsDefinition);
+    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Tags_JsonParam.json"));
+    ClickButton(dlg, IDC_BTN_OPEN);
+    ASSERT_TRUE(g_bFileMode);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 2 && TabOf(L"BLE") >= 0; }, kTimeoutMs));
+    Change();
+    CBleDialog* page = dlg->m_pBleDlg;
+    ASSERT_NE(page, nullptr);
+    for (const BleRecordRow& r : kBleRecords)
+      EXPECT_EQ(page->m_pRecords[r.nn].strValues, CString(r.values)) << "the file session's record " << r.nn + 1;
+
+    // A new record's dialog (ADD: the first free slot, 1) refuses what a field cannot carry,
+    // naming the parameter, and nothing is stored.
+    ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_BLE));
+    const int bleTab = TabOf(L"BLE");
+    for (const Uncarried& u : kUncarried) {
+      SCOPED_TRACE(CString(u.typed).ToUtf8());
+      ClickButton(page, IDC_BLE_ADD);
+      CBleDetailDlg* detail = page->DetailDialog();
+      ASSERT_NE(detail, nullptr);
+      auto* active = dynamic_cast<CComboBox*>(Param(bleTab, 1)->pValueWnd);
+      ASSERT_NE(active, nullptr);
+      active->SetCurSel(1);
+      ASSERT_NE(Param(bleTab, u.position)->pValueWnd, nullptr);
+      Param(bleTab, u.position)->pValueWnd->SetWindowText(u.typed);
+      platform::ModalService& modal = platform::ModalService::Instance();
+      modal.ClearRecords();
+      modal.ExpectMessageBox(IDOK);
+      ClickButton(detail, IDC_BLE_DETAIL_OK);
+      ASSERT_EQ(modal.Records().size(), 1u);
+      const CString name = dlg->Translate(Param(bleTab, u.position)->strName);
+      EXPECT_EQ(modal.Records()[0].text.Find(L"The value of \"" + name + L"\" in BLE record 1 cannot be written"), 0)
+          << modal.Records()[0].text.ToUtf8();
+      ClickButton(detail, IDC_BLE_DETAIL_CANCEL);
+      EXPECT_EQ(page->m_pRecords[0].bActive, 0) << "nothing is stored";
+    }
+
+    path = platform::GetCurrentFolder() + L"/file.profile";
+    ASSERT_EQ(Save(), 1);
+    const std::string saved = FileText();
+    for (const BleRecordRow& r : kBleRecords) EXPECT_NE(saved.find(std::string("#") + r.held), std::string::npos) << saved;
+    EXPECT_NE(saved.find(lists), std::string::npos) << saved;
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(second));
+    Change();
+    EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007))) << saved;
+    for (const BleRecordRow& r : kBleRecords) EXPECT_EQ(second.numbered->Value(41, r.nn), r.held) << saved;
+    EXPECT_EQ(second.numbered->Value(18, 99), "Entry Ninety-nine");
+    EXPECT_EQ(second.numbered->Value(38, 0), "Entry Hundred");
+    EXPECT_EQ(second.numbered->Value(38, 20), "Entry 120");
+    path = platform::GetCurrentFolder() + L"/saved.profile";
+  }
+}
+
+// ---- The $-command set ----
+
+// The General page (the first page shown), a page of every kind of value whose letter-form
+// parameters are named as given, an access-point page and an empty Report page.
+std::string DollarDefinition(const std::string& serverType, const std::string& backupServerType,
+                             const std::string& authentication) {
+  return "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
+         "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+         "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
+         "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+         "<item fid=\"Interval\" type=\"edit_number\" curr=\"30\"/>"
+         "</grp>"
+         "<grp id=\"1\" title=\"Network\" hdr=\"NET\">"
+         "<item fid=\"" + serverType + "\" type=\"combo\" num=\"2\" curr=\"TCP\"><ele>TCP</ele><ele>UDP</ele></item>"
+         "<item fid=\"" + backupServerType + "\" type=\"combo\" num=\"3\" curr=\"UDP\"><ele>TCP</ele><ele>UDP</ele><ele>None</ele></item>"
+         "<item fid=\"" + authentication + "\" type=\"combo\" num=\"3\" curr=\"None\"><ele>None</ele><ele>PAP</ele><ele>Automatic</ele></item>"
+         "<item fid=\"Band\" type=\"combo\" num=\"3\" base=\"5\" curr=\"Low\"><ele>Low</ele><ele>Mid</ele><ele>High</ele></item>"
+         "<item fid=\"Alarm\" type=\"check box\" curr=\"1\"/>"
+         "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+         "<item fid=\"Password\" type=\"passwd\" curr=\"\" max=\"20\"/>"
+         "<item fid=\"Interval\" type=\"edit_number\" curr=\"30\"/>"
+         "<item fid=\"Mask\" type=\"edit_hex\" curr=\"1A\"/>"
+         "</grp>"
+         "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
+         "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
+         "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
+         "<item fid=\"Key\" type=\"passwd\" max=\"32\" curr=\"\"/></grp>"
+         "<grp id=\"1\" title=\"Report\" hdr=\"RPT\"></grp>"
+         "</brelvano>";
+}
+
+// The interface's language and the Portuguese definition file the module folder holds: the
+// English definition, or one naming the letter-form parameters as the Portuguese language texts do.
+struct DollarLanguage {
+  const char* name;
+  DWORD id;
+  bool portugueseDefinition;
+  const wchar_t* firstName;  // the name the model keeps for the page's first parameter
+};
+constexpr DollarLanguage kDollarLanguages[] = {{"English", 9, false, L"Server Type"},
+                                               {"Portuguese", 22, false, L"Server Type"},
+                                               {"Portuguese, a Portuguese definition", 22, true, L"Tipo de servidor"}};
+
+// What the user chooses and types on the Network page (position: combo entry or text), the fields
+// the device gets for them, and what each parameter holds once the device took them.
+struct DollarTyped {
+  int position;
+  int entry;
+  const wchar_t* text;
+};
+constexpr DollarTyped kDollarTyped[] = {{0, 1, nullptr},      {1, 2, nullptr},       {2, 2, nullptr}, {3, 2, nullptr},
+                                        {5, -1, L"internet"}, {6, -1, L"s3cret"},    {7, -1, L"12,5"}};
+constexpr const char kDollarBody[] = "U;2;A;7;internet;s3cret;12.5;1A";
+constexpr const wchar_t* kDollarShown[] = {L"UDP", L"None", L"Automatic", L"High", L"1", L"internet", L"s3cret", L"12.5", L"1A"};
+// The definition's own values, which a file session's profile holds.
+constexpr const char kDollarDefinitionBody[] = "T;U;0;5;web;;30;1A";
+
+class DollarSetRoundTripTest : public valuepair::ValuePairFixture {
+ protected:
+  DollarSetRoundTripTest() { m_set = valuepair::CommandSet::Dollar; }
+  // A new window in the language, its definitions written, the devices' access points their own.
+  void Start(const DollarLanguage& lang) {
+    ASSERT_NO_FATAL_FAILURE(Reopen(lang.id));
+    const std::string english = DollarDefinition("Server Type", "Backup Server Type", "Authentication");
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(english));
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(
+        lang.portugueseDefinition
+            ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
+                  DollarDefinition("Tipo de servidor", "Tipo de servidor reserva", "Autentica\xC3\xA7\xC3\xA3o")
+            : english,
+        L"Portu"));
+    // The Portuguese dictionary names the parameters otherwise than the language texts.
+    m_folder.Write("Document/POR_LANG.txt",
+                   "Server Type=Tipo do Servidor\nBackup Server Type=Tipo do Servidor Reserva\n"
+                   "Authentication=Autentica\xC3\xA7\xC3\xA3o do Acesso\nAutomatic=Autom\xC3\xA1tica\nHigh=Alta\n");
+    first.lists->SetAccessPoints({"homenet;key1"});
+    second.lists->SetAccessPoints({"office;key2"});
+  }
+  // Saves the session's XML profile, connects to the second device and changes the profile into
+  // it: sent, the set commands the device took. A list group's header never goes out alone.
+  void SaveAndChangeIntoSecond(std::vector<std::string>& sent) {
+    ASSERT_TRUE(platform::DeleteFile(path) || !platform::FileExists(path));
+    SaveXml();
+    ASSERT_TRUE(platform::FileExists(path)) << "the profile is saved";
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(second));
+    const size_t before = second.config->Commands().size();
+    ChangeXml();
+    sent = CommandsSince(second, before);
+    for (const std::string& l : sent) EXPECT_NE(l, "$TAPS;") << "an access-point header alone: " << ::testing::PrintToString(sent);
+  }
+  // The Network page's parameter i in the model.
+  CString NetValue(int i) { return Param(TabOf(L"NET"), i)->strValue; }
+};
+
+// Every kind of value of a $-set page x every path of the set x the interface's language and the
+// definition's: each field lands as typed or as the device held it, in its own place, and the
+// letter forms are chosen by the definition's own names in every case.
+TEST_F(DollarSetRoundTripTest, EveryKindOfValueLandsInItsOwnFieldThroughEveryReaderAndWriter) {
+  for (const DollarLanguage& lang : kDollarLanguages) {
+    SCOPED_TRACE(lang.name);
+    ASSERT_NO_FATAL_FAILURE(Start(lang));
+
+    // Page SEND: the device takes the page's line, its acknowledgement fills each parameter, and
+    // no other page's line goes out (the access points stay as the device holds them).
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+    ASSERT_NE(Show(L"NET"), nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Shown(8) != nullptr && Shown(0)->strName == lang.firstName; }, kTimeoutMs));
+    for (const DollarTyped& t : kDollarTyped) ASSERT_NO_FATAL_FAILURE(Enter(Shown(t.position), t.entry, t.text));
+    const size_t sentBefore = first.config->Commands().size();
+    ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TNET;Res;OK"); }, kTimeoutMs));
+    EXPECT_EQ(first.config->Body("NET"), kDollarBody) << "page SEND";
+    EXPECT_EQ(CommandsSince(first, sentBefore), (std::vector<std::string>{std::string("$TNET;") + kDollarBody}));
+    EXPECT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"homenet;key1"}));
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(NetValue(i), CString(kDollarShown[i])) << "acknowledged into parameter " << i;
+
+    // XML profile save, and its Change into the second device.
+    {
+      SCOPED_TRACE("XML profile save and Change");
+      std::vector<std::string> sent;
+      ASSERT_NO_FATAL_FAILURE(SaveAndChangeIntoSecond(sent));
+      EXPECT_NE(std::find(sent.begin(), sent.end(), std::string("$TNET;") + kDollarBody), sent.end())
+          << "XML profile change: " << ::testing::PrintToString(sent);
+      EXPECT_EQ(second.config->Body("NET"), kDollarBody);
+      EXPECT_EQ(second.lists->AccessPoints(), (std::vector<std::string>{"homenet;key1"})) << "the first device's access point";
+      for (int i = 0; i < 9; ++i) EXPECT_EQ(NetValue(i), CString(kDollarShown[i])) << "changed into parameter " << i;
+    }
+
+    // A file session: the definition opened from a file holds its own values; its XML profile,
+    // saved and changed into a device, gives the device those values, each in its own field.
+    {
+      SCOPED_TRACE("file session XML profile save, Change into a device");
+      ClickButton(dlg, IDC_BTN_DISCONNECT);
+      m_folder.Write("Unit_Param.xml", DollarDefinition("Server Type", "Backup Server Type", "Authentication"));
+      platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Unit_Param.xml"));
+      ClickButton(dlg, IDC_BTN_OPEN);
+      ASSERT_TRUE(g_bFileMode);
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 0 && TabOf(L"NET") >= 0; }, kTimeoutMs));
+      std::vector<std::string> sent;
+      ASSERT_NO_FATAL_FAILURE(SaveAndChangeIntoSecond(sent));
+      EXPECT_NE(std::find(sent.begin(), sent.end(), std::string("$TNET;") + kDollarDefinitionBody), sent.end())
+          << "file session's profile: " << ::testing::PrintToString(sent);
     }
   }
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../gui/dlg/mainwindow_fixture.h"
 #include "../platform/wait_util.h"
 #include "devsim/devsim.h"
 #include "devsim/faultswitch.h"
@@ -18,6 +17,7 @@
 #include "devsim/trackerdevice.h"
 #include "gui/dlg/geofencedlg.h"
 #include "session_end.h"
+#include "value_pair_fixture.h"
 #include "gui/dlg/profilexmltext.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/clock.h"
@@ -46,67 +46,23 @@ constexpr const char kListPages[] =
     "<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>"
     "<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>";
 
-struct Device {
-  devsim::DeviceSimulator sim;
-  devsim::TrackerDevice tracker{sim};
-  // Before the configuration, which would take the list writes as settings.
-  devsim::RecordStore lists{sim};
-  std::unique_ptr<devsim::SetCommandDevice> config;
-  // Lists the device's geofences; installed after the configuration, which takes the geofence writes.
-  std::unique_ptr<devsim::GeofenceDevice> geofences;
-};
+using valuepair::Device;
 
 // A page of circular geofences (fields in the order of "DATGRIO").
 constexpr const char kGeofencePage[] =
     "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
     "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/></grp>";
 
-class XmlProfileTest : public testsupport::MainWindowFixture {
+class XmlProfileTest : public valuepair::ValuePairFixture {
  protected:
+  XmlProfileTest() { m_set = valuepair::CommandSet::Dollar; }
   void SetUp() override {
-    MainWindowFixture::SetUp();
-    for (Device* d : {&first, &second}) {
-      d->config = std::make_unique<devsim::SetCommandDevice>(d->sim, "$T", "Res");
-      devsim::TrackerIdentity id;
-      id.model = "VR835";
-      id.version = "32";
-      id.voice = 1;
-      d->tracker.SetIdentity(id);
-      ASSERT_TRUE(d->sim.Start()) << d->sim.LastError();
-    }
-    dlg = Open(9);
-    ASSERT_NE(dlg, nullptr);
-    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
-    ASSERT_TRUE(platform::CreateFolder(dlg->m_strModuleDir + L"Language XML"));
+    ValuePairFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Reopen(9));
     WriteDefinition(DefinitionWith(kReportPage));
     path = platform::GetCurrentFolder() + L"/saved.xml";
   }
-  void TearDown() override {
-    if (dlg != nullptr && dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
-    m_dlg.reset();
-    first.sim.Stop();
-    second.sim.Stop();
-    MainWindowFixture::TearDown();
-  }
-  void ConnectTo(Device& d) {
-    if (dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
-    ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(d.sim.PortName())));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
-  }
-  void WriteDefinition(const std::string& text) {
-    ASSERT_TRUE(platform::WriteWholeFile(dlg->m_strModuleDir + L"Language XML/BrelvanoParam_VR835_AB_32_Voice_Eng.xml", text.c_str()));
-  }
-  PARAM_INFO* Shown(int i) const {
-    CSettingDialog* page = dlg->m_pSettingDlg;
-    if (page == nullptr || page->m_pParamList == nullptr || page->m_pParamList->GetCount() <= i) return nullptr;
-    return static_cast<PARAM_INFO*>(page->m_pParamList->GetAt(page->m_pParamList->FindIndex(i)));
-  }
-  bool LogHas(const CString& text) const {
-    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
-      if (dlg->m_listLog.GetText(i).Find(text) >= 0) return true;
-    return false;
-  }
+  void WriteDefinition(const std::string& text) { WriteDollarDefinition(text); }
   static std::vector<std::string> ProfileLines(const Device& d) {
     std::vector<std::string> out;
     for (const std::string& c : d.config->Commands())
@@ -147,11 +103,6 @@ class XmlProfileTest : public testsupport::MainWindowFixture {
     EXPECT_EQ(second.config->Commands().size(), before) << "nothing is sent";
     EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
   }
-
-  Device first;
-  Device second;
-  CBrelvanoDlg* dlg = nullptr;
-  CString path;
 };
 
 TEST_F(XmlProfileTest, ValuesWithMarkupCharactersSurviveASaveAndAChangeIntoAnotherDevice) {
@@ -511,11 +462,11 @@ TEST_F(XmlProfileTest, AccessPointsAndDriverIdentifiersAreSavedAndWrittenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteDefinition(DefinitionWith(kListPages));
-    first.lists.SetAccessPoints(accessPoints);
-    first.lists.SetDriverIds(c.ids);
+    first.lists->SetAccessPoints(accessPoints);
+    first.lists->SetDriverIds(c.ids);
     // The second device holds something of its own that the profile replaces.
-    second.lists.SetAccessPoints({});
-    second.lists.SetDriverIds({"ZZ99"});
+    second.lists->SetAccessPoints({});
+    second.lists->SetDriverIds({"ZZ99"});
 
     ConnectTo(first);
     dlg->m_bNewFirmware = c.newFirmware;
@@ -542,8 +493,8 @@ TEST_F(XmlProfileTest, AccessPointsAndDriverIdentifiersAreSavedAndWrittenBack) {
     Change();
     ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
     EXPECT_TRUE(LogHas(L"Success To Change Profile"));
-    EXPECT_EQ(second.lists.DriverIds(), c.ids);
-    EXPECT_EQ(second.lists.AccessPoints(), accessPoints);
+    EXPECT_EQ(second.lists->DriverIds(), c.ids);
+    EXPECT_EQ(second.lists->AccessPoints(), accessPoints);
     EXPECT_TRUE(platform::ModalService::Instance().Records().empty()) << "no message box";
   }
 }
@@ -596,7 +547,7 @@ TEST_F(XmlProfileTest, AListReadTheDeviceLeavesUnansweredEndsTheSaveAfterItsLimi
 
 TEST_F(XmlProfileTest, AccessPointsOfAnEarlierReadAreNotSavedWhenTheDeviceLeavesTheReadUnanswered) {
   WriteDefinition(DefinitionWith("<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>"));
-  first.lists.SetAccessPoints({"home;WPA2;secret", "office;OPEN;"});
+  first.lists->SetAccessPoints({"home;WPA2;secret", "office;OPEN;"});
   ConnectTo(first);
   const DEVICE_INFO& info = dlg->m_deviceInfo;
   const CString head = L"<?xml version=\"1.0\"?>\r\n\t<profile model=\"" + info.strModel + L"\" buyer=\"" + info.strBuyer +
@@ -817,7 +768,7 @@ TEST_F(XmlProfileTest, AnAccessPointKeepsItsOwnKeyThroughEverySend) {
       "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
       "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
       "<item fid=\"Key\" type=\"passwd\" max=\"32\" curr=\"\"/></grp>"));
-  first.lists.SetAccessPoints({"homenet;key1", "office;key2"});
+  first.lists->SetAccessPoints({"homenet;key1", "office;key2"});
   ConnectTo(first);
   ASSERT_TRUE(OpenTabOfType(dlg, 26));
   ASSERT_TRUE(platform::PumpUntil(
@@ -859,8 +810,8 @@ TEST_F(XmlProfileTest, AnAccessPointKeepsItsOwnKeyThroughEverySend) {
     const size_t before = first.sim.ReceivedLines().size();
     ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
     ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TAPS;Res;OK") && first.sim.ReceivedLines().size() > before; }, kTimeoutMs));
-    ASSERT_TRUE(platform::PumpUntil([&] { return first.lists.AccessPoints() == st.device; }, kTimeoutMs))
-        << "the device holds " << ::testing::PrintToString(first.lists.AccessPoints());
+    ASSERT_TRUE(platform::PumpUntil([&] { return first.lists->AccessPoints() == st.device; }, kTimeoutMs))
+        << "the device holds " << ::testing::PrintToString(first.lists->AccessPoints());
     dlg->m_listLog.ResetContent();
   }
   // Each entry shows what the device took.
@@ -872,100 +823,6 @@ TEST_F(XmlProfileTest, AnAccessPointKeepsItsOwnKeyThroughEverySend) {
   EXPECT_EQ(key->GetWindowText(), CString(L"key1"));
 }
 
-// Every kind of value of a $-set page goes from the page through SEND, the device's acknowledgement,
-// the XML profile save and its change into a second device, with the interface in English and in
-// Portuguese (whose dictionary names the parameters otherwise than the language texts), and with a
-// Portuguese definition file that names them as the Portuguese language texts do: each field
-// lands as typed or as the device held it, in its own place, and the letter forms are chosen by
-// the definition's own names in every case.
-TEST_F(XmlProfileTest, EveryKindOfValueRoundTripsThroughSendAndTheProfileInEitherLanguage) {
-  // The page, its letter-form parameters named serverType, backupServerType and authentication.
-  auto pageNamed = [](const std::string& serverType, const std::string& backupServerType, const std::string& authentication) {
-    return "<grp id=\"1\" title=\"Network\" hdr=\"NET\">"
-           "<item fid=\"" + serverType + "\" type=\"combo\" num=\"2\" curr=\"TCP\"><ele>TCP</ele><ele>UDP</ele></item>"
-           "<item fid=\"" + backupServerType + "\" type=\"combo\" num=\"3\" curr=\"UDP\"><ele>TCP</ele><ele>UDP</ele><ele>None</ele></item>"
-           "<item fid=\"" + authentication + "\" type=\"combo\" num=\"3\" curr=\"None\"><ele>None</ele><ele>PAP</ele><ele>Automatic</ele></item>"
-           "<item fid=\"Band\" type=\"combo\" num=\"3\" base=\"5\" curr=\"Low\"><ele>Low</ele><ele>Mid</ele><ele>High</ele></item>"
-           "<item fid=\"Alarm\" type=\"check box\" curr=\"1\"/>"
-           "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
-           "<item fid=\"Password\" type=\"passwd\" curr=\"\" max=\"20\"/>"
-           "<item fid=\"Interval\" type=\"edit_number\" curr=\"30\"/>"
-           "<item fid=\"Mask\" type=\"edit_hex\" curr=\"1A\"/>"
-           "</grp>";
-  };
-  const std::string definition = DefinitionWith(pageNamed("Server Type", "Backup Server Type", "Authentication").c_str());
-  // A Portuguese definition file names them as the Portuguese language texts do.
-  const std::string portugueseDefinition =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + DefinitionWith(pageNamed("Tipo de servidor", "Tipo de servidor reserva", "Autentica\xC3\xA7\xC3\xA3o").c_str());
-  m_folder.Write("Document/POR_LANG.txt",
-                 "Server Type=Tipo do Servidor\nBackup Server Type=Tipo do Servidor Reserva\n"
-                 "Authentication=Autentica\xC3\xA7\xC3\xA3o do Acesso\nAutomatic=Autom\xC3\xA1tica\nHigh=Alta\n");
-  WriteDefinition(definition);
-  // What the user chooses and types (position in the page: combo entry or text), and the field of
-  // each parameter that carries one, as the device must get it.
-  struct Typed {
-    int position;
-    int entry;
-    const wchar_t* text;
-  };
-  const Typed typed[] = {{0, 1, nullptr},   {1, 2, nullptr},         {2, 2, nullptr}, {3, 2, nullptr},
-                         {5, -1, L"internet"}, {6, -1, L"s3cret"}, {7, -1, L"12,5"}};
-  const std::string body = "U;2;A;7;internet;s3cret;12.5;1A";
-  const wchar_t* const shown[] = {L"UDP", L"None", L"Automatic", L"High", L"1", L"internet", L"s3cret", L"12.5", L"1A"};
-  struct Language {
-    const char* name;
-    DWORD id;
-    const std::string* portugueseFile;  // the Portuguese definition file's text
-    const wchar_t* firstName;           // the name the model keeps for the first parameter
-  } languages[] = {{"English", 9, &definition, L"Server Type"},
-                   {"Portuguese", 22, &definition, L"Server Type"},
-                   {"Portuguese, a Portuguese definition", 22, &portugueseDefinition, L"Tipo de servidor"}};
-  for (const Language& lang : languages) {
-    SCOPED_TRACE(lang.name);
-    ASSERT_TRUE(platform::WriteWholeFile(dlg->m_strModuleDir + L"Language XML/BrelvanoParam_VR835_AB_32_Voice_Portu.xml",
-                                         lang.portugueseFile->c_str()));
-    if (dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
-    m_dlg.reset();
-    dlg = Open(lang.id);
-    ASSERT_NE(dlg, nullptr);
-    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
-    ConnectTo(first);
-    dlg->m_tabPages.SetCurSel(1);
-    dlg->OnTabSelChange(nullptr, nullptr);
-    ASSERT_TRUE(platform::PumpUntil([&] { return Shown(8) != nullptr && Shown(0)->strName == lang.firstName; }, kTimeoutMs));
-    for (const Typed& t : typed) {
-      CWnd* control = Shown(t.position)->pValueWnd;
-      ASSERT_NE(control, nullptr);
-      if (auto* combo = dynamic_cast<CComboBox*>(control)) {
-        combo->SetCurSel(t.entry);
-        dlg->m_pSettingDlg->SendMessage(WM_COMMAND, MAKEWPARAM(combo->GetDlgCtrlID(), CBN_SELCHANGE),
-                                        reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
-      } else {
-        control->SetWindowText(t.text);
-      }
-    }
-    ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
-    ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TNET;Res;OK"); }, kTimeoutMs));
-    EXPECT_EQ(first.config->Body("NET"), body) << "page SEND";
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(ModelValue(dlg, 1, i), CString(shown[i])) << "acknowledged into parameter " << i;
-
-    ASSERT_TRUE(platform::DeleteFile(path) || !platform::FileExists(path));
-    dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
-    ASSERT_TRUE(platform::FileExists(path)) << "the profile is saved";
-
-    ConnectTo(second);
-    const size_t before = second.config->Commands().size();
-    Change();
-    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
-    const std::vector<std::string> all = second.config->Commands();
-    const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "$TNET;" + body), sent.end())
-        << "XML profile change: " << ::testing::PrintToString(sent);
-    EXPECT_EQ(second.config->Body("NET"), body);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(ModelValue(dlg, 1, i), CString(shown[i])) << "changed into parameter " << i;
-  }
-}
-
 }  // namespace
 
 namespace xml_profile_test {
@@ -974,8 +831,8 @@ namespace xml_profile_test {
 // identifiers: it answers nothing that is out, and the save takes the identifiers' own answer.
 TEST_F(XmlProfileTest, ALateGeofenceListLineDuringASaveLeavesTheDriverIdentifiersRead) {
   WriteDefinition(DefinitionWith(kListPages));
-  first.lists.SetDriverIds({"ab12", "cd34"});
-  first.lists.SetAccessPoints({"home;WPA2;secret"});
+  first.lists->SetDriverIds({"ab12", "cd34"});
+  first.lists->SetAccessPoints({"home;WPA2;secret"});
   ConnectTo(first);
   dlg->m_bNewFirmware = false;  // identifiers listed in entries, as older firmware does
   devsim::FaultSwitch faults(first.sim);

@@ -41,15 +41,40 @@ bool SplitDecimal(const CString& text, DecimalText& out) {
   return !(t.GetLength() > 0 && out.whole.IsEmpty() && out.fraction.IsEmpty());
 }
 
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  return -1;
+}
+
 bool IsHexText(const CString& t) {
-  for (int i = 0; i < t.GetLength(); ++i) {
-    const wchar_t c = t[i];
-    if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'))) return false;
-  }
+  for (int i = 0; i < t.GetLength(); ++i)
+    if (HexDigit(t[i]) < 0) return false;
   return true;
 }
 
+// The digits of a field, upper-case, the last width digits of value.
+CString FieldHex(unsigned long long value, int width) {
+  static const wchar_t kDigits[] = L"0123456789ABCDEF";
+  CString out;
+  for (int shift = 4 * (width - 1); shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+  return out;
+}
+
 }  // namespace
+
+void WholeFieldRange(int width, long long& low, long long& high) {
+  if (width < 1 || width > kMaxFieldDigits) {
+    low = high = 0;
+    return;
+  }
+  const long long span = 1LL << (4 * width);
+  // Up to three digits the field holds a count; from four on, its own two's complement.
+  low = width >= 4 ? -(span / 2) : 0;
+  high = width >= 4 ? span / 2 - 1 : span - 1;
+}
 
 bool ScaleDecimalText(const CString& text, int decimals, long long& value) {
   DecimalText d;
@@ -111,15 +136,13 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& f, CString& out, C
         return false;
       }
       if (f.nType == CTRL_EDIT_NUMBER && f.nDecimals == 0) {
-        // Two's complement of a 16-bit number, of which the field keeps its last digits; the
-        // device reads the field back as a 16-bit number.
-        const bool fits = v >= -32768 && v <= 32767 && (width >= 4 || (v >= 0 && v < (1LL << (4 * width))));
-        if (!fits) {
-          error.Format(L"The value %s does not fit its field of %d digits.", token, width);
+        long long low = 0, high = 0;
+        WholeFieldRange(width, low, high);
+        if (v < low || v > high) {
+          error.Format(L"The value %s does not fit its field of %d digits (%lld to %lld).", token, width, low, high);
           return false;
         }
-        out = IntToPaddedText(static_cast<int>(v), width);
-        if (out.GetLength() > width) out = out.Right(width);
+        out = FieldHex(static_cast<unsigned long long>(v), width);
         return true;
       }
       // Sign and magnitude: the top bit of the field is the sign.
@@ -175,7 +198,18 @@ bool DecodeBleValue(CString& values, const FIELD_FORMAT& f, CString& text) {
       } else if (f.nType == CTRL_EDIT) {
         text.Format(L"%d", static_cast<int>(SignedHexToDouble(field, 16, TRUE)));
       } else {
-        text.Format(L"%d", HexTextToShort(field));
+        // The field whole, at every width: a count up to three digits, a two's complement from four.
+        unsigned long long bits = 0;
+        for (int i = 0; i < field.GetLength(); ++i) {
+          const int digit = HexDigit(field[i]);
+          if (digit < 0) break;
+          bits = bits * 16 + static_cast<unsigned long long>(digit);
+        }
+        long long low = 0, high = 0;
+        WholeFieldRange(f.nWidth, low, high);
+        long long v = static_cast<long long>(bits);
+        if (v > high) v -= 1LL << (4 * f.nWidth);
+        text.Format(L"%lld", v);
       }
       return true;
     }

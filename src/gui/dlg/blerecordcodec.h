@@ -16,16 +16,20 @@ bool ScaleDecimalText(const CString& text, int decimals, long long& value);
 // A value as the list and the detail dialog show it: a whole number as its integer, otherwise cut
 // to the given decimals ("3.1415" with 2 gives "3.14"). A text that is not a number is kept.
 CString FormatDecimalCut(const CString& text, int decimals);
+// The values a number field without decimals of width digits carries: 0 to 16^width - 1 for one
+// to three digits, the field's own two's complement from four to eight (-32768 to 32767 in four,
+// -2^31 to 2^31 - 1 in eight); 0 to 0 for a width no writer takes.
+void WholeFieldRange(int width, long long& low, long long& high);
 // One value in its field: a choice as 2 hexadecimal digits, a number with decimals (or a plain
-// edit) as sign and magnitude of nWidth digits, a number without decimals as the last nWidth
-// digits of its two's complement, a hexadecimal text as it is (shorter ones padded at their end;
+// edit) as sign and magnitude of nWidth digits, a number without decimals in the range
+// WholeFieldRange gives as the last nWidth digits of its two's complement, a hexadecimal text as it is (shorter ones padded at their end;
 // a field without a size is HexFieldWidth wide, for the writer, the reader and the detail dialog).
 // FALSE with a message for a value that is not a number or does not fit its field.
 bool EncodeBleValue(const CString& token, const FIELD_FORMAT& format, CString& out, CString& error);
 // The reader of EncodeBleValue: takes one field of format from the front of values and gives its
 // text ("%d" for whole fields, "%lf" for fields with decimals, a hexadecimal text as it stands).
 // A plain edit is read as sign and magnitude like any signed number on the line; a number field
-// without decimals as its 16-bit two's complement. A number field without a width (or wider than
+// without decimals whole, as WholeFieldRange reads it. A number field without a width (or wider than
 // the writers take) takes the rest of values as it stands, a text EncodeBleValue refuses, so that
 // no writer gives the record back without it. FALSE, nothing taken, for a type without a field.
 bool DecodeBleValue(CString& values, const FIELD_FORMAT& format, CString& text);

@@ -1170,7 +1170,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   LRESULT OnChangeXmlProfile(WPARAM wParam, LPARAM lParam);
   // FALSE after "Invalid Profile!" or "Wrong Profile" (the change then sends nothing).
   BOOL ParseXmlProfile(class XmlIterator it, int nDepth);
-  // TRUE for the pending text a geofence or zone group leaves after its records (its header alone).
+  // TRUE for the pending text a geofence, zone or access-point group leaves after its records (its
+  // header alone).
   BOOL IsRecordGroupRest(const CString& strPending) const;
   // The polygon packets of a profile's zone list, without the "PLG" header word: the zone packet
   // ("1;total;nIndex;" and the zone's settings and non-empty extras), a point packet (its number,

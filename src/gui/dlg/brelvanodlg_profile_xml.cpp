@@ -396,7 +396,10 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
 // ---- Change ----
 
 BOOL CBrelvanoDlg::IsRecordGroupRest(const CString& strPending) const {
-  return (!m_geoGroup.strHdr.IsEmpty() && strPending == m_geoGroup.strHdr) || strPending == L"PLS" || strPending == L"PLG";
+  // An access-point group's header alone sets no access point: the device would get a line of no
+  // entry ("$TAPS;") after the entries, or for a group that holds none.
+  return (!m_geoGroup.strHdr.IsEmpty() && strPending == m_geoGroup.strHdr) || strPending == L"PLS" || strPending == L"PLG" ||
+         strPending == L"APS";
 }
 
 namespace {
@@ -553,8 +556,8 @@ BOOL CBrelvanoDlg::ParseXmlProfile(XmlIterator it, int nDepth) {
       if (!ProfileAttribute(it, L"buyer", buyer)) return invalid(kXmlProfileTextInvalidProfile);
       if (!EqualsIgnoringCase(buyer, m_deviceInfo.strBuyer)) return invalid(kTextWrongProfile);
     } else if (nDepth == 1) {
-      // A geofence or zone group's header alone is what is left after its records: no line (as at
-      // the end of the file), so an empty group sends nothing the device would refuse.
+      // A geofence, zone or access-point group's header alone is what is left after its records:
+      // no line (as at the end of the file), so an empty group sends nothing the device would refuse.
       if (!p.IsEmpty() && !IsRecordGroupRest(p)) m_profileLines.push_back(p);
       p.Empty();
       CString hdr;
