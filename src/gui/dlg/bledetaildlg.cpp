@@ -180,9 +180,10 @@ void CBleDetailDlg::BuildControls() {
         }
         pValue = pCombo;
         if (point) {
+          // The group's maximum, within the slots the page holds (in either command set): a slot
+          // above them could be written but would never be stored or listed.
           int count = m_pPage->m_groupInfo.nMax;
-          if (count <= 0) count = up ? g_nBleCount : kBleSlots;
-          count = std::min(count, kBleSlots);
+          if (count <= 0 || count > CBleDialog::SlotCount()) count = CBleDialog::SlotCount();
           for (int n = 1; n <= count; ++n) {
             CString item;
             item.Format(L"%d", n);

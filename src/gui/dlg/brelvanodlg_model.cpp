@@ -87,6 +87,12 @@ void CBrelvanoDlg::ResetDefinitionModel() {
   m_nGeofenceTab = 0;
   m_nBleTab = 0;
   m_nPolygonTab = 0;
+  // So are their group limits and slot counts: a definition that does not give them (an XML
+  // definition never gives the BLE count) offers the default slots, never the previous one's.
+  m_geoGroup = GEO_GROUP_INFO();
+  m_bleGroup = BLE_GROUP_INFO();
+  SetGeofenceCount(kDefaultRecordSlots);
+  SetBleCount(kDefaultRecordSlots);
 }
 
 void CBrelvanoDlg::AddParam() {

@@ -16,6 +16,8 @@ constexpr int kMaxDefinitionTabs = 48;
 constexpr int kMaxReportTabs = 50;
 constexpr int kGeofenceSlots = 4096;
 constexpr int kBleSlots = 500;
+// Geofence and BLE slots a definition offers when it does not say.
+constexpr int kDefaultRecordSlots = 50;
 constexpr int kFieldFormats = 100;
 constexpr int kPolygonExtras = 100;
 constexpr int kPointBlocksPerZone = 60;
