@@ -93,6 +93,8 @@ void CBrelvanoDlg::ResetDefinitionModel() {
   m_bleGroup = BLE_GROUP_INFO();
   SetGeofenceCount(kDefaultRecordSlots);
   SetBleCount(kDefaultRecordSlots);
+  // The entries a file session keeps for its list and Gap/Group pages belong to its definition.
+  m_keptPageEntries.clear();
 }
 
 void CBrelvanoDlg::AddParam() {

@@ -132,6 +132,9 @@ struct PARAM_INFO {
   int nMax = 0;
   int nOptions = 0;
   CString strValue;
+  // The value was given after the definition's, by a profile changed into the page or by the user
+  // saving a changed value: an empty one is then meant to be empty (not copied by CopyParamItem).
+  BOOL bValueGiven = FALSE;
   PARAM_OPTION* pOptions = nullptr;
   BOOL bReserve = FALSE;
   int nId = 0;
