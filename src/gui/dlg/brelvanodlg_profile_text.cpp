@@ -293,7 +293,7 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
       return lines.Finish();
     }
     case TAB_TYPE_GAP_GROUP: {
-      // Opened from a file, the entries are those of the profile last changed into the pages (none
+      // Opened from a file, the entries are those of the profile last changed into this page (none
       // before one is): the device is not read.
       LineCollector lines(tab.strHdr, kRecordItemsPerLine);
       const std::vector<CString>* kept = KeptEntries(nTab, kRecordEntries);
