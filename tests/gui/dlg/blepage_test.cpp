@@ -218,15 +218,16 @@ TEST_F(BlePageTest, TheCloseBoxCancelsAndTheDialogServesAgain) {
   }
 }
 
-// The "Point" choice offers the slots the page holds, 1 to the definition's count, in either command
-// set and whatever the group's maximum says above it; a smaller maximum offers fewer. With slots 1
-// to the count in use, ADD of the `$`-command set finds no free slot either.
+// The "Point" choice offers the slots the page holds, 1 to the definition's count, or the group's
+// maximum when smaller; the `$`-command set never offers more (the numbered set offers the group's
+// maximum and refuses a slot above the count on OK). With slots 1 to the count in use, ADD of the
+// `$`-command set finds no free slot either.
 TEST_F(BlePageTest, ThePointChoiceOffersTheDefinitionsSlotsInEitherCommandSet) {
   const struct {
     BOOL up;
     int groupMax;
     int offered;
-  } cases[] = {{FALSE, 0, 3}, {FALSE, 80, 3}, {FALSE, 2, 2}, {TRUE, 0, 3}, {TRUE, 80, 3}, {TRUE, 2, 2}};
+  } cases[] = {{FALSE, 0, 3}, {FALSE, 80, 3}, {FALSE, 2, 2}, {TRUE, 0, 3}, {TRUE, 80, 80}, {TRUE, 2, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.up ? "numbered" : "$") << " set, group maximum " << c.groupMax);
     dlg->m_bUpProtocol = c.up;
