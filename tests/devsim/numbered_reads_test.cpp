@@ -443,14 +443,13 @@ TEST_F(NumberedSlowReadsTest, ASilentDeviceEndsAGroupReadSayingWhatWasNotRead) {
 // With more than 100 BLE slots the device falls silent after the first hundred: the read ends and
 // the log names the slots that were not read, from the 101st on.
 TEST_F(NumberedSlowReadsTest, ASilentDeviceEndsABleReadPastTheHundredthSlotSayingWhatWasNotRead) {
-  struct BleCount {
-    int before = g_nBleCount;
-    BleCount() { SetBleCount(120); }
-    ~BleCount() { SetBleCount(before); }
-  } count;
   UseDefinition(50);
   Connect();
   ASSERT_TRUE(WalkEnded());
+  // The slot count of a JSON definition with a BLE maximum of 120: the XML definition of this device
+  // gives none, and its load offers the default 50.
+  ASSERT_EQ(g_nBleCount, 50);
+  SetBleCount(120);
   device.ClearRequests();
   device.SilentAfterAnswers(5);
   ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_BLE));

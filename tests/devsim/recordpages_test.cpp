@@ -73,8 +73,9 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
   }
   // A numbered-parameter definition with one BLE tab (code 41): the slot, the active flag, a choice
   // whose option values start at 1, a number of four digits with two decimals, a hexadecimal text.
-  // kindCurrent is the choice's current value as the definition file gives it.
-  void LoadBleDefinition(const wchar_t* kindCurrent = L"") {
+  // kindCurrent is the choice's current value as the definition file gives it, groupMax the BLE
+  // group's maximum (0: none given).
+  void LoadBleDefinition(const wchar_t* kindCurrent = L"", int groupMax = 0) {
     dlg->m_bUpProtocol = TRUE;
     dlg->m_defHeader.strI = L"1234";
     testsupport::FillTabs(dlg, {{TAB_TYPE_BLE, L"BLE", L"BLE"}, {1, L"Diagnosis", L"DIA"}, {1, L"Profile", L"PRF"}});
@@ -97,6 +98,7 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     Param(0, 4)->nSize = 4;
     Param(0, 4)->nMax = 4;
     SetBleCount(5);
+    dlg->m_bleGroup.nMax = groupMax;
     dlg->CreateChildPages(TRUE);
   }
   // A numbered-parameter device with a JSON definition: tab 30 holds report parameter 05 of six
@@ -275,8 +277,7 @@ TEST_F(RecordPagesTest, BleSlotsAboveTheHundredthAreEditedAndAdded) {
 // them picked in ADD is refused with a message, the dialog stays and nothing waits to be sent;
 // another slot is then written.
 TEST_F(RecordPagesTest, BleAddRefusesASlotAboveTheUsableOnes) {
-  dlg->m_bleGroup.nMax = 8;
-  LoadBleDefinition();
+  LoadBleDefinition(L"", 8);
   ASSERT_NE(Page(), nullptr);
   dlg->m_nCurTab = 0;
   dlg->ActivateCurrentTab();
@@ -563,8 +564,7 @@ TEST_F(RecordPagesTest, TheSessionEndsInsideTheBoxRefusingASlot) {
       Connect();
       if (HasFatalFailure()) return;
     }
-    dlg->m_bleGroup.nMax = 8;
-    LoadBleDefinition();
+    LoadBleDefinition(L"", 8);
     ASSERT_NE(Page(), nullptr);
     dlg->m_nCurTab = 0;
     dlg->ActivateCurrentTab();

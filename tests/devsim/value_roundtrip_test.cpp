@@ -263,8 +263,9 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       path = platform::GetCurrentFolder() + L"/empty.profile";
       ASSERT_EQ(Save(), 1);
       EXPECT_EQ(FileText().find("DRV,"), std::string::npos) << FileText();
-      // The combo's current choice, named by its label in the definition, goes as its index.
-      EXPECT_NE(FileText().find(";03#01;"), std::string::npos) << FileText();
+      // The combo's current choice, named by its label in the definition, goes as its index; the
+      // parameters the definition gives no value have no item.
+      EXPECT_NE(FileText().find("GEN,PRG;;05;03#01\r\n"), std::string::npos) << FileText();
       path = devicePath;
       Change();
       // Without a device the pages taking the profile is the change, and it is said as done.

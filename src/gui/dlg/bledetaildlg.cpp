@@ -180,8 +180,11 @@ void CBleDetailDlg::BuildControls() {
         }
         pValue = pCombo;
         if (point) {
+          // The group's maximum, or the slots the page holds without one. The numbered set refuses
+          // a slot above them when the record is read back (below); the $-command set has no such
+          // check, so it offers none: a record there would be written but never stored or listed.
           int count = m_pPage->m_groupInfo.nMax;
-          if (count <= 0) count = up ? g_nBleCount : kBleSlots;
+          if (count <= 0 || (!up && count > CBleDialog::SlotCount())) count = CBleDialog::SlotCount();
           count = std::min(count, kBleSlots);
           for (int n = 1; n <= count; ++n) {
             CString item;

@@ -16,8 +16,6 @@ namespace {
 constexpr UINT kTextDeleteQuestion = 1063;
 constexpr int kColumnPadding = 37;
 
-int SlotCount() { return g_nBleCount < 1 ? 1 : (g_nBleCount < kBleSlots ? g_nBleCount : kBleSlots); }
-
 const PARAM_INFO* ParamAt(const CPtrList* pList, int index) {
   if (pList == nullptr || index < 0) return nullptr;
   POSITION pos = pList->FindIndex(index);
@@ -33,6 +31,8 @@ BEGIN_MESSAGE_MAP(CBleDialog, CDialog)
   ON_BN_CLICKED(IDC_BLE_EDIT, &CBleDialog::OnBnClickedEdit)
   ON_BN_CLICKED(IDC_BLE_DELETE, &CBleDialog::OnBnClickedDelete)
 END_MESSAGE_MAP()
+
+int CBleDialog::SlotCount() { return g_nBleCount < 1 ? 1 : (g_nBleCount < kBleSlots ? g_nBleCount : kBleSlots); }
 
 CBleDialog::CBleDialog(CWnd* pParent) : CDialog(IDD_BLE_PAGE, pParent), m_pRecords(new BLE_INFO[kBleSlots]) {}
 
@@ -279,9 +279,10 @@ void CBleDialog::DeleteRecord(int nItem) {
 
 void CBleDialog::OnBnClickedAdd() {
   EnableWindow(FALSE);
-  const int limit = m_bUpMode ? SlotCount() : kBleSlots;
+  // In either command set the page holds the definition's slots only: a record added above them
+  // would be written and never shown.
   int free = -1;
-  for (int i = 0; i < limit; ++i) {
+  for (int i = 0; i < SlotCount(); ++i) {
     if (m_pRecords[i].bActive == 0) {
       free = i;
       break;

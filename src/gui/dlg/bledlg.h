@@ -53,6 +53,8 @@ class CBleDialog : public CDialog, public GUI_Base {
   // the record is stored in the table and listed at once.
   void SubmitRecord(const BLE_INFO& rec, const CString& text);
   int GetPageHeight() const { return m_nPageHeight; }
+  // The slots the page holds and offers: the definition's BLE count, inside the table.
+  static int SlotCount();
   // Sends an encoded text to the main window (nothing for an empty text).
   void SendRecordText(const CString& text);
   // The last EncodeRecord refused a value (the user was told).

@@ -14,6 +14,7 @@
 // brelvanodlg_helpers.h holds small helpers these sources share.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -995,8 +996,13 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL StoreBleRecord(const BLE_INFO& rec);
   int m_nRmapBit = 0;
   BOOL m_bTextProfileSaving = FALSE;
+  // The device's list and Gap/Group entries a text profile save reads (the device holds one of each).
   CString m_profileListValues[300];
   CString m_profileRecordValues[500];
+  // With a definition opened from a file: the entries each list page (300, empty: none) and each
+  // Gap/Group page (500, "NoData": none) keeps from the profile last changed into it, by tab index.
+  // A page without any keeps none. They go with the definition.
+  std::map<int, std::vector<CString>> m_keptPageEntries;
   int m_nGeofenceTotal = 0;
   RecordTable<GEOFENCE_INFO> m_geofenceTable{kGeofenceSlots};
   RecordTable<BLE_INFO> m_bleTable{kBleSlots};
@@ -1005,6 +1011,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // controls), the assignment map, list entries, Gap/Group lines, and the record writes.
   LRESULT OnWriteCurrentTab(WPARAM wParam, LPARAM lParam);
   LRESULT OnWriteGroup(WPARAM wParam, LPARAM lParam);
+  // The value of a parameter's control as a file session's SAVE stores it.
+  void StoreSavedValue(PARAM_INFO* p, const TAB_INFO* pTab);
   CString WriteRmapTab(CPtrList* pList, TAB_INFO* pTab);
   void WriteListEntries(CPtrList* pList, TAB_INFO* pTab);
   void WriteGapGroupId(CPtrList* pList, TAB_INFO* pTab);
@@ -1162,8 +1170,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString ZonePointLines(const CString& strHdr, int nZone);
   CString ZoneProfileLine(const CString& strHdr, int nZone);
   void ApplyProfileToGenericTab(const std::vector<CString>& lines, int nTab);
-  // Opened from a file: the list entries of the profile's lines of this header replace the kept ones.
-  void ApplyProfileListEntries(const std::vector<CString>& lines, const CString& strHdr);
+  // Opened from a file: the list entries of the profile's lines of tab nTab's header replace the
+  // ones that page keeps.
+  void ApplyProfileListEntries(const std::vector<CString>& lines, int nTab);
+  // The entries tab nTab keeps in a file session (nCount of them: 300 of a list page, 500 of a
+  // Gap/Group page); null outside one, where the device's entries are saved.
+  const std::vector<CString>* KeptEntries(int nTab, int nCount) const;
   void ApplyProfileZoneLine(const CString& strLine);
   // (brelvanodlg_profile_xml.cpp) XML profiles of the $-command set.
   LRESULT OnSaveXmlProfile(WPARAM wParam, LPARAM lParam);

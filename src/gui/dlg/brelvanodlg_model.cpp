@@ -87,6 +87,14 @@ void CBrelvanoDlg::ResetDefinitionModel() {
   m_nGeofenceTab = 0;
   m_nBleTab = 0;
   m_nPolygonTab = 0;
+  // So are their group limits and slot counts: a definition that does not give them (an XML
+  // definition never gives the BLE count) offers the default slots, never the previous one's.
+  m_geoGroup = GEO_GROUP_INFO();
+  m_bleGroup = BLE_GROUP_INFO();
+  SetGeofenceCount(kDefaultRecordSlots);
+  SetBleCount(kDefaultRecordSlots);
+  // The entries a file session keeps for its list and Gap/Group pages belong to its definition.
+  m_keptPageEntries.clear();
 }
 
 void CBrelvanoDlg::AddParam() {

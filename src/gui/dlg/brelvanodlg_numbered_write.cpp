@@ -410,43 +410,50 @@ LRESULT CBrelvanoDlg::OnWriteGroup(WPARAM wParam, LPARAM lParam) {
   }
   for (PARAM_INFO* p : params) {
     if (p == nullptr) continue;
-    switch (p->nCtrlType) {
-      case CTRL_COMBO: {
-        if (pTab->nType == TAB_TYPE_COMMAND) break;
-        // The stored form the page, the profiles and the device lines read back.
-        const int option = CSettingDialog::SelectedOption(p);
-        if (option < 0) break;
-        p->strValue = brelvano::EncodeComboChoice(*p, option, brelvano::StoredComboForm(m_bUpProtocol != 0, m_deviceInfo.bJsonParam != 0));
-        break;
-      }
-      case CTRL_EDIT:
-      case CTRL_PASSWD:
-      case CTRL_IP:
-        p->strValue = ControlText(p);
-        break;
-      case CTRL_EDIT_NUMBER:
-        p->strValue = brelvano::TypedDecimal(ControlText(p));
-        break;
-      case CTRL_ALERT_ID:
-        p->strValue = IsChecked(p->pValueWnd) ? L"01" : L"00";
-        if (CWnd* pExtra = LiveWnd(p->pExtraWnd))
-          p->strAlertId = brelvano::EncodeAlertNumber(TextToInt(pExtra->GetWindowText()), m_deviceInfo.bJsonParam != 0);
-        break;
-      case CTRL_EDIT_BUTTON:
-        if (p->pExtraWnd != nullptr) p->strValue = ControlText(p);
-        break;
-      case CTRL_S_ASSIGN:
-      case CTRL_M_ASSIGN:
-      case CTRL_L_ASSIGN:
-        // The tick, as the device's acknowledgement stores it after a SEND.
-        if (LiveWnd(p->pValueWnd) != nullptr) p->strValue = IsChecked(p->pValueWnd) ? L"1" : L"0";
-        break;
-      default:
-        break;
-    }
+    // A value the user changed is the user's, an emptied one too.
+    const CString before = p->strValue;
+    StoreSavedValue(p, pTab);
+    if (p->strValue != before) p->bValueGiven = TRUE;
   }
   AddLogLine(L"Save Success", TRUE);
   return 0;
+}
+
+void CBrelvanoDlg::StoreSavedValue(PARAM_INFO* p, const TAB_INFO* pTab) {
+  switch (p->nCtrlType) {
+    case CTRL_COMBO: {
+      if (pTab->nType == TAB_TYPE_COMMAND) break;
+      // The stored form the page, the profiles and the device lines read back.
+      const int option = CSettingDialog::SelectedOption(p);
+      if (option < 0) break;
+      p->strValue = brelvano::EncodeComboChoice(*p, option, brelvano::StoredComboForm(m_bUpProtocol != 0, m_deviceInfo.bJsonParam != 0));
+      break;
+    }
+    case CTRL_EDIT:
+    case CTRL_PASSWD:
+    case CTRL_IP:
+      p->strValue = ControlText(p);
+      break;
+    case CTRL_EDIT_NUMBER:
+      p->strValue = brelvano::TypedDecimal(ControlText(p));
+      break;
+    case CTRL_ALERT_ID:
+      p->strValue = IsChecked(p->pValueWnd) ? L"01" : L"00";
+      if (CWnd* pExtra = LiveWnd(p->pExtraWnd))
+        p->strAlertId = brelvano::EncodeAlertNumber(TextToInt(pExtra->GetWindowText()), m_deviceInfo.bJsonParam != 0);
+      break;
+    case CTRL_EDIT_BUTTON:
+      if (p->pExtraWnd != nullptr) p->strValue = ControlText(p);
+      break;
+    case CTRL_S_ASSIGN:
+    case CTRL_M_ASSIGN:
+    case CTRL_L_ASSIGN:
+      // The tick, as the device's acknowledgement stores it after a SEND.
+      if (LiveWnd(p->pValueWnd) != nullptr) p->strValue = IsChecked(p->pValueWnd) ? L"1" : L"0";
+      break;
+    default:
+      break;
+  }
 }
 
 CString CBrelvanoDlg::WriteRmapTab(CPtrList* pList, TAB_INFO* pTab) {

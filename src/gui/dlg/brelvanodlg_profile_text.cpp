@@ -274,14 +274,16 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
     case TAB_TYPE_BLE:
       return BleProfileLines(tab.strHdr);
     case 21: {
-      // Opened from a file, the entries are those of the profile last changed into the pages (none
-      // before one is): the device is not read.
+      // Opened from a file, the entries are those of the profile last changed into this page (none
+      // before one is), all that the list's codes address: the device is not read, and no device
+      // limits them.
       LineCollector lines(tab.strHdr, kRecordItemsPerLine);
-      const int n = std::min(std::max(m_deviceInfo.nDMax, 0), kListEntries);
+      const std::vector<CString>* kept = KeptEntries(nTab, kListEntries);
+      const int n = kept != nullptr ? kListEntries : std::min(std::max(m_deviceInfo.nDMax, 0), kListEntries);
       for (int p = 0; p < n; ++p) {
         // The device's own "no entry" word in any case and spacing; every other entry goes back as
         // the device held it (an e-mail address or a name keeps its small letters and spaces).
-        const CString& entry = m_profileListValues[p];
+        const CString& entry = kept != nullptr ? (*kept)[static_cast<size_t>(p)] : m_profileListValues[p];
         CString word = entry;
         word.Trim();
         word.MakeUpper();
@@ -291,12 +293,14 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
       return lines.Finish();
     }
     case TAB_TYPE_GAP_GROUP: {
-      // Opened from a file, the entries are those of the profile last changed into the pages (none
+      // Opened from a file, the entries are those of the profile last changed into this page (none
       // before one is): the device is not read.
       LineCollector lines(tab.strHdr, kRecordItemsPerLine);
+      const std::vector<CString>* kept = KeptEntries(nTab, kRecordEntries);
       for (int p = 0; p < kRecordEntries; ++p) {
-        if (m_profileRecordValues[p] == L"NoData") continue;
-        lines.Add(tab.nTabId + p / 100, Two(p % 100), m_profileRecordValues[p]);
+        const CString& entry = kept != nullptr ? (*kept)[static_cast<size_t>(p)] : m_profileRecordValues[p];
+        if (entry == L"NoData") continue;
+        lines.Add(tab.nTabId + p / 100, Two(p % 100), entry);
       }
       return lines.Finish();
     }
@@ -311,7 +315,10 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
   for (POSITION pos = pList != nullptr ? pList->GetHeadPosition() : nullptr; pos != nullptr; ++k) {
     const auto* p = static_cast<const PARAM_INFO*>(pList->GetNext(pos));
     CString value;
-    if (p != nullptr && TextProfileValue(*p, value)) line += L";" + Two(p->nId) + L"#" + value;
+    // Opened from a file, a parameter whose value nothing gave (the file, a profile, the user) is
+    // left out: its empty item would empty the device's value.
+    if (p != nullptr && TextProfileValue(*p, value) && !(m_bOpenedFromFile && value.IsEmpty() && !p->bValueGiven))
+      line += L";" + Two(p->nId) + L"#" + value;
     if ((k + 1) % kParamsPerLine == 0 && k + 1 < count) {
       out += line + L"\r\n";
       line = tab.strHdr + L",PRG;;" + Two(tab.nTabId);
@@ -781,18 +788,20 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
-// The Gap/Group entries of the profile's lines of this tab in place of the kept ones: the tab's code
-// and the four after it hold entries 1-100 to 401-500; an entry the profile lacks is the device's
-// "no entry" word, which the save leaves out.
-void KeepProfileGapRecords(CBrelvanoDlg* d, const std::vector<CString>& lines, const TAB_INFO& tab) {
-  for (CString& entry : d->m_profileRecordValues) entry = L"NoData";
+// The Gap/Group entries of the profile's lines of this tab in place of the ones the page keeps: the
+// tab's code and the four after it hold entries 1-100 to 401-500; an entry the profile lacks is the
+// device's "no entry" word, which the save leaves out.
+void KeepProfileGapRecords(CBrelvanoDlg* d, const std::vector<CString>& lines, int nTab) {
+  const TAB_INFO& tab = d->m_tabInfo[nTab];
+  std::vector<CString>& kept = d->m_keptPageEntries[nTab];
+  kept.assign(kRecordEntries, CString(L"NoData"));
   for (size_t n = 2; n < lines.size(); ++n) {
     if (HeaderWord(lines[n]) != tab.strHdr) continue;
     const int hundred = TextToInt(GUI_Base::GetField(lines[n], 3, L';')) - tab.nTabId;
     if (hundred < 0 || hundred >= kRecordEntries / 100) continue;
     for (const ProfileItem& item : LineItems(lines[n])) {
       const int nn = item.hasHash && IsNumber(item.nn) ? TextToInt(item.nn) : -1;
-      if (nn >= 0 && nn < 100) d->m_profileRecordValues[hundred * 100 + nn] = item.value;
+      if (nn >= 0 && nn < 100) kept[static_cast<size_t>(hundred * 100 + nn)] = item.value;
     }
   }
 }
@@ -819,14 +828,14 @@ void CBrelvanoDlg::ApplyProfileToTables(std::vector<CString> lines) {
         continue;
       case 21:
         // Opened from a file, the list page keeps the profile's entries for the next save.
-        if (m_bOpenedFromFile) ApplyProfileListEntries(lines, tab.strHdr);
+        if (m_bOpenedFromFile) ApplyProfileListEntries(lines, t);
         continue;
       case 22:
       case 23:
         continue;
       case TAB_TYPE_GAP_GROUP:
         // Opened from a file, the record page keeps the profile's entries for the next save.
-        if (m_bOpenedFromFile) KeepProfileGapRecords(this, lines, tab);
+        if (m_bOpenedFromFile) KeepProfileGapRecords(this, lines, t);
         ApplyProfileToGenericTab(lines, t);
         break;
       default:
@@ -836,8 +845,10 @@ void CBrelvanoDlg::ApplyProfileToTables(std::vector<CString> lines) {
   }
 }
 
-void CBrelvanoDlg::ApplyProfileListEntries(const std::vector<CString>& lines, const CString& strHdr) {
-  for (CString& entry : m_profileListValues) entry.Empty();
+void CBrelvanoDlg::ApplyProfileListEntries(const std::vector<CString>& lines, int nTab) {
+  const CString& strHdr = m_tabInfo[nTab].strHdr;
+  std::vector<CString>& kept = m_keptPageEntries[nTab];
+  kept.assign(kListEntries, CString());
   for (size_t n = 2; n < lines.size(); ++n) {
     if (HeaderWord(lines[n]) != strHdr) continue;
     // Codes 18, 38 and 39 hold entries 1-100, 101-200 and 201-300.
@@ -846,9 +857,20 @@ void CBrelvanoDlg::ApplyProfileListEntries(const std::vector<CString>& lines, co
     if (base < 0) continue;
     for (const ProfileItem& item : LineItems(lines[n])) {
       const int nn = item.hasHash && IsNumber(item.nn) ? TextToInt(item.nn) : -1;
-      if (nn >= 0 && nn < 100) m_profileListValues[base + nn] = item.value;
+      if (nn >= 0 && nn < 100) kept[static_cast<size_t>(base + nn)] = item.value;
     }
   }
+}
+
+const std::vector<CString>* CBrelvanoDlg::KeptEntries(int nTab, int nCount) const {
+  // Only a definition opened from a file keeps entries; its pages keep none before a profile is
+  // changed into them (an empty set, never the device's or another page's).
+  if (!m_bOpenedFromFile) return nullptr;
+  static const std::vector<CString> kNoList(kListEntries, CString());
+  static const std::vector<CString> kNoRecords(kRecordEntries, CString(L"NoData"));
+  const auto found = m_keptPageEntries.find(nTab);
+  if (found != m_keptPageEntries.end() && static_cast<int>(found->second.size()) == nCount) return &found->second;
+  return nCount == kRecordEntries ? &kNoRecords : &kNoList;
 }
 
 void CBrelvanoDlg::ApplyProfileToGenericTab(const std::vector<CString>& lines, int nTab) {
@@ -896,6 +918,7 @@ void CBrelvanoDlg::ApplyProfileToGenericTab(const std::vector<CString>& lines, i
       }
     }
     if (!bFound) continue;
+    p->bValueGiven = TRUE;
     switch (p->nCtrlType) {
       case CTRL_COMBO:
         if (m_deviceInfo.bJsonParam) {

@@ -127,10 +127,6 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
     m_bUserDisconnect = FALSE;
     m_bDirectVersion = TRUE;
     m_bOpenedFromFile = TRUE;
-    // The list and record entries a text profile saves come from profiles changed in this file
-    // session only ("NoData": no record).
-    for (CString& entry : m_profileListValues) entry.Empty();
-    for (CString& entry : m_profileRecordValues) entry = L"NoData";
     SetTimer(TIMER_OPEN_TIMEOUT, kOpenTimeoutMs);
     SetSerialRequest(SERIAL_REQ_OPEN, 0, &m_openPort, 0, 0);
     m_bridge.SendToObject(WM_SERIAL_REQUEST, 0, reinterpret_cast<LPARAM>(&m_serialRequest), SEND_MODE_SEND);
@@ -139,8 +135,6 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
     m_bUpProtocol = TRUE;
     m_bDirectVersion = TRUE;
     m_bOpenedFromFile = TRUE;
-    for (CString& entry : m_profileListValues) entry.Empty();
-    for (CString& entry : m_profileRecordValues) entry = L"NoData";
     LoadChosenFile();
   }
   KillTimer(TIMER_READY_RETRY);

@@ -4,8 +4,8 @@
 #include "platform/trace.h"
 
 BOOL g_bFileMode = FALSE;
-int g_nGeofenceCount = 50;
-int g_nBleCount = 50;
+int g_nGeofenceCount = kDefaultRecordSlots;
+int g_nBleCount = kDefaultRecordSlots;
 
 namespace {
 

@@ -16,6 +16,8 @@ constexpr int kMaxDefinitionTabs = 48;
 constexpr int kMaxReportTabs = 50;
 constexpr int kGeofenceSlots = 4096;
 constexpr int kBleSlots = 500;
+// Geofence and BLE slots a definition offers when it does not say.
+constexpr int kDefaultRecordSlots = 50;
 constexpr int kFieldFormats = 100;
 constexpr int kPolygonExtras = 100;
 constexpr int kPointBlocksPerZone = 60;
@@ -133,6 +135,9 @@ struct PARAM_INFO {
   int nMax = 0;
   int nOptions = 0;
   CString strValue;
+  // The value was given after the definition's, by a profile changed into the page or by the user
+  // saving a changed value: an empty one is then meant to be empty (not copied by CopyParamItem).
+  BOOL bValueGiven = FALSE;
   PARAM_OPTION* pOptions = nullptr;
   BOOL bReserve = FALSE;
   int nId = 0;

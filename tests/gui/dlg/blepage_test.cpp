@@ -218,6 +218,45 @@ TEST_F(BlePageTest, TheCloseBoxCancelsAndTheDialogServesAgain) {
   }
 }
 
+// The "Point" choice offers the slots the page holds, 1 to the definition's count, or the group's
+// maximum when smaller; the `$`-command set never offers more (the numbered set offers the group's
+// maximum and refuses a slot above the count on OK). With slots 1 to the count in use, ADD of the
+// `$`-command set finds no free slot either.
+TEST_F(BlePageTest, ThePointChoiceOffersTheDefinitionsSlotsInEitherCommandSet) {
+  const struct {
+    BOOL up;
+    int groupMax;
+    int offered;
+  } cases[] = {{FALSE, 0, 3}, {FALSE, 80, 3}, {FALSE, 2, 2}, {TRUE, 0, 3}, {TRUE, 80, 80}, {TRUE, 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.up ? "numbered" : "$") << " set, group maximum " << c.groupMax);
+    dlg->m_bUpProtocol = c.up;
+    dlg->m_bleGroup.nMax = c.groupMax;
+    dlg->CreateChildPages(TRUE);
+    page = dlg->m_pBleDlg;
+    ASSERT_NE(page, nullptr);
+    Click(page, IDC_BLE_ADD);
+    auto* point = static_cast<CComboBox*>(Param(0)->pValueWnd);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->GetCount(), c.offered);
+    page->DetailDialog()->SendMessage(WM_CLOSE);
+  }
+  dlg->m_bUpProtocol = FALSE;
+  dlg->m_bleGroup.nMax = 0;
+  dlg->CreateChildPages(TRUE);
+  page = dlg->m_pBleDlg;
+  ASSERT_NE(page, nullptr);
+  for (int slot = 1; slot <= 3; ++slot) ASSERT_TRUE(page->StoreRecord(Record(slot, L";1;1;0000")));
+  page->RefreshList();
+  platform::ModalService::Instance().ClearRecords();
+  platform::ModalService::Instance().ExpectMessageBox(IDOK);
+  Click(page, IDC_BLE_ADD);
+  const auto boxes = Records(platform::ModalKind::MessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, CString(L"All space is in use"));
+  EXPECT_TRUE(page->IsWindowEnabled());
+}
+
 TEST_F(BlePageTest, FullTableAndMissingSelectionAreTold) {
   ASSERT_NE(page, nullptr);
   for (int slot = 1; slot <= 3; ++slot) page->StoreRecord(Record(slot, L";1;1;0000"));

@@ -1,11 +1,13 @@
 // SAVE of a definition opened from a file (no device): it stores what the user typed with the
 // checks a SEND to a device makes, keeps the ticks of an assignment page, and the text profile
 // saved afterwards holds the values as typed. A second definition file opened over the first gets
-// a settings page of its own (its point and zone limits).
+// a settings page of its own (its point and zone limits) and its own slot counts. The list and
+// Gap/Group entries of a profile changed into the file session are kept page by page, all of them.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "gui/dlg/bledlg.h"
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "mainwindow_fixture.h"
@@ -64,6 +66,11 @@ class FileModeSaveTest : public testsupport::MainWindowFixture {
   void Save() {
     dlg->m_listLog.ResetContent();
     ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  }
+  LRESULT ChangeProfile(const std::string& text) {
+    m_folder.Write("changed.profile", text);
+    const CString path = m_folder.CPath("changed.profile");
+    return dlg->SendMessage(WM_CHANGE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
   }
   std::string SavedProfile() {
     const CString path = m_folder.CPath("saved.profile");
@@ -178,6 +185,110 @@ TEST_F(FileModeSaveTest, AComboWhoseDefinitionValueIsALabelShowsItAndTheProfileW
   report->SetCurSel(2);
   Save();
   EXPECT_NE(SavedProfile().find("GEN,PRG;;05;01#02;03#web\r\n"), std::string::npos) << "the user's choice";
+}
+
+// A definition file's values go into the profile saved before any change; a parameter the file
+// gives no value is left out (its line would empty the device's value), while a value the user
+// emptied and saved on purpose is written empty.
+TEST_F(FileModeSaveTest, TheProfileHoldsTheDefinitionsValuesAndAValueEmptiedOnPurpose) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+      "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
+      "    <item fid=\"Interval\" type=\"edit\" ID=\"1\" curr=\"30\"/>\n"
+      "    <item fid=\"Apn\" type=\"edit\" ID=\"2\"/>\n"
+      "    <item fid=\"Server\" type=\"edit\" ID=\"3\" curr=\"fleet.example\"/>\n"
+      "    <item fid=\"Port\" type=\"edit_number\" ID=\"4\"/>\n"
+      "  </grp>\n"
+      "</BRELVANO>\n";
+  OpenFile("Values_UP_Param.xml", xml);
+  EXPECT_NE(SavedProfile().find("GEN,PRG;;05;01#30;03#fleet.example\r\n"), std::string::npos) << SavedProfile();
+
+  ASSERT_TRUE(OpenTabOfType(dlg, 1));
+  ASSERT_NE(Param(0, 2)->pValueWnd, nullptr);
+  Param(0, 2)->pValueWnd->SetWindowText(L"");
+  Save();
+  EXPECT_TRUE(LogHas(L"Save Success"));
+  EXPECT_NE(SavedProfile().find("GEN,PRG;;05;01#30;03#\r\n"), std::string::npos) << SavedProfile();
+
+  // A profile changed in gives its values, an empty one too.
+  ChangeProfile("MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#45;02#;04#8080\r\n");
+  EXPECT_NE(SavedProfile().find("GEN,PRG;;05;01#45;02#;03#;04#8080\r\n"), std::string::npos) << SavedProfile();
+}
+
+// A list page of a definition file keeps every entry the list's codes address (1 to 300) of the
+// profile changed into it, and two list pages each keep their own.
+TEST_F(FileModeSaveTest, EachListPageKeepsAllThreeHundredEntriesOfItsOwn) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+      "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\"><item fid=\"Interval\" type=\"edit\" ID=\"1\" curr=\"30\"/></grp>\n"
+      "  <grp id=\"21\" tab_id=\"18\" title=\"Drivers\" hdr=\"DRV\"><item fid=\"Driver\" type=\"edit\"/></grp>\n"
+      "  <grp id=\"21\" tab_id=\"18\" title=\"Guests\" hdr=\"GST\"><item fid=\"Guest\" type=\"edit\"/></grp>\n"
+      "</BRELVANO>\n";
+  OpenFile("Lists_UP_Param.xml", xml);
+  const char* const lines[] = {"DRV,PRG;;18;00#alice\r\n", "DRV,PRG;;38;04#bob\r\n", "DRV,PRG;;39;99#carol\r\n",
+                               "GST,PRG;;18;01#dave\r\n"};
+  std::string profile = "MODEL=VR600\r\nVERSION=7\r\n";
+  for (const char* line : lines) profile += line;
+  ChangeProfile(profile);
+  const std::string saved = SavedProfile();
+  for (const char* line : lines) EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+  EXPECT_EQ(saved.find("GST,PRG;;18;00#"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("DRV,PRG;;18;01#"), std::string::npos) << saved;
+}
+
+// Two Gap/Group pages of a JSON definition file each keep the records of their own codes.
+TEST_F(FileModeSaveTest, EachGapGroupPageKeepsItsOwnRecords) {
+  OpenFile("Gaps_JsonParam.json", R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"General": [{"info": [{"id": "1", "tab_id": "5", "hdr": "GEN"}]}, {"Interval": [{"ID": "1", "type": "edit"}]}]},
+  {"Gaps": [{"info": [{"id": "36", "tab_id": "45", "hdr": "GAP", "min": "1", "max": "500"}]}, {"Slot": [{"type": "edit"}]}]},
+  {"Groups": [{"info": [{"id": "36", "tab_id": "70", "hdr": "GRP", "min": "1", "max": "500"}]}, {"Slot": [{"type": "edit"}]}]}
+ ]
+})JSON");
+  ASSERT_EQ(dlg->m_tabInfo[2].nType, TAB_TYPE_GAP_GROUP);
+  const char* const lines[] = {"GAP,PRG;;45;03#0000271000004E2001\r\n", "GAP,PRG;;46;01#0000000A0000001402\r\n",
+                               "GRP,PRG;;70;02#0000000B0000001503\r\n"};
+  std::string profile = "MODEL=VR600\r\nVERSION=7\r\n";
+  for (const char* line : lines) profile += line;
+  ChangeProfile(profile);
+  const std::string saved = SavedProfile();
+  for (const char* line : lines) EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+  EXPECT_EQ(saved.find("GAP,PRG;;45;02#"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("GRP,PRG;;70;03#"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("GRP,PRG;;71;"), std::string::npos) << saved;
+}
+
+// The BLE slots are the definition's own: a JSON definition's count (120) does not outlive it into
+// an XML definition, which offers the default 50, with its own group maximum or none.
+TEST_F(FileModeSaveTest, AnXmlDefinitionFileAfterAJsonOneOffersTheDefaultBleSlots) {
+  OpenFile("Tags_JsonParam.json", R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"Tags": [{"info": [{"id": "40", "tab_id": "41", "hdr": "BLE", "min": "1", "max": "120"}]},
+            {"Slot": [{"type": "edit"}]}, {"Active": [{"type": "edit"}]}]}
+ ]
+})JSON");
+  ASSERT_EQ(g_nBleCount, 120);
+  ASSERT_EQ(dlg->m_bleGroup.nMax, 120);
+
+  const std::string tags =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+      "  <grp id=\"40\" tab_id=\"41\" title=\"Tags\" hdr=\"BLE\">\n"
+      "    <item fid=\"Slot\" type=\"edit\"/><item fid=\"Active\" type=\"edit\"/>\n"
+      "  </grp>\n"
+      "</BRELVANO>\n";
+  OpenFile("Tags_UP_Param.xml", tags);
+  EXPECT_EQ(g_nBleCount, 50);
+  EXPECT_EQ(dlg->m_bleGroup.nMax, 0) << "the group gives no maximum";
+  EXPECT_EQ(dlg->m_bleGroup.nMin, 0);
+  ASSERT_NE(dlg->m_pBleDlg, nullptr);
+  EXPECT_EQ(dlg->m_pBleDlg->m_groupInfo.nMax, 0);
 }
 
 }  // namespace

@@ -428,8 +428,6 @@ TEST_F(JsonDefinitionTest, ZoneLimitsAreClamped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.info);
-    g_nGeofenceCount = 50;
-    g_nBleCount = 50;
     CBrelvanoDlg* dlg = OpenWith(std::string(R"({"brelvano": [{"Z": [{"info": [{)") + c.info + "}]}]}]}");
     EXPECT_EQ(g_nGeofenceCount, c.geofences);
     EXPECT_EQ(g_nBleCount, c.ble);

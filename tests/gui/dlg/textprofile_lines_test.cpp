@@ -86,8 +86,8 @@ TEST_F(TextProfileLinesTest, EachControlTypeGivesItsValueAndParametersWithoutOne
 }
 
 TEST_F(TextProfileLinesTest, GeofenceNumbersLandOnTheirCodesWithNineteenItemsALine) {
-  g_nGeofenceCount = 1100;
   testsupport::FillTabs(dlg, {{TAB_TYPE_GEOFENCE, L"Zones", L"GEO"}});
+  SetGeofenceCount(1100);  // the definition's geofence maximum
   auto use = [&](int n) {
     GEOFENCE_INFO& rec = dlg->m_geofenceTable[static_cast<size_t>(n - 1)];
     rec.nId = n;
@@ -134,8 +134,8 @@ TEST_F(TextProfileLinesTest, EveryAssignmentTabEndsWithItsAssignmentBits) {
 }
 
 TEST_F(TextProfileLinesTest, BleSlotsKeepTheirOwnElementNumbersBeyondTheHundredth) {
-  g_nBleCount = 200;
   testsupport::FillTabs(dlg, {{TAB_TYPE_BLE, L"Tags", L"BLE"}});
+  SetBleCount(200);  // the definition's BLE maximum
   for (int slot : {1, 101, 150}) {
     BLE_INFO& rec = dlg->m_bleTable[static_cast<size_t>(slot - 1)];
     rec.nSlot = slot;

@@ -427,7 +427,6 @@ TEST_F(XmlDefinitionTest, OversizedDefinitionsStayInsideTheTables) {
   };
   for (const auto& c : kLimits) {
     SCOPED_TRACE(c.what);
-    g_nGeofenceCount = 50;
     CBrelvanoDlg* d = OpenWith(std::string("<brelvano S=\"VR1\">") + c.grp + "</brelvano>");
     EXPECT_EQ(g_nGeofenceCount, c.geofenceCount);
     EXPECT_EQ(d->m_nPolygonMax, c.polygonMax);
