@@ -29,20 +29,8 @@ class CutWritesTest : public sessiontest::NumberedWaitsFixture {
 };
 
 TEST_F(CutWritesTest, AWriteOrSaveCutByTheSessionsEndIsLogged) {
-  auto numberedSet = [&] {
-    Identify("VR600", "7");
-    tracker.SetUpProtocol(true);
-  };
-  auto commandSet = [&] {
-    Identify("VR600", "150");
-    tracker.SetUpProtocol(false);
-    server.ServeXmlFile(
-        "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">\r\n"
-        "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>\r\n"
-        "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"1000\" unit=\"0\" ord=\"DATGRIO\">"
-        "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/></grp>\r\n"
-        "</brelvano>\r\n");
-  };
+  auto numberedSet = [&] { UseNumberedSet(); };
+  auto commandSet = [&] { ServeSetPages(false); };
   auto walkOver = [&] { return WalkOver(); };
   auto setLoaded = [&] {
     return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();

@@ -214,29 +214,9 @@ class NumberedRoadTableTest : public sessiontest::NumberedWaitsFixture {
 
 TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyTheirOwnAnswer) {
   const std::string esn = "123456789012345";
-  auto numberedSet = [&] {
-    Identify("VR600", "7");
-    tracker.SetUpProtocol(true);
-  };
-  auto commandSet = [&] {
-    Identify("VR600", "150");
-    tracker.SetUpProtocol(false);
-    server.ServeXmlFile(
-        "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">\r\n"
-        "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>\r\n"
-        "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"1000\" unit=\"0\" ord=\"DATGRIO\">"
-        "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/></grp>\r\n"
-        "<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>\r\n"
-        "</brelvano>\r\n");
-  };
-  devsim::SimGeofence home;
-  home.id = 1;
-  home.used = 1;
-  home.in = 1;
-  home.latitude = "25.0";
-  home.longitude = "121.5";
-  home.radius = "300";
-  geofences.Put(home);
+  auto numberedSet = [&] { UseNumberedSet(); };
+  auto commandSet = [&] { ServeSetPages(true); };
+  geofences.Put(sessiontest::HomeGeofence());
   lists.SetAccessPoints({"home;WPA2;secret"});
 
   struct Row {
