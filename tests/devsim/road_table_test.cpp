@@ -329,4 +329,27 @@ TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyT
   }
 }
 
+// A device that answers the identity read with its map defaults first and its number after them:
+// the map reply opens the definition, and the number that follows is still the unit's, without a
+// second load of the definition under the walk.
+TEST_F(NumberedRoadTableTest, TheNumberAfterTheMapDefaultsIsTheUnitsWithoutASecondLoad) {
+  UseNumberedSet();
+  sim.AddFirstHandler([](const std::string& line, devsim::Responder& out) {
+    if (line != "AT^$ESN_READ") return false;
+    out.SendLine("MAP_POS;25.0;121.5\r\nESN_RD;123456789012345");
+    return true;
+  });
+  Connect();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
+  int reads = 0;
+  for (const std::string& line : numbered.Requests()) {
+    EXPECT_EQ(line.rfind("AT^REQ;123456789012345;", 0), 0u) << "the unit's number: " << line;
+    reads += line.rfind("AT^REQ;123456789012345;05;", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(reads, 1) << "the first page is read once";
+  EXPECT_FALSE(LogHas(L"no identity read was out")) << LogText();
+  ExpectUsable();
+}
+
 }  // namespace road_table_test
