@@ -287,15 +287,16 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   } else if (line.Find(L"ESN_RD") >= 0) {
     const CString esn = GetField(line, 2, L';');
     if (m_bEsnPending) {
+      // The identity read is answered, whatever the answer holds.
       EndAwaitedStep(DeviceStep::Identity);
+      m_bEsnPending = FALSE;
       if (esn.IsEmpty()) {
         AfxMessageBox(L"NO ESN", MB_OK);
         if (m_bPortOpen) EndSession();
         return;
       }
+      // A map reply that follows only sets the map defaults.
       m_defHeader.strI = esn;
-      // The identity answered: a map reply that follows only sets the map defaults.
-      m_bEsnPending = FALSE;
       OpenMainXml();
     } else if (m_bEsnOwed && !esn.IsEmpty()) {
       // The map reply answered the identity read first and opened the definition: the number that
