@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devsim/faultswitch.h"
+#include "devsim/geofencedevice.h"
 #include "gui/dlg/settingdlg.h"
 #include "resources/settingresource.h"
 #include "tracker_fixture.h"
@@ -22,6 +23,18 @@ inline const std::string kTwoPageJson =
     "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
     "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
     "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
+
+// A geofence of the $-set tracker: number 1, used, with its entry alarm, 300 m round 25.0, 121.5.
+inline devsim::SimGeofence HomeGeofence() {
+  devsim::SimGeofence home;
+  home.id = 1;
+  home.used = 1;
+  home.in = 1;
+  home.latitude = "25.0";
+  home.longitude = "121.5";
+  home.radius = "300";
+  return home;
+}
 
 class DeadlinesFixture : public TrackerFixture {
  protected:

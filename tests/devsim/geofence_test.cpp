@@ -954,9 +954,9 @@ namespace geofence_test {
 
 // A geofence write of the numbered set holds the tab strip until the device answers it: its answer
 // names no code, and is taken as the geofence write's only while the geofence tab is the one shown.
-// A line from outside (another code's refusal, a bare "RES") gave the strip back; the user chose
-// another tab, and the device's acknowledgement went to that tab: the geofence the device now
-// holds was never listed. Each line arrives while the write's answer is still out.
+// A line from outside (another code's refusal, a refusal naming no code, a bare "RES") gave the
+// strip back; the user chose another tab, and the device's acknowledgement went to that tab: the
+// geofence the device now holds was never listed. Each line arrives while the write's answer is still out.
 TEST_F(GeofenceNumberedUserTest, AGeofenceWriteKeepsTheTabStripUntilTheDeviceAnswersIt) {
   struct Case {
     const char* name;
@@ -966,6 +966,8 @@ TEST_F(GeofenceNumberedUserTest, AGeofenceWriteKeepsTheTabStripUntilTheDeviceAns
       {"answered at once", 2, ""},
       {"another code's refusal first", 4, "RPR;123456789012345;18;ERROR"},
       {"a status line first", 5, "RES"},
+      {"a refusal naming no code first", 6, "ERROR"},
+      {"a lock from outside first", 7, "COMMAND LOCKED"},
   };
   Connect();
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));

@@ -64,6 +64,25 @@ class NumberedWaitsFixture : public DeadlinesFixture {
   bool WalkOver() const {
     return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   }
+  // The simulated tracker is the numbered-parameter one of the Document folder's definition.
+  void UseNumberedSet() {
+    Identify("VR600", "7");
+    tracker.SetUpProtocol(true);
+  }
+  // The simulated tracker is a $-set one (firmware 150) that sends a definition of General (an APN
+  // of "web"), Geofence and, with accessPoints, Access points.
+  void ServeSetPages(bool accessPoints) {
+    Identify("VR600", "150");
+    tracker.SetUpProtocol(false);
+    server.ServeXmlFile(
+        std::string("<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">\r\n"
+                    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>\r\n"
+                    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"1000\" unit=\"0\" ord=\"DATGRIO\">"
+                    "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/></grp>\r\n") +
+        (accessPoints ? "<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>\r\n"
+                      : "") +
+        "</brelvano>\r\n");
+  }
   // The text profile change of this file, as the Profile page hands it over.
   void ChangeProfile(const CString& path) {
     m_dlg->PostMessage(WM_CHANGE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));

@@ -126,14 +126,7 @@ class SetReadDeadlinesTest : public ReadDeadlinesTest {
 
 TEST_F(SetReadDeadlinesTest, EveryListReadEndsWithAMessageOrStartsAgain) {
   ServeDefinition(true);
-  devsim::SimGeofence home;
-  home.id = 1;
-  home.used = 1;
-  home.in = 1;
-  home.latitude = "25.0";
-  home.longitude = "121.5";
-  home.radius = "300";
-  geofences.Put(home);
+  geofences.Put(sessiontest::HomeGeofence());
   lists.SetAccessPoints({"home;WPA2;secret"});
   lists.SetDriverIds({"00AB12"});
   auto loaded = [&] { return Loaded(4) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); };

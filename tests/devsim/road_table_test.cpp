@@ -8,12 +8,21 @@
 // a local definition, the single-file XML definition (its request and its packets), the sub-file
 // XML definition (its request, the names, the next sub-file), the JSON definition (the table, its
 // request, its second frame), and a session opened with a definition file (its version query).
+//
+// The numbered-parameter road (the identity read, the first, a middle and the last read of the walk
+// over the tabs) and the reads of the $-set's lists a tab starts after its road (the geofence list,
+// the access points) have their own table: there the device also falls silent or refuses, and the
+// step ends with its message instead. Their result is what the pages hold and what the device got.
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "deadlines_fixture.h"
+#include "devsim/geofencedevice.h"
+#include "devsim/recordstore.h"
+#include "gui/dlg/geofencedlg.h"
+#include "numbered_waits_fixture.h"
 #include "platform/files.h"
 
 namespace road_table_test {
@@ -165,6 +174,182 @@ TEST_F(RoadTableTest, EveryStepOfEveryRoadTakesOnlyItsOwnAnswer) {
       std::filesystem::remove(m_dlg->m_strModuleDir.ToUtf8() + "BrelvanoParam.xml");
     }
   }
+}
+
+class NumberedRoadTableTest : public sessiontest::NumberedWaitsFixture {
+ protected:
+  // What the road came to: the pages, their values, the geofence and BLE records, the access points.
+  std::string Shown() const {
+    std::string out;
+    for (int t = 0; t < m_dlg->m_nTabCount && t < kMaxTabs; ++t) {
+      out += m_dlg->m_tabInfo[t].strTitle.ToUtf8() + ":";
+      CPtrList& params = m_dlg->m_pParamLists[t];
+      for (INT_PTR i = 0; i < params.GetCount(); ++i)
+        out += " " + static_cast<PARAM_INFO*>(params.GetAt(params.FindIndex(i)))->strValue.ToUtf8();
+      out += "\n";
+    }
+    const GEOFENCE_INFO& geofence = m_dlg->m_geofenceTable[0];
+    out += "geofence 1: " + std::to_string(geofence.bUsed) + " " + geofence.strLatitude.ToUtf8() + " " +
+           geofence.strLongitude.ToUtf8() + " " + geofence.strRadius.ToUtf8() + "\n";
+    out += "BLE 1: " + std::to_string(m_dlg->m_bleTable[0].bActive) + "\n";
+    if (m_dlg->m_pSettingDlg != nullptr) {
+      for (INT_PTR i = 0; i < m_dlg->m_pSettingDlg->m_arrPresets.GetSize(); ++i)
+        out += "access point: " + m_dlg->m_pSettingDlg->m_arrPresets[i].ToUtf8() + "\n";
+    }
+    if (m_dlg->m_pGeofenceDlg != nullptr && m_dlg->m_pGeofenceDlg->GetSafeHwnd() != nullptr)
+      out += "geofence rows: " + std::to_string(m_dlg->m_pGeofenceDlg->m_list.GetItemCount()) + "\n";
+    return out;
+  }
+  // The boxes shown, but for the one that says the Document folder holds no assignment table.
+  std::vector<CString> Boxes() const {
+    std::vector<CString> out;
+    for (const CString& text : MessageTexts())
+      if (text.Find(L"assignment header table") < 0 && text.Find(L".csv was not found") < 0) out.push_back(text);
+    return out;
+  }
+
+  devsim::GeofenceDevice geofences{sim};
+  devsim::RecordStore lists{sim};
+};
+
+TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyTheirOwnAnswer) {
+  const std::string esn = "123456789012345";
+  auto numberedSet = [&] { UseNumberedSet(); };
+  auto commandSet = [&] { ServeSetPages(true); };
+  geofences.Put(sessiontest::HomeGeofence());
+  lists.SetAccessPoints({"home;WPA2;secret"});
+
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+    std::string command;  // as the device receives it (without "AT^")
+    std::string refusal;  // what the refusing device answers
+    std::function<void()> start;  // the read as the user starts it (none: a step of the road)
+    std::function<bool()> done;   // the step came through
+    const wchar_t* silent;        // the message of a silent device
+    const wchar_t* refused;       // the message of a refusing device
+  };
+  auto walkOver = [&] { return WalkOver(); };
+  auto setLoaded = [&] {
+    return Loaded(4) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  };
+  const Row rows[] = {
+      {"the identity read", numberedSet, "$ESN_READ", "ERROR", nullptr, walkOver,
+       L"Error: the device did not answer AT^$ESN_READ in time", L"Error: the device did not answer AT^$ESN_READ in time"},
+      {"the walk: its first read", numberedSet, "REQ;" + esn + ";05", "RPR;" + esn + ";05;ERROR", nullptr, walkOver,
+       L"No answer to the read of tab 1 (General); the next tab is read",
+       L"Error: the device refused the read of tab 1 (General); the next tab is read"},
+      {"the walk: a middle read", numberedSet, "REQ;" + esn + ";50;45", "RPR;" + esn + ";50;ERROR", nullptr, walkOver,
+       L"No answer to the read of tab 2 (Zones); the next tab is read",
+       L"Error: the device refused the read of tab 2 (Zones); the next tab is read"},
+      {"the walk: its last read", numberedSet, "REQ;" + esn + ";41;40", "RPR;" + esn + ";41;ERROR", nullptr, walkOver,
+       L"No answer to the read of tab 3 (Tags); the next tab is read",
+       L"Error: the device refused the read of tab 3 (Tags); the next tab is read"},
+      {"the $-set's geofence list", commandSet, "$PVRRGEO", "$PVR;GEO;ERROR", [&] { SelectTab(TabTitled(L"Geofence")); },
+       [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD) && m_dlg->m_pGeofenceDlg->m_list.GetItemCount() >= 1; },
+       L"Can not Open Geofence Setting Dialog", L"Can not Open Geofence Setting Dialog"},
+      {"the $-set's access points", commandSet, "$PVRRAP", "$PVR;AP;ERROR", [&] { SelectTab(TabTitled(L"Access points")); },
+       [&] { return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_pSettingDlg->m_arrPresets.GetSize() >= 1 && !m_dlg->m_bBusy; },
+       L"Error: the device did not answer AT^$PVRRAP in time", L"Error: the device did not answer AT^$PVRRAP in time"},
+  };
+  const FaultCase faultCases[] = {
+      {devsim::Fault::None, "no fault", ""},
+      {devsim::Fault::Unasked, "an unasked status answer", "$PVR;NTW;1;0"},
+      {devsim::Fault::Unasked, "an unasked identity answer", "ESN_RD;999999999999999"},
+      {devsim::Fault::Repeat, "its answer twice", ""},
+      {devsim::Fault::Late, "the answer before, one step late", ""},
+      {devsim::Fault::Restart, "a restart", ""},
+      {devsim::Fault::Silent, "silent", ""},
+      {devsim::Fault::Error, "refusing", ""},
+  };
+  platform::ModalService& modal = platform::ModalService::Instance();
+  for (const Row& row : rows) {
+    std::string road;  // what the road came to without a fault
+    std::vector<std::string> got;  // what the device got without a fault
+    for (const FaultCase& f : faultCases) {
+      // In front of the identity answer, another identity answer is the answer to the identity read.
+      if (row.command == "$ESN_READ" && f.line.compare(0, 6, "ESN_RD") == 0) continue;
+      SCOPED_TRACE(std::string(row.name) + ", " + f.name);
+      m_dlg->m_listLog.ResetContent();
+      modal.ClearRecords();
+      sim.ClearReceived();
+      faults.Clear();
+      row.arrange();
+      faults.Set(row.command, f.fault, f.fault == devsim::Fault::Error ? row.refusal : f.line);
+      const bool restart = f.fault == devsim::Fault::Restart;
+      const bool ends = f.fault == devsim::Fault::Silent || f.fault == devsim::Fault::Error;
+      Connect();
+      if (HasFatalFailure()) return;
+      if (row.start) {
+        ASSERT_TRUE(Drive(setLoaded, 10, kMessageWaitMs)) << LogText();
+        row.start();
+        if (restart) {
+          // The new session loads again; its read is started again and comes through.
+          ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1 && ReadyCommands() >= 2 && setLoaded(); }, 10, kMessageWaitMs))
+              << LogText();
+          row.start();
+        }
+      }
+      if (ends) {
+        const wchar_t* message = f.fault == devsim::Fault::Silent ? row.silent : row.refused;
+        EXPECT_TRUE(Drive([&] { return LogHas(message); }, 10, kMessageWaitMs)) << LogText();
+        EXPECT_GE(faults.Hits(), 1) << "the device was asked";
+        EXPECT_TRUE(Drive([&] { return !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+            << LogText();
+        ExpectUsable();
+      } else {
+        const bool through =
+            Drive([&] { return (!restart || ReadyCommands() >= 2) && row.done() && !m_dlg->m_bBusy; }, 10, kMessageWaitMs);
+        EXPECT_TRUE(through) << "the road comes through\n" << LogText();
+        if (f.fault != devsim::Fault::None) {
+          EXPECT_EQ(faults.Hits(), 1) << "the fault acted";
+        }
+        if (through) {
+          // Nothing of the road is owed any more: no deadline ends the session later.
+          Run(2 * CBrelvanoDlg::kStepDeadlineMs);
+          EXPECT_TRUE(m_dlg->m_bPortOpen) << LogText();
+          EXPECT_FALSE(LogHas(L"Error")) << LogText();
+          EXPECT_TRUE(Boxes().empty()) << Boxes().front().ToUtf8();
+          if (f.fault == devsim::Fault::None) {
+            road = Shown();
+            got = sim.ReceivedLines();
+          } else {
+            EXPECT_EQ(Shown(), road) << "the pages hold what they hold without the fault";
+            if (!restart) {
+              EXPECT_EQ(sim.ReceivedLines(), got) << "the device got the same commands";
+            }
+          }
+          EXPECT_EQ(ReadyCommands(), restart ? 2 : 1) << "one session (two after a restart)";
+          ExpectUsable();
+        }
+      }
+      if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+      modal.ClearRecords();
+    }
+  }
+}
+
+// A device that answers the identity read with its map defaults first and its number after them:
+// the map reply opens the definition, and the number that follows is still the unit's, without a
+// second load of the definition under the walk.
+TEST_F(NumberedRoadTableTest, TheNumberAfterTheMapDefaultsIsTheUnitsWithoutASecondLoad) {
+  UseNumberedSet();
+  sim.AddFirstHandler([](const std::string& line, devsim::Responder& out) {
+    if (line != "AT^$ESN_READ") return false;
+    out.SendLine("MAP_POS;25.0;121.5\r\nESN_RD;123456789012345");
+    return true;
+  });
+  Connect();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
+  int reads = 0;
+  for (const std::string& line : numbered.Requests()) {
+    EXPECT_EQ(line.rfind("AT^REQ;123456789012345;", 0), 0u) << "the unit's number: " << line;
+    reads += line.rfind("AT^REQ;123456789012345;05;", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(reads, 1) << "the first page is read once";
+  EXPECT_FALSE(LogHas(L"no identity read was out")) << LogText();
+  ExpectUsable();
 }
 
 }  // namespace road_table_test

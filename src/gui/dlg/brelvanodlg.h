@@ -399,7 +399,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // Deliveries of received text being handled (a handler may wait inside a box or a reply wait).
   int m_nReceiveDepth = 0;
   BOOL& m_bProfileReading = m_session.State().flags.bProfileReading;
-  BOOL m_bTextProfileApplying = FALSE;
+  BOOL& m_bTextProfileApplying = m_session.State().numbered.bTextProfileApplying;
   BOOL& m_bReplyError = m_session.State().flags.bReplyError;
   // Timers, events and reply waits (brelvanodlg_timers.cpp).
   // The reply wait: handles messages until the event is set. FALSE when it ended because the
@@ -546,6 +546,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // Definition road of the version reply.
   BOOL m_bBuyerVariantDefinition = FALSE;
   BOOL& m_bEsnPending = m_session.State().flags.bEsnPending;
+  BOOL& m_bEsnOwed = m_session.State().flags.bEsnOwed;
   CString m_strDefinitionPath;
   CString m_strAssignCsvPath;
   // Definition download state, set by the download start lines; the packet receivers use it.
@@ -716,8 +717,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // ==== Access-point and driver-identifier lists (brelvanodlg_lists.cpp) ====
   // "$PVR;AP;" lines of the $-command set: entries go into the settings page's preset lines at
   // their number - 1 (a number below 1, not a number or beyond kMaxApEntries: the line is ignored
-  // with a trace); "NoData" and "Total" end the read. TRUE only for the total line.
+  // with a trace); "NoData" and "Total" end the read. Only the read out takes them: a line with no
+  // read out changes nothing. TRUE for the total line and a line no read was out for.
   BOOL ParseApListReply(const CString& strLine);
+  // The access-point read that is out ends (its list is whole, or its time ran out): a list line
+  // that comes later answers nothing.
+  void EndApListRead();
   // "$PVR;GDID" and "$PVR;RDID" lines (TRUE for both): while an XML profile is saved, the entries
   // go into m_arrDriverIds (at most kMaxDriverIds; a line without CR keeps its rest).
   BOOL ParseDriverIdListReply(const CString& strLine);
@@ -844,8 +849,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The page command sent as strRequest ends without its acknowledgement: the reason goes to the
   // log and the page keeps the values the device last acknowledged.
   void EndPageWrite(const CString& strRequest, const CString& strReason);
-  // The device started again under a record write: the log tells what it did not take.
+  // The device started again under a write (a record, a page's SEND, a zone): the log tells what
+  // it did not take.
   void ReportWritesCutByRestart();
+  // What the session's end or a restart cut off (a profile save): on the log, kept in sight in the
+  // restarted session's log.
+  void LogSessionCut(const CString& strText);
   // Logs what a restart of the device cut off (a change, a write). The next clear of the log (the
   // new session's, for its definition) shows these lines again, so that the failure stays in
   // sight; the session's end forgets them.
@@ -935,25 +944,23 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void EndNumberedRead();
   // The reply watchdog gave up on a walk request: one log line, the walk goes on with the next tab.
   void GiveUpWalkRequest();
-  // The exchanges of the set back to their starting state (session end and reset).
-  void ResetNumberedState();
   // The definition tables as the record coders read them.
   DefinitionView NumberedDefinition() const;
-  BOOL m_bReqMore = FALSE;
-  int m_nReqNext = 0;
-  int m_nReadAllTab = 0;
+  BOOL& m_bReqMore = m_session.State().numbered.bReqMore;
+  int& m_nReqNext = m_session.State().numbered.nReqNext;
+  int& m_nReadAllTab = m_session.State().numbered.nReadAllTab;
   // A walk runs (from its start after a definition load to its end).
-  BOOL m_bWalkActive = FALSE;
+  BOOL& m_bWalkActive = m_session.State().numbered.bWalkActive;
   // A walk request is out and its answer not yet taken.
-  BOOL m_bWalkRequestOut = FALSE;
+  BOOL& m_bWalkRequestOut = m_session.State().numbered.bWalkRequestOut;
   // The code of an answer that came while a walk request was out but belonged, by its code, to
   // other pages than the tab read (-1: none came).
-  int m_nWalkStrayCode = -1;
+  int& m_nWalkStrayCode = m_session.State().numbered.nWalkStrayCode;
   // The code of the REQ line whose answer is awaited (-1: none): a read reply of another code is
   // not that read's answer and moves neither the read nor the walk on.
-  int m_nReqCode = -1;
+  int& m_nReqCode = m_session.State().numbered.nReqCode;
   // The element numbers that line asked for.
-  std::vector<int> m_reqElements;
+  std::vector<int>& m_reqElements = m_session.State().numbered.reqElements;
   // A REQ line of this code and element list goes out: its answer is awaited.
   void AwaitRead(int code, const CString& elements);
   // Whether a reply answers the REQ line that is out (its code and its elements).
@@ -962,12 +969,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // reply's code), and the reply moves nothing on.
   void LogUnaskedReply(const CString& line, const wchar_t* what);
   // The element index at which the awaited REQ line starts (the first record it asks for).
-  int m_nReqLineFirst = 0;
+  int& m_nReqLineFirst = m_session.State().numbered.nReqLineFirst;
   // The group read under way (tab activation, profile save): the timer that guards it
   // (TIMER_GROUP_READ or TIMER_BLE_GROUP_READ, 0: none), its tab and the clock time of its last answer.
-  UINT_PTR m_nGroupReadTimer = 0;
-  int m_nGroupReadTab = -1;
-  ULONGLONG m_nGroupReadAnswerMs = 0;
+  uintptr_t& m_nGroupReadTimer = m_session.State().numbered.nGroupReadTimer;
+  int& m_nGroupReadTab = m_session.State().numbered.nGroupReadTab;
+  uint64_t& m_nGroupReadAnswerMs = m_session.State().numbered.nGroupReadAnswerMs;
   // Starts a group read of a record tab under its timer; ends it (its timer stopped).
   void BeginGroupRead(int nTab, UINT_PTR nTimer);
   void EndGroupRead();
@@ -994,8 +1001,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The main window's record tables (geofences 1..4096, BLE records 1..500); FALSE outside them.
   BOOL StoreGeofenceRecord(const GEOFENCE_INFO& rec);
   BOOL StoreBleRecord(const BLE_INFO& rec);
-  int m_nRmapBit = 0;
-  BOOL m_bTextProfileSaving = FALSE;
+  int& m_nRmapBit = m_session.State().numbered.nRmapBit;
+  BOOL& m_bTextProfileSaving = m_session.State().numbered.bTextProfileSaving;
   // The device's list and Gap/Group entries a text profile save reads (the device holds one of each).
   CString m_profileListValues[300];
   CString m_profileRecordValues[500];
@@ -1048,22 +1055,24 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // Sized to the tab being written; applied once to m_nListBufferTab when the write's last line is
   // acknowledged.
   std::vector<LIST_BUFFER_ENTRY> m_listBuffer;
-  int m_nListBufferTab = -1;
-  BOOL m_bListBufferPending = FALSE;
-  BOOL m_bMoreLines = FALSE;
-  int m_nNextItem = 0;
-  int m_nLinesLeft = 0;
-  int m_nPolygonWriteStep = 0;
+  int& m_nListBufferTab = m_session.State().numbered.nListBufferTab;
+  BOOL& m_bListBufferPending = m_session.State().numbered.bListBufferPending;
+  BOOL& m_bMoreLines = m_session.State().numbered.bMoreLines;
+  int& m_nNextItem = m_session.State().numbered.nNextItem;
+  int& m_nLinesLeft = m_session.State().numbered.nLinesLeft;
+  int& m_nPolygonWriteStep = m_session.State().numbered.nPolygonWriteStep;
   // The lines of the tab write under way, composed whole when SEND was pressed, and how many of
   // them went out. The write-next timer sends the next one after each acknowledgement.
-  std::vector<CString> m_tabWriteLines;
+  std::vector<CString>& m_tabWriteLines = m_session.State().numbered.tabWriteLines;
   // The position, in the tab's parameter list, of each line's first parameter.
-  std::vector<int> m_tabWriteLineStarts;
-  size_t m_nTabWriteLine = 0;
+  std::vector<int>& m_tabWriteLineStarts = m_session.State().numbered.tabWriteLineStarts;
+  size_t& m_nTabWriteLine = m_session.State().numbered.nTabWriteLine;
   // Sends the next line of the tab write.
   void SendTabWriteLine();
   // The tab write ends before its last line was taken: the log names the lines not written.
   void EndTabWrite(const CString& why);
+  // The same end, its line for the log handed back (empty: no tab write was under way).
+  CString CutTabWrite(const CString& why);
   // TRUE, with a log line, when a tab write still has lines to go: a SEND then sends nothing (a
   // second write would take the first one's answers).
   BOOL RefuseSendDuringTabWrite();
@@ -1088,7 +1097,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // TRUE when a field of the line is the definition's reply token (the command is answered); an
   // "InitCircleGeo" answer (field 5) also clears the geofence page's records.
   BOOL ParseInitCircleGeoReply(const CString& line);
-  BOOL m_bPlsReplyPending = FALSE;
+  BOOL& m_bPlsReplyPending = m_session.State().numbered.bPlsReplyPending;
 
   // (brelvanodlg_polygon.cpp) The $-command polygon replies ("PLC;Res" sub-commands, "PLG;Res",
   // "PLS;Res") and the packet-by-packet zone write they drive.

@@ -226,6 +226,15 @@ void CBrelvanoDlg::ReportWritesCutByRestart() {
     text.Format(L"Polygon zone %d was not written: the device started again.", m_nPolygonWriteZone);
     LogCutByRestart(text);
   }
+  const CString tabWrite = CutTabWrite(L"the device started again");
+  if (!tabWrite.IsEmpty()) LogCutByRestart(tabWrite);
+}
+
+void CBrelvanoDlg::LogSessionCut(const CString& strText) {
+  // A restart opens a new session on the open port, whose definition empties the log: the line
+  // stays in sight there. An ended session's log is kept as it is.
+  if (m_bPortOpen) LogCutByRestart(strText);
+  else AddLogLine(strText, TRUE);
 }
 
 void CBrelvanoDlg::LogCutByRestart(const CString& strText) {

@@ -9,6 +9,9 @@
 
 namespace brelvano {
 
+// A profile save the session's end or a restart cut off, as the log tells it.
+inline constexpr wchar_t kProfileSaveCut[] = L"Error: the session ended before the profile was read; no profile was saved";
+
 // TRUE when the page exists and its window has been created (a page is made before its window).
 template <class Page>
 bool HasWindow(const Page* page) {

@@ -24,9 +24,17 @@ BOOL CBrelvanoDlg::ParseApListReply(const CString& strLine) {
   if (m_nTabCount == 0 || m_bUpProtocol) return FALSE;
   if (strLine.Find(L"$PVR;AP;") < 0) return FALSE;
   TRACE(L"%s\n", HideSecrets(strLine));
+  // The list answers the access-point read that is out, once: a line that comes after its end
+  // (its total, or its time ran out), a repeated list, or one that comes while a later command
+  // waits for its answer (a profile save's driver-identifier read) changes nothing.
+  if (m_strLastCommand.Find(L"$PVRRAP") < 0) {
+    TRACE(L"unasked: %s\n", HideSecrets(strLine));
+    return TRUE;
+  }
   const wchar_t sep = FramingSeparator();
   const CString keyword = GetField(strLine, 3, sep);
   BOOL result = FALSE;
+  BOOL bEnd = FALSE;
   if (!g_bFileMode) {
     if (keyword.Find(L"Req") >= 0) {
       const int n = EntryNumber(GetField(strLine, 4, sep), kMaxApEntries);
@@ -42,6 +50,7 @@ BOOL CBrelvanoDlg::ParseApListReply(const CString& strLine) {
       m_nApTotal = 0;
       if (m_hApListReadEvent != nullptr) SetEvent(m_hApListReadEvent);
       KillTimer(TIMER_AP_READ);
+      bEnd = TRUE;
     }
   }
   if (keyword.Find(L"Total") >= 0) {
@@ -49,15 +58,18 @@ BOOL CBrelvanoDlg::ParseApListReply(const CString& strLine) {
     if (m_hApListReadEvent != nullptr) SetEvent(m_hApListReadEvent);
     KillTimer(TIMER_AP_READ);
     result = TRUE;
+    bEnd = TRUE;
   }
-  // The list answers the access-point request: a line of it that comes late, once a later command
-  // is out (a profile save's driver-identifier read), leaves that command's answer to it.
-  if (m_strLastCommand.Find(L"$PVRRAP") >= 0) {
-    m_strLastCommand.Empty();
-    m_strCmdHeader.Empty();
-    m_strCmdBody.Empty();
-  }
+  // The list is whole: the read is answered.
+  if (bEnd) EndApListRead();
   return result;
+}
+
+void CBrelvanoDlg::EndApListRead() {
+  if (m_strLastCommand.Find(L"$PVRRAP") < 0) return;
+  m_strLastCommand.Empty();
+  m_strCmdHeader.Empty();
+  m_strCmdBody.Empty();
 }
 
 BOOL CBrelvanoDlg::ParseDriverIdListReply(const CString& strLine) {

@@ -41,29 +41,6 @@ DefinitionView CBrelvanoDlg::NumberedDefinition() const {
                         m_deviceInfo.bJsonParam != 0};
 }
 
-void CBrelvanoDlg::ResetNumberedState() {
-  EndNumberedRead();
-  m_nReadAllTab = 0;
-  m_bWalkRequestOut = FALSE;
-  m_bWalkActive = FALSE;
-  m_nWalkStrayCode = -1;
-  m_nGroupReadTimer = 0;
-  m_nGroupReadTab = -1;
-  m_nRmapBit = 0;
-  m_bMoreLines = FALSE;
-  m_nNextItem = 0;
-  m_nLinesLeft = 0;
-  m_bListBufferPending = FALSE;
-  m_nListBufferTab = -1;
-  m_tabWriteLines.clear();
-  m_tabWriteLineStarts.clear();
-  m_nTabWriteLine = 0;
-  m_nPolygonWriteStep = 0;
-  m_bTextProfileApplying = FALSE;
-  m_bTextProfileSaving = FALSE;
-  m_bPlsReplyPending = FALSE;
-}
-
 void CBrelvanoDlg::EndNumberedRead() {
   m_bReqMore = FALSE;
   m_nReqNext = 0;

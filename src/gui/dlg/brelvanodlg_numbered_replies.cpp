@@ -150,9 +150,14 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       }
       if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
     } else {
-      // A record write's refusal names no code (or its own): the write ends with it.
-      if (replyCode < 0 || replyCode == 50) EndAwaitedStep(DeviceStep::GeofenceWrite);
-      if (replyCode < 0 || replyCode == 41) EndAwaitedStep(DeviceStep::BleWrite);
+      // A record write ends only on its own answer (an "RPR" refusal naming no code or the
+      // write's): a refusal from outside leaves it to its answer or its deadline.
+      for (const DeviceStep step : {DeviceStep::GeofenceWrite, DeviceStep::BleWrite}) {
+        const brelvano::AwaitedStep* write = m_awaitedSteps.Find(step);
+        if (write == nullptr) continue;
+        const CString request = write->request;
+        if (brelvano::RefusalAnswersWrite(line, request)) EndAwaitedStep(step, request);
+      }
       EndTabWrite(L"the device refused it");
       m_bMoreLines = FALSE;
       m_bListBufferPending = FALSE;
@@ -280,17 +285,29 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     if (!bWalkRunning) EnableTabControl(TRUE);
     if (!m_bMoreLines) EnableSettingSendButton(TRUE);
   } else if (line.Find(L"ESN_RD") >= 0) {
-    EndAwaitedStep(DeviceStep::Identity);
     const CString esn = GetField(line, 2, L';');
-    if (esn.IsEmpty()) {
-      AfxMessageBox(L"NO ESN", MB_OK);
-      if (m_bPortOpen) EndSession();
-      return;
+    if (m_bEsnPending) {
+      // The identity read is answered, whatever the answer holds.
+      EndAwaitedStep(DeviceStep::Identity);
+      m_bEsnPending = FALSE;
+      if (esn.IsEmpty()) {
+        AfxMessageBox(L"NO ESN", MB_OK);
+        if (m_bPortOpen) EndSession();
+        return;
+      }
+      // A map reply that follows only sets the map defaults.
+      m_defHeader.strI = esn;
+      OpenMainXml();
+    } else if (m_bEsnOwed && !esn.IsEmpty()) {
+      // The map reply answered the identity read first and opened the definition: the number that
+      // follows it is the unit's all the same, and the definition and its walk stay as they are.
+      m_bEsnOwed = FALSE;
+      m_defHeader.strI = esn;
+    } else {
+      // No identity read is out (a late or repeated answer): the definition is not opened again
+      // under the walk, and the unit keeps its number.
+      AddLogLine(L"An identity answer came when no identity read was out: not used", TRUE);
     }
-    m_defHeader.strI = esn;
-    // The identity answered: a map reply that follows only sets the map defaults.
-    m_bEsnPending = FALSE;
-    OpenMainXml();
   } else if (line.Find(L"RES") >= 0) {
     // It ends no page write and no read of the walk: the strip stays off under them.
     if (!bTabWrite && !bWalkRunning) EnableTabControl(TRUE);
@@ -303,6 +320,8 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     if (m_bEsnPending) {
       EndAwaitedStep(DeviceStep::Identity);
       m_bEsnPending = FALSE;
+      // The device's number may still follow: it is taken once, as the unit's.
+      m_bEsnOwed = TRUE;
       OpenMainXml();
     }
   }

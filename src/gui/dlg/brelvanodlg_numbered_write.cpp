@@ -146,15 +146,20 @@ void CBrelvanoDlg::SendTabWriteLine() {
 }
 
 void CBrelvanoDlg::EndTabWrite(const CString& why) {
+  const CString text = CutTabWrite(why);
+  if (!text.IsEmpty()) AddLogLine(text, TRUE);
+}
+
+CString CBrelvanoDlg::CutTabWrite(const CString& why) {
   const size_t total = m_tabWriteLines.size();
   // The line out was not taken either: it and every later one are not written.
   const size_t first = m_nTabWriteLine > 0 ? m_nTabWriteLine : 1;
+  CString text;
   if (m_bListBufferPending && total > 0 && first <= total) {
     // The lines the device took are in it: the model takes their values.
     if (first - 1 < m_tabWriteLineStarts.size()) ApplyListBuffer(static_cast<size_t>(m_tabWriteLineStarts[first - 1]));
     const int nTab = m_nListBufferTab;
     const CString title = nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle : CString();
-    CString text;
     if (first == total) {
       text.Format(L"Line %d of %d of the write of tab %d (%s) was not written: %s", static_cast<int>(first),
                   static_cast<int>(total), nTab + 1, title, why);
@@ -162,11 +167,11 @@ void CBrelvanoDlg::EndTabWrite(const CString& why) {
       text.Format(L"Lines %d to %d of %d of the write of tab %d (%s) were not written: %s", static_cast<int>(first),
                   static_cast<int>(total), static_cast<int>(total), nTab + 1, title, why);
     }
-    AddLogLine(text, TRUE);
   }
   m_tabWriteLines.clear();
   m_tabWriteLineStarts.clear();
   m_nTabWriteLine = 0;
+  return text;
 }
 
 BOOL CBrelvanoDlg::RefuseSendDuringTabWrite() {

@@ -148,7 +148,7 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     // the device again.
     m_bTextProfileSaving = FALSE;
     if (GetSafeHwnd() != nullptr)
-      AddLogLine(L"Error: the session ended before the profile was read; no profile was saved", TRUE);
+      LogSessionCut(brelvano::kProfileSaveCut);
     return 0;
   }
   if (!bRead) {

@@ -332,7 +332,11 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
   read(bGeofence, L"geofence", [&] { return ReadXmlProfileGeofences(this); });
   read(bAccessPoint, L"access point", [&] { return ReadXmlProfileAccessPoints(this); });
   read(bDriverIds, L"driver identifier", [&] { return ReadXmlProfileDriverIds(this); });
-  if (result == 2) return 0;  // the session ended under the save
+  if (result == 2) {
+    // The session ended under the save (or the device started again): nothing is saved.
+    if (GetSafeHwnd() != nullptr) LogSessionCut(brelvano::kProfileSaveCut);
+    return 0;
+  }
   m_bProfileReading = FALSE;
   if (unanswered != nullptr) {
     CString line;

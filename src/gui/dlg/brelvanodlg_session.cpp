@@ -1,6 +1,7 @@
 // Session control of the main window: connect, disconnect, open, the port selector, the ready
 // handshake, session start, end and reset, and the stored port name.
 #include <exception>
+#include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
 #include "object/rs232/portlist.h"
@@ -186,9 +187,8 @@ void CBrelvanoDlg::StartSession() {
   m_dFirmwareVersion = 0.0;
   m_nCurTab = 0;
   // A restart (a "System Start" from the device) cuts every read, save and walk of the session
-  // short: none of their states carries over into the new handshake (the session's own state
-  // started afresh above).
-  ResetNumberedState();
+  // short: none of their states carries over into the new handshake (the session's own state,
+  // the numbered set's reads, walk and writes among it, started afresh above).
   m_bPolygonActivating = FALSE;
   m_polygonWrite.Reset();
   m_polygonWriteBlocks.clear();
@@ -215,10 +215,15 @@ void CBrelvanoDlg::EndSession() {
   m_bBuyerVariantDefinition = FALSE;
   m_bJsonDownload = FALSE;
   ResetDownloadState();
-  // A geofence line whose acknowledgement the end cuts off is named after the log's clear.
-  const brelvano::AwaitedStep* cut = m_awaitedSteps.Find(DeviceStep::GeofenceWrite);
-  if (cut == nullptr) cut = m_awaitedSteps.Find(DeviceStep::BleWrite);
-  const CString cutWrite = cut != nullptr ? cut->request : CString();
+  // The writes whose acknowledgement the end cuts off (a record line, a page's SEND, the lines of
+  // a tab write still to go) are named after the log's clear.
+  std::vector<CString> cut;
+  for (const brelvano::AwaitedStep& s : m_awaitedSteps.Steps()) {
+    if (s.step == DeviceStep::GeofenceWrite || s.step == DeviceStep::BleWrite || s.step == DeviceStep::PageWrite)
+      cut.push_back(L"Error: the session ended before the device answered " + s.request);
+  }
+  const CString tabWrite = CutTabWrite(L"the session ended");
+  if (!tabWrite.IsEmpty()) cut.push_back(tabWrite);
   // With or without a port, nothing of the session runs on after its end.
   KillSessionTimers();
 
@@ -245,12 +250,11 @@ void CBrelvanoDlg::EndSession() {
     m_session.ResetRestarts();
   }
   m_bUpProtocol = FALSE;
-  ResetNumberedState();
   // The definition of a chosen file ends with its session.
   g_bFileMode = FALSE;
   // No close follows that would release the busy lock: it is released here.
   if (!m_bPortOpen) m_bBusy = FALSE;
-  if (!cutWrite.IsEmpty()) AddLogLine(L"Error: the session ended before the device answered " + cutWrite, TRUE);
+  for (const CString& text : cut) AddLogLine(text, TRUE);
 }
 
 void CBrelvanoDlg::ResetSession() {
@@ -258,7 +262,6 @@ void CBrelvanoDlg::ResetSession() {
   ++m_nSessionGeneration;
   // A profile transfer that the session's end cuts off gives the window its controls back.
   if (m_bProfileWriting) ReleaseProfileControls();
-  ResetNumberedState();
   const BOOL bWasUp = m_bUpProtocol;
 
   if (m_pReportDlg != nullptr || m_pSettingDlg != nullptr || m_pGeofenceDlg != nullptr || m_pBleDlg != nullptr ||

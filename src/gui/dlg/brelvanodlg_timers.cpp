@@ -150,6 +150,8 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
     case TIMER_AP_READ:
       // The page (or the profile) goes on with the access points read so far.
       KillTimer(TIMER_AP_READ);
+      // The read gave up: a list line that comes later answers nothing.
+      EndApListRead();
       if (m_hApListReadEvent != nullptr) SetEvent(m_hApListReadEvent);
       AddLogLine(L"Error: the device did not answer AT^$PVRRAP in time", TRUE);
       break;

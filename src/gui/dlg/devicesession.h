@@ -5,6 +5,7 @@
 // as one value. The main window's names of these fields are references bound once to this value.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -98,8 +99,10 @@ struct SessionFlags {
   BOOL bXmlDownload = FALSE;
   BOOL bJsonDownload = FALSE;
   int nDownloadState = 0;
-  // The identity read of a numbered-parameter device is out.
+  // The identity read of a numbered-parameter device is out; the map reply answered it first,
+  // and the device's number, should it follow, is still taken once.
   BOOL bEsnPending = FALSE;
+  BOOL bEsnOwed = FALSE;
   // The status chain: the "$Get...;Res" answers are taken; the ADP poll runs, and its tries.
   BOOL bMVoltPending = FALSE;
   BOOL bAdpPollRunning = FALSE;
@@ -120,6 +123,46 @@ struct SessionFlags {
   BOOL bSavingXmlProfile = FALSE;
 };
 
+// Where the numbered-parameter set's reads, read-all walk and writes stand.
+struct NumberedState {
+  // The read in progress: its further lines and the element index the next one starts at; the code
+  // and element numbers of the REQ line whose answer is awaited (-1: none) and the element index
+  // that line starts at.
+  BOOL bReqMore = FALSE;
+  int nReqNext = 0;
+  int nReqCode = -1;
+  std::vector<int> reqElements;
+  int nReqLineFirst = 0;
+  // The walk over the tabs: the next tab to read, the walk runs, a request of it is out, and the
+  // code of an answer of other pages that came meanwhile (-1: none).
+  int nReadAllTab = 0;
+  BOOL bWalkActive = FALSE;
+  BOOL bWalkRequestOut = FALSE;
+  int nWalkStrayCode = -1;
+  // The group read under way: its timer (0: none), its tab and the clock time of its last answer.
+  uintptr_t nGroupReadTimer = 0;
+  int nGroupReadTab = -1;
+  uint64_t nGroupReadAnswerMs = 0;
+  // The next bit of the assignment map a read reply takes.
+  int nRmapBit = 0;
+  // Writes: the lines still to go of a tab or list write and its paging, the write-back buffer
+  // waits for the write's last acknowledgement (for its tab), the lines of the tab write composed at
+  // SEND with the parameter each starts at and how many went out, and the step of a zone write.
+  BOOL bMoreLines = FALSE;
+  int nNextItem = 0;
+  int nLinesLeft = 0;
+  BOOL bListBufferPending = FALSE;
+  int nListBufferTab = -1;
+  std::vector<CString> tabWriteLines;
+  std::vector<int> tabWriteLineStarts;
+  size_t nTabWriteLine = 0;
+  int nPolygonWriteStep = 0;
+  // A text profile is applied to the device, or saved from it; a zone settings answer is awaited.
+  BOOL bTextProfileApplying = FALSE;
+  BOOL bTextProfileSaving = FALSE;
+  BOOL bPlsReplyPending = FALSE;
+};
+
 // The session's state: one value, given its start value by assignment at each start and end.
 struct SessionState {
   LineFramer framer;
@@ -137,6 +180,7 @@ struct SessionState {
   // The code of the acknowledgement a file download line waits for (empty: none).
   CString awaitedDownloadAck;
   SessionFlags flags;
+  NumberedState numbered;
   // The definition download's packets and frames, assembled across deliveries.
   DownloadAssembly download;
 };

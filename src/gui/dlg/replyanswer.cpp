@@ -58,4 +58,16 @@ bool ReplyAnswersRead(const CString& line, const AwaitedRead& read) {
   return got == asked;
 }
 
+bool RefusalAnswersWrite(const CString& line, const CString& request) {
+  CString word = GUI_Base::GetField(line, 1, L';').Trim();
+  word.MakeUpper();
+  if (word != L"RPR") return false;
+  const int code = ReplyCode(line);
+  if (code < 0) return true;
+  CString sent = request;
+  if (sent.Left(3) == L"AT^") sent = sent.Mid(3);
+  const CString sentCode = GUI_Base::GetField(sent, 3, L';').Trim();
+  return IsDigits(sentCode) && _wtoi(sentCode) == code;
+}
+
 }  // namespace brelvano

@@ -1,6 +1,6 @@
 // Which reply of the numbered-parameter set answers the read (REQ line) that is out: a read reply
 // of the line's code carrying the elements the line asked for, or a refusal or "not supported"
-// answer of that code or of none. Every other reply (another code, elements not asked, a repeated
+// answer of that code or of none; and which refusal answers a record write. Every other reply (another code, elements not asked, a repeated
 // record) belongs to another exchange and moves no read on.
 #pragma once
 
@@ -26,5 +26,9 @@ std::vector<int> ReplyElements(const CString& line);
 // no items (the device has nothing to give) or items for exactly the elements asked; any other
 // reply (a refusal, "USP") answers when it names the read's code or no code.
 bool ReplyAnswersRead(const CString& line, const AwaitedRead& read);
+// Whether a refusal is the answer to a record write (a PRG line, "AT^PRG;I;cc;nn#value" as sent):
+// the write's answer is an "RPR" line naming no code or the line's own. A refusal from outside
+// (a bare "ERROR", a "LOCK" line, another code's "RPR") is none of it.
+bool RefusalAnswersWrite(const CString& line, const CString& request);
 
 }  // namespace brelvano

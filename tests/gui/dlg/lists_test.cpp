@@ -36,12 +36,12 @@ TEST_F(ListsTest, AccessPointEntriesGoToTheirNumber) {
   ASSERT_NE(dlg->m_pSettingDlg, nullptr);
   CStringArray& presets = dlg->m_pSettingDlg->m_arrPresets;
 
-  // Into an empty list, entry 3 first makes two empty lines.
+  // The read is out (the tab sent it). Into an empty list, entry 3 first makes two empty lines.
+  dlg->m_strLastCommand = L"AT^$PVRRAP\r";
   EXPECT_FALSE(dlg->ParseApListReply(L"$PVR;AP;Req;3;home;WPA\r"));
   EXPECT_EQ(Presets(dlg), (std::vector<CString>{L"", L"", L"3;home;WPA\r"}));
-  dlg->m_strLastCommand = L"AT^$PVRRAP\r";
   EXPECT_FALSE(dlg->ParseApListReply(L"$PVR;AP;Req;1;office;OPEN\r"));
-  EXPECT_TRUE(dlg->m_strLastCommand.IsEmpty());
+  EXPECT_EQ(dlg->m_strLastCommand, CString(L"AT^$PVRRAP\r")) << "an entry does not end the read";
   ASSERT_EQ(presets.GetSize(), 4);
   EXPECT_EQ(presets[0], CString(L"1;office;OPEN\r"));
 
@@ -53,16 +53,29 @@ TEST_F(ListsTest, AccessPointEntriesGoToTheirNumber) {
   }
   EXPECT_EQ(presets.GetSize(), before);
 
+  // The total ends the read.
   ResetEvent(dlg->m_hApListReadEvent);
   EXPECT_TRUE(dlg->ParseApListReply(L"$PVR;AP;Total;7\r"));
   EXPECT_EQ(dlg->m_nApTotal, 7);
   EXPECT_TRUE(IsSet(dlg->m_hApListReadEvent));
+  EXPECT_TRUE(dlg->m_strLastCommand.IsEmpty()) << "the read is answered";
+  dlg->m_strLastCommand = L"AT^$PVRRAP\r";
   ResetEvent(dlg->m_hApListReadEvent);
   EXPECT_FALSE(dlg->ParseApListReply(L"$PVR;AP;NoData\r"));
   EXPECT_EQ(dlg->m_nApTotal, 0);
   EXPECT_TRUE(IsSet(dlg->m_hApListReadEvent));
+  EXPECT_TRUE(dlg->m_strLastCommand.IsEmpty()) << "the read is answered";
+
+  // With no read out (a late or repeated list), a list line is taken by nobody and changes nothing.
+  const INT_PTR taken = presets.GetSize();
+  EXPECT_TRUE(dlg->ParseApListReply(L"$PVR;AP;Req;1;again;OPEN\r"));
+  EXPECT_TRUE(dlg->ParseApListReply(L"$PVR;AP;Total;5\r"));
+  EXPECT_EQ(presets.GetSize(), taken);
+  EXPECT_EQ(presets[0], CString(L"1;office;OPEN\r"));
+  EXPECT_EQ(dlg->m_nApTotal, 0);
 
   // Not taken: another line, the numbered-parameter set, no definition.
+  dlg->m_strLastCommand = L"AT^$PVRRAP\r";
   EXPECT_FALSE(dlg->ParseApListReply(L"$PVR;GEO;Total;7\r"));
   dlg->m_bUpProtocol = TRUE;
   EXPECT_FALSE(dlg->ParseApListReply(L"$PVR;AP;Total;3\r"));

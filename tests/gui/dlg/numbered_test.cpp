@@ -274,8 +274,17 @@ TEST_F(Numbered, RecordRepliesFillThePagesTablesWithinBounds) {
 TEST_F(Numbered, EsnAndMapReplies) {
   platform::ModalService& s = platform::ModalService::Instance();
   s.ExpectMessageBox(IDOK);
+  // The identity read is out: its empty answer is "NO ESN".
+  dlg_->m_bEsnPending = TRUE;
   dlg_->ParseNumberedReply(L"ESN_RD;\r");
+  ASSERT_FALSE(s.Records().empty());
   EXPECT_EQ(S(s.Records().back().text), "NO ESN");
+  // With no identity read out, an identity answer changes nothing.
+  const size_t boxes = s.Records().size();
+  const CString unit = dlg_->m_defHeader.strI;
+  dlg_->ParseNumberedReply(L"ESN_RD;999\r");
+  EXPECT_EQ(dlg_->m_defHeader.strI, unit);
+  EXPECT_EQ(s.Records().size(), boxes);
   dlg_->m_bUpProtocol = TRUE;
   dlg_->m_deviceInfo.strLat = L"1";
   dlg_->ParseNumberedReply(L"MAP_POS;-23.55\r");

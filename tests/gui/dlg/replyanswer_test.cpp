@@ -51,4 +51,30 @@ TEST(ReplyAnswerTest, TheElementsOfARequestAndTheCodeOfAReply) {
   EXPECT_EQ(brelvano::ReplyCode(L"LOCK"), -1);
 }
 
+// A record write ends on a refusal only when it is the write's own answer.
+TEST(ReplyAnswerTest, ARefusalEndsARecordWriteOnlyAsItsAnswer) {
+  const CString geofence = L"AT^PRG;123;50;25#816694E002C1B810012C0100\r";
+  const CString ble = L"AT^PRG;123;41;00#01";
+  struct Row {
+    const char* name;
+    const wchar_t* line;
+    CString request;
+    bool answers;
+  } rows[] = {
+      {"the write's refusal naming no code", L"RPR;123;ERROR", geofence, true},
+      {"the write's refusal naming its code", L"RPR;123;50;ERROR", geofence, true},
+      {"in small letters", L"rpr;123;50;error", geofence, true},
+      {"a BLE write's refusal", L"RPR;123;41;ERROR", ble, true},
+      {"another code's refusal", L"RPR;123;18;ERROR", geofence, false},
+      {"the geofence code's refusal for a BLE write", L"RPR;123;50;ERROR", ble, false},
+      {"a bare refusal", L"ERROR", geofence, false},
+      {"a lock from outside", L"COMMAND LOCKED", ble, false},
+      {"a refusal of another word", L"RRE;123;50;ERROR", geofence, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(brelvano::RefusalAnswersWrite(row.line, row.request), row.answers);
+  }
+}
+
 }  // namespace
