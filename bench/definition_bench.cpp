@@ -22,7 +22,7 @@
 #include "platform/wnd.h"
 #include "resources/programresources.h"
 
-namespace {
+namespace definition_bench {
 
 using benchsupport::GeneratedDefinition;
 
@@ -94,4 +94,4 @@ BENCHMARK(BM_DefinitionLoadWithPages)->Unit(benchmark::kMillisecond);
 void BM_DefinitionLoadWithPagesNewLabels(benchmark::State& state) { LoadWithPages(state, true); }
 BENCHMARK(BM_DefinitionLoadWithPagesNewLabels)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace definition_bench

@@ -28,7 +28,7 @@
 #include "platform/wnd.h"
 #include "resources/programresources.h"
 
-namespace {
+namespace download_bench {
 
 constexpr int kBaud = 115200;
 constexpr int kSubFiles = 8;
@@ -108,4 +108,4 @@ void BM_DownloadThrottled(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadThrottled)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
-}  // namespace
+}  // namespace download_bench

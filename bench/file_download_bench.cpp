@@ -27,7 +27,7 @@
 #include "platform/wnd.h"
 #include "resources/programresources.h"
 
-namespace {
+namespace file_download_bench {
 
 constexpr int kBaud = 115200;
 constexpr size_t kFileBytes = 100 * 1024;
@@ -109,4 +109,4 @@ void BM_FileDownloadThrottled(benchmark::State& state) {
 }
 BENCHMARK(BM_FileDownloadThrottled)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
-}  // namespace
+}  // namespace file_download_bench

@@ -17,7 +17,7 @@
 
 #include "gui/dlg/jsontree.h"
 
-namespace {
+namespace json_bench {
 
 constexpr int kJsonTabs = 48;
 constexpr int kJsonItems = 3200;
@@ -147,4 +147,4 @@ void BM_JsonTree(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonTree)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace json_bench

@@ -10,7 +10,7 @@
 #include "gui/dlg/xmltree.h"
 #include "reference/markup/markup.h"
 
-namespace {
+namespace markup_bench {
 
 using benchsupport::GeneratedDefinition;
 
@@ -125,4 +125,4 @@ void BM_MarkupUnclosedNesting(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkupUnclosedNesting)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
+}  // namespace markup_bench

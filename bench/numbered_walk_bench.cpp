@@ -25,7 +25,7 @@
 #include "platform/wnd.h"
 #include "resources/programresources.h"
 
-namespace {
+namespace numbered_walk_bench {
 
 constexpr int kBaud = 115200;
 constexpr int kTabs = 48;
@@ -126,4 +126,4 @@ void BM_NumberedWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_NumberedWalk)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
-}  // namespace
+}  // namespace numbered_walk_bench

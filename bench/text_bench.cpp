@@ -7,7 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/cstring.h"
 
-namespace {
+namespace text_bench {
 
 void BM_FormatLogLine(benchmark::State& state) {
   const CString message(L"Device answered: version 5.0.9.4, 12 records");
@@ -40,4 +40,4 @@ void BM_BytesToText949(benchmark::State& state) {
 }
 BENCHMARK(BM_BytesToText949);
 
-}  // namespace
+}  // namespace text_bench

@@ -11,7 +11,7 @@
 #include "platform/resources.h"
 #include "support/fuzz_support.h"
 
-namespace {
+namespace fuzz_bitmapfile {
 
 void Put16(std::string& b, uint16_t v) {
   b.push_back(static_cast<char>(v & 0xFF));
@@ -49,8 +49,6 @@ std::string Framed(fuzzsupport::InputReader& input) {
   return file + rest;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::InputReader input(data, size);
   const bool framed = input.Bool();
@@ -73,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(converted.size() == image.size());
   return 0;
 }
+
+}  // namespace fuzz_bitmapfile

@@ -9,7 +9,7 @@
 #include "platform/codepage.h"
 #include "support/fuzz_support.h"
 
-namespace {
+namespace fuzz_csv {
 
 CString Join(const std::vector<CString>& pieces, const CString& sep) {
   CString out;
@@ -37,8 +37,6 @@ std::vector<CString> ExpectedLines(std::string bytes) {
   }
   return lines;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = fuzzsupport::AsBytes(data, size);
@@ -82,3 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(lines == ExpectedLines(bytes));
   return 0;
 }
+
+}  // namespace fuzz_csv

@@ -12,7 +12,7 @@
 #include "reference/markup/markup.h"
 #include "support/fuzz_support.h"
 
-namespace {
+namespace fuzz_markup {
 
 using Doc = CMarkupDocument;
 
@@ -147,8 +147,6 @@ void Edit(Doc& doc, uint8_t where, uint8_t kind, uint8_t value) {
   }
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::InputReader input(data, size);
   const uint8_t head = input.Byte();
@@ -199,3 +197,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Walk(doc);
   return 0;
 }
+
+}  // namespace fuzz_markup

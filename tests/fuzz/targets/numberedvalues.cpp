@@ -8,15 +8,13 @@
 #include "gui/dlg/numberedvalues.h"
 #include "support/fuzz_support.h"
 
-namespace {
+namespace fuzz_numberedvalues {
 
 bool IsHexDigits(const CString& text) {
   for (int i = 0; i < text.GetLength(); ++i)
     if (HexDigitValue(text[i]) == 0 && text[i] != L'0') return false;
   return true;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::InputReader input(data, size);
@@ -80,3 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (GeofenceCodeIndex(number & 0x7FF, &code, &index)) FUZZ_CHECK(code > 0 && index >= 0);
   return 0;
 }
+
+}  // namespace fuzz_numberedvalues

@@ -11,7 +11,7 @@
 #include "gui/dlg/profileload.h"
 #include "support/fuzz_support.h"
 
-namespace {
+namespace fuzz_textprofile {
 
 // What a profile's values change: the parameters' values, the record tables and the zones.
 struct Values {
@@ -50,8 +50,6 @@ struct Values {
   }
 };
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::InputReader input(data, size);
   const uint8_t flags = input.Byte();
@@ -81,3 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::CheckDefinitionModel(dlg);
   return 0;
 }
+
+}  // namespace fuzz_textprofile

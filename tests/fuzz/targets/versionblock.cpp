@@ -11,7 +11,7 @@
 #include "platform/versionblock_format.h"
 #include "support/fuzz_support.h"
 
-namespace {
+namespace fuzz_versionblock {
 
 namespace vb = platform::versionblock;
 
@@ -34,8 +34,6 @@ bool Inside(const void* p, UINT bytes, const std::vector<uint8_t>& block) {
   const auto* b = static_cast<const uint8_t*>(p);
   return b >= block.data() && b + bytes <= block.data() + block.size();
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::InputReader input(data, size);
@@ -90,3 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace fuzz_versionblock

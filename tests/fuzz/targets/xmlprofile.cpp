@@ -13,7 +13,7 @@
 #include "gui/dlg/valuecodec.h"
 #include "support/fuzz_support.h"
 
-namespace {
+namespace fuzz_xmlprofile {
 
 constexpr wchar_t kBuyer[] = L"ACME";
 
@@ -32,8 +32,6 @@ bool Writable(const CString& value) {
   CString trimmed = value;
   return trimmed.Trim() == value;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::InputReader input(data, size);
@@ -77,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::SettleMainWindow();
   return 0;
 }
+
+}  // namespace fuzz_xmlprofile

@@ -9,7 +9,7 @@
 #include "gui/dlg/xmltree.h"
 #include "support/fuzz_support.h"
 
-namespace {
+namespace fuzz_xmltree {
 
 std::u16string Units(const CString& text) {
   std::u16string out;
@@ -159,8 +159,6 @@ void ParseOne(const std::string& bytes, BOOL bUtf8, fuzzsupport::InputReader& st
   FUZZ_CHECK(tree.Root().child == nullptr);
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = fuzzsupport::AsBytes(data, size);
   // The tree operations are chosen by the input's first bytes.
@@ -169,3 +167,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseOne(bytes, FALSE, steps);
   return 0;
 }
+
+}  // namespace fuzz_xmltree
