@@ -1066,3 +1066,39 @@ TEST_F(RecordPagesTest, EachBleAnswerListsTheRecordOfItsOwnWrite) {
 }
 
 }  // namespace
+
+namespace recordpages_test {
+
+// A BLE record write the device never answers ends at its deadline, with a log line, and its record
+// with it: the next write's answer lists the next record, not the one never answered.
+TEST_F(RecordPagesTest, ABleWriteEndedUnansweredLeavesNoRecordForTheNextAnswer) {
+  numbered.SetValue(kBleCode, 0, "0101007D4F2A");
+  numbered.SetValue(kBleCode, 1, "000000000000");
+  numbered.SetValue(kBleCode, 2, "000000000000");
+  LoadBleDefinition();
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  auto add = [&](int slot, const wchar_t* mac) {
+    Click(Page(), IDC_BLE_ADD);
+    static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
+    static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+    FillDetail(L"0.29", mac, true);
+  };
+  const CBleDialog* page = Page();
+  sim.SetSilent(true);
+  add(2, L"AA");
+  EXPECT_TRUE(Page()->HasPendingRecord()) << "the record waits for its answer";
+  ASSERT_TRUE(platform::PumpUntil([&] { return !Page()->HasPendingRecord(); }, 2 * CBrelvanoDlg::kStepDeadlineMs))
+      << "the write ended unanswered";
+  EXPECT_TRUE(LogHas(L"did not answer")) << "the log says so";
+  EXPECT_EQ(Page(), page) << "the page is the one the record was written on";
+  sim.SetSilent(false);
+  add(3, L"BB");
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 2 && !Page()->HasPendingRecord(); }, kTimeoutMs));
+  EXPECT_EQ(Cell(1, 0), CString(L"3"));
+  EXPECT_EQ(Cell(1, 4), CString(L"BB00")) << "the answered write's record";
+  EXPECT_EQ(Page()->m_pRecords[1].bActive, 0) << "the record never answered is not listed";
+}
+
+}  // namespace
