@@ -95,6 +95,15 @@ class GeofenceUserBase : public testsupport::DeviceWindowFixture {
     return nullptr;
   }
   size_t WritesNow() const { return geo.Writes().size(); }
+  // ADD: step 1 shows, the geofence's number and its entry alarm are chosen.
+  void AddWithItsEntryAlarm(int id) {
+    Click(Page(), IDC_GEOFENCE_ADD);
+    ASSERT_TRUE(Page()->m_pDetailDlg->IsWindowVisible());
+    auto* geoId = dynamic_cast<CComboBox*>(Param(L"Geo ID")->pValueWnd);
+    ASSERT_NE(geoId, nullptr);
+    geoId->SetCurSel(id - 1);
+    dynamic_cast<CComboBox*>(Param(L"IN")->pValueWnd)->SetCurSel(1);
+  }
   // Step 1 of ADD or EDIT passed with NEXT: the map dialog is shown with its page.
   CMapDialog* NextToMap() {
     Click(Page()->m_pDetailDlg, IDC_DETAIL_NEXT);
@@ -1049,12 +1058,7 @@ TEST_F(GeofenceNumberedUserTest, EachGeofenceAnswerStoresTheGeofenceOfItsOwnWrit
     const size_t received = sim.ReceivedLines().size();
     std::vector<CString> radii;
     for (int id : {c.first, c.second}) {
-      Click(Page(), IDC_GEOFENCE_ADD);
-      ASSERT_TRUE(Page()->m_pDetailDlg->IsWindowVisible());
-      auto* geoId = dynamic_cast<CComboBox*>(Param(L"Geo ID")->pValueWnd);
-      ASSERT_NE(geoId, nullptr);
-      geoId->SetCurSel(id - 1);
-      dynamic_cast<CComboBox*>(Param(L"IN")->pValueWnd)->SetCurSel(1);
+      ASSERT_NO_FATAL_FAILURE(AddWithItsEntryAlarm(id));
       CMapDialog* map = NextToMap();
       ASSERT_NE(map, nullptr);
       const CString drawn = DrawCircle(map, id == c.first ? 60 : 120, map->CallScript(L"getGeoPos"));
@@ -1169,12 +1173,7 @@ TEST_F(GeofenceNumberedUserTest, AGeofenceOperationKeepsItsGeofenceAndTheTabStri
       ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() >= 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
 
       // ADD of the row's geofence with its entry alarm; on to the map and its SEND as asked.
-      Click(Page(), IDC_GEOFENCE_ADD);
-      ASSERT_TRUE(Page()->m_pDetailDlg->IsWindowVisible());
-      auto* geoId = dynamic_cast<CComboBox*>(Param(L"Geo ID")->pValueWnd);
-      ASSERT_NE(geoId, nullptr);
-      geoId->SetCurSel(id - 1);
-      dynamic_cast<CComboBox*>(Param(L"IN")->pValueWnd)->SetCurSel(1);
+      ASSERT_NO_FATAL_FAILURE(AddWithItsEntryAlarm(id));
       const HWND detailWnd = Page()->m_pDetailDlg->GetSafeHwnd();
       HWND mapWnd = nullptr;
       CString radius;

@@ -142,6 +142,16 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     dlg->ShowWindow(SW_SHOW);
     Connect();
   }
+  // The BLE tab shown and read: the device holds slot 1, slots 2 and 3 are free.
+  void ShowSlotOneOfThree() {
+    numbered.SetValue(kBleCode, 0, "0101007D4F2A");
+    numbered.SetValue(kBleCode, 1, "000000000000");
+    numbered.SetValue(kBleCode, 2, "000000000000");
+    LoadBleDefinition();
+    dlg->m_nCurTab = 0;
+    dlg->ActivateCurrentTab();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  }
   CBleDialog* Page() { return dlg->m_pBleDlg; }
   int Rows() { return Page()->m_list.GetItemCount(); }
   CString Cell(int row, int column) { return Page()->m_list.GetItemText(row, column); }
@@ -1024,13 +1034,7 @@ TEST_F(RecordPagesTest, EachBleAnswerListsTheRecordOfItsOwnWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    numbered.SetValue(kBleCode, 0, "0101007D4F2A");
-    numbered.SetValue(kBleCode, 1, "000000000000");
-    numbered.SetValue(kBleCode, 2, "000000000000");
-    LoadBleDefinition();
-    dlg->m_nCurTab = 0;
-    dlg->ActivateCurrentTab();
-    ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(ShowSlotOneOfThree());
 
     // Slot 2, then slot 3, go out; the device answers neither yet.
     sim.SetSilent(true);
@@ -1072,13 +1076,7 @@ namespace recordpages_test {
 // A BLE record write the device never answers ends at its deadline, with a log line, and its record
 // with it: the next write's answer lists the next record, not the one never answered.
 TEST_F(RecordPagesTest, ABleWriteEndedUnansweredLeavesNoRecordForTheNextAnswer) {
-  numbered.SetValue(kBleCode, 0, "0101007D4F2A");
-  numbered.SetValue(kBleCode, 1, "000000000000");
-  numbered.SetValue(kBleCode, 2, "000000000000");
-  LoadBleDefinition();
-  dlg->m_nCurTab = 0;
-  dlg->ActivateCurrentTab();
-  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(ShowSlotOneOfThree());
   auto add = [&](int slot, const wchar_t* mac) {
     Click(Page(), IDC_BLE_ADD);
     static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
