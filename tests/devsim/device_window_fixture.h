@@ -39,6 +39,13 @@ class DeviceWindowFixture : public MainWindowFixture {
   }
 
   static void Click(CWnd* wnd, int id) { ClickButton(wnd, id); }
+  // The window made again after the user closed it, as the program starts.
+  void OpenAgain() {
+    m_dlg.reset();
+    dlg = Open(9);
+    ASSERT_NE(dlg, nullptr);
+    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+  }
   // Chooses the device's port in the selector and presses Connect; the port is open then.
   void Connect() {
     ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName()))) << "the simulator's port is listed";

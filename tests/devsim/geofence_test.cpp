@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <mutex>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "devsim/geofencedevice.h"
 #include "devsim/numbereddevice.h"
 #include "devsim/trackerdevice.h"
+#include "outside_ends.h"
 #include "session_end.h"
 #include "gui/dlg/geodetaildlg.h"
 #include "gui/dlg/geofencedlg.h"
@@ -93,6 +95,15 @@ class GeofenceUserBase : public testsupport::DeviceWindowFixture {
     return nullptr;
   }
   size_t WritesNow() const { return geo.Writes().size(); }
+  // ADD: step 1 shows, the geofence's number and its entry alarm are chosen.
+  void AddWithItsEntryAlarm(int id) {
+    Click(Page(), IDC_GEOFENCE_ADD);
+    ASSERT_TRUE(Page()->m_pDetailDlg->IsWindowVisible());
+    auto* geoId = dynamic_cast<CComboBox*>(Param(L"Geo ID")->pValueWnd);
+    ASSERT_NE(geoId, nullptr);
+    geoId->SetCurSel(id - 1);
+    dynamic_cast<CComboBox*>(Param(L"IN")->pValueWnd)->SetCurSel(1);
+  }
   // Step 1 of ADD or EDIT passed with NEXT: the map dialog is shown with its page.
   CMapDialog* NextToMap() {
     Click(Page()->m_pDetailDlg, IDC_DETAIL_NEXT);
@@ -1025,6 +1036,66 @@ TEST_F(GeofenceNumberedUserTest, AGeofenceWriteKeepsTheTabStripUntilTheDeviceAns
 
 namespace geofence_test {
 
+// Two geofences of the numbered set written before the device answers the first: the answer names
+// no geofence and is the oldest write's, so each is stored with its own values. The page kept one
+// pending record: the first answer stored the second geofence, and the first was never listed. A
+// refused first write leaves its geofence out and the second answer still stores the second.
+TEST_F(GeofenceNumberedUserTest, EachGeofenceAnswerStoresTheGeofenceOfItsOwnWrite) {
+  struct Case {
+    const char* name;
+    const char* firstAnswer;
+    int first, second;  // the geofences added
+    bool firstStored;
+  } cases[] = {
+      {"both acknowledged", "RPR;123456789012345;OK", 2, 4, true},
+      {"the first refused", "RPR;123456789012345;ERROR", 5, 6, false},
+  };
+  Connect();
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
+  OpenGeofenceTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() >= 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.SetSilent(true);
+    const size_t received = sim.ReceivedLines().size();
+    std::vector<CString> radii;
+    for (int id : {c.first, c.second}) {
+      ASSERT_NO_FATAL_FAILURE(AddWithItsEntryAlarm(id));
+      CMapDialog* map = NextToMap();
+      ASSERT_NE(map, nullptr);
+      const CString drawn = DrawCircle(map, id == c.first ? 60 : 120, map->CallScript(L"getGeoPos"));
+      radii.push_back(GUI_Base::GetField(drawn, 3, L';'));
+      Click(map, IDOK);
+    }
+    ASSERT_NE(radii[0], radii[1]);
+    ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() >= received + 2 && sim.Settled(); }, kTimeoutMs));
+    sim.SetSilent(false);
+    EXPECT_EQ(dlg->m_geofenceTable[c.first - 1].nId, 0) << "nothing stored before an answer";
+
+    ASSERT_TRUE(sim.Send(std::string(c.firstAnswer) + "\r\n"));
+    ASSERT_TRUE(sim.Send("RPR;123456789012345;OK\r\n"));
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return dlg->m_geofenceTable[c.second - 1].nId == c.second && !Page()->HasPendingRecord(); }, kTimeoutMs))
+        << "the second geofence is stored";
+    EXPECT_EQ(dlg->m_geofenceTable[c.second - 1].strRadius, radii[1]);
+    EXPECT_EQ(Page()->m_pRecords[c.second - 1].strRadius, radii[1]);
+    if (c.firstStored) {
+      EXPECT_EQ(dlg->m_geofenceTable[c.first - 1].nId, c.first);
+      EXPECT_EQ(dlg->m_geofenceTable[c.first - 1].strRadius, radii[0]);
+      EXPECT_EQ(Page()->m_pRecords[c.first - 1].strRadius, radii[0]);
+    } else {
+      EXPECT_EQ(dlg->m_geofenceTable[c.first - 1].nId, 0) << "the refused geofence is not stored";
+      EXPECT_EQ(Page()->m_pRecords[c.first - 1].bUsed, 0);
+      EXPECT_TRUE(LogHas(L"Geofence 5 was not written: the device refused it."));
+    }
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  }
+}
+
+}  // namespace
+
+namespace geofence_test {
+
 // Step 1 knows the geofence's fields by the definition's own names, whatever the interface shows:
 // in Portuguese, whose dictionary gives the entry and exit alarms one word and the speed the word
 // of the active flag, EDIT shows each alarm and the speed as read and writes each where it belongs.
@@ -1066,6 +1137,127 @@ TEST_F(GeofenceUserTest, StepOneKnowsItsFieldsByTheirOwnNamesInPortuguese) {
   ASSERT_TRUE(platform::PumpUntil([&] { return WritesNow() == writes + 1; }, kTimeoutMs));
   EXPECT_EQ(geo.Writes().back(), "$TCGF;1;1;37.56;126.97;300;0;1;50");
   EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+}
+
+}  // namespace
+
+namespace geofence_test {
+
+// Each geofence operation of the numbered set (step 1 of ADD, its map, the write while the device's
+// answer is held back) is met from outside in every way: an ERROR line, the refusal of a command
+// the user typed, a click on another tab, and the session's end. A line or a click leaves the tab
+// strip off and the operation on its own geofence: it goes on to the device, and the geofence is
+// stored under its own number when the device answers; the strip comes back at its end. A bare
+// ERROR under the write is the device's refusal of it: the write ends naming the geofence, which is
+// not stored. A session's end takes the operation and its lock with it, and nothing is written.
+TEST_F(GeofenceNumberedUserTest, AGeofenceOperationKeepsItsGeofenceAndTheTabStripUntilItEnds) {
+  using testsupport::Outside;
+  enum class Op { StepOne, Map, Write };
+  devsim::GeofenceDevice* device = &geo;
+  const auto held = testsupport::HeldAnswer::Install(sim, "CMD;123456789012345;99", "RPR;123456789012345;99;ERROR",
+                                                     [device](const std::string& line) { return device->Answer(line); });
+  int id = 3;
+  for (Op op : {Op::StepOne, Op::Map, Op::Write}) {
+    for (Outside way : testsupport::AllOutsideWays()) {
+      const char* opName = op == Op::StepOne ? "step 1" : op == Op::Map ? "the map" : "the geofence write";
+      SCOPED_TRACE(std::string(opName) + ", " + testsupport::OutsideName(way));
+      ++id;
+      const int element = 24 + id;
+      if (!sim.IsRunning()) {
+        ASSERT_TRUE(sim.Start()) << sim.LastError();
+      }
+      ASSERT_TRUE(testsupport::WaitForPortListed(dlg, sim)) << "the port is listed";
+      if (dlg->m_bPortOpen) Click(dlg, IDC_BTN_DISCONNECT);
+      Connect();
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; },
+                                      kTimeoutMs));
+      OpenGeofenceTab();
+      ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() >= 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+
+      // ADD of the row's geofence with its entry alarm; on to the map and its SEND as asked.
+      ASSERT_NO_FATAL_FAILURE(AddWithItsEntryAlarm(id));
+      const HWND detailWnd = Page()->m_pDetailDlg->GetSafeHwnd();
+      HWND mapWnd = nullptr;
+      CString radius;
+      auto toTheMap = [&] {
+        CMapDialog* map = NextToMap();
+        ASSERT_NE(map, nullptr);
+        mapWnd = map->GetSafeHwnd();
+        radius = GUI_Base::GetField(DrawCircle(map, 100, map->CallScript(L"getGeoPos")), 3, L';');
+      };
+      if (op != Op::StepOne) {
+        ASSERT_NO_FATAL_FAILURE(toTheMap());
+      }
+      if (op == Op::Write) {
+        // The device takes the geofence's line and holds back its answer.
+        held->HoldNext(";50;" + std::to_string(element) + "#");
+        Click(Page()->m_pMapDlg, IDOK);
+        ASSERT_TRUE(platform::PumpUntil([&] { return !held->Held().empty(); }, kTimeoutMs)) << "the geofence went out";
+      }
+      EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the operation holds the strip";
+      EXPECT_TRUE(dlg->TabLockHeld());
+      const size_t writes = WritesNow();
+
+      if (testsupport::EndsTheSession(way)) {
+        const HWND page = Page()->GetSafeHwnd();
+        testsupport::EndSessionUnderPage(testsupport::AsSessionEnd(way), dlg, sim, page);
+        testsupport::ExpectTheOperationWentWithTheSession(dlg, detailWnd, mapWnd);
+        EXPECT_EQ(WritesNow(), writes) << "nothing more was written";
+        if (op != Op::Write) {
+          EXPECT_EQ(Held(geo.Item(50, element)).in, -1) << "the device holds no geofence " << id;
+        }
+        if (way == Outside::CloseWindow) {
+          ASSERT_NO_FATAL_FAILURE(OpenAgain());
+        }
+        continue;
+      }
+
+      ASSERT_NO_FATAL_FAILURE(testsupport::MeetFromOutside(way, dlg, sim, [&](const CString& c) { Type(c); },
+                                                           L"AT^CMD;123456789012345;99",
+                                                           L";99;ERROR", TAB_TYPE_GEOFENCE));
+      ASSERT_GE(dlg->m_nCurTab, 0);
+      EXPECT_EQ(dlg->m_tabInfo[dlg->m_nCurTab].nType, TAB_TYPE_GEOFENCE) << "the geofence page is still shown";
+      const bool refused = op == Op::Write && way == Outside::ErrorLine;
+      if (!refused) {
+        EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the strip stays off under the operation";
+        EXPECT_TRUE(dlg->TabLockHeld());
+      }
+
+      // The operation ends itself, into its own geofence.
+      switch (op) {
+        case Op::StepOne:
+          ASSERT_TRUE(Page()->m_pDetailDlg->IsWindowVisible());
+          ASSERT_NO_FATAL_FAILURE(toTheMap());
+          Click(Page()->m_pMapDlg, IDOK);
+          break;
+        case Op::Map:
+          ASSERT_TRUE(Page()->m_pMapDlg->IsWindowVisible());
+          Click(Page()->m_pMapDlg, IDOK);
+          break;
+        case Op::Write:
+          // The device's answer, late; after a refusal it answers nothing the program waits for.
+          ASSERT_TRUE(sim.Send(held->Held().front() + "\r\n"));
+          break;
+      }
+      if (refused) {
+        const CString message = L"Geofence " + CString(std::to_wstring(id).c_str()) + L" was not written: the device refused it.";
+        EXPECT_TRUE(platform::PumpUntil([&] { return LogHas(message); }, kTimeoutMs)) << message.ToUtf8();
+        EXPECT_TRUE(platform::PumpUntil([&] { return LogHas(L"RPR;123456789012345;OK"); }, kTimeoutMs));
+        EXPECT_EQ(dlg->m_geofenceTable[id - 1].nId, 0) << "the refused geofence is not stored";
+        EXPECT_EQ(Page()->m_pRecords[id - 1].bUsed, 0);
+      } else {
+        ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[id - 1].nId == id; }, kTimeoutMs))
+            << "the geofence is stored under its own number";
+        EXPECT_EQ(dlg->m_geofenceTable[id - 1].strRadius, radius);
+        EXPECT_EQ(Held(geo.Item(50, element)).radius, _wtoi(radius)) << "the device holds it";
+        EXPECT_EQ(Held(geo.Item(50, element)).in, 1);
+      }
+      EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+          << "the strip comes back when the operation ends";
+      EXPECT_FALSE(dlg->TabLockHeld());
+      EXPECT_FALSE(Page()->HasPendingRecord());
+    }
+  }
 }
 
 }  // namespace

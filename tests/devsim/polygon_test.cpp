@@ -8,6 +8,9 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "../gui/dlg/map_clicks.h"
 #include "../platform/wait_util.h"
 #include "device_window_fixture.h"
+#include "outside_ends.h"
 #include "session_end.h"
 #include "devsim/definitionserver.h"
 #include "devsim/devsim.h"
@@ -1023,6 +1027,65 @@ TEST_F(PolygonUserTest, AZoneWriteKeepsItsZoneAndTheTabStripToItsEnd) {
   EXPECT_FALSE(dlg->TabLockHeld());
 }
 
+// EDIT takes only its own zone's point packets, in order: a packet of another zone (a late answer
+// to an EDIT before) in front of the zone's own, or a packet repeated with other points, filled the
+// next block, and the map showed another zone's points or lost the zone's last ones. Each such
+// packet is logged as not used; the zone's own points reach the map.
+TEST_F(PolygonUserTest, EditTakesOnlyItsOwnZonesPacketsInOrder) {
+  enum class Stray { OtherZone, Repeated };
+  struct Case {
+    const char* name;
+    Stray stray;
+    const wchar_t* logged;
+  } cases[] = {
+      {"another zone's packet in front", Stray::OtherZone, L"Points of zone 1 (packet 2)"},
+      {"a packet repeated with other points", Stray::Repeated, L"Points of zone 2 (packet 2)"},
+  };
+  poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
+  poly.Put(Zone(2, "Port", {{"127.1", "35.1"}, {"127.2", "35.2"}, {"127.3", "35.3"}, {"127.4", "35.4"},
+                            {"127.5", "35.5"}, {"127.6", "35.6"}, {"127.7", "35.7"}}));
+  // Shared with the device's thread, which may answer after the test's body has ended.
+  const auto strayWay = std::make_shared<std::atomic<Stray>>(Stray::OtherZone);
+  devsim::PolygonDevice* device = &poly;
+  sim.AddFirstHandler([strayWay, device](const std::string& line, devsim::Responder& out) {
+    const size_t at = line.find("PLC;GetPolygonGroupPos;2");
+    if (at == std::string::npos) return false;
+    const Stray stray = strayWay->load();
+    const std::vector<std::string> own = device->Answer(line);
+    if (stray == Stray::OtherZone) {
+      std::string other = line;
+      other.replace(at, 24, "PLC;GetPolygonGroupPos;1");
+      for (const std::string& l : device->Answer(other)) out.SendLine(l);
+    }
+    for (size_t i = 0; i < own.size(); ++i) {
+      out.SendLine(own[i]);
+      if (stray == Stray::Repeated && i == 0) {
+        std::string repeated = own[i];
+        const size_t lng = repeated.find(";127.1;");
+        if (lng != std::string::npos) repeated.replace(lng, 7, ";129.9;");
+        out.SendLine(repeated);
+      }
+    }
+    return true;
+  });
+  ConnectWith(kDefinition);
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 2 && dlg->m_bPolygonListDone; }, kTimeoutMs));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    strayWay->store(c.stray);
+    SelectRows({L"02"});
+    ClickButton(Page(), IDC_SETTING_POLYGON_EDIT);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !Page()->m_strMapPointText.IsEmpty(); }, kTimeoutMs));
+    EXPECT_EQ(Page()->m_strMapPointText,
+              CString(L"127.1@35.1\n127.2@35.2\n127.3@35.3\n127.4@35.4\n127.5@35.5\n127.6@35.6\n127.7@35.7\n@\n@\n@\n"));
+    EXPECT_TRUE(platform::PumpUntil([&] { return LogHas(c.logged); }, kTimeoutMs)) << "the stray packet is logged";
+    ASSERT_NE(Page()->m_pPolyDetailDlg, nullptr);
+    Page()->m_pPolyDetailDlg->SendMessage(WM_CLOSE, 0, 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  }
+}
+
 // Step 1 knows a zone's active and out-active choices by the definition's own names, whatever the
 // interface shows: a tracker whose definition is shown translated, in Portuguese, whose dictionary
 // gives both the same word; EDIT shows each as read and NEXT reads each into its own field.
@@ -1134,6 +1197,114 @@ TEST_F(PolygonWizardTest, AZoneEditedInPortugueseKeepsItsOwnTexts) {
   EXPECT_EQ(Detail()->m_zone.strRole2, CString(L"North"));
   ASSERT_NE(Map(), nullptr);
   Map()->OnBnClickedCancel();
+}
+
+}  // namespace
+
+namespace polygon_test {
+
+// Each zone operation (step 1 of EDIT, its map, the zone write while a packet's acknowledgement is
+// held back) is met from outside in every way: an ERROR line, the refusal of a command the user
+// typed, a click on another tab, and the session's end. A line or a click leaves the tab strip off
+// and the operation on its own zone: it goes on to the device, which then holds the zone with the
+// name typed and its points, and the strip comes back at its end. A session's end takes the
+// operation and its lock with it, and nothing more of the zone is written.
+TEST_F(PolygonWizardTest, AZoneOperationKeepsItsZoneAndTheTabStripUntilItEnds) {
+  using testsupport::Outside;
+  enum class Op { StepOne, Map, Write };
+  const Points three = {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}};
+  devsim::PolygonDevice* device = &poly;
+  const auto held = testsupport::HeldAnswer::Install(sim, "XYZ;", "$TXYZ;Res;ERROR",
+                                                     [device](const std::string& line) { return device->Answer(line); });
+  for (Op op : {Op::StepOne, Op::Map, Op::Write}) {
+    for (Outside way : testsupport::AllOutsideWays()) {
+      const char* opName = op == Op::StepOne ? "step 1" : op == Op::Map ? "the map" : "the zone write";
+      SCOPED_TRACE(std::string(opName) + ", " + testsupport::OutsideName(way));
+      if (!sim.IsRunning()) {
+        ASSERT_TRUE(sim.Start()) << sim.LastError();
+      }
+      ASSERT_TRUE(testsupport::WaitForPortListed(dlg, sim)) << "the port is listed";
+      if (dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
+      poly.Put(Zone(1, "Depot", three));
+      ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
+      ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1; }, kTimeoutMs));
+
+      // EDIT of zone 1, renamed; on to the map and its SEND as the operation asks.
+      SelectRows({L"01"});
+      ClickButton(Page(), IDC_SETTING_POLYGON_EDIT);
+      ASSERT_NE(Detail(), nullptr);
+      ASSERT_TRUE(Detail()->IsWindowVisible());
+      auto* name = dynamic_cast<CEdit*>(DetailControl(L"Name"));
+      ASSERT_NE(name, nullptr);
+      name->SetWindowText(L"Yard");
+      const HWND detailWnd = Detail()->GetSafeHwnd();
+      HWND mapWnd = nullptr;
+      auto toTheMap = [&] {
+        ClickButton(Detail(), IDOK);
+        ASSERT_NE(Map(), nullptr);
+        mapWnd = Map()->GetSafeHwnd();
+        ASSERT_TRUE(platform::PumpUntil([&] { return Map()->CallScript(L"getPointCount") == L"3"; }, 30000))
+            << "the stored zone is drawn";
+      };
+      if (op != Op::StepOne) {
+        ASSERT_NO_FATAL_FAILURE(toTheMap());
+      }
+      if (op == Op::Write) {
+        // The zone's point packet is taken, its acknowledgement held back.
+        held->HoldNext("PLG;2;");
+        ClickButton(Map(), IDC_POLYMAP_SEND);
+        ASSERT_TRUE(platform::PumpUntil([&] { return !held->Held().empty(); }, kTimeoutMs)) << "the point packet went out";
+        ASSERT_TRUE(dlg->m_polygonWrite.IsActive());
+      }
+      EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the operation holds the strip";
+      EXPECT_TRUE(dlg->TabLockHeld());
+      const size_t lines = poly.Lines().size();
+
+      if (testsupport::EndsTheSession(way)) {
+        const HWND page = Page()->GetSafeHwnd();
+        testsupport::EndSessionUnderPage(testsupport::AsSessionEnd(way), dlg, sim, page);
+        EXPECT_FALSE(dlg->m_polygonWrite.IsActive());
+        testsupport::ExpectTheOperationWentWithTheSession(dlg, detailWnd, mapWnd);
+        EXPECT_EQ(poly.Lines().size(), lines) << "nothing more of the zone was written";
+        EXPECT_EQ(poly.Get(1).role11, "Depot") << "the device keeps the zone it had";
+        if (way == Outside::CloseWindow) {
+          ASSERT_NO_FATAL_FAILURE(OpenAgain());
+        }
+        continue;
+      }
+
+      ASSERT_NO_FATAL_FAILURE(testsupport::MeetFromOutside(way, dlg, sim, [&](const CString& c) { Type(c); }, L"$TXYZ;1",
+                                                           L"XYZ;Res;ERROR", TAB_TYPE_POLYGON));
+      EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the strip stays off under the operation";
+      EXPECT_TRUE(dlg->TabLockHeld());
+      ASSERT_GE(dlg->m_nCurTab, 0);
+      EXPECT_EQ(dlg->m_tabInfo[dlg->m_nCurTab].nType, TAB_TYPE_POLYGON) << "the zone's page is still shown";
+
+      // The operation ends itself, into its own zone.
+      switch (op) {
+        case Op::StepOne:
+          ASSERT_TRUE(Detail()->IsWindowVisible());
+          ASSERT_NO_FATAL_FAILURE(toTheMap());
+          ClickButton(Map(), IDC_POLYMAP_SEND);
+          break;
+        case Op::Map:
+          ASSERT_TRUE(Map()->IsWindowVisible());
+          ClickButton(Map(), IDC_POLYMAP_SEND);
+          break;
+        case Op::Write:
+          ASSERT_TRUE(sim.Send(held->Held().front() + "\r\n"));
+          break;
+      }
+      ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_polygonWrite.IsActive() && poly.Get(1).role11 == "Yard"; },
+                                      kTimeoutMs))
+          << "the zone was written";
+      EXPECT_EQ(poly.Get(1).points, three) << "with its own points";
+      EXPECT_FALSE(LogHas(L"Polygon zone 1 was not written"));
+      EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+          << "the strip comes back when the operation ends";
+      EXPECT_FALSE(dlg->TabLockHeld());
+    }
+  }
 }
 
 }  // namespace

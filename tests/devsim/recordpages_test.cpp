@@ -144,6 +144,16 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     dlg->ShowWindow(SW_SHOW);
     Connect();
   }
+  // The BLE tab shown and read: the device holds slot 1, slots 2 and 3 are free.
+  void ShowSlotOneOfThree() {
+    numbered.SetValue(kBleCode, 0, "0101007D4F2A");
+    numbered.SetValue(kBleCode, 1, "000000000000");
+    numbered.SetValue(kBleCode, 2, "000000000000");
+    LoadBleDefinition();
+    dlg->m_nCurTab = 0;
+    dlg->ActivateCurrentTab();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  }
   CBleDialog* Page() { return dlg->m_pBleDlg; }
   int Rows() { return Page()->m_list.GetItemCount(); }
   CString Cell(int row, int column) { return Page()->m_list.GetItemText(row, column); }
@@ -260,7 +270,7 @@ TEST_F(RecordPagesTest, BleSlotsAboveTheHundredthAreEditedAndAdded) {
   FillDetail(L"-2.5", L"AB00", false);
   ASSERT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, 101) == "010180FAAB00"; }, kTimeoutMs));
   ASSERT_TRUE(platform::PumpUntil([&] { return Cell(100, 3) == L"-2.50"; }, kTimeoutMs));
-  EXPECT_EQ(Page()->m_pPendingRecord, nullptr) << "no record waits for a write that never went out";
+  EXPECT_FALSE(Page()->HasPendingRecord()) << "no record waits for a write that never went out";
 
   Click(Page(), IDC_BLE_ADD);
   EXPECT_EQ(static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->GetCurSel(), 100) << "slot 101 is offered";
@@ -269,7 +279,7 @@ TEST_F(RecordPagesTest, BleSlotsAboveTheHundredthAreEditedAndAdded) {
   ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 102; }, kTimeoutMs)) << "the acknowledged record is listed";
   EXPECT_EQ(numbered.Value(kBleCode, 100), "0102001DAB00");
   EXPECT_EQ(Cell(100, 0), CString(L"101"));
-  EXPECT_EQ(Page()->m_pPendingRecord, nullptr);
+  EXPECT_FALSE(Page()->HasPendingRecord());
   EXPECT_FALSE(LogHas(L"has no place"));
 }
 
@@ -296,7 +306,7 @@ TEST_F(RecordPagesTest, BleAddRefusesASlotAboveTheUsableOnes) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, CString(L"BLE record 7 has no place in the device: choose a slot from 1 to 5."));
   EXPECT_TRUE(Page()->DetailDialog()->IsWindowVisible());
-  EXPECT_EQ(Page()->m_pPendingRecord, nullptr);
+  EXPECT_FALSE(Page()->HasPendingRecord());
   point->SetCurSel(1);
   Click(Page()->DetailDialog(), IDC_BLE_DETAIL_OK);
   ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1; }, kTimeoutMs));
@@ -389,7 +399,7 @@ TEST_F(RecordPagesTest, BleDetailKnowsTheSlotAndTheActiveFlagInEitherLanguage) {
     Click(Page()->DetailDialog(), IDC_BLE_DETAIL_OK);
     EXPECT_TRUE(platform::PumpUntil([&] { return numbered.Value(kBleCode, 0) == "0102007D4F2A"; }, kTimeoutMs))
         << numbered.Value(kBleCode, 0);
-    EXPECT_TRUE(platform::PumpUntil([&] { return Page()->m_pPendingRecord == nullptr; }, kTimeoutMs));
+    EXPECT_TRUE(platform::PumpUntil([&] { return !Page()->HasPendingRecord(); }, kTimeoutMs));
   }
 }
 
@@ -1003,6 +1013,90 @@ TEST_F(RecordPagesTest, ABleWriteKeepsTheTabStripUntilTheDeviceAnswersIt) {
   EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
       << "the answer gives the strip back";
   EXPECT_FALSE(dlg->TabLockHeld());
+}
+
+}  // namespace
+
+namespace recordpages_test {
+
+// Two BLE records written before the device answers the first: each answer is the oldest write's,
+// and its own record is listed. The page kept one pending record, so the first answer listed the
+// second record and the first was never listed; a refused first write leaves its record out and
+// the second answer still lists the second record.
+TEST_F(RecordPagesTest, EachBleAnswerListsTheRecordOfItsOwnWrite) {
+  struct Case {
+    const char* name;
+    const char* firstAnswer;
+    bool firstListed;
+  } cases[] = {
+      {"both acknowledged", "RPR;1234;41;OK", true},
+      {"the first refused", "RPR;1234;41;ERROR", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(ShowSlotOneOfThree());
+
+    // Slot 2, then slot 3, go out; the device answers neither yet.
+    sim.SetSilent(true);
+    const size_t received = sim.ReceivedLines().size();
+    for (int slot : {2, 3}) {
+      Click(Page(), IDC_BLE_ADD);
+      static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
+      static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+      FillDetail(slot == 2 ? L"0.29" : L"0.50", slot == 2 ? L"AB" : L"CD", true);
+    }
+    ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() >= received + 2 && sim.Settled(); }, kTimeoutMs));
+    sim.SetSilent(false);
+    EXPECT_EQ(Rows(), 1) << "nothing listed before an answer";
+
+    ASSERT_TRUE(sim.Send(std::string(c.firstAnswer) + "\r\n"));
+    ASSERT_TRUE(sim.Send("RPR;1234;41;OK\r\n"));
+    const int rows = c.firstListed ? 3 : 2;
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == rows && !Page()->HasPendingRecord(); }, kTimeoutMs))
+        << Rows() << " rows";
+    EXPECT_EQ(Cell(rows - 1, 0), CString(L"3"));
+    EXPECT_EQ(Cell(rows - 1, 3), CString(L"0.50"));
+    EXPECT_EQ(Cell(rows - 1, 4), CString(L"CD00"));
+    if (c.firstListed) {
+      EXPECT_EQ(Cell(1, 0), CString(L"2"));
+      EXPECT_EQ(Cell(1, 3), CString(L"0.29"));
+      EXPECT_EQ(Cell(1, 4), CString(L"AB00"));
+    } else {
+      EXPECT_EQ(Page()->m_pRecords[1].bActive, 0) << "the refused record is not kept";
+      EXPECT_TRUE(LogHas(L"BLE record 2 was not written: the device refused it."));
+    }
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  }
+}
+
+}  // namespace
+
+namespace recordpages_test {
+
+// A BLE record write the device never answers ends at its deadline, with a log line, and its record
+// with it: the next write's answer lists the next record, not the one never answered.
+TEST_F(RecordPagesTest, ABleWriteEndedUnansweredLeavesNoRecordForTheNextAnswer) {
+  ASSERT_NO_FATAL_FAILURE(ShowSlotOneOfThree());
+  auto add = [&](int slot, const wchar_t* mac) {
+    Click(Page(), IDC_BLE_ADD);
+    static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
+    static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+    FillDetail(L"0.29", mac, true);
+  };
+  const CBleDialog* page = Page();
+  sim.SetSilent(true);
+  add(2, L"AA");
+  EXPECT_TRUE(Page()->HasPendingRecord()) << "the record waits for its answer";
+  ASSERT_TRUE(platform::PumpUntil([&] { return !Page()->HasPendingRecord(); }, 2 * CBrelvanoDlg::kStepDeadlineMs))
+      << "the write ended unanswered";
+  EXPECT_TRUE(LogHas(L"did not answer")) << "the log says so";
+  EXPECT_EQ(Page(), page) << "the page is the one the record was written on";
+  sim.SetSilent(false);
+  add(3, L"BB");
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 2 && !Page()->HasPendingRecord(); }, kTimeoutMs));
+  EXPECT_EQ(Cell(1, 0), CString(L"3"));
+  EXPECT_EQ(Cell(1, 4), CString(L"BB00")) << "the answered write's record";
+  EXPECT_EQ(Page()->m_pRecords[1].bActive, 0) << "the record never answered is not listed";
 }
 
 }  // namespace

@@ -82,6 +82,17 @@ class ZoneByXInput : public testsupport::DeviceWindowFixture {
     return false;
   }
 
+  // The device's zone 1, "Depot", of three points.
+  devsim::SimPolygonZone PutDepot() {
+    devsim::SimPolygonZone depot;
+    depot.index = 1;
+    depot.active = 1;
+    depot.role11 = "Depot";
+    depot.points = {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}};
+    poly.Put(depot);
+    return depot;
+  }
+
   displaytest::XInput input;
   devsim::PolygonDevice poly{sim};
   devsim::TrackerDevice tracker{sim};
@@ -90,12 +101,7 @@ class ZoneByXInput : public testsupport::DeviceWindowFixture {
 
 TEST_F(ZoneByXInput, AZoneClickedOnTheMapEastOfTheDateLineReachesTheDeviceOnTheEarth) {
   // A stored zone of three points: the map is prepared once it is told they are used.
-  devsim::SimPolygonZone depot;
-  depot.index = 1;
-  depot.active = 1;
-  depot.role11 = "Depot";
-  depot.points = {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}};
-  poly.Put(depot);
+  PutDepot();
   ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.GetItemCount() == 1; },
                                   kTimeoutMs));
@@ -156,6 +162,76 @@ TEST_F(ZoneByXInput, AnOpenZoneDetailKeepsTheTabStripAgainstARefusalAndAClick) {
   EXPECT_EQ(dlg->m_tabPages.GetCurSel(), polygonTab) << "the click on another tab changed nothing";
   EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
       << "CANCEL gives the strip back";
+}
+
+// With the user's own pointer: EDIT of a stored zone opens its first step, which holds the tab
+// strip and the zone it was opened for. An ERROR line, the device's refusal of a command the user
+// typed, and a click on another tab leave both; NEXT and SEND, clicked, write that zone with its own
+// points, and the strip comes back when the write ends.
+TEST_F(ZoneByXInput, AnEditedZoneKeepsItsZoneAndTheStripUntilItsWriteEnds) {
+  const devsim::SimPolygonZone depot = PutDepot();
+  sim.AddFirstHandler([](const std::string& line, devsim::Responder& out) {
+    if (line.find("XYZ;") == std::string::npos) return false;
+    out.SendLine("$TXYZ;Res;ERROR");
+    return true;
+  });
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.GetItemCount() == 1 && dlg->m_tabPages.IsWindowEnabled(); },
+      kTimeoutMs));
+  const int polygonTab = dlg->m_tabPages.GetCurSel();
+
+  // The zone's row, then EDIT, clicked.
+  Page()->m_listPolygon.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  Page()->m_listPolygon.SetSelectionMark(0);
+  input.MoveTo(displaytest::CentreOf(Page()->GetDlgItem(IDC_SETTING_POLYGON_EDIT)->GetWidget()));
+  input.Click(1);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return Page()->m_pPolyDetailDlg != nullptr && Page()->m_pPolyDetailDlg->IsWindowVisible(); }, kTimeoutMs))
+      << "EDIT opened the zone's first step";
+  CPolyDetailDlg* detail = Page()->m_pPolyDetailDlg;
+  EXPECT_EQ(detail->m_zone.nIndex, 1);
+  EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the first step took the strip";
+
+  // From outside: an ERROR line, a typed command the device refuses, a click on the General tab.
+  for (const char* what : {"ERROR", "typed"}) {
+    const CString logged = what[0] == 'E' ? CString(L"ERROR") : CString(L"XYZ;Res;ERROR");
+    auto count = [&] {
+      int n = 0;
+      for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) n += dlg->m_listLog.GetText(i).Find(logged) >= 0 ? 1 : 0;
+      return n;
+    };
+    const int before = count();
+    if (what[0] == 'E') {
+      ASSERT_TRUE(sim.Send("ERROR\r\n"));
+    } else {
+      TypeCommand(dlg, L"$TXYZ;1");
+    }
+    ASSERT_TRUE(platform::PumpUntil([&] { return count() > before; }, kTimeoutMs)) << what;
+    EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << what << " does not give the strip back";
+  }
+  ASSERT_TRUE(displaytest::PointerClickOnTabOfType(input, dlg, 1)) << "the General tab";
+  EXPECT_EQ(detail->m_zone.nIndex, 1) << "the dialog keeps its zone";
+
+  // NEXT, clicked: the map shows the zone's points; SEND, clicked, writes them.
+  input.MoveTo(displaytest::CentreOf(detail->GetDlgItem(IDOK)->GetWidget()));
+  input.Click(1);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Map() != nullptr && Map()->IsWindowVisible(); }, kTimeoutMs)) << "NEXT";
+  ASSERT_TRUE(platform::PumpUntil([&] { return Map()->CallScript(L"getPointCount") == L"3"; }, 30000))
+      << "the zone's points are drawn";
+  ASSERT_TRUE(platform::PumpUntil([&] { return Map()->GetDlgItem(IDC_POLYMAP_SEND)->IsWindowEnabled(); }, kTimeoutMs));
+  EXPECT_EQ(dlg->m_tabPages.GetCurSel(), polygonTab) << "the click on another tab changed nothing";
+  const size_t lines = poly.Lines().size();
+  input.MoveTo(displaytest::CentreOf(Map()->GetDlgItem(IDC_POLYMAP_SEND)->GetWidget()));
+  input.Click(1);
+  ASSERT_TRUE(platform::PumpUntil([&] { return poly.Lines().size() > lines && !dlg->m_polygonWrite.IsActive(); },
+                                  kTimeoutMs))
+      << "SEND wrote the zone";
+  EXPECT_EQ(poly.Get(1).points, depot.points) << "the device holds the zone's own points";
+  EXPECT_EQ(poly.Get(1).role11, "Depot");
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
+      << "the write's end gives the strip back";
+  EXPECT_EQ(dlg->m_tabPages.GetCurSel(), polygonTab);
 }
 
 }  // namespace zone_xinput_test

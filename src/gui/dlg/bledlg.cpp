@@ -101,7 +101,7 @@ void CBleDialog::SetPageDefinition(BLE_GROUP_INFO group, CPtrList* pParams) {
 void CBleDialog::ResetPage() {
   ResetRecords();
   m_nMode = 0;
-  m_pPendingRecord = nullptr;
+  m_pendingRecords.Clear();
 }
 
 void CBleDialog::ResetRecords() {
@@ -239,21 +239,21 @@ CString CBleDialog::EncodeRecord(BLE_INFO* pRecord) {
     MessageBox(error);
     return CString();
   }
-  m_pPendingRecord = pRecord;
   return text;
 }
 
-void CBleDialog::SendRecordText(const CString& text) {
-  if (text.IsEmpty() || m_pParentWnd == nullptr || m_pParentWnd->GetSafeHwnd() == nullptr) return;
-  m_pParentWnd->SendMessage(WM_SEND_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&text));
+BOOL CBleDialog::SendRecordText(const CString& text) {
+  if (text.IsEmpty() || m_pParentWnd == nullptr || m_pParentWnd->GetSafeHwnd() == nullptr) return FALSE;
+  return m_pParentWnd->SendMessage(WM_SEND_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&text)) != 0 ? TRUE : FALSE;
 }
+
 
 void CBleDialog::SubmitRecord(const BLE_INFO& rec, const CString& text) {
   if (!g_bFileMode) {
-    SendRecordText(text);
+    // A copy waits for the device's answer: the dialog's own record is the next ADD's or EDIT's.
+    if (SendRecordText(text)) m_pendingRecords.Add(rec);
     return;
   }
-  m_pPendingRecord = nullptr;
   StoreRecord(rec);
   RefreshList();
 }
@@ -272,7 +272,7 @@ void CBleDialog::DeleteRecord(int nItem) {
     }
     const WindowWatch self(this);
     const CString text = EncodeRecord(&m_deleteRecord);  // may tell the user why it is refused
-    if (self.Alive()) SendRecordText(text);
+    if (self.Alive()) SubmitRecord(m_deleteRecord, text);
     return;
   }
 }
@@ -339,7 +339,6 @@ LRESULT CBleDialog::OnBleRecord(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
   const auto* pRecord = reinterpret_cast<const BLE_INFO*>(lParam);
   if (pRecord == nullptr) return 0;
-  if (pRecord == m_pPendingRecord) m_pPendingRecord = nullptr;
   StoreRecord(*pRecord);
   RefreshList();
   return 0;

@@ -6,6 +6,7 @@
 
 #include "gui/dlg/definitionmodel.h"
 #include "gui/dlg/guibase.h"
+#include "gui/dlg/pendingrecords.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "reference/control/listctrlex/listctrlex.h"
@@ -42,9 +43,8 @@ class CBleDialog : public CDialog, public GUI_Base {
   // Copies the record into slot nSlot - 1 (formats in the numbered-parameter set only). FALSE, with
   // nothing stored, for an nSlot outside 1..g_nBleCount.
   BOOL StoreRecord(const BLE_INFO& rec);
-  // The record's wire text (see EncodeBleRecordLine); the record becomes the pending one. Empty in
-  // the $-command set, for a record without values, and for a value that does not fit its field
-  // (the user is told then, and nothing is pending).
+  // The record's wire text (see EncodeBleRecordLine). Empty in the $-command set, for a record
+  // without values, and for a value that does not fit its field (the user is told then).
   CString EncodeRecord(BLE_INFO* pRecord);
   // Sends the record of row nItem as inactive. The page's table changes when the device
   // acknowledges the write; with a definition opened from files (no device) it changes at once.
@@ -55,8 +55,18 @@ class CBleDialog : public CDialog, public GUI_Base {
   int GetPageHeight() const { return m_nPageHeight; }
   // The slots the page holds and offers: the definition's BLE count, inside the table.
   static int SlotCount();
-  // Sends an encoded text to the main window (nothing for an empty text).
-  void SendRecordText(const CString& text);
+  // Sends an encoded text to the main window (nothing for an empty text); TRUE when the line went
+  // out to the device (the record waits for its answer then).
+  BOOL SendRecordText(const CString& text);
+  // The records written and not yet answered, oldest first: each answer of the device is the
+  // oldest write's. TakePendingRecord hands the oldest over for an acknowledgement; DropPendingRecord
+  // forgets it when its write ended refused or unanswered. FALSE when none waits.
+  BOOL TakePendingRecord(BLE_INFO& rec) { return m_pendingRecords.Take(rec) ? TRUE : FALSE; }
+  BOOL DropPendingRecord() {
+    BLE_INFO dropped;
+    return TakePendingRecord(dropped);
+  }
+  BOOL HasPendingRecord() const { return m_pendingRecords.Empty() ? FALSE : TRUE; }
   // The last EncodeRecord refused a value (the user was told).
   BOOL m_bEncodeRefused = FALSE;
   // The detail dialog (made at initialisation and again on the next ADD or EDIT after it ended;
@@ -69,7 +79,7 @@ class CBleDialog : public CDialog, public GUI_Base {
   CProgressCtrl m_progress;
   BLE_GROUP_INFO m_groupInfo;
   BLE_INFO* m_pRecords = nullptr;  // kBleSlots records, on the heap
-  BLE_INFO* m_pPendingRecord = nullptr;
+  brelvano::PendingRecords<BLE_INFO> m_pendingRecords;
   // The copy a DELETE sends (the slot itself stays active until the acknowledgement).
   BLE_INFO m_deleteRecord;
   CPtrList* m_pParamList = nullptr;  // the tab's list (owned by the main window)

@@ -846,6 +846,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The write of the geofence line awaited ends without its acknowledgement; the reason goes to the
   // log (the page keeps the geofence as the device last acknowledged it).
   void EndGeofenceWrite(const CString& strReason);
+  // The device refused the oldest record write of that step (a geofence or BLE record line of the
+  // numbered set), if one is awaited: it ends, its record is not stored, and the log names it.
+  void EndRefusedRecordWrite(DeviceStep step);
   // The page command sent as strRequest ends without its acknowledgement: the reason goes to the
   // log and the page keeps the values the device last acknowledged.
   void EndPageWrite(const CString& strRequest, const CString& strReason);
@@ -1030,7 +1033,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The zone and point text of the running point write (its continuation lines use them).
   POLYGON_INFO m_pointWriteZone;
   CString m_strPointWriteText;
-  // lParam: const CString* of the page's record text (valid during the call).
+  // lParam: const CString* of the page's record text (valid during the call). 1 when the line went
+  // out, 0 when it was refused (the log says why).
   LRESULT OnSendGeofenceRecord(WPARAM wParam, LPARAM lParam);
   LRESULT OnSendBleRecord(WPARAM wParam, LPARAM lParam);
   // wParam: POLYGON_INFO*; lParam (points): const CString* of "lng@lat@" pairs.

@@ -5,7 +5,9 @@
 // live on timers of their own (a profile line, a zone write packet, a file download line) end there
 // with their own messages.
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/bledlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
+#include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -165,8 +167,14 @@ void CBrelvanoDlg::OnStepDeadline() {
         EndZoneListRead(message);
         break;
       case StepEnd::Write:
-        if (due.step == DeviceStep::PageWrite) EndPageWrite(due.request, message);
-        else AddLogLine(message, TRUE);
+        if (due.step == DeviceStep::PageWrite) {
+          EndPageWrite(due.request, message);
+          break;
+        }
+        // A record write the device never answered: its record is not the next answer's.
+        if (due.step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg)) m_pGeofenceDlg->DropPendingRecord();
+        if (due.step == DeviceStep::BleWrite && HasWindow(m_pBleDlg)) m_pBleDlg->DropPendingRecord();
+        AddLogLine(message, TRUE);
         break;
     }
   }

@@ -151,12 +151,12 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
     } else {
       // A record write ends only on its own answer (an "RPR" refusal naming no code or the
-      // write's): a refusal from outside leaves it to its answer or its deadline.
+      // write's): a refusal from outside leaves it to its answer or its deadline. Refused, its
+      // record is not stored.
       for (const DeviceStep step : {DeviceStep::GeofenceWrite, DeviceStep::BleWrite}) {
         const brelvano::AwaitedStep* write = m_awaitedSteps.Find(step);
         if (write == nullptr) continue;
-        const CString request = write->request;
-        if (brelvano::RefusalAnswersWrite(line, request)) EndAwaitedStep(step, request);
+        if (brelvano::RefusalAnswersWrite(line, write->request)) EndRefusedRecordWrite(step);
       }
       EndTabWrite(L"the device refused it");
       m_bMoreLines = FALSE;
@@ -258,17 +258,20 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       }
       m_nPolygonWriteStep = 0;
     } else if (c == 50) {
+      // The acknowledged record, the oldest written, goes to both tables, once.
+      const bool awaited = m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite);
       EndAwaitedStep(DeviceStep::GeofenceWrite);
-      // The acknowledged record goes to both tables, once.
-      if (HasWindow(m_pGeofenceDlg) && m_pGeofenceDlg->m_pPendingRecord != nullptr) {
-        StoreGeofenceRecord(*m_pGeofenceDlg->m_pPendingRecord);
-        m_pGeofenceDlg->SendMessage(WM_GEOFENCE_RECORD, 0, reinterpret_cast<LPARAM>(m_pGeofenceDlg->m_pPendingRecord));
-        m_pGeofenceDlg->m_pPendingRecord = nullptr;
+      GEOFENCE_INFO rec;
+      if (awaited && HasWindow(m_pGeofenceDlg) && m_pGeofenceDlg->TakePendingRecord(rec)) {
+        StoreGeofenceRecord(rec);
+        m_pGeofenceDlg->SendMessage(WM_GEOFENCE_RECORD, 0, reinterpret_cast<LPARAM>(&rec));
       }
     } else if (c == 41) {
+      const bool awaited = m_awaitedSteps.IsAwaited(DeviceStep::BleWrite);
       EndAwaitedStep(DeviceStep::BleWrite);
-      if (HasWindow(m_pBleDlg) && m_pBleDlg->m_pPendingRecord != nullptr)
-        m_pBleDlg->SendMessage(WM_BLE_RECORD, 0, reinterpret_cast<LPARAM>(m_pBleDlg->m_pPendingRecord));
+      BLE_INFO rec;
+      if (awaited && HasWindow(m_pBleDlg) && m_pBleDlg->TakePendingRecord(rec))
+        m_pBleDlg->SendMessage(WM_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&rec));
     } else {
       if (bTabValid && m_tabInfo[nAckTab].bAssign == 1 && m_hCommandAckEvent != nullptr) {
         SetEvent(m_hCommandAckEvent);
@@ -326,6 +329,19 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     }
   }
   if (GetSafeHwnd() != nullptr && !m_bTextProfileSaving) AddLogLine(line, TRUE);
+}
+
+void CBrelvanoDlg::EndRefusedRecordWrite(DeviceStep step) {
+  if (!m_awaitedSteps.IsAwaited(step)) return;
+  EndAwaitedStep(step);
+  CString text;
+  GEOFENCE_INFO geofence;
+  BLE_INFO ble;
+  if (step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg) && m_pGeofenceDlg->TakePendingRecord(geofence))
+    text.Format(L"Geofence %d", geofence.nId);
+  else if (step == DeviceStep::BleWrite && HasWindow(m_pBleDlg) && m_pBleDlg->TakePendingRecord(ble))
+    text.Format(L"BLE record %d", ble.nSlot);
+  if (!text.IsEmpty()) AddLogLine(text + L" was not written: the device refused it.", TRUE);
 }
 
 void CBrelvanoDlg::LogUnaskedReply(const CString& line, const wchar_t* what) {

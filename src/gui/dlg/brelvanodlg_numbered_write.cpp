@@ -630,7 +630,7 @@ LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM, LPARAM lParam) {
     // Nothing waits for the acknowledgement, but without it the user is told the line was not taken;
     // the acknowledgement stores the values of this line, whatever was composed since.
     AwaitDeviceStep(DeviceStep::GeofenceWrite, m_strLastCommand, ComposedRequest());
-    return 0;
+    return 1;
   }
   const int number = TextToInt(GetField(*pText, 1, L'#'));
   const CString values = GetField(*pText, 2, L'#');
@@ -647,7 +647,7 @@ LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM, LPARAM lParam) {
   // the one shown, so the write holds the strip until that answer or its deadline.
   AwaitDeviceStep(DeviceStep::GeofenceWrite, m_strLastCommand);
   QueueCommand(m_strLastCommand, FALSE);
-  return 0;
+  return 1;
 }
 
 LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM, LPARAM lParam) {
@@ -655,7 +655,7 @@ LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM, LPARAM lParam) {
   if (pText == nullptr) return 0;
   if (!m_bUpProtocol) {
     QueueTabCommand(*pText);
-    return 0;
+    return 1;
   }
   const int slot = TextToInt(GetField(*pText, 1, L'#'));
   // The page's text ends in its own carriage return; the write line gets exactly one.
@@ -674,7 +674,7 @@ LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM, LPARAM lParam) {
   // Its answer is the BLE write's only while the BLE tab is the one shown: the write holds the strip.
   AwaitDeviceStep(DeviceStep::BleWrite, m_strLastCommand);
   QueueCommand(m_strLastCommand, FALSE);
-  return 0;
+  return 1;
 }
 
 LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {

@@ -104,7 +104,19 @@ void CBrelvanoDlg::ParsePolygonGroupPosReply(CString line) {
   CSettingDialog* page = HasWindow(m_pSettingDlg) ? m_pSettingDlg : nullptr;
   if (page != nullptr && page->m_pPointBlocks != nullptr) {
     if (page->m_nPointBlocksRead >= page->m_nPointBlockCount) return;
-    brelvano::ReadPolygonGroupPos(sub, page->m_pPointBlocks[page->m_nPointBlocksRead]);
+    // Only the zone asked for, its packets in order (the first point packet is number 2): a packet
+    // of another zone (a late answer to another EDIT) or one out of turn changes nothing.
+    POLYGON_POINT_BLOCK block;
+    brelvano::ReadPolygonGroupPos(sub, block);
+    const int zone = m_bProfileReading ? m_nPolygonReadZone : page->m_nEditZone;
+    if (block.nPolygonIndex != zone || block.nPacketNo != page->m_nPointBlocksRead + 2) {
+      CString text;
+      text.Format(L"Points of zone %d (packet %d) came while packet %d of zone %d was awaited: not used",
+                  block.nPolygonIndex, block.nPacketNo, page->m_nPointBlocksRead + 2, zone);
+      AddLogLine(text, TRUE);
+      return;
+    }
+    page->m_pPointBlocks[page->m_nPointBlocksRead] = block;
     ++page->m_nPointBlocksRead;
     if (page->m_nPointBlocksRead == page->m_nPointBlockCount) {
       if (m_bProfileReading) {

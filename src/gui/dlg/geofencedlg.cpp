@@ -211,7 +211,7 @@ void CGeofenceDialog::ResetPage() {
   ResetRecords();
   m_nSelected = -1;
   m_nMode = 0;
-  m_pPendingRecord = nullptr;
+  m_pendingRecords.Clear();
   m_strMapLat.Empty();
   m_strMapLng.Empty();
 }
@@ -517,9 +517,6 @@ BOOL CGeofenceDialog::EncodeRecord(GEOFENCE_INFO* pRecord, CString& strLine) {
       AfxMessageBox(L"The value does not fit the device's geofence record: " + problem, MB_OK);
       return FALSE;
     }
-    // Kept until the device acknowledges the write (the main window stores it then).
-    m_pendingCopy = r;
-    m_pPendingRecord = &m_pendingCopy;
     strLine = BuildPrgValueLines(r, m_bUpProtocol) + L"\r";
     return TRUE;
   }
@@ -542,9 +539,12 @@ BOOL CGeofenceDialog::SendRecord(GEOFENCE_INFO* pRecord) {
   if (!EncodeRecord(pRecord, line)) return FALSE;
   CWnd* main = m_pParentWnd;
   if (main == nullptr) return FALSE;
-  main->SendMessage(WM_SEND_GEOFENCE_RECORD, 0, reinterpret_cast<LPARAM>(&line));
+  if (main->SendMessage(WM_SEND_GEOFENCE_RECORD, 0, reinterpret_cast<LPARAM>(&line)) == 0) return FALSE;
+  // Kept until the device answers the write (the main window stores it then).
+  if (IsUpMode() && !g_bFileMode) m_pendingRecords.Add(*pRecord);
   return TRUE;
 }
+
 
 // ---- Map page calls ----
 

@@ -9,6 +9,7 @@
 
 #include "gui/dlg/definitionmodel.h"
 #include "gui/dlg/guibase.h"
+#include "gui/dlg/pendingrecords.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "reference/control/listctrlex/listctrlex.h"
@@ -62,11 +63,21 @@ class CGeofenceDialog : public CDialog, public GUI_Base {
   int GetPageHeight() const { return 460; }
 
   // The record line of a record in the command set in use: FALSE, after a message box naming the
-  // value, when a value does not fit its field (nothing is to be sent then). The numbered-parameter
-  // form remembers the record as the pending one.
+  // value, when a value does not fit its field (nothing is to be sent then).
   BOOL EncodeRecord(GEOFENCE_INFO* pRecord, CString& strLine);
-  // Encodes the record and hands the line to the main window; FALSE when it was not sent.
+  // Encodes the record and hands the line to the main window; FALSE when it was not sent. In the
+  // numbered-parameter set a copy of the record sent waits for the device's answer.
   BOOL SendRecord(GEOFENCE_INFO* pRecord);
+  // The numbered-parameter set's records written and not yet answered, oldest first: the device's
+  // answer names no record, and is the oldest write's. TakePendingRecord hands the oldest over for
+  // an acknowledgement; DropPendingRecord forgets it when its write ended refused or unanswered.
+  // FALSE when none waits.
+  BOOL TakePendingRecord(GEOFENCE_INFO& rec) { return m_pendingRecords.Take(rec) ? TRUE : FALSE; }
+  BOOL DropPendingRecord() {
+    GEOFENCE_INFO dropped;
+    return TakePendingRecord(dropped);
+  }
+  BOOL HasPendingRecord() const { return m_pendingRecords.Empty() ? FALSE : TRUE; }
   // DELETE of a list row: a copy of the row's record with its flags cleared is sent; the table
   // changes when the device's acknowledgement comes back.
   void DeleteRecord(int nRow);
@@ -102,8 +113,7 @@ class CGeofenceDialog : public CDialog, public GUI_Base {
   // Places the received list lines between the progress bar and the list.
   void PlaceStatusList();
   GEOFENCE_INFO* m_pRecords = nullptr;  // kGeofenceSlots records, on the heap
-  GEOFENCE_INFO* m_pPendingRecord = nullptr;
-  GEOFENCE_INFO m_pendingCopy;          // the record last encoded in the numbered-parameter set
+  brelvano::PendingRecords<GEOFENCE_INFO> m_pendingRecords;
   int m_nRowCount = 0;
   GEO_GROUP_INFO m_groupInfo;
   CPtrList* m_pParams = nullptr;  // the tab's list (owned by the main window)

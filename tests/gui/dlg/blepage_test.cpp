@@ -54,8 +54,9 @@ class BlePageTest : public testsupport::MainWindowFixture {
     wnd->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(wnd->GetDlgItem(id)->GetSafeHwnd()));
   }
   void Acknowledge() {
-    ASSERT_NE(page->m_pPendingRecord, nullptr);
-    page->SendMessage(WM_BLE_RECORD, 0, reinterpret_cast<LPARAM>(page->m_pPendingRecord));
+    BLE_INFO rec;
+    ASSERT_TRUE(page->TakePendingRecord(rec));
+    page->SendMessage(WM_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&rec));
   }
   BLE_INFO Record(int slot, const wchar_t* values) {
     BLE_INFO r;
@@ -105,7 +106,7 @@ TEST_F(BlePageTest, AddEditAndDeleteChangeTheTableOnlyWhenAcknowledged) {
   platform::ModalService::Instance().ExpectMessageBox(IDOK);
   Click(detail, IDC_BLE_DETAIL_OK);
   EXPECT_TRUE(detail->IsWindowVisible());
-  EXPECT_EQ(page->m_pPendingRecord, nullptr);
+  EXPECT_FALSE(page->HasPendingRecord());
 
   Param(3)->pValueWnd->SetWindowText(L"");  // read as 0
   Click(detail, IDC_BLE_DETAIL_OK);
@@ -138,8 +139,8 @@ TEST_F(BlePageTest, AddEditAndDeleteChangeTheTableOnlyWhenAcknowledged) {
   page->m_list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
   platform::ModalService::Instance().ExpectMessageBox(IDOK);
   Click(page, IDC_BLE_DELETE);
-  ASSERT_NE(page->m_pPendingRecord, nullptr);
-  EXPECT_EQ(page->m_pPendingRecord->bActive, 0);
+  ASSERT_TRUE(page->HasPendingRecord());
+  EXPECT_EQ(page->m_pendingRecords.Oldest().bActive, 0);
   EXPECT_EQ(page->m_pRecords[1].bActive, 1);
   EXPECT_EQ(page->m_list.GetItemCount(), 2);
   Acknowledge();
@@ -185,7 +186,7 @@ TEST_F(BlePageTest, ARecordWithAFieldWithoutAWidthIsRefusedNamingTheField) {
     const std::vector<platform::ModalRecord> records = platform::ModalService::Instance().Records();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().text.Find(refusal), 0) << records.back().text.ToUtf8();
-    EXPECT_EQ(page->m_pPendingRecord, nullptr) << "nothing is sent";
+    EXPECT_FALSE(page->HasPendingRecord()) << "nothing is sent";
     EXPECT_EQ(page->m_pRecords[0].strValues, CString(L";1;1234")) << "the record stays as read";
   }
 }
@@ -213,7 +214,7 @@ TEST_F(BlePageTest, TheCloseBoxCancelsAndTheDialogServesAgain) {
     EXPECT_EQ(detail->ControlCount(), 0);
     EXPECT_TRUE(page->IsWindowEnabled());
     EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
-    EXPECT_EQ(page->m_pPendingRecord, nullptr) << "nothing is sent";
+    EXPECT_FALSE(page->HasPendingRecord()) << "nothing is sent";
     EXPECT_EQ(page->m_pRecords[0].strValues, CString(L";1;3.1415;4F2A"));
   }
 }
@@ -314,7 +315,7 @@ TEST_F(BlePageTest, TheDetailDialogEndsWithTheDefinitionItWasOpenedFor) {
     if (CWnd* still = CWnd::FromHandle(detailWnd); still != nullptr && still->IsWindowVisible())
       Click(still, IDC_BLE_DETAIL_CANCEL);
     EXPECT_EQ(CWnd::FromHandle(detailWnd), nullptr) << "the dialog ended with its definition";
-    EXPECT_EQ(page->m_pPendingRecord, nullptr) << "nothing is sent";
+    EXPECT_FALSE(page->HasPendingRecord()) << "nothing is sent";
     EXPECT_TRUE(page->IsWindowEnabled());
     EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
 
@@ -355,12 +356,12 @@ TEST_F(BlePageTest, AHexadecimalFieldWithoutASizeHasTheWidthItIsReadWith) {
     Click(detail, IDC_BLE_DETAIL_OK);
     if (c.values == nullptr) {
       EXPECT_TRUE(detail->IsWindowVisible());
-      EXPECT_EQ(page->m_pPendingRecord, nullptr) << "nothing is sent";
+      EXPECT_FALSE(page->HasPendingRecord()) << "nothing is sent";
       Click(detail, IDC_BLE_DETAIL_CANCEL);
       continue;
     }
-    ASSERT_NE(page->m_pPendingRecord, nullptr);
-    BLE_INFO sent = *page->m_pPendingRecord;
+    ASSERT_TRUE(page->HasPendingRecord());
+    BLE_INFO sent = page->m_pendingRecords.Oldest();
     EXPECT_EQ(sent.strValues, CString(c.values));
     // What the device gets reads back as the same values.
     CString line, error;
@@ -375,7 +376,7 @@ TEST_F(BlePageTest, AHexadecimalFieldWithoutASizeHasTheWidthItIsReadWith) {
     }
     EXPECT_EQ(back, CString(c.values));
     EXPECT_TRUE(fields.IsEmpty()) << "no field is left over";
-    page->m_pPendingRecord = nullptr;
+    page->m_pendingRecords.Clear();
   }
 }
 

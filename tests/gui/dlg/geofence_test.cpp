@@ -355,9 +355,13 @@ TEST_F(GeofenceTest, NumberedSetRecordLinesHaveFixedWidthsAndRefuseWhatDoesNotFi
     if (refused) platform::ModalService::Instance().ExpectMessageBox(IDOK);
     EXPECT_EQ(page->EncodeRecord(&r, line), refused ? FALSE : TRUE) << c.name;
     EXPECT_EQ(line, CString(c.line)) << c.name;
+    // Encoding sends nothing: no record waits for an answer until its line goes out.
+    EXPECT_FALSE(page->HasPendingRecord()) << c.name;
     if (!refused) {
-      ASSERT_NE(page->m_pPendingRecord, nullptr);
-      EXPECT_EQ(page->m_pPendingRecord->strRadius, r.strRadius) << c.name << ": kept until acknowledged";
+      EXPECT_TRUE(page->SendRecord(&r)) << c.name;
+      ASSERT_TRUE(page->HasPendingRecord()) << c.name;
+      EXPECT_EQ(page->m_pendingRecords.Newest().strRadius, r.strRadius) << c.name << ": kept until acknowledged";
+      page->m_pendingRecords.Clear();
     }
   }
   dlg->m_bUpProtocol = FALSE;
