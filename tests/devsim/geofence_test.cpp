@@ -1217,11 +1217,9 @@ TEST_F(GeofenceNumberedUserTest, AGeofenceOperationKeepsItsGeofenceAndTheTabStri
                                                            L";99;ERROR", TAB_TYPE_GEOFENCE));
       ASSERT_GE(dlg->m_nCurTab, 0);
       EXPECT_EQ(dlg->m_tabInfo[dlg->m_nCurTab].nType, TAB_TYPE_GEOFENCE) << "the geofence page is still shown";
-      const bool refused = op == Op::Write && way == Outside::ErrorLine;
-      if (!refused) {
-        EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the strip stays off under the operation";
-        EXPECT_TRUE(dlg->TabLockHeld());
-      }
+      // A bare "ERROR" or another command's refusal names no write: the write waits for its own answer.
+      EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "the strip stays off under the operation";
+      EXPECT_TRUE(dlg->TabLockHeld());
 
       // The operation ends itself, into its own geofence.
       switch (op) {
@@ -1235,23 +1233,15 @@ TEST_F(GeofenceNumberedUserTest, AGeofenceOperationKeepsItsGeofenceAndTheTabStri
           Click(Page()->m_pMapDlg, IDOK);
           break;
         case Op::Write:
-          // The device's answer, late; after a refusal it answers nothing the program waits for.
+          // The device's answer, late.
           ASSERT_TRUE(sim.Send(held->Held().front() + "\r\n"));
           break;
       }
-      if (refused) {
-        const CString message = L"Geofence " + CString(std::to_wstring(id).c_str()) + L" was not written: the device refused it.";
-        EXPECT_TRUE(platform::PumpUntil([&] { return LogHas(message); }, kTimeoutMs)) << message.ToUtf8();
-        EXPECT_TRUE(platform::PumpUntil([&] { return LogHas(L"RPR;123456789012345;OK"); }, kTimeoutMs));
-        EXPECT_EQ(dlg->m_geofenceTable[id - 1].nId, 0) << "the refused geofence is not stored";
-        EXPECT_EQ(Page()->m_pRecords[id - 1].bUsed, 0);
-      } else {
-        ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[id - 1].nId == id; }, kTimeoutMs))
-            << "the geofence is stored under its own number";
-        EXPECT_EQ(dlg->m_geofenceTable[id - 1].strRadius, radius);
-        EXPECT_EQ(Held(geo.Item(50, element)).radius, _wtoi(radius)) << "the device holds it";
-        EXPECT_EQ(Held(geo.Item(50, element)).in, 1);
-      }
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[id - 1].nId == id; }, kTimeoutMs))
+          << "the geofence is stored under its own number";
+      EXPECT_EQ(dlg->m_geofenceTable[id - 1].strRadius, radius);
+      EXPECT_EQ(Held(geo.Item(50, element)).radius, _wtoi(radius)) << "the device holds it";
+      EXPECT_EQ(Held(geo.Item(50, element)).in, 1);
       EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs))
           << "the strip comes back when the operation ends";
       EXPECT_FALSE(dlg->TabLockHeld());
