@@ -1,8 +1,10 @@
 // The device session without a window: the link it writes through, the framer that cuts the
 // received bytes into lines, the command queue, the echo filter of a typed command, the steps it
 // awaits with their deadlines and which of them a line answers, the command out, the road's flags
-// and counters, the download's packet assembly and the restart count, with the session's state held
-// as one value. The main window's names of these fields are references bound once to this value.
+// and counters, the download's packet assembly and what its quiet time means, which step a keyword
+// answer or a file download acknowledgement answers, a typed command's answer, and the restart
+// count, with the session's state held as one value. The main window's names of these fields are
+// references bound once to this value.
 #pragma once
 
 #include <deque>
