@@ -718,3 +718,56 @@ TEST_F(UnaskedLinesTest, AnAnswerOfTheSessionBeforeARestartChangesNoValue) {
 }
 
 }  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// A page SEND is out (or ran out unanswered) when the user types a command of the same header word
+// with other values; the device answers the typed command. Its answer is the typed command's: the
+// page keeps what the device last acknowledged, and a SEND still awaited is reported at its
+// deadline, whether the answer comes with the typed command's echo or in a delivery of its own.
+TEST_F(UnaskedLinesTest, ATypedCommandsAnswerAcknowledgesNoPageSend) {
+  struct Case {
+    const char* what;
+    bool sendRanOut;    // the SEND's deadline passed before the command was typed
+    bool withEcho;      // the answer comes in the echo's delivery
+  };
+  const Case cases[] = {
+      {"the SEND awaited, the answer behind the echo", false, true},
+      {"the SEND awaited, the answer after the echo's delivery", false, false},
+      {"the SEND ran out, the answer after the echo's delivery", true, false},
+  };
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  const CString acknowledged = Held(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_dlg->m_listLog.ResetContent();
+    Send(L"page.net");
+    ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;page.net;30"); }, 10));
+    if (c.sendRanOut) {
+      ASSERT_TRUE(Drive([&] { return LogHas(L"Error: the device did not answer"); }, 10, kMessageWaitMs)) << LogText();
+      m_dlg->m_listLog.ResetContent();
+    }
+    const char* typed = "$TGEN;0;typed.net;30";
+    Type(CString(typed));
+    ASSERT_TRUE(Drive([&] { return Received(typed); }, 10));
+    if (c.withEcho) {
+      ASSERT_TRUE(sim.Send(std::string(typed) + "\r\n$TGEN;Res;0;typed.net;30\r\n"));
+    } else {
+      ASSERT_TRUE(sim.Send(std::string(typed) + "\r\nSTORED\r\n"));
+      ASSERT_TRUE(Drive([&] { return LogHas(L"STORED"); }, 10)) << LogText();
+      ASSERT_TRUE(sim.Send("$TGEN;Res;0;typed.net;30\r\n"));
+    }
+    ASSERT_TRUE(Drive([&] { return LogHas(L"$TGEN;Res;0;typed.net;30"); }, 10)) << LogText();
+    Run(100);
+    EXPECT_EQ(Held(1), acknowledged) << "the page's values were not acknowledged\n" << LogText();
+    if (!c.sendRanOut) {
+      ASSERT_TRUE(Drive([&] { return LogHas(L"Error: the device did not answer"); }, 10, kMessageWaitMs))
+          << "the SEND is still reported\n" << LogText();
+    }
+    EXPECT_TRUE(m_dlg->m_bPortOpen);
+    ExpectUsable();
+  }
+}
+
+}  // namespace unasked_lines_test

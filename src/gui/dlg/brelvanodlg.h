@@ -829,8 +829,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void EndAwaitedStep(DeviceStep step);
   // The entry of the step sent as strRequest ends (a write among several of its kind).
   void EndAwaitedStep(DeviceStep step, const CString& strRequest);
-  // Whether the "$PVR;" keyword line answers the step awaited (a status section: the section asked).
-  BOOL AnswersAwaitedStep(DeviceStep step, const CString& strLine) const;
   // Whatever steps are awaited end without their message.
   void EndAwaitedStep();
   // Arms the deadline timer for the earliest step awaited (or stops it when none is).
@@ -1096,6 +1094,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString& m_strCmdFieldsHeader = m_session.State().request.fieldsHeader;
   CString& m_strCmdFieldsBody = m_session.State().request.fieldsBody;
   int& m_nCmdFieldsTab = m_session.State().request.fieldsTab;
+  // Whether the fallback applier takes a ";Res" line as the acknowledgement of the framed command
+  // out: not yet taken, composed in this model, and not the answer of a typed command.
+  BOOL TakesComposedAnswer(const CString& line) const;
   // Empties the last framed command, its header word and body.
   void ClearPendingCommand();
   // TRUE when a field of the line is the definition's reply token (the command is answered); an

@@ -86,8 +86,12 @@ BOOL CBrelvanoDlg::FindAnsweredWrite(const CString& strLine, brelvano::AwaitedSt
   // The oldest write the line answers; a page's write whose values the line echoes before it (two
   // SENDs of one page answered in the other order).
   const brelvano::AwaitedStep* found = nullptr;
+  // The answer to a command typed on the command line answers that command, not a write, unless it
+  // echoes the write's own values.
+  const bool typed = m_session.AnswersTypedCommand(strLine, FramingSeparator());
   for (const brelvano::AwaitedStep& w : m_awaitedSteps.Steps()) {
     if (w.sent.header.IsEmpty() || w.sent.modelGeneration != m_nModelGeneration) continue;
+    if (typed && !brelvano::EchoesSetBody(strLine, w.sent.body, FramingSeparator())) continue;
     const bool page = w.step == DeviceStep::PageWrite && strLine.Find(s + w.sent.header + L";Res") >= 0;
     const bool answers =
         page ||

@@ -65,8 +65,11 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
     a.lastKeptPacket.clear();
     a.jsonReceive.clear();
     a.jsonData.clear();
+    a.jsonDataEnd = brelvano::JsonTextState();
+    a.recentBytes.clear();
     g_nXmlRetries = 0;
   }
+  m_session.State().download.NoteReceived(pData, n);
   // Packet and frame bytes show the device is still sending: the quiet watch starts again, and the
   // request they answer has its answer. A line between packets (a status answer) counts for neither.
   const BOOL inFrame = m_bXmlDownload ? m_bInFrame : !m_jsonReceive.empty();
@@ -218,33 +221,31 @@ void CBrelvanoDlg::EndDefinitionDownload(const CString& strMessage) {
 
 void CBrelvanoDlg::AbortDefinitionDownload() { EndDefinitionDownload(m_language.LoadString(kTextConnectionTimeout)); }
 
-// The line has been quiet for kDownloadQuietMs. An XML packet that is open (truncated, or its length
-// lies) or that never came (lost) is asked for again, counting towards the resend limit; a JSON
-// frame has no resend, so a JSON download gives up. The watch ends with the session or download.
+// The line has been quiet for kDownloadQuietMs: the session judges what that means (a restart
+// with nothing after it, a packet to ask for again, a frame that cannot be), the window acts. A
+// resend counts towards the resend limit. The watch ends with the session or download.
 void CBrelvanoDlg::OnDownloadQuiet() {
-  if (!m_bPortOpen) {
-    KillTimer(TIMER_DOWNLOAD_QUIET);
-    return;
+  const brelvano::QuietVerdict verdict = m_session.DownloadQuiet(m_bPortOpen != FALSE, IsSingleFileDownload() != FALSE);
+  switch (verdict.action) {
+    case brelvano::QuietAction::Stop:
+      KillTimer(TIMER_DOWNLOAD_QUIET);
+      return;
+    case brelvano::QuietAction::Wait:
+      return;
+    case brelvano::QuietAction::Restart:
+      TRACE(L"Definition download: the device started again\n");
+      HandleSystemStart(L"System Start");
+      return;
+    case brelvano::QuietAction::ResendPacket:
+      TRACE(L"XML download: no complete packet for %u ms\n", kDownloadQuietMs);
+      RequestXmlResend();
+      if (verdict.awaitedPacketMissing && m_bXmlDownload) m_session.QuietResendSent();
+      return;
+    case brelvano::QuietAction::GiveUp:
+      TRACE(L"JSON download: no complete frame for %u ms\n", kDownloadQuietMs);
+      AbortDefinitionDownload();
+      return;
   }
-  if (m_bXmlDownload) {
-    TRACE(L"XML download: no complete packet for %u ms\n", kDownloadQuietMs);
-    // Nothing of the awaited packet came: the device answers the resend with the last packet it
-    // sent, which is the awaited one when that was lost on the way, or the one kept before when
-    // the request was lost or the packet is still coming (told apart when it arrives).
-    const BOOL nothingCame = !m_bInFrame;
-    RequestXmlResend();
-    if (IsSingleFileDownload() && nothingCame && !m_lastKeptPacket.empty() && m_bXmlDownload) {
-      m_bQuietResendOut = TRUE;
-      m_nKeptSinceQuietResend = 0;
-    }
-    return;
-  }
-  if (m_bJsonDownload) {
-    TRACE(L"JSON download: no complete frame for %u ms\n", kDownloadQuietMs);
-    AbortDefinitionDownload();
-  }
-  // Otherwise a download start is awaited (between the request and the start line): the watch goes
-  // on.
 }
 
 // ---- JSON frames ----
@@ -257,6 +258,10 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
       return;
     case brelvano::FrameState::TooLong:
       EndDefinitionDownload(L"Json Packet Error: a frame is longer than the program takes.");
+      return;
+    case brelvano::FrameState::Restart:
+      // The device started again: the frame it was sending is gone with the old session.
+      HandleSystemStart(L"System Start");
       return;
     case brelvano::FrameState::Whole:
       break;
@@ -289,8 +294,7 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
     EndDefinitionDownload(L"Json Packet Error: the definition is larger than the program takes.");
     return;
   }
-  if (m_nPacket == 0) m_jsonData.clear();
-  m_jsonData += data;
+  assembly.KeepJsonData(data, m_nPacket == 0);
   if (m_nPacket < m_nFileCount - 1) {
     ++m_nPacket;
     ++m_nCurrentFile;

@@ -67,6 +67,7 @@ static void ApplyDefaultPassword(CString& text, BOOL bProfileWriting, const CStr
 CString CBrelvanoDlg::BuildFramedCommand(CString strText) {
   const wchar_t sep = FramingSeparator();
   SplitHeaderAndBody(strText, sep, m_strCmdHeader, m_strCmdBody);
+  m_session.Composed(m_nModelGeneration);
   CString out = ExpandRequestTemplate(m_defHeader, m_strCmdHeader, m_strCmdBody);
   ApplyDefaultPassword(out, m_bProfileWriting, m_deviceInfo.strBuyer, sep);
   return out + L"\r";
@@ -86,6 +87,7 @@ CString CBrelvanoDlg::BuildRemoveDriverIdCommand(CString strText) {
     m_strCmdHeader = header;
     m_strCmdBody = body;
   }
+  m_session.Composed(m_nModelGeneration);
   CString out = ExpandRequestTemplate(m_defHeader, m_strCmdHeader, m_strCmdBody);
   ApplyDefaultPassword(out, m_bProfileWriting, m_deviceInfo.strBuyer, sep);
   return out + L"\r";
@@ -120,6 +122,7 @@ CString CBrelvanoDlg::BuildTabCommand(CString strText, int nTab) {
   } else {
     m_strCmdBody = body;
   }
+  m_session.Composed(m_nModelGeneration);
 
   // Older single-model firmware takes its own fixed form.
   if ((type == 16 || type == 9) && m_deviceInfo.strModel.Find(L"VR835") >= 0 &&

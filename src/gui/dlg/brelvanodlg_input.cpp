@@ -27,7 +27,7 @@ BOOL CBrelvanoDlg::PreTranslateMessage(MSG* pMsg) {
         CString text;
         m_editCommand.GetWindowText(text);
         if (!text.IsEmpty()) {
-          m_session.State().echo.Start(text);
+          m_session.TypeCommand(text);
           QueueCommand(text, 1);
           m_editCommand.SetSel(0, -1);
         } else {

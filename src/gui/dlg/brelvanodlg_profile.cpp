@@ -94,6 +94,7 @@ void CBrelvanoDlg::WriteNextProfileLine(const CString& strLine, int nTab) {
     const int semicolon = strLine.Find(L';');
     framed = L"$Set" + GetField(strLine, 1, L';') + L";" + m_defHeader.strI + (semicolon >= 0 ? strLine.Mid(semicolon) : CString()) + L"\r";
     m_strCmdHeader = GetField(framed, 1, sep);
+    m_session.Composed(m_nModelGeneration);
   } else {
     framed = BuildTabCommand(strLine, nTab);
   }

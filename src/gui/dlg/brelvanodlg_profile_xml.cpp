@@ -168,6 +168,7 @@ static int ReadXmlProfileDriverIds(CBrelvanoDlg* d) {
     // The ;Res parser takes the older list's lines as the answer to the pending "HGD" command.
     d->m_strCmdHeader = L"HGD";
     d->m_strCmdBody.Empty();
+    d->m_session.Composed(d->m_nModelGeneration);
   }
   ResetEvent(d->m_hDriverIdReadEvent);
   d->TransmitCommand(d->m_strLastCommand);

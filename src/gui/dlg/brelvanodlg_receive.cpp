@@ -152,20 +152,27 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       // (brelvanodlg_download.cpp), which assemble packets across deliveries.
       if (m_bXmlDownload || m_bJsonDownload) {
         // A restart between packets (its line outside a packet) starts the session again.
-        const BOOL inFrame = m_bXmlDownload ? m_bInFrame : !m_jsonReceive.empty();
-        const std::string_view head(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-        if (!inFrame && head.substr(0, head.find('\x02')).find("System Start") != std::string_view::npos) {
+        if (m_session.RestartOutsideDownloadUnit(
+                std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)))) {
           const unsigned generation = m_nSessionGeneration;
           HandleSystemStart(L"System Start");
           if (generation != m_nSessionGeneration || !(m_bXmlDownload || m_bJsonDownload)) return 0;
         }
         const unsigned session = m_nSessionGeneration;
         ReceiveDownloadData(bytes, n);
+        const int rest = static_cast<int>(std::min<unsigned>(m_nDeliveryRest, static_cast<unsigned>(n)));
+        // A restart behind the packet or frame that ended in this delivery: the request that packet
+        // called for is not sent to the restarted device.
+        if ((m_bXmlDownload || m_bJsonDownload) && rest > 0 && session == m_nSessionGeneration &&
+            brelvano::DeviceSession::HoldsRestart(
+                std::string_view(reinterpret_cast<const char*>(bytes + (n - rest)), static_cast<size_t>(rest)))) {
+          HandleSystemStart(L"System Start");
+          return 0;
+        }
         // The request that this delivery called for goes out now, not on the transmitter's tick.
         if (GetSafeHwnd() != nullptr && m_bPortOpen) SendQueuedCommandNow();
         // A download that ended with a packet of this delivery leaves what came after the packet
         // (past its ETX) to the line reader: the device's next lines are not lost with it.
-        const int rest = static_cast<int>(std::min<unsigned>(m_nDeliveryRest, static_cast<unsigned>(n)));
         if (m_bXmlDownload || m_bJsonDownload || rest == 0 || session != m_nSessionGeneration ||
             GetSafeHwnd() == nullptr || !m_bPortOpen)
           return 0;

@@ -34,10 +34,6 @@ CString RepliesField(const CString& line, int n) { return GUI_Base::GetField(lin
 CString FieldKeepLF(const CString& line, int n) { return GUI_Base::GetField(line, n, L';', TRUE); }
 }  // namespace
 
-BOOL CBrelvanoDlg::AnswersAwaitedStep(DeviceStep step, const CString& strLine) const {
-  return m_session.Answers(step, strLine) ? TRUE : FALSE;
-}
-
 DIAG_INFO CBrelvanoDlg::BuildDiagInfo(const CString& strLine) {
   DIAG_INFO diag;
   diag.bInitial = 0;
@@ -173,11 +169,12 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   }
   // A keyword answer moves the road only as the answer to the step that asked for it: a late or
   // repeated one, or one to a command typed on the command line, belongs to no step of this road.
-  const DeviceStep answers = brelvano::LegacyAnswerStep(strLine);
-  if (answers != DeviceStep::None && !AnswersAwaitedStep(answers, strLine)) {
+  const brelvano::LegacyMatch match = m_session.MatchLegacyReply(strLine);
+  if (match.unasked) {
     TRACE(L"unasked: %s\n", strLine);
     return;
   }
+  const DeviceStep answers = match.step;
   const CString at = m_bAtPrefix ? CString(L"AT^") : CString();
   const CString keyword = RepliesField(strLine, 2);
   const CString keywordLF = FieldKeepLF(strLine, 2);
@@ -220,13 +217,12 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   }
   if ((keywordLF == L"VRMCUDL" || keywordLF == L"VRMCUDLST") && FieldKeepLF(strLine, 3) != L"ERR") {
     AddLogLine(strLine, TRUE);
-    if (keywordLF != m_strAwaitedDownloadAck) {
+    const CString awaited = m_strAwaitedDownloadAck.IsEmpty() ? CString(L"none") : m_strAwaitedDownloadAck;
+    if (!m_session.TakeDownloadAck(keywordLF)) {
       // A repeated or late answer to an earlier download line: the line out is not answered yet.
-      const CString awaited = m_strAwaitedDownloadAck.IsEmpty() ? CString(L"none") : m_strAwaitedDownloadAck;
       TRACE(L"File download: %s answer while %s is awaited; dropped\n", keywordLF, awaited);
       return;
     }
-    m_strAwaitedDownloadAck.Empty();
     if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
     return;
   }
@@ -241,8 +237,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   if (keyword == L"SVC") return RequestStatusSection(3);
   if (keyword == L"GSM") return RequestStatusSection(9);
   if (keyword == L"ADP") {
-    // Only the answer to the running ADP poll counts; a late or unasked one is dropped.
-    if (!m_bAdpPollRunning) return;
+    // The answer to the running ADP poll (a late or unasked one was dropped above).
     KillTimer(TIMER_ADP_POLL);
     LoadLocalDefinition();
     LockUI(FALSE);

@@ -134,18 +134,26 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     if (answered.sent.hasFields) ApplyFieldsToTab(answered.sent.fields, cmdTab, cmdHeader);
     else ApplyValuesToTab(cmdBody, cmdTab, cmdHeader);
     EndAwaitedStep(DeviceStep::PageWrite, answered.request);
-  } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0) {
+    // The command out was this write: its acknowledgement is taken.
+    if (answered.sent.header == m_strCmdHeader && answered.sent.body == m_strCmdBody) m_session.State().request.answerTaken = true;
+  } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0 && TakesComposedAnswer(line)) {
+    m_session.State().request.answerTaken = true;
     // The page's field list, when the command pending is the one it was composed for: applied to
-    // the page it was sent from, whatever page the user chose meanwhile.
-    if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody)
-      ApplyFieldsToTab(m_cmdFields, m_nCmdFieldsTab, m_strCmdHeader);
-    else
-      // Another command (one typed by hand): its values belong to the tab of its header word, not
-      // to the page shown; a header no tab has changes no page.
+    // the tab it was composed for (found by its header), whatever page the user chose meanwhile.
+    if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody) {
+      const int tab = m_nCmdFieldsTab >= 0 && m_nCmdFieldsTab < kMaxTabs && m_tabInfo[m_nCmdFieldsTab].strHdr ==
+                                                                                  m_session.State().request.fieldsTabHeader
+                          ? m_nCmdFieldsTab
+                          : ProfileLineTab(m_strCmdHeader);
+      ApplyFieldsToTab(m_cmdFields, tab, m_strCmdHeader);
+    } else {
+      // A framed command composed without a field list: its values belong to the tab of its header
+      // word, not to the page shown; a header no tab has changes no page.
       ApplyValuesToTab(m_strCmdBody, m_nCmdTab >= 0 && m_tabInfo[m_nCmdTab].strHdr == m_strCmdHeader
                                          ? m_nCmdTab
                                          : ProfileLineTab(m_strCmdHeader),
                        m_strCmdHeader);
+    }
     EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
   }
   if (line.Find(s + L"APS;Res") >= 0 && cmdHeader == L"APS" && HasWindow(m_pSettingDlg)) {
@@ -164,6 +172,16 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     }
   }
   if (ParseInitCircleGeoReply(line)) ClearPendingCommand();
+  return TRUE;
+}
+
+BOOL CBrelvanoDlg::TakesComposedAnswer(const CString& line) const {
+  const brelvano::RequestOut& request = m_session.Request();
+  // Once, in the model the command was composed in.
+  if (request.answerTaken || request.modelGeneration != m_nModelGeneration) return FALSE;
+  // A typed command's answer is that command's, unless it echoes the composed values as well.
+  const wchar_t sep = FramingSeparator();
+  if (m_session.AnswersTypedCommand(line, sep) && !brelvano::EchoesSetBody(line, m_strCmdBody, sep)) return FALSE;
   return TRUE;
 }
 

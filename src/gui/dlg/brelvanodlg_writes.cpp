@@ -26,6 +26,7 @@ LRESULT CBrelvanoDlg::OnSendTabCommand(WPARAM wParam, LPARAM lParam) {
     m_strCmdFieldsHeader = m_strCmdHeader;
     m_strCmdFieldsBody = m_strCmdBody;
     m_nCmdFieldsTab = m_nCmdTab;
+    m_session.State().request.fieldsTabHeader = m_nCmdTab >= 0 && m_nCmdTab < kMaxTabs ? m_tabInfo[m_nCmdTab].strHdr : CString();
     // A page's SEND: without the device's acknowledgement in time the user is told that the
     // values were not taken.
     if (pFields != nullptr) {

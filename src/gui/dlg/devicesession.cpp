@@ -93,4 +93,84 @@ bool DeviceSession::Answers(DeviceStep step, const CString& line) const {
   return true;
 }
 
+bool DeviceSession::AnswersTypedCommand(const CString& line, wchar_t sep) const {
+  CString typed = m_state.typedCommand;
+  typed.Remove(L'\r');
+  typed.Remove(L'\n');
+  if (typed.Left(3) == L"AT^") typed = typed.Mid(3);
+  const int cut = typed.Find(sep);
+  if (cut <= 0) return false;
+  CString word = line;
+  if (word.Left(3) == L"AT^") word = word.Mid(3);
+  const int end = word.Find(sep);
+  if (end < 0 || word.Left(end) != typed.Left(cut)) return false;
+  return EchoesSetBody(line, typed.Mid(cut + 1), sep);
+}
+
+LegacyMatch DeviceSession::MatchLegacyReply(const CString& line) const {
+  LegacyMatch match;
+  match.step = LegacyAnswerStep(line);
+  if (match.step != DeviceStep::None) {
+    match.unasked = !Answers(match.step, line);
+    return match;
+  }
+  // The ADP answer counts only for the poll that runs.
+  const int first = line.Find(L';');
+  CString word = first >= 0 ? line.Mid(first + 1) : CString();
+  const int end = word.Find(L';');
+  if (end >= 0) word = word.Left(end);
+  word.Remove(L'\r');
+  word.Remove(L'\n');
+  match.unasked = word == L"ADP" && !m_state.flags.bAdpPollRunning;
+  return match;
+}
+
+bool DeviceSession::TakeDownloadAck(const CString& word) {
+  if (m_state.awaitedDownloadAck.IsEmpty() || word != m_state.awaitedDownloadAck) return false;
+  m_state.awaitedDownloadAck.Empty();
+  return true;
+}
+
+namespace {
+constexpr std::string_view kRestartLine = "System Start";
+constexpr char kUnitStart = '\x02';
+}  // namespace
+
+bool DeviceSession::RestartOutsideDownloadUnit(std::string_view delivery) const {
+  const SessionFlags& f = m_state.flags;
+  const bool inUnit = f.bXmlDownload ? m_state.download.bInFrame != FALSE : !m_state.download.jsonReceive.empty();
+  if (inUnit) return false;
+  return delivery.substr(0, delivery.find(kUnitStart)).find(kRestartLine) != std::string_view::npos;
+}
+
+bool DeviceSession::HoldsRestart(std::string_view bytes) { return bytes.find(kRestartLine) != std::string_view::npos; }
+
+QuietVerdict DeviceSession::DownloadQuiet(bool portOpen, bool singleFile) const {
+  QuietVerdict verdict;
+  const SessionFlags& f = m_state.flags;
+  const DownloadAssembly& d = m_state.download;
+  if (!portOpen) {
+    verdict.action = QuietAction::Stop;
+  } else if (!f.bXmlDownload && !f.bJsonDownload) {
+    verdict.action = QuietAction::Wait;
+  } else if (d.EndsInRestart()) {
+    // The words a packet or a JSON string may hold, with nothing after them: the device restarted.
+    verdict.action = QuietAction::Restart;
+  } else if (f.bXmlDownload) {
+    // Nothing of the awaited packet came: the device answers the resend with the last packet it
+    // sent, which is the awaited one when that was lost on the way, or the one kept before when
+    // the request was lost or the packet is still coming (told apart when it arrives).
+    verdict.action = QuietAction::ResendPacket;
+    verdict.awaitedPacketMissing = singleFile && !d.bInFrame && !d.lastKeptPacket.empty();
+  } else {
+    verdict.action = QuietAction::GiveUp;
+  }
+  return verdict;
+}
+
+void DeviceSession::QuietResendSent() {
+  m_state.download.bQuietResendOut = TRUE;
+  m_state.download.nKeptSinceQuietResend = 0;
+}
+
 }  // namespace brelvano

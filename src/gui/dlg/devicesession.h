@@ -1,8 +1,10 @@
 // The device session without a window: the link it writes through, the framer that cuts the
 // received bytes into lines, the command queue, the echo filter of a typed command, the steps it
 // awaits with their deadlines and which of them a line answers, the command out, the road's flags
-// and counters, the download's packet assembly and the restart count, with the session's state held
-// as one value. The main window's names of these fields are references bound once to this value.
+// and counters, the download's packet assembly and what its quiet time means, which step a keyword
+// answer or a file download acknowledgement answers, a typed command's answer, and the restart
+// count, with the session's state held as one value. The main window's names of these fields are
+// references bound once to this value.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +79,8 @@ class EchoFilter {
 // The framed command of the $-command set that went out last and waits for its ";Res" answer: the
 // command as sent, its header word and body, and the fields it was composed from with the header
 // word, body and tab they were framed for (a field list of another command is never applied).
+// The command's acknowledgement, when no awaited write takes it, is applied once, in the model it
+// was composed for (answerTaken, modelGeneration).
 struct RequestOut {
   CString lastCommand;
   CString header;
@@ -85,6 +89,9 @@ struct RequestOut {
   CString fieldsHeader;
   CString fieldsBody;
   int fieldsTab = -1;
+  CString fieldsTabHeader;
+  unsigned modelGeneration = 0;
+  bool answerTaken = false;
 };
 
 // Where the session's road and reads stand: what is awaited, retried and counted. The window shows
@@ -177,12 +184,38 @@ struct SessionState {
   RequestOut request;
   // The tab the session's framed commands are built for (-1: none).
   int cmdTab = -1;
+  // The command typed last on the command line, as typed.
+  CString typedCommand;
   // The code of the acknowledgement a file download line waits for (empty: none).
   CString awaitedDownloadAck;
   SessionFlags flags;
   NumberedState numbered;
   // The definition download's packets and frames, assembled across deliveries.
   DownloadAssembly download;
+};
+
+// What a "$PVR;<word>;..." line of the $-reply set answers.
+struct LegacyMatch {
+  // The road step it answers while that step is awaited; None for a line of no road step.
+  DeviceStep step = DeviceStep::None;
+  // It answers nothing asked (a road step not awaited, an ADP answer with no poll running): logged
+  // as unasked, it changes nothing.
+  bool unasked = false;
+};
+
+// What the session does when a definition download has been quiet for its quiet time.
+enum class QuietAction {
+  Stop,          // the port is closed: the watch ends
+  Wait,          // no download runs yet (its start line is awaited): the watch goes on
+  Restart,       // the last bytes were the device's restart line: the session starts again
+  ResendPacket,  // an XML packet is open or never came: it is asked for again
+  GiveUp,        // a JSON frame has no resend: the download ends
+};
+struct QuietVerdict {
+  QuietAction action = QuietAction::Wait;
+  // The resend asks for a packet of which nothing came: its answer may repeat the packet kept
+  // before (QuietResendSent marks it).
+  bool awaitedPacketMissing = false;
 };
 
 class DeviceSession {
@@ -233,9 +266,42 @@ class DeviceSession {
   AwaitedSteps& Steps() { return m_state.steps; }
   const AwaitedSteps& Steps() const { return m_state.steps; }
 
+  // A command typed on the command line goes out: its echo is filtered, and its answer is its own.
+  void TypeCommand(const CString& text) {
+    m_state.echo.Start(text);
+    m_state.typedCommand = text;
+  }
+  // Whether a ";Res" line is the answer to the command typed last: the same command word, echoing
+  // the typed values. Such an answer acknowledges no page or geofence write (unless it echoes the
+  // write's own values too, which the caller checks).
+  bool AnswersTypedCommand(const CString& line, wchar_t sep) const;
+  // A framed command was composed (its header word and body set) in this model generation: its
+  // acknowledgement is still to be taken.
+  void Composed(unsigned modelGeneration) {
+    m_state.request.modelGeneration = modelGeneration;
+    m_state.request.answerTaken = false;
+  }
   // The framed command out: nothing is awaited as its answer any more.
   void ClearRequest() { m_state.request = RequestOut{}; }
   const RequestOut& Request() const { return m_state.request; }
+
+  // Which step a "$PVR;" keyword line answers, or that it answers nothing asked.
+  LegacyMatch MatchLegacyReply(const CString& line) const;
+  // A file download line's acknowledgement (its command word): TRUE when it is the one awaited,
+  // which is then no longer awaited; a repeated or late one answers nothing.
+  bool TakeDownloadAck(const CString& word);
+
+  // The device's restart line in a delivery of a definition download, where no open XML packet or
+  // JSON frame can hold it (before the next STX); a JSON frame's assembly finds the rest itself.
+  bool RestartOutsideDownloadUnit(std::string_view delivery) const;
+  // Whether bytes left after a packet or frame closed in their delivery hold the restart line.
+  static bool HoldsRestart(std::string_view bytes);
+  // The download has been quiet for its quiet time: what to do (singleFile: the XML definition
+  // comes as one file, whose resend answer can repeat the packet kept before).
+  QuietVerdict DownloadQuiet(bool portOpen, bool singleFile) const;
+  // The quiet watch asked for a packet of which nothing came: the answer is told apart when it
+  // arrives (the awaited packet, or the one kept before again).
+  void QuietResendSent();
 
   // A "System Start" from the device: TRUE when it is one too many and the session is given up.
   bool CountRestart() { return ++m_nRestarts > kMaxRestarts; }

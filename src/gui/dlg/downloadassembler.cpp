@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/trace.h"
 
@@ -13,6 +14,34 @@ constexpr BYTE kStx = 0x02;
 constexpr BYTE kEtx = 0x03;
 constexpr BYTE kFlagMore = 0x80;
 constexpr BYTE kFlagLast = 0x81;
+
+constexpr std::string_view kRestart = "System Start";
+
+// Where "System Start" first stands in received JSON bytes outside a JSON string: before the STX
+// (outside any frame), in the frame's header fields (up to its fourth ';'), or in its data outside
+// a string, the data starting in the state the frames before left (dataStart); the walk ends at
+// the frame's ETX. npos when nowhere.
+size_t RestartOutsideJsonString(const std::string& text, JsonTextState dataStart) {
+  const size_t stx = text.find(static_cast<char>(kStx));
+  int separators = 0;
+  JsonTextState state;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (stx != std::string::npos && i > stx) {
+      if (c == static_cast<char>(kEtx)) break;
+      if (separators < 4) {
+        if (c == ';' && ++separators == 4) state = dataStart;
+      } else {
+        const bool inString = state.inString;
+        state.Step(c);
+        // A character of a string, or the quote that opens or closes one, is the definition's text.
+        if (inString || state.inString) continue;
+      }
+    }
+    if (text.compare(i, kRestart.size(), kRestart) == 0) return i;
+  }
+  return std::string::npos;
+}
 
 // The checksum text of a JSON data part: two lower-case hex digits of the XOR of its bytes.
 CString JsonChecksumText(const std::string& data, BOOL bSignExtended) {
@@ -27,6 +56,34 @@ CString JsonChecksumText(const std::string& data, BOOL bSignExtended) {
   return text;
 }
 }  // namespace downloadassembler
+
+void JsonTextState::Step(char c) {
+  if (c == '\r' || c == '\n') return;
+  if (!inString) {
+    inString = c == '"';
+    return;
+  }
+  if (escape) {
+    escape = false;
+  } else if (c == '\\') {
+    escape = true;
+  } else if (c == '"') {
+    inString = false;
+  }
+}
+
+void DownloadAssembly::NoteReceived(const BYTE* pBytes, unsigned nCount) {
+  const size_t keep = std::min<size_t>(nCount, kRecentBytes);
+  recentBytes.append(reinterpret_cast<const char*>(pBytes) + (nCount - keep), keep);
+  if (recentBytes.size() > kRecentBytes) recentBytes.erase(0, recentBytes.size() - kRecentBytes);
+}
+
+bool DownloadAssembly::EndsInRestart() const {
+  size_t end = recentBytes.size();
+  while (end > 0 && (recentBytes[end - 1] == '\r' || recentBytes[end - 1] == '\n' || recentBytes[end - 1] == '\0')) --end;
+  const size_t length = downloadassembler::kRestart.size();
+  return end >= length && recentBytes.compare(end - length, length, downloadassembler::kRestart) == 0;
+}
 
 PacketState DownloadAssembly::FeedPacket(const BYTE* pBytes, unsigned nCount) {
   for (unsigned i = 0; i < nCount; ++i) {
@@ -95,8 +152,17 @@ void DownloadAssembly::DropPacket() {
 }
 
 FrameState DownloadAssembly::FeedJson(const BYTE* pBytes, unsigned nCount) {
+  const size_t before = jsonReceive.size();
   for (unsigned i = 0; i < nCount; ++i) {
     if (pBytes[i] != 0) jsonReceive.push_back(static_cast<char>(pBytes[i]));
+  }
+  // The restart's words, when the new bytes complete them, are the device's unless a JSON string
+  // holds them.
+  const size_t from = before > downloadassembler::kRestart.size() ? before - downloadassembler::kRestart.size() : 0;
+  if (jsonReceive.find(downloadassembler::kRestart, from) != std::string::npos &&
+      downloadassembler::RestartOutsideJsonString(jsonReceive, jsonDataEnd) != std::string::npos) {
+    jsonReceive.clear();
+    return FrameState::Restart;
   }
   const size_t stx = jsonReceive.find(static_cast<char>(downloadassembler::kStx));
   if (stx == std::string::npos) {
@@ -110,6 +176,15 @@ FrameState DownloadAssembly::FeedJson(const BYTE* pBytes, unsigned nCount) {
     return FrameState::TooLong;
   }
   return FrameState::Open;
+}
+
+void DownloadAssembly::KeepJsonData(const std::string& data, bool first) {
+  if (first) {
+    jsonData.clear();
+    jsonDataEnd = JsonTextState();
+  }
+  jsonData += data;
+  for (const char c : data) jsonDataEnd.Step(c);
 }
 
 BOOL DownloadAssembly::TakeJsonFrame(unsigned nCount, std::string* pData) {

@@ -24,6 +24,17 @@ enum class FrameState {
   Open,     // no whole frame yet
   Whole,    // a frame's ETX came: TakeJsonFrame takes it
   TooLong,  // the open frame grew past kMaxJsonFrameBytes; what was received is dropped
+  Restart,  // the device started again ("System Start" outside a frame or outside a JSON string of
+            // the open frame, before its ETX); what was received is dropped
+};
+
+// Where the device's restart line stands in bytes received during a download.
+struct JsonTextState {
+  // The text so far ends inside a JSON string, and right after its escape character.
+  bool inString = false;
+  bool escape = false;
+  // Moves the state over one character of JSON text (a device line break is no part of the text).
+  void Step(char c);
 };
 
 struct DownloadAssembly {
@@ -62,13 +73,25 @@ struct DownloadAssembly {
   // Sub-files in a row that gave no tab (each is asked for again).
   int nSubFileRepeats = 0;
   // JSON: received bytes not yet taken as a frame, the last frame's checksum field (lower case),
-  // the data of the good frames, joined (bytes as received, UTF-8), and the whole text.
+  // the data of the good frames, joined (bytes as received, UTF-8), where that text ends (in a
+  // string or not: a frame may start inside one), and the whole text.
   std::string jsonReceive;
   CString strJsonChecksum;
   std::string jsonData;
+  JsonTextState jsonDataEnd;
   CString strJsonText;
   // The session whose download this is (the first delivery of another starts afresh).
   unsigned nDownloadGeneration = ~0u;
+  // The last bytes the device sent during the download, across deliveries.
+  static constexpr size_t kRecentBytes = 32;
+  std::string recentBytes;
+
+  // Keeps the last bytes of a delivery in recentBytes.
+  void NoteReceived(const BYTE* pBytes, unsigned nCount);
+  // Whether the last bytes received are the device's restart line ("System Start", its line end
+  // or not): a restart inside a packet or a JSON string is told from definition text only by
+  // nothing following it.
+  bool EndsInRestart() const;
 
   // Walks a delivery through the packet state: opens a packet at an STX, takes its three header
   // bytes, then its payload and checksum. A packet closes only when its payload and checksum are
@@ -84,6 +107,8 @@ struct DownloadAssembly {
 
   // Appends a delivery (zero bytes dropped) to the JSON frame being received.
   FrameState FeedJson(const BYTE* pBytes, unsigned nCount);
+  // Appends a good frame's data to the JSON text (the first frame starts it afresh).
+  void KeepJsonData(const std::string& data, bool first);
   // Takes the whole frame FeedJson found: its data part (after the fourth ';', line ends removed)
   // into *pData, its checksum field into strJsonChecksum; TRUE when the checksum holds (two
   // lower-case hex digits of the data's XOR, or the same sign-extended to eight).

@@ -278,4 +278,118 @@ TEST(DeviceSessionTest, QueuedCommandsLeaveFirstInFirstOutOverTheLink) {
   EXPECT_TRUE(session.TakeQueued().IsEmpty());
 }
 
+// What the session makes of a download gone quiet: the window only acts on it.
+TEST(DeviceSessionTest, AQuietDownloadIsJudgedByWhatCameLast) {
+  using brelvano::QuietAction;
+  struct Case {
+    const char* what;
+    bool portOpen;
+    bool xml;
+    bool json;
+    bool singleFile;
+    bool inPacket;         // an XML packet is open
+    bool keptOne;          // a packet was kept before
+    std::string lastBytes;
+    QuietAction action;
+    bool awaitedPacketMissing;
+  };
+  const Case cases[] = {
+      {"the port closed", false, true, false, true, false, true, "", QuietAction::Stop, false},
+      {"no download yet", true, false, false, true, false, false, "", QuietAction::Wait, false},
+      {"an open XML packet", true, true, false, true, true, true, "\x02\x02\x00\x80<grp", QuietAction::ResendPacket, false},
+      {"nothing of the awaited packet", true, true, false, true, false, true, "\x41\x03", QuietAction::ResendPacket, true},
+      {"nothing of the first packet", true, true, false, true, false, false, "", QuietAction::ResendPacket, false},
+      {"nothing of a sub-file's packet", true, true, false, false, false, true, "\x41\x03", QuietAction::ResendPacket, false},
+      {"a restart inside an XML packet", true, true, false, true, true, true, "<grp tiSystem Start\r\n", QuietAction::Restart,
+       false},
+      {"an open JSON frame", true, false, true, true, false, false, "\x02$PVR;JsonPk;1;00;{", QuietAction::GiveUp, false},
+      {"a restart inside a JSON string", true, false, true, true, false, false, "{\"System Start\r\n", QuietAction::Restart,
+       false},
+      {"the words inside a JSON string with more after them", true, false, true, true, false, false, "{\"System Start\"",
+       QuietAction::GiveUp, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceSession session;
+    auto& flags = session.State().flags;
+    auto& download = session.State().download;
+    flags.bXmlDownload = c.xml;
+    flags.bJsonDownload = c.json;
+    download.bInFrame = c.inPacket;
+    if (c.keptOne) download.lastKeptPacket = "\x02\x00\x01\x80\x41\x41";
+    download.NoteReceived(reinterpret_cast<const BYTE*>(c.lastBytes.data()), static_cast<unsigned>(c.lastBytes.size()));
+    const brelvano::QuietVerdict verdict = session.DownloadQuiet(c.portOpen, c.singleFile);
+    EXPECT_EQ(verdict.action, c.action);
+    EXPECT_EQ(verdict.awaitedPacketMissing, c.awaitedPacketMissing);
+  }
+}
+
+// A "$PVR;" keyword line answers the road step awaited, by its command word; one that answers
+// nothing asked is unasked. A file download line's acknowledgement is taken once.
+TEST(DeviceSessionTest, AKeywordLineIsMatchedToWhatWasAsked) {
+  using brelvano::DeviceStep;
+  struct Case {
+    const char* what;
+    DeviceStep awaited;
+    const wchar_t* request;
+    bool adpPoll;
+    const wchar_t* line;
+    DeviceStep step;
+    bool unasked;
+  };
+  const Case cases[] = {
+      {"the ready answer awaited", DeviceStep::Ready, L"$PVRRdy", false, L"$PVR;Rdy\r", DeviceStep::Ready, false},
+      {"a version answer nobody asked for", DeviceStep::Ready, L"$PVRRdy", false, L"$PVR;Ver;VR600;150\r",
+       DeviceStep::Version, true},
+      {"the start line of the definition asked", DeviceStep::DefinitionStart, L"$PVRGetXml", false, L"$PVR;StartXML;900\r",
+       DeviceStep::DefinitionStart, false},
+      {"a status section answered out of turn", DeviceStep::StatusSection, L"AT^$PVRNTW", false, L"$PVR;EVT;1\r",
+       DeviceStep::StatusSection, true},
+      {"the ADP answer of the poll", DeviceStep::None, L"", true, L"$PVR;ADP;1\r", DeviceStep::None, false},
+      {"an ADP answer with no poll", DeviceStep::None, L"", false, L"$PVR;ADP;1\r", DeviceStep::None, true},
+      {"diagnosis data, asked by no step", DeviceStep::None, L"", false, L"$PVR;DIAG;1;2;3\r", DeviceStep::None, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceSession session;
+    if (c.awaited != DeviceStep::None) session.Await(c.awaited, c.request, 0, 1000);
+    session.State().flags.bAdpPollRunning = c.adpPoll;
+    const brelvano::LegacyMatch match = session.MatchLegacyReply(c.line);
+    EXPECT_EQ(match.step, c.step);
+    EXPECT_EQ(match.unasked, c.unasked);
+  }
+  DeviceSession session;
+  EXPECT_FALSE(session.TakeDownloadAck(L"VRMCUDL")) << "nothing awaited";
+  session.State().awaitedDownloadAck = L"VRMCUDLST";
+  EXPECT_FALSE(session.TakeDownloadAck(L"VRMCUDL")) << "the answer of another line";
+  EXPECT_TRUE(session.TakeDownloadAck(L"VRMCUDLST"));
+  EXPECT_FALSE(session.TakeDownloadAck(L"VRMCUDLST")) << "a repeated answer";
+}
+
+// The answer of a command typed on the command line is that command's: the same command word,
+// echoing the typed values.
+TEST(DeviceSessionTest, ATypedCommandsAnswerIsKnownByItsWordAndValues) {
+  struct Case {
+    const char* what;
+    const wchar_t* typed;
+    const wchar_t* line;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"its echoed values", L"$TGEN;0;typed.net;30", L"$TGEN;Res;0;typed.net;30\r", true},
+      {"typed with the AT^ form", L"AT^$TGEN;0;typed.net;30", L"$TGEN;Res;0;TYPED.NET;30\r", true},
+      {"another command word", L"$TRPT;0;typed.net;30", L"$TGEN;Res;0;typed.net;30\r", false},
+      {"other values", L"$TGEN;0;typed.net;30", L"$TGEN;Res;0;page.net;30\r", false},
+      {"nothing typed", L"", L"$TGEN;Res;0;typed.net;30\r", false},
+      {"a typed command of no values", L"$PVRNTW", L"$PVR;NTW;1\r", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceSession session;
+    if (*c.typed != 0) session.TypeCommand(c.typed);
+    EXPECT_EQ(session.AnswersTypedCommand(c.line, L';'), c.answers);
+    EXPECT_EQ(session.State().echo.On(), *c.typed != 0) << "the echo filter starts with it";
+  }
+}
+
 }  // namespace devicesession_test

@@ -62,6 +62,7 @@ std::string AssembleJson(const std::vector<std::string>& deliveries) {
     switch (a->FeedJson(reinterpret_cast<const BYTE*>(d.data()), n)) {
       case FrameState::Open: break;
       case FrameState::TooLong: out += "too long;"; break;
+      case FrameState::Restart: out += "restart;"; break;
       case FrameState::Whole: {
         std::string data;
         const BOOL good = a->TakeJsonFrame(n, &data);
@@ -158,6 +159,92 @@ TEST(DownloadAssemblyTest, AnOpenJsonFrameTooLongIsDroppedAndTheNextIsTaken) {
   const std::string open = kStx + std::string(DownloadAssembly::kMaxJsonFrameBytes - 1, 'x');
   EXPECT_EQ(AssembleJson({open}), "") << "a frame of the longest length stays open";
   EXPECT_EQ(AssembleJson({open, "x", kStx + "$PVR;JsonPk;1;06;{}" + kEtx}), "too long;good 06 [{}];");
+}
+
+// The device's restart line in an open JSON frame: outside the frame's strings (its header fields,
+// between values, after a string an escaped backslash ends) it is the device's, at every cut; inside
+// a string (also past an escaped quote whose escape a line break cuts off) it is definition text.
+TEST(DownloadAssemblyTest, ARestartOutsideAJsonStringIsTheDevicesAtEveryCut) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+  };
+  const std::string head = kStx + "$PVR;JsonPk;1;00;";
+  const std::string restart = "System Start\r\n";
+  const Case cases[] = {
+      {"in the header fields", kStx + "$PVR;JsonPk;" + restart, "restart;"},
+      {"between two values", head + "{\"a\":1," + restart, "restart;"},
+      {"after a string that ends in an escaped backslash, its quote behind a line break",
+       head + "{\"a\\\\\r\n\":" + restart, "restart;"},
+      {"inside a string", head + "{\"" + restart, ""},
+      {"inside a string, past an escaped quote cut from its escape by a line break", head + "{\"a\\\r\n\"" + restart, ""},
+      {"inside a string of a whole frame", kStx + "$PVR;JsonPk;1;43;{\"System Start\"}" + kEtx,
+       "good 43 [{\"System Start\"}];"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectSameAtEveryCut(c.bytes, c.expected, AssembleJson);
+  }
+  // Behind a frame's ETX: in the frame's delivery, the bytes after it are left to the caller; in a
+  // delivery of its own, the restart is the device's.
+  const std::string frame = kStx + "$PVR;JsonPk;1;06;{}" + kEtx;
+  auto a = std::make_unique<DownloadAssembly>();
+  const std::string both = frame + restart;
+  ASSERT_EQ(a->FeedJson(reinterpret_cast<const BYTE*>(both.data()), static_cast<unsigned>(both.size())), FrameState::Whole);
+  std::string data;
+  EXPECT_TRUE(a->TakeJsonFrame(static_cast<unsigned>(both.size()), &data));
+  EXPECT_EQ(a->nDeliveryRest, restart.size());
+  EXPECT_EQ(AssembleJson({frame, restart}), "good 06 [{}];restart;");
+}
+
+// A frame may start inside a string the frame before left open: the words there are text; after the
+// quote that closes it, they are the device's.
+TEST(DownloadAssemblyTest, AFrameStartsInTheStringTheFrameBeforeLeftOpen) {
+  struct Case {
+    const char* what;
+    std::string before;  // the data kept so far
+    std::string frame;
+    FrameState expected;
+  };
+  const std::string head = kStx + "$PVR;JsonPk;2;00;";
+  const Case cases[] = {
+      {"inside the string", "{\"ab", head + "cd System Start", FrameState::Open},
+      {"after the quote that closes it", "{\"ab", head + "c\" System Start", FrameState::Restart},
+      {"after an escape at the end of the frame before", "{\"ab\\", head + "\" System Start", FrameState::Open},
+      {"no string open", "{\"ab\":", head + " System Start", FrameState::Restart},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = std::make_unique<DownloadAssembly>();
+    a->KeepJsonData(c.before, true);
+    EXPECT_EQ(a->FeedJson(reinterpret_cast<const BYTE*>(c.frame.data()), static_cast<unsigned>(c.frame.size())), c.expected);
+  }
+}
+
+// The last bytes of a download, across deliveries: whether they end in the restart line.
+TEST(DownloadAssemblyTest, TheLastBytesEndInARestartOnlyWithNothingAfterIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> deliveries;
+    bool restart;
+  };
+  const Case cases[] = {
+      {"the line", {"\x02\x02\x80System Start\r\n"}, true},
+      {"the words without their line end", {"xxSystem Start"}, true},
+      {"the words over two deliveries", {"xxSys", "tem Start\r", "\n"}, true},
+      {"behind a long packet", {std::string(500, 'x') + "System Start\r\n"}, true},
+      {"text after the words", {"System Start\r\n", "<grp"}, false},
+      {"a checksum and ETX after the words", {"System Start\x41\x03"}, false},
+      {"nothing received", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = std::make_unique<DownloadAssembly>();
+    for (const std::string& d : c.deliveries) a->NoteReceived(reinterpret_cast<const BYTE*>(d.data()), static_cast<unsigned>(d.size()));
+    EXPECT_EQ(a->EndsInRestart(), c.restart);
+    EXPECT_LE(a->recentBytes.size(), DownloadAssembly::kRecentBytes);
+  }
 }
 
 }  // namespace downloadassembler_test

@@ -1,0 +1,214 @@
+// A device that starts again ("System Start") while it sends its definition, against the simulated
+// tracker on the manual clock: inside a JSON frame (outside its strings, inside one, across an
+// escape the device's line break cuts), inside an XML packet, and in the delivery that ends a packet
+// or frame. The restarted device answers no packet request of the old session; the new session
+// downloads the whole definition again, and no box says anything.
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "devsim/definitionserver.h"
+#include "devsim/trackerdevice.h"
+#include "platform/files.h"
+
+#include "tracker_fixture.h"
+
+namespace download_restart_test {
+
+constexpr char kRestart[] = "System Start\r\n";
+
+// A JSON definition of three tabs whose first title holds an escaped quote and whose second an
+// escaped backslash at its end; the server cuts it into three frames, the second starting inside
+// the first title and the third inside a name.
+std::string JsonWithEscapes() {
+  return "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+         "{\"Gen\\\"eral\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},"
+         "{\"Report\\\\\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"RPT\"}]}]},"
+         "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
+}
+
+std::string SingleFile() {
+  std::string tabs;
+  for (const char* title : {"General", "Report", "Events"}) {
+    tabs += std::string("<grp id=\"1\" title=\"") + title + "\" hdr=\"H\">\r\n";
+    for (int i = 0; i < 8; ++i)
+      tabs += "<item fid=\"Parameter " + std::to_string(i) + "\" type=\"edit\" ID=\"" + std::to_string(i) +
+              "\" max=\"16\" curr=\"value\"/>\r\n";
+    tabs += "</grp>\r\n";
+  }
+  return sessiontest::Definition(tabs);
+}
+
+class DownloadRestartTest : public sessiontest::TrackerFixture {
+ protected:
+  void SetUp() override {
+    TrackerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // A restarted device has forgotten the download: it answers no packet request until the next
+    // session's ready command.
+    sim.AddFirstHandler([this](const std::string& line, devsim::Responder&) {
+      const std::string bare = devsim::BareCommandLine(line);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (bare.find("$PVRRdy") != std::string::npos) m_restarted = false;
+      return m_restarted && bare.find("$Req") != std::string::npos;
+    });
+  }
+  void TearDown() override {
+    sim.SetAnswerEditor(nullptr);
+    TrackerFixture::TearDown();
+  }
+
+  // The answer to the request that holds `request` is edited once: the device restarts in it.
+  void RestartIn(const std::string& request, std::function<std::string(const std::string&)> edit) {
+    sim.SetAnswerEditor([this, request, edit](const std::string& line, const std::string& answer) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_edited || line.find(request) == std::string::npos || answer.empty()) return answer;
+      m_edited = true;
+      m_restarted = true;
+      m_restartSent = true;
+      return edit(answer);
+    });
+  }
+
+  std::string Stored(const CString& name) const {
+    std::string bytes;
+    platform::ReadWholeFile(m_dlg->m_strModuleDir + name, bytes);
+    return bytes;
+  }
+
+  std::mutex m_mutex;
+  bool m_restarted = false;
+  bool m_edited = false;
+  std::atomic<bool> m_restartSent{false};
+};
+
+// Where the restart stands, and whether the program can tell it from definition text at once (a
+// restart inside a string or a packet is taken once the line stays quiet).
+TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
+  enum class When { AtOnce, AtQuiet };
+  struct Case {
+    const char* what;
+    bool json;
+    const char* request;
+    std::function<std::string(const std::string&)> edit;
+    When when;
+  };
+  const auto cutAt = [](const std::string& marker, int offset) {
+    return [marker, offset](const std::string& frame) {
+      const size_t at = frame.find(marker);
+      EXPECT_NE(at, std::string::npos) << marker;
+      return frame.substr(0, at + static_cast<size_t>(offset)) + kRestart;
+    };
+  };
+  // The device breaks its line between the escape and the character it escapes (the frame's line
+  // breaks are no part of its text), then restarts.
+  const auto breakThenCut = [](const std::string& marker, size_t breakAt, size_t cutAt) {
+    return [marker, breakAt, cutAt](const std::string& frame) {
+      const size_t at = frame.find(marker);
+      EXPECT_NE(at, std::string::npos) << marker;
+      std::string out = frame.substr(0, at + cutAt);
+      out.insert(at + breakAt, "\r\n");
+      return out + kRestart;
+    };
+  };
+  const Case cases[] = {
+      {"a JSON frame, between two objects", true, "$ReqJsonPk;No;2", cutAt("]}]},", 5), When::AtOnce},
+      {"a JSON frame, in its header fields", true, "$ReqJsonPk;No;2", cutAt("JsonPk;", 7), When::AtOnce},
+      {"a JSON frame, inside a name", true, "$ReqJsonPk;No;2", cutAt("Report", 3), When::AtQuiet},
+      {"a JSON frame that starts inside a string, after an escaped quote cut from its escape by a line break", true,
+       "$ReqJsonPk;No;2", breakThenCut("en\\\"", 3, 5), When::AtQuiet},
+      {"a JSON frame whose first quote closes the string the frame before left open", true, "$ReqJsonPk;No;3",
+       cutAt("\":\"1", 4), When::AtQuiet},
+      {"a JSON frame, after a name that ends in an escaped backslash, a line break before its quote", true,
+       "$ReqJsonPk;No;2", breakThenCut("Report\\\\\"", 8, 10), When::AtOnce},
+      {"the delivery that ends a JSON frame", true, "$ReqJsonPk;No;1",
+       [](const std::string& frame) { return frame + kRestart; }, When::AtOnce},
+      {"an XML packet", false, "$ReqXmlPk", [](const std::string& packet) { return packet.substr(0, 100) + kRestart; },
+       When::AtQuiet},
+      {"an XML packet's header", false, "$ReqXmlPk", [](const std::string& packet) { return packet.substr(0, 2) + kRestart; },
+       When::AtQuiet},
+      {"the delivery that ends an XML packet", false, "$ReqXmlPk",
+       [](const std::string& packet) { return packet + kRestart; }, When::AtOnce},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ModalService::Instance().ClearRecords();
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_edited = false;
+      m_restarted = false;
+    }
+    m_restartSent = false;
+    const std::string json = JsonWithEscapes();
+    const std::string xml = SingleFile();
+    if (c.json) {
+      server.ServeJson("1,ID,Identifier", json, 3);
+    } else {
+      server.ServeXmlFile(xml);
+    }
+    RestartIn(c.request, c.edit);
+    const int ready = tracker.ReadyCount();
+    ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
+    ASSERT_TRUE(Drive([&] { return m_restartSent.load(); })) << LogText();
+    const uint64_t restartAt = GetTickCount64();
+    ASSERT_TRUE(Drive([&] { return tracker.ReadyCount() >= ready + 2 || !m_dlg->m_bPortOpen; }, 10)) << LogText();
+    const uint64_t took = GetTickCount64() - restartAt;
+    EXPECT_TRUE(m_dlg->m_bPortOpen) << LogText();
+    if (c.when == When::AtOnce) {
+      EXPECT_LT(took, CBrelvanoDlg::kDownloadQuietMs) << "the restart is taken as it comes";
+    } else {
+      EXPECT_GE(took + 100, CBrelvanoDlg::kDownloadQuietMs) << "the restart is taken when nothing follows it";
+    }
+    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bJsonDownload && !m_dlg->m_bXmlDownload; }, 10)) << LogText();
+    if (c.json) {
+      EXPECT_EQ(Stored(L"JsonParam.json"), json) << "the whole definition, as the device sent it";
+    } else {
+      EXPECT_EQ(Stored(L"BrelvanoParam.xml"), xml);
+    }
+    EXPECT_EQ(tracker.ReadyCount(), ready + 2) << "one restart";
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
+    sim.SetAnswerEditor(nullptr);
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
+// The words of a restart inside a definition's text, with the rest of the frame or packet after them
+// in a later delivery: they are the definition's, and no session starts again.
+TEST_F(DownloadRestartTest, TheWordsInsideADefinitionAreItsText) {
+  struct Case {
+    const char* what;
+    bool json;
+  };
+  const Case cases[] = {{"a JSON name", true}, {"an XML title", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ModalService::Instance().ClearRecords();
+    const std::string json =
+        "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},"
+        "{\"System Start\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]}]}";
+    const std::string xml = sessiontest::Definition(sessiontest::Tab("System Start", "GEN"));
+    const std::string& text = c.json ? json : xml;
+    if (c.json) {
+      server.ServeJson("1,ID,Identifier", json, 1);
+    } else {
+      server.ServeXmlFile(xml);
+    }
+    // Each frame or packet is cut right after the words (and a line end, for the packet).
+    const size_t words = text.find("System Start") + 12;
+    const size_t head = c.json ? std::string("\x02$PVR;JsonPk;1;00;").size() : 4;
+    server.SetSplitAt(head + words);
+    const int ready = tracker.ReadyCount();
+    ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
+    ASSERT_TRUE(Drive([&] { return Loaded(1) && !m_dlg->m_bJsonDownload && !m_dlg->m_bXmlDownload; }, 10)) << LogText();
+    Run(2 * CBrelvanoDlg::kDownloadQuietMs);
+    EXPECT_EQ(tracker.ReadyCount(), ready + 1);
+    EXPECT_EQ(m_dlg->m_tabInfo[0].strTitle, CString(L"System Start"));
+    EXPECT_TRUE(m_dlg->m_bPortOpen);
+    EXPECT_TRUE(MessageTexts().empty());
+    server.SetSplitAt(0);
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
+}  // namespace download_restart_test
