@@ -85,10 +85,12 @@ void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
   echo.Remove(L'\n');
   if (bytes > 0 && written != static_cast<LRESULT>(bytes)) {
     CString line;
-    const BOOL named = !echo.IsEmpty() && echo.Find(L"VR845PWD") < 0;
+    // A command that holds a secret is not named: its blanking would run to the end of the line
+    // and take the reason with it.
+    const BOOL named = !echo.IsEmpty() && echo.Find(L"VR845PWD") < 0 && HideSecrets(strCommand) == strCommand;
     line.Format(L"Error: %s not sent (%s)", named ? echo : CString(L"command"),
                 m_bPortOpen ? L"the port did not take it in time, or the device is gone" : L"no port is open");
-    AddLogLine(line, TRUE);
+    ReportUnsentCommand(strCommand, line);
     return;
   }
   if (!echo.IsEmpty() && echo.Find(L"VR845PWD") < 0 && m_listLog.GetSafeHwnd() != nullptr) {
