@@ -106,7 +106,7 @@ class DeliveryBoxTest : public sessiontest::DeadlinesFixture {
         WhileOpen(during);
       });
       {
-        testutil::HangGuard guard(180, std::string("a box opened inside a delivery, ") + DuringName(during));
+        testutil::HangGuard guard(120, std::string("a box opened inside a delivery, ") + DuringName(during));
         Connect();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(Drive([&] { return opened; }, 10, kMessageWaitMs)) << LogText();
