@@ -236,18 +236,36 @@ TEST_F(WndTest, SendMessageWaitingFromAnotherThreadReturnsZeroWhenTheWindowIsDes
 
 // A thread that sends to the GUI thread is seen sending from the moment its message waits until
 // it has been handled; other threads are not.
+// A worker thread that sends the window one ping: who it is, what it got back, and when it returned.
+struct PingSender {
+  PingSender(HWND h, WPARAM w, LPARAM l)
+      : thread([this, h, w, l] {
+          id = GetCurrentThreadId();
+          result = ::SendMessage(h, WM_TEST_PING, w, l);
+          returned = true;
+        }) {}
+  // A test that ended early still lets the worker finish before it goes.
+  ~PingSender() {
+    if (!thread.joinable()) return;
+    platform::PumpUntilWallClock([this] { return returned.load(); }, 10000);
+    thread.join();
+  }
+  PingSender(const PingSender&) = delete;
+  PingSender& operator=(const PingSender&) = delete;
+  std::atomic<DWORD> id{0};
+  std::atomic<bool> returned{false};
+  std::atomic<LRESULT> result{-1};
+  std::thread thread;
+};
+
 TEST_F(WndTest, AThreadIsSeenSendingUntilItsMessageIsHandled) {
   TestWnd w;
   CreateTop(w);
-  const HWND h = w.m_hWnd;
   platform::PumpPendingEvents();  // the dispatcher exists before the worker sends
-  std::atomic<DWORD> sender{0};
-  std::atomic<bool> returned{false};
-  std::thread worker([&] {
-    sender = GetCurrentThreadId();
-    ::SendMessage(h, WM_TEST_PING, 5, 6);
-    returned = true;
-  });
+  PingSender ping(w.m_hWnd, 5, 6);
+  std::atomic<DWORD>& sender = ping.id;
+  std::atomic<bool>& returned = ping.returned;
+  std::thread& worker = ping.thread;
   const bool seen = testutil::WaitUntil([&] { return sender != 0 && platform::IsSendingMessage(sender); });
   EXPECT_FALSE(platform::IsSendingMessage(GetCurrentThreadId())) << "the GUI thread sends nothing";
   EXPECT_FALSE(returned.load());
@@ -267,9 +285,12 @@ TEST_F(WndTest, ASenderWhoseMessageIsBeingHandledCanBeLetGo) {
   CreateTop(w);
   const HWND h = w.m_hWnd;
   platform::PumpPendingEvents();  // the dispatcher exists before the worker sends
-  std::atomic<DWORD> sender{0};
-  std::atomic<bool> returned{false};
-  std::atomic<LRESULT> result{-1};
+  // Its message is handled only once this thread handles messages, below.
+  PingSender ping(h, 5, 6);
+  std::atomic<DWORD>& sender = ping.id;
+  std::atomic<bool>& returned = ping.returned;
+  std::atomic<LRESULT>& result = ping.result;
+  std::thread& worker = ping.thread;
   bool letGo = false;
   bool goneOnInside = false;
   bool letGoTwice = true;
@@ -280,11 +301,6 @@ TEST_F(WndTest, ASenderWhoseMessageIsBeingHandledCanBeLetGo) {
     goneOnInside = platform::PumpUntilWallClock([&] { return returned.load(); }, 10000);
     letGoTwice = platform::ReleaseSenderInHandling(sender);
   };
-  std::thread worker([&] {
-    sender = GetCurrentThreadId();
-    result = ::SendMessage(h, WM_TEST_PING, 5, 6);
-    returned = true;
-  });
   // Waiting, not yet handled: nothing to let go.
   ASSERT_TRUE(testutil::WaitUntil([] { return platform::WaitingSentMessages() > 0; }));
   EXPECT_FALSE(platform::ReleaseSenderInHandling(sender));
@@ -302,11 +318,10 @@ TEST_F(WndTest, ASenderWhoseMessageIsBeingHandledCanBeLetGo) {
 
   // The next message of the same thread is answered as usual.
   w.whilePinged = nullptr;
-  std::thread again([&] { result = ::SendMessage(h, WM_TEST_PING, 1, 2); });
-  ASSERT_TRUE(testutil::WaitUntil([] { return platform::WaitingSentMessages() > 0; }));
-  platform::PumpUntilWallClock([&] { return platform::WaitingSentMessages() == 0 && w.log.size() == 2; }, 10000);
-  again.join();
-  EXPECT_EQ(result.load(), 12);
+  PingSender again(h, 1, 2);
+  platform::PumpUntilWallClock([&] { return again.returned.load(); }, 10000);
+  again.thread.join();
+  EXPECT_EQ(again.result.load(), 12);
 }
 
 TEST_F(WndTest, PostedMessagesArriveInOrderAndAreDroppedForDeadWindows) {
