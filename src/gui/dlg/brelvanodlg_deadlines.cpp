@@ -205,7 +205,8 @@ void CBrelvanoDlg::ReportUnsentCommand(const CString& strCommand, const CString&
   const brelvano::AwaitedStep* found = nullptr;
   for (const brelvano::AwaitedStep& step : m_awaitedSteps.Steps())
     if (CommandOfStep(bare, step)) found = &step;
-  if (found == nullptr) {
+  // Without a port no step of a device session is awaited for it.
+  if (found == nullptr || !m_bPortOpen) {
     AddLogLine(strMessage, TRUE);
     return;
   }

@@ -85,11 +85,12 @@ void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
   echo.Remove(L'\n');
   if (bytes > 0 && written != static_cast<LRESULT>(bytes)) {
     CString line;
-    // A command that holds a secret is not named: its blanking would run to the end of the line
-    // and take the reason with it.
-    const BOOL named = !echo.IsEmpty() && echo.Find(L"VR845PWD") < 0 && HideSecrets(strCommand) == strCommand;
-    line.Format(L"Error: %s not sent (%s)", named ? echo : CString(L"command"),
-                m_bPortOpen ? L"the port did not take it in time, or the device is gone" : L"no port is open");
+    const BOOL named = !echo.IsEmpty() && echo.Find(L"VR845PWD") < 0;
+    const wchar_t* why = m_bPortOpen ? L"the port did not take it in time, or the device is gone" : L"no port is open";
+    // A command that holds a secret comes last, blanked: the blanking runs to the end of the line
+    // and would take the reason with it.
+    if (named && HideSecrets(strCommand) != strCommand) line.Format(L"Error: command not sent (%s): %s", why, echo);
+    else line.Format(L"Error: %s not sent (%s)", named ? echo : CString(L"command"), why);
     ReportUnsentCommand(strCommand, line);
     return;
   }
