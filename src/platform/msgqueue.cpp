@@ -43,6 +43,7 @@ struct SentRequest {
   LPARAM lParam;
   LRESULT result = 0;
   bool done = false;
+  DWORD sender = 0;
 };
 
 class PostedEvent : public QEvent {
@@ -69,6 +70,10 @@ struct SentState {
   std::mutex mutex;
   std::condition_variable done;
   std::deque<SentRequest*> queue;
+  // The requests taken from the queue whose handlers run now (nested, innermost last). A request
+  // let go while it is handled (ReleaseSenderInHandling) leaves this list: its sender may be gone
+  // by the time its handler returns, so nothing is written into it then.
+  std::vector<SentRequest*> handling;
   // The threads blocked in SendMessage: from the moment their message is queued until it is handled.
   std::vector<DWORD> senders;
   // The dispatcher that delivers them; null (and nothing more accepted) once it is gone.
@@ -113,10 +118,14 @@ void DrainSent() {
       if (s.queue.empty()) return;
       req = s.queue.front();
       s.queue.pop_front();
+      s.handling.push_back(req);
     }
     LRESULT r = 0;
     if (CWnd* wnd = LookupHandle(req->hWnd)) r = CallWindow(wnd, req->message, req->wParam, req->lParam);
     std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = std::find(s.handling.begin(), s.handling.end(), req);
+    if (it == s.handling.end()) continue;  // let go meanwhile: its sender has its answer
+    s.handling.erase(it);
     req->result = r;
     req->done = true;
     s.done.notify_all();
@@ -298,6 +307,19 @@ bool IsSendingMessage(DWORD threadId) {
   return std::find(s.senders.begin(), s.senders.end(), threadId) != s.senders.end();
 }
 
+bool ReleaseSenderInHandling(DWORD threadId) {
+  SentState& s = Sent();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const auto it = std::find_if(s.handling.begin(), s.handling.end(),
+                               [threadId](const SentRequest* r) { return r->sender == threadId; });
+  if (it == s.handling.end()) return false;
+  (*it)->result = 0;
+  (*it)->done = true;
+  s.handling.erase(it);
+  s.done.notify_all();
+  return true;
+}
+
 int WaitingSentMessages() {
   SentState& s = Sent();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -396,12 +418,13 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   platform::SentState& s = platform::Sent();
   platform::SentRequest req{hWnd, message, wParam, lParam};
+  req.sender = GetCurrentThreadId();
   std::unique_lock<std::mutex> lock(s.mutex);
   // Checked under the lock: a window destroyed from here on ends the wait (AbandonSentTo), and the
   // dispatcher cannot go away before the event is posted to it.
   if (s.dispatcher == nullptr || LookupHandle(hWnd) == nullptr) return 0;
   s.queue.push_back(&req);
-  const DWORD sender = GetCurrentThreadId();
+  const DWORD sender = req.sender;
   s.senders.push_back(sender);
   QCoreApplication::postEvent(s.dispatcher, new QEvent(platform::kSentEvent), Qt::HighEventPriority);
   s.done.wait(lock, [&] { return req.done; });

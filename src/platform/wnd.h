@@ -96,6 +96,13 @@ int WaitingSentMessages();
 // Whether the thread is blocked in SendMessage to the GUI thread: its message waits there or is
 // being handled. Any thread.
 bool IsSendingMessage(DWORD threadId);
+// Lets a thread go whose SendMessage to the GUI thread is being handled right now (its handler
+// runs further up the GUI thread's stack, in a box or wait it opened): its SendMessage returns 0,
+// "not handled", at once, and the handler's own result is dropped when it returns. For a thread
+// that must end while such a handler cannot return before it has (the owner stops its threads
+// from inside that box). The handler must not use what the sender passed after this. False when
+// the thread has no message being handled (one still waiting is not touched). Any thread.
+bool ReleaseSenderInHandling(DWORD threadId);
 }  // namespace platform
 
 // Sentinels of SetWindowPos's insert-after window.

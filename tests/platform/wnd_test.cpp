@@ -14,6 +14,7 @@
 #include "platform/pumpwait.h"
 #include "platform/sync.h"
 #include "platform/wnd.h"
+#include "hang_guard.h"
 #include "qt_app.h"
 #include "wait_util.h"
 
@@ -50,9 +51,12 @@ class TestWnd : public BaseWnd {
   std::vector<UINT> preTranslated;
   bool swallowEnterEsc = false;
   std::function<void(UINT_PTR)> onTimerHook;
+  // Runs inside the ping's handler, after what the handler reads of the message (as a box would).
+  std::function<void()> whilePinged;
 
   LRESULT OnPing(WPARAM w, LPARAM l) {
     log.push_back(CString("ping"));
+    if (whilePinged) whilePinged();
     return static_cast<LRESULT>(w * 10 + l);
   }
   void OnTimer(UINT_PTR id) {
@@ -232,18 +236,36 @@ TEST_F(WndTest, SendMessageWaitingFromAnotherThreadReturnsZeroWhenTheWindowIsDes
 
 // A thread that sends to the GUI thread is seen sending from the moment its message waits until
 // it has been handled; other threads are not.
+// A worker thread that sends the window one ping: who it is, what it got back, and when it returned.
+struct PingSender {
+  PingSender(HWND h, WPARAM w, LPARAM l)
+      : thread([this, h, w, l] {
+          id = GetCurrentThreadId();
+          result = ::SendMessage(h, WM_TEST_PING, w, l);
+          returned = true;
+        }) {}
+  // A test that ended early still lets the worker finish before it goes.
+  ~PingSender() {
+    if (!thread.joinable()) return;
+    platform::PumpUntilWallClock([this] { return returned.load(); }, 10000);
+    thread.join();
+  }
+  PingSender(const PingSender&) = delete;
+  PingSender& operator=(const PingSender&) = delete;
+  std::atomic<DWORD> id{0};
+  std::atomic<bool> returned{false};
+  std::atomic<LRESULT> result{-1};
+  std::thread thread;
+};
+
 TEST_F(WndTest, AThreadIsSeenSendingUntilItsMessageIsHandled) {
   TestWnd w;
   CreateTop(w);
-  const HWND h = w.m_hWnd;
   platform::PumpPendingEvents();  // the dispatcher exists before the worker sends
-  std::atomic<DWORD> sender{0};
-  std::atomic<bool> returned{false};
-  std::thread worker([&] {
-    sender = GetCurrentThreadId();
-    ::SendMessage(h, WM_TEST_PING, 5, 6);
-    returned = true;
-  });
+  PingSender ping(w.m_hWnd, 5, 6);
+  std::atomic<DWORD>& sender = ping.id;
+  std::atomic<bool>& returned = ping.returned;
+  std::thread& worker = ping.thread;
   const bool seen = testutil::WaitUntil([&] { return sender != 0 && platform::IsSendingMessage(sender); });
   EXPECT_FALSE(platform::IsSendingMessage(GetCurrentThreadId())) << "the GUI thread sends nothing";
   EXPECT_FALSE(returned.load());
@@ -252,6 +274,54 @@ TEST_F(WndTest, AThreadIsSeenSendingUntilItsMessageIsHandled) {
   EXPECT_TRUE(seen) << "seen while its message waited";
   EXPECT_TRUE(returned.load());
   EXPECT_FALSE(platform::IsSendingMessage(sender)) << "handled";
+}
+
+// A sender whose message is being handled, by a handler that cannot return before the sender has
+// gone on (it opened a box in which the sender is waited for), can be let go: its SendMessage returns
+// 0 at once, the handler's own result later is dropped. A sender whose message still waits is not.
+TEST_F(WndTest, ASenderWhoseMessageIsBeingHandledCanBeLetGo) {
+  testutil::HangGuard guard(60, "a sender let go while its message is handled");
+  TestWnd w;
+  CreateTop(w);
+  const HWND h = w.m_hWnd;
+  platform::PumpPendingEvents();  // the dispatcher exists before the worker sends
+  // Its message is handled only once this thread handles messages, below.
+  PingSender ping(h, 5, 6);
+  std::atomic<DWORD>& sender = ping.id;
+  std::atomic<bool>& returned = ping.returned;
+  std::atomic<LRESULT>& result = ping.result;
+  std::thread& worker = ping.thread;
+  bool letGo = false;
+  bool goneOnInside = false;
+  bool letGoTwice = true;
+  bool guiThreadLetGo = true;
+  w.whilePinged = [&] {
+    guiThreadLetGo = platform::ReleaseSenderInHandling(GetCurrentThreadId());
+    letGo = platform::ReleaseSenderInHandling(sender);
+    goneOnInside = platform::PumpUntilWallClock([&] { return returned.load(); }, 10000);
+    letGoTwice = platform::ReleaseSenderInHandling(sender);
+  };
+  // Waiting, not yet handled: nothing to let go.
+  ASSERT_TRUE(testutil::WaitUntil([] { return platform::WaitingSentMessages() > 0; }));
+  EXPECT_FALSE(platform::ReleaseSenderInHandling(sender));
+  EXPECT_FALSE(returned.load()) << "a waiting sender is not let go";
+  const bool handled = platform::PumpUntilWallClock([&] { return returned.load(); }, 10000);
+  worker.join();
+  ASSERT_TRUE(handled);
+  EXPECT_TRUE(letGo);
+  EXPECT_TRUE(goneOnInside) << "the sender went on while its handler still ran";
+  EXPECT_FALSE(letGoTwice) << "let go once";
+  EXPECT_FALSE(guiThreadLetGo) << "the GUI thread sends nothing";
+  EXPECT_EQ(result.load(), 0) << "not handled, not the handler's later 56";
+  EXPECT_FALSE(platform::IsSendingMessage(sender));
+  EXPECT_EQ(w.log, std::vector<CString>{CString("ping")});
+
+  // The next message of the same thread is answered as usual.
+  w.whilePinged = nullptr;
+  PingSender again(h, 1, 2);
+  platform::PumpUntilWallClock([&] { return again.returned.load(); }, 10000);
+  again.thread.join();
+  EXPECT_EQ(again.result.load(), 12);
 }
 
 TEST_F(WndTest, PostedMessagesArriveInOrderAndAreDroppedForDeadWindows) {

@@ -836,6 +836,23 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // Takes the record write's lock while such a step is awaited, and gives it back when it is not.
   void SyncAwaitedStepLock();
   void OnStepDeadline();
+  // A step that will get no answer ends now with strMessage, as its kind of step ends (the road,
+  // the zone list read, a write). bUnsent: its command never reached the device, so a status
+  // request ends the session with that message rather than the connection time-out box.
+  void EndUnansweredStep(const brelvano::AwaitedStep& step, const CString& strMessage, BOOL bUnsent);
+  // The port did not take strCommand: the step awaited for it (matched by the command, or by its
+  // command word where the step names no more) loses its deadline and ends with strMessage as soon
+  // as the write's caller has returned (WM_END_UNSENT_STEP), once; with no such step strMessage goes
+  // to the log.
+  void ReportUnsentCommand(const CString& strCommand, const CString& strMessage);
+  // WM_END_UNSENT_STEP: ends the steps of the session still running whose commands were refused.
+  LRESULT OnEndUnsentStep(WPARAM, LPARAM);
+  struct UnsentStep {
+    brelvano::AwaitedStep step;
+    CString message;
+    unsigned generation = 0;
+  };
+  std::vector<UnsentStep> m_unsentSteps;
   // Ends the definition road: the reason goes to the log, the session ends and the window is usable.
   void GiveUpDefinitionRoad(const CString& strReason);
   // The zone list read ends without its list: the zone buttons and the tab strip come back and a

@@ -58,6 +58,25 @@ const StepDeadline* FindStep(Step step) {
   return nullptr;
 }
 
+// A command or a step's request as the device takes it: without line ends and the "AT^" prefix.
+CString BareCommand(CString text) {
+  text.Remove(L'\r');
+  text.Remove(L'\n');
+  text.Trim();
+  if (text.Left(3) == L"AT^") text = text.Mid(3);
+  return text;
+}
+
+// Whether the command was sent for the step: it is the step's request, or the request is its
+// command word and the command's fields follow it.
+bool CommandOfStep(const CString& bareCommand, const brelvano::AwaitedStep& step) {
+  const CString request = BareCommand(step.request);
+  if (request.IsEmpty() || bareCommand.Left(request.GetLength()) != request) return false;
+  if (bareCommand.GetLength() == request.GetLength()) return true;
+  const wchar_t next = bareCommand[request.GetLength()];
+  return next == L';' || next == L'=' || next == L',' || next == L'#';
+}
+
 }  // namespace
 
 void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest) {
@@ -159,31 +178,68 @@ void CBrelvanoDlg::OnStepDeadline() {
     const StepDeadline* row = FindStep(due.step);
     if (row == nullptr) continue;
     TRACE(L"no answer to %s in %u ms\n", due.request, row->ms);
-    const CString message = L"Error: the device did not answer " + due.request + L" in time";
-    switch (row->end) {
-      case StepEnd::Road:
-        GiveUpDefinitionRoad(message);
-        break;
-      case StepEnd::Timeout:
-        AbortDefinitionDownload();
-        break;
-      case StepEnd::ZoneList:
-        EndZoneListRead(message);
-        break;
-      case StepEnd::Write:
-        if (due.step == DeviceStep::PageWrite) {
-          EndPageWrite(due.request, message);
-          break;
-        }
-        // A record write the device never answered: its record is not the next answer's.
-        if (due.step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg)) m_pGeofenceDlg->DropPendingRecord();
-        if (due.step == DeviceStep::BleWrite && HasWindow(m_pBleDlg)) m_pBleDlg->DropPendingRecord();
-        AddLogLine(message, TRUE);
-        break;
-    }
+    EndUnansweredStep(due, L"Error: the device did not answer " + due.request + L" in time", FALSE);
   }
   if (!m_bPortOpen) m_awaitedSteps.Clear();
   ArmStepDeadline();
+}
+
+void CBrelvanoDlg::EndUnansweredStep(const brelvano::AwaitedStep& step, const CString& strMessage, BOOL bUnsent) {
+  const StepDeadline* row = FindStep(step.step);
+  if (row == nullptr) return;
+  switch (row->end) {
+    case StepEnd::Road:
+      GiveUpDefinitionRoad(strMessage);
+      break;
+    case StepEnd::Timeout:
+      if (bUnsent) EndDefinitionDownload(strMessage);
+      else AbortDefinitionDownload();
+      break;
+    case StepEnd::ZoneList:
+      EndZoneListRead(strMessage);
+      break;
+    case StepEnd::Write:
+      if (step.step == DeviceStep::PageWrite) {
+        EndPageWrite(step.request, strMessage);
+        break;
+      }
+      // A record write the device never answered or never got: its record is not the next answer's.
+      if (step.step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg)) m_pGeofenceDlg->DropPendingRecord();
+      if (step.step == DeviceStep::BleWrite && HasWindow(m_pBleDlg)) m_pBleDlg->DropPendingRecord();
+      AddLogLine(strMessage, TRUE);
+      break;
+  }
+}
+
+void CBrelvanoDlg::ReportUnsentCommand(const CString& strCommand, const CString& strMessage) {
+  const CString bare = BareCommand(strCommand);
+  // The newest step the command was sent for: a request sent again keeps one entry.
+  const brelvano::AwaitedStep* found = nullptr;
+  for (const brelvano::AwaitedStep& step : m_awaitedSteps.Steps())
+    if (CommandOfStep(bare, step)) found = &step;
+  // Without a port no step of a device session is awaited for it.
+  if (found == nullptr || !m_bPortOpen) {
+    AddLogLine(strMessage, TRUE);
+    return;
+  }
+  // Its answer will not come: its deadline goes now, and the step ends once the caller of the write
+  // has returned (ending the road ends the session, which the caller may still be working in).
+  const brelvano::AwaitedStep step = *found;
+  EndAwaitedStep(step.step, step.request);
+  if (GetSafeHwnd() == nullptr) return;
+  m_unsentSteps.push_back({step, strMessage, m_nSessionGeneration});
+  PostMessage(WM_END_UNSENT_STEP, m_nSessionGeneration, 0);
+}
+
+LRESULT CBrelvanoDlg::OnEndUnsentStep(WPARAM, LPARAM) {
+  std::vector<UnsentStep> unsent;
+  unsent.swap(m_unsentSteps);
+  for (const UnsentStep& u : unsent) {
+    // A step of a session that has ended since ends with it, without a word of its own.
+    if (u.generation != m_nSessionGeneration) continue;
+    EndUnansweredStep(u.step, u.message, TRUE);
+  }
+  return 0;
 }
 
 void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {

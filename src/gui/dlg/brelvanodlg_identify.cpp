@@ -152,8 +152,9 @@ void CBrelvanoDlg::OnVersionReply(const CString& strLine) {
         LoadChosenDefinition();
         return;
       }
-      TransmitCommand(command);
+      // Awaited before the write, so that a write the port refuses ends the step at once.
       AwaitDeviceStep(DeviceStep::Language, command);
+      TransmitCommand(command);
       return;
     }
   } else {
@@ -230,8 +231,8 @@ LRESULT CBrelvanoDlg::OnAskDevicePassword(WPARAM generation, LPARAM json) {
   if (answer) {
     SetTimer(TIMER_SESSION_WATCHDOG, kSessionWatchdogMs);
     const CString at = json || m_bAtPrefix ? CString(L"AT^") : CString();
-    TransmitCommand(at + L"$PVRUPD;" + password + L"\r");
     AwaitDeviceStep(DeviceStep::Login);
+    TransmitCommand(at + L"$PVRUPD;" + password + L"\r");
   } else {
     // A cancelled login ends the session.
     KillTimer(TIMER_SESSION_WATCHDOG);

@@ -42,8 +42,18 @@ BOOL ContainsAny(const CString& text, std::initializer_list<const wchar_t*> word
 }  // namespace
 
 LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
-  const SerialStatus* status = reinterpret_cast<const SerialStatus*>(lParam);
-  if (status == nullptr) return 0;
+  const SerialStatus* sent = reinterpret_cast<const SerialStatus*>(lParam);
+  if (sent == nullptr) return 0;
+  // The record and a delivery's bytes are the sender's, and a sender may be let go while this
+  // handler still runs (the window closed from a box opened below, which stops the read thread):
+  // both are copied before anything else.
+  SerialStatus record = *sent;
+  std::string received;
+  if (record.nCode == SERIAL_ST_DATA && record.nCount > 0 && record.pData != nullptr) {
+    received.assign(static_cast<const char*>(record.pData), static_cast<size_t>(record.nCount));
+    record.pData = received.data();
+  }
+  const SerialStatus* status = &record;
   platform::WriteStdout(L"[RCV]\n");
   switch (status->nCode) {
     case SERIAL_ST_NO_PORT: {

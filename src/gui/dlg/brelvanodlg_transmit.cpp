@@ -86,9 +86,12 @@ void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
   if (bytes > 0 && written != static_cast<LRESULT>(bytes)) {
     CString line;
     const BOOL named = !echo.IsEmpty() && echo.Find(L"VR845PWD") < 0;
-    line.Format(L"Error: %s not sent (%s)", named ? echo : CString(L"command"),
-                m_bPortOpen ? L"the port did not take it in time, or the device is gone" : L"no port is open");
-    AddLogLine(line, TRUE);
+    const wchar_t* why = m_bPortOpen ? L"the port did not take it in time, or the device is gone" : L"no port is open";
+    // A command that holds a secret comes last, blanked: the blanking runs to the end of the line
+    // and would take the reason with it.
+    if (named && HideSecrets(strCommand) != strCommand) line.Format(L"Error: command not sent (%s): %s", why, echo);
+    else line.Format(L"Error: %s not sent (%s)", named ? echo : CString(L"command"), why);
+    ReportUnsentCommand(strCommand, line);
     return;
   }
   if (!echo.IsEmpty() && echo.Find(L"VR845PWD") < 0 && m_listLog.GetSafeHwnd() != nullptr) {

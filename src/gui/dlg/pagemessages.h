@@ -23,6 +23,7 @@
 #define WM_WRITE_POLYGON_POINTS (WM_USER + 314)
 #define WM_SHOW_PAGES (WM_USER + 400)
 #define WM_ASK_DEVICE_PASSWORD (WM_USER + 401)
+#define WM_END_UNSENT_STEP (WM_USER + 402)
 
 // Both ways between the main window and the settings page.
 #define WM_SETTINGS_PAGE_NOTIFY (WM_USER + 7)

@@ -128,16 +128,25 @@ BOOL CBridge::StopThread(int nSlot) {
   if (slot.pfnWake != nullptr) slot.pfnWake(this);
 
   const HANDLE hThread = slot.pThread->m_hThread;
+  const DWORD threadId = slot.pThread->m_nThreadID;
   const auto threadEnded = [hThread] { return WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0; };
   if (OnOwnerThread()) {
-    bool ended = platform::PumpUntil(threadEnded, STOP_WAIT_MS);
+    // A status of the thread whose handling opened a box (or a wait) from which this stop was
+    // called cannot return before this does: the thread is let go of it ("not handled"), or it
+    // would wait for this stop as this stop waits for it. Its handler has copied what it reads.
+    const auto letGoAndEnded = [&threadEnded, threadId] {
+      if (threadEnded()) return true;
+      platform::ReleaseSenderInHandling(threadId);
+      return false;
+    };
+    bool ended = platform::PumpUntil(letGoAndEnded, STOP_WAIT_MS);
     // A thread ends in real time: a clock that runs faster than the wall clock (or is moved by
     // the pump itself) must not give up on it before it had the time to. A woken thread always
     // ends, and its object, its stop event and this bridge must outlive it: the wait goes on,
     // with a trace now and then, rather than leaving the thread to run on freed objects.
     while (!ended) {
       TRACE(L"CBridge: the thread of slot %d has not ended yet; still waiting\n", nSlot);
-      ended = platform::PumpUntilWallClock(threadEnded, STOP_WAIT_MS);
+      ended = platform::PumpUntilWallClock(letGoAndEnded, STOP_WAIT_MS);
     }
   } else {
     while (WaitForSingleObject(hThread, STOP_WAIT_MS) == WAIT_TIMEOUT)

@@ -97,9 +97,11 @@ class CBridge {
   BOOL StartThread(int nSlot);
   // Tells the slot's thread to end (wake callback, stop event) and waits until it has ended,
   // handling window messages meanwhile when called on the GUI thread so that a thread blocked
-  // sending to the owner can finish. A thread slower than the stop wait is traced and waited for
-  // still: it is never left running on the objects it uses. TRUE when no thread runs in the slot
-  // afterwards (FALSE only for a slot out of range).
+  // sending to the owner can finish; a send of the thread that the GUI thread is handling further
+  // up its stack (a box opened while handling it) is let go unanswered, its result 0. A thread
+  // slower than the stop wait is traced and waited for still: it is never left running on the
+  // objects it uses. TRUE when no thread runs in the slot afterwards (FALSE only for a slot out
+  // of range).
   BOOL StopThread(int nSlot);
   void StopAllThreads();
   // Closes every registered object, destroys its window and empties the object slots; the thread

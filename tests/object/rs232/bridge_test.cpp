@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "../../platform/hang_guard.h"
 #include "../../platform/qt_app.h"
 #include "../../platform/wait_util.h"
 #include "platform/clock.h"
@@ -34,10 +36,18 @@ class OwnerWnd : public CWnd {
  public:
   std::vector<int> sequences;
   std::vector<DWORD> threads;
+  // Runs once inside the handling of the next status, after the status was read (as a box opened
+  // by its handler would).
+  std::function<void()> whileHandling;
   LRESULT OnStatus(WPARAM, LPARAM lParam) {
     const Status* status = reinterpret_cast<const Status*>(lParam);
     sequences.push_back(status->code == 42 ? status->sequence : -1);
     threads.push_back(GetCurrentThreadId());
+    if (whileHandling) {
+      const std::function<void()> hook = std::move(whileHandling);
+      whileHandling = nullptr;
+      hook();
+    }
     return 5;
   }
   DECLARE_MESSAGE_MAP()
@@ -236,6 +246,36 @@ TEST_F(BridgeTest, StoppingAThreadBlockedSendingToTheOwnerDoesNotDeadlock) {
   ASSERT_TRUE(bridge.StopThread(0));
   EXPECT_EQ(object.exits, 1);
   EXPECT_FALSE(object.running);
+}
+
+// The owner stops the thread from inside the handling of that thread's own status (a box its
+// handler opened, in which the window is closed): the thread, blocked in its send, is let go and
+// ends, and the stop returns while the status is still being handled.
+TEST_F(BridgeTest, StoppingAThreadWhoseStatusIsBeingHandledReturns) {
+  testutil::HangGuard guard(60, "StopThread inside the handling of the thread's own status");
+  FakeObject object(WM_USER + 124, WM_USER + 223, 1);
+  CBridge bridge;
+  bridge.Create(&owner, FALSE);
+  ASSERT_TRUE(bridge.RegisterObject(&object));
+  object.budget = 1;
+  bool stopped = false;
+  int exitsWhileHandled = -1;
+  owner.whileHandling = [&] {
+    stopped = bridge.StopThread(0) != FALSE;
+    exitsWhileHandled = object.exits;
+  };
+  bridge.StartAllThreads();
+  ASSERT_TRUE(Pump([&] { return stopped; }));
+  EXPECT_EQ(exitsWhileHandled, 1) << "the thread ended while its status was still being handled";
+  EXPECT_EQ(object.sent, 1);
+  EXPECT_EQ(object.answered, 0) << "its send was let go unanswered";
+  EXPECT_EQ(bridge.GetThreadSlot(0).pThread, nullptr);
+  EXPECT_EQ(owner.sequences, std::vector<int>{0});
+  // The slot starts again, and its statuses are answered.
+  object.budget = 3;
+  ASSERT_TRUE(bridge.StartThread(0));
+  ASSERT_TRUE(Pump([&] { return object.answered == 2; }));
+  bridge.StopAllThreads();
 }
 
 // A device object whose one thread, once told to stop, still needs a release before it ends.
