@@ -1199,6 +1199,23 @@ TEST_F(PolygonWizardTest, AZoneEditedInPortugueseKeepsItsOwnTexts) {
   Map()->OnBnClickedCancel();
 }
 
+// A new zone's texts start as the definition holds them, whatever the dictionary makes of them:
+// ADD shows the definition's name for the zone and NEXT keeps it, so the write does not give the
+// device a Portuguese word in its place.
+TEST_F(PolygonWizardTest, ANewZoneInPortugueseStartsOnTheDefinitionsOwnTexts) {
+  ASSERT_NO_FATAL_FAILURE(ConnectInPortuguese("Area=Zona\nZona=Regiao\n", kWizardDefinition));
+  ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
+  ASSERT_NE(Detail(), nullptr);
+  ASSERT_TRUE(Detail()->IsWindowVisible());
+  CWnd* name = DetailControl(L"Name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->GetWindowText(), CString(L"Area"));
+  ClickButton(Detail(), IDOK);
+  EXPECT_EQ(Detail()->m_zone.strRole11, CString(L"Area"));
+  ASSERT_NE(Map(), nullptr);
+  Map()->OnBnClickedCancel();
+}
+
 }  // namespace
 
 namespace polygon_test {

@@ -140,6 +140,32 @@ TEST_F(XmlProfileTest, ValuesWithMarkupCharactersSurviveASaveAndAChangeIntoAnoth
   EXPECT_TRUE(dlg->m_btnConnect.IsWindowEnabled());
 }
 
+// A definition may name its current choice in another letter case than its option ("on" for
+// "On"): the page shows that option, and the profile saves the field SEND sends for it, so that a
+// change gives the second device the same choice and does not blank it.
+TEST_F(XmlProfileTest, AChoiceNamedInAnotherLetterCaseIsSavedAsThePageShowsIt) {
+  std::string definition = DefinitionWith(kReportPage);
+  const std::string off = "curr=\"Off\"";
+  ASSERT_NE(definition.find(off), std::string::npos);
+  definition.replace(definition.find(off), off.size(), "curr=\"on\"");
+  WriteDefinition(definition);
+  ConnectTo(first);
+  auto* mode = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->GetCurSel(), 1) << "the page shows \"On\"";
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+  EXPECT_NE(bytes.find(ToUtf16LeBytes(L"<grp hdr=\"GEN\">\r\n\t\t\t<ele>1</ele>")), std::string::npos)
+      << "the field SEND sends for \"On\"";
+
+  ConnectTo(second);
+  Change();
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
+  EXPECT_EQ(second.config->Body("GEN"), "1;web;30");
+}
+
 // One field list per write: a page whose first parameter has a command of its own (or carries a
 // field the profile once left out) is sent, acknowledged, shown again, saved and changed into a
 // second device; every value stays in its own parameter all the way.

@@ -198,7 +198,7 @@ void CPolyDetailDlg::CreateRows(BOOL bUp) {
       for (int o = 0; o < sub.nOptions && sub.pOptions != nullptr; ++o)
         longestValue = std::max(longestValue, (bUp ? sub.pOptions[o].strText : Text(sub.pOptions[o].strText)).GetLength());
     } else if (IsInput(sub.nCtrlType, TRUE) || sub.nCtrlType == CTRL_PASSWD) {
-      longestValue = std::max(longestValue, (bUp ? sub.strValue : Text(sub.strValue)).GetLength());
+      longestValue = std::max(longestValue, sub.strValue.GetLength());
     }
   }
   const int labelWidth = std::max(6 * longestName, kMinColumnWidth);
@@ -284,7 +284,9 @@ void CPolyDetailDlg::CreateRows(BOOL bUp) {
         CString text;
         const int nRole = sub.nRowId;
         if (!bEdit) {
-          text = bUp ? sub.strValue : Text(sub.strValue);
+          // A new zone starts on the definition's own text: a dictionary word shown here would be
+          // written in its place.
+          text = sub.strValue;
         } else if (bUp) {
           text = k < kPolygonExtras ? brelvano::ShownDecimal(m_zone.strExtra[k]) : CString();
           ++k;

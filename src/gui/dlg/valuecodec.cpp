@@ -43,11 +43,12 @@ int DecodeComboChoice(const PARAM_INFO& p, const CString& stored, ComboForm form
     const int option = DecimalIndex(stored);
     return HasOption(p, option) ? option : -1;
   }
-  // A label is the option's own, whatever language the interface shows it in.
+  // A label is the option's own, whatever language the interface shows it in; in its own letter
+  // case first, else letter case aside, as the page finds it.
   for (int k = 0; p.pOptions != nullptr && k < p.nOptions; ++k) {
     if (OptionOwnText(p.pOptions[k]) == stored) return k;
   }
-  return -1;
+  return FindOwnOption(p, stored);
 }
 
 int FindOwnOption(const PARAM_OPTION* pOptions, int nOptions, const CString& own) {

@@ -19,7 +19,8 @@ enum class ComboForm { kPosition, kLabel };
 ComboForm StoredComboForm(bool numberedSet, bool json);
 // The stored text of option (from 0) of p; empty when p has no such option.
 CString EncodeComboChoice(const PARAM_INFO& p, int option, ComboForm form);
-// The option a stored text stands for; -1 when it stands for none.
+// The option a stored text stands for (a label in its own letter case first, else in any); -1 when it
+// stands for none.
 int DecodeComboChoice(const PARAM_INFO& p, const CString& stored, ComboForm form);
 // The option whose own label is own (letter case aside); -1 when none is. The shown labels are not
 // looked at: the interface's language may give two options one word.

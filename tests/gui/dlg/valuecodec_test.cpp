@@ -70,6 +70,23 @@ TEST(ValueCodec, AChoiceShownTranslatedIsKeptAsItsOwnLabel) {
   EXPECT_EQ(brelvano::FindOwnOption(c.p, L"off"), 1) << "letter case aside";
 }
 
+// A stored label in another letter case than its option's ("off" for "Off", as a definition may name
+// its current choice) stands for the option the page shows for it: the profile writers and the
+// device's form take the same choice. A label in its own case is matched first.
+TEST(ValueCodec, AStoredLabelInAnotherLetterCaseIsTheOptionThePageShows) {
+  Choice c;
+  for (const wchar_t* stored : {L"off", L"OFF", L"Off", L"oN"}) {
+    SCOPED_TRACE(S(stored));
+    const int shown = brelvano::FindOwnOption(c.p, stored);
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(brelvano::DecodeComboChoice(c.p, stored, brelvano::ComboForm::kLabel), shown);
+  }
+  c.p.pOptions[2].strText = L"on";
+  EXPECT_EQ(brelvano::DecodeComboChoice(c.p, L"on", brelvano::ComboForm::kLabel), 2) << "its own case first";
+  EXPECT_EQ(brelvano::DecodeComboChoice(c.p, L"On", brelvano::ComboForm::kLabel), 0);
+  EXPECT_EQ(brelvano::DecodeComboChoice(c.p, L"Offline", brelvano::ComboForm::kLabel), -1);
+}
+
 TEST(ValueCodec, AlertNumbersComeBackTheSame) {
   for (bool json : {false, true}) {
     for (int n : {0, 9, 10, 26, 99, 255}) {
