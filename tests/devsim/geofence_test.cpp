@@ -1067,7 +1067,7 @@ TEST_F(GeofenceUserTest, StepOneKnowsItsFieldsByTheirOwnNamesInPortuguese) {
 }
 
 // A geofence line is out when the user types a geofence command of other values, and the device
-// answers the typed command: that answer is the typed command's. The line out stays awaited and
+// answers the typed command after the echo's delivery: that answer is the typed command's. The line out stays awaited and
 // the table keeps what the device last acknowledged.
 TEST_F(GeofenceUserTest, ATypedCommandsAnswerAcknowledgesNoGeofenceLine) {
   sim.AddFirstHandler([&](const std::string& line, devsim::Responder&) {
@@ -1090,7 +1090,10 @@ TEST_F(GeofenceUserTest, ATypedCommandsAnswerAcknowledgesNoGeofenceLine) {
     return false;
   };
   ASSERT_TRUE(platform::PumpUntil(received, kTimeoutMs));
-  ASSERT_TRUE(sim.Send(std::string(typed) + "\r\n$TCGF;Res;5;1;37.50;126.90;300;1;0;10\r\n"));
+  // The echo's delivery ends; the answer comes in a delivery of its own.
+  ASSERT_TRUE(sim.Send(std::string(typed) + "\r\nSTORED\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"STORED"); }, kTimeoutMs));
+  ASSERT_TRUE(sim.Send("$TCGF;Res;5;1;37.50;126.90;300;1;0;10\r\n"));
   ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TCGF;Res;5;1;37.50"); }, kTimeoutMs));
   EXPECT_TRUE(dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::GeofenceWrite)) << "the geofence line is not answered";
   EXPECT_EQ(dlg->m_geofenceTable[0].strRadius, kept) << "the table keeps what the device kept";
