@@ -769,4 +769,38 @@ TEST_F(DownloadTest, AMissedPacketIsAskedForAgainNeverReplacedByTheOneBefore) {
   }
 }
 
+// A sub-file's packet request lost on the way: the quiet time asks for that packet again, and the
+// sub-file is stored whole, never with the packet before in place of the missing one.
+TEST_F(DownloadTest, ASubFilesLostPacketRequestIsAskedForAgain) {
+  // A title over several packets, each packet of it another text: the packet before in the place
+  // of the missing one would still make a definition, with a wrong title.
+  std::string title;
+  for (int i = 0; i < 1600; ++i) title += static_cast<char>('a' + (i * 7 + i / 10) % 26);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"RPT_SET", SubFile("Report settings", "RPT", "\r\n")},
+      {"GEN", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + SubFile(title, "GEN", "\r\n")},
+  };
+  const size_t titleAt = files[1].second.find(title);
+  ASSERT_LT(titleAt, 512u);
+  ASSERT_GT(titleAt + title.size(), 3 * 512u) << "packets 1 and 2 are parts of the title";
+  std::mutex mutex;
+  bool lost = false;
+  sim.AddFirstHandler([&](const std::string& line, devsim::Responder&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (lost || devsim::BareCommandLine(line) != "$ReqXmlPk;1;2") return false;
+    lost = true;  // never reaches the device
+    return true;
+  });
+  server.ServeXmlSubFiles(files);
+  ConnectAs("VR600", "5");
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bXmlDownload && m_dlg->m_nDownloadState == 2; }, 10)) << LogText();
+  EXPECT_TRUE(Loaded(1)) << LogText();
+  EXPECT_TRUE(m_dlg->m_tabInfo[0].strTitle == CString::FromUtf8(title))
+      << "the title as the device holds it";
+  const std::vector<std::string> requests = RequestsLike("AT^$ReqXmlPk");
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "AT^$ReqXmlPk;1;2"), 1) << "the missing packet is asked for";
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_TRUE(m_dlg->m_bPortOpen);
+}
+
 }  // namespace

@@ -1139,6 +1139,39 @@ TEST_F(GeofenceUserTest, StepOneKnowsItsFieldsByTheirOwnNamesInPortuguese) {
   EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
 }
 
+// A geofence line is out when the user types a geofence command of other values, and the device
+// answers the typed command after the echo's delivery: that answer is the typed command's. The line out stays awaited and
+// the table keeps what the device last acknowledged.
+TEST_F(GeofenceUserTest, ATypedCommandsAnswerAcknowledgesNoGeofenceLine) {
+  sim.AddFirstHandler([&](const std::string& line, devsim::Responder&) {
+    return devsim::BareCommandLine(line).compare(0, 6, "$TCGF;") == 0;
+  });
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
+  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));
+  const CString kept = dlg->m_geofenceTable[0].strRadius;
+  GEOFENCE_INFO edited = dlg->m_geofenceTable[0];
+  edited.strRadius = L"999";
+  const size_t before = sim.ReceivedLines().size();
+  ASSERT_TRUE(Page()->SendRecord(&edited));
+  ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() > before; }, kTimeoutMs));
+  ASSERT_TRUE(dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::GeofenceWrite));
+  const char* typed = "$TCGF;5;1;37.50;126.90;300;1;0;10";
+  Type(CString(typed));
+  auto received = [&] {
+    for (const std::string& l : sim.ReceivedLines())
+      if (l.find(typed) != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(platform::PumpUntil(received, kTimeoutMs));
+  // The echo's delivery ends; the answer comes in a delivery of its own.
+  ASSERT_TRUE(sim.Send(std::string(typed) + "\r\nSTORED\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"STORED"); }, kTimeoutMs));
+  ASSERT_TRUE(sim.Send("$TCGF;Res;5;1;37.50;126.90;300;1;0;10\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TCGF;Res;5;1;37.50"); }, kTimeoutMs));
+  EXPECT_TRUE(dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::GeofenceWrite)) << "the geofence line is not answered";
+  EXPECT_EQ(dlg->m_geofenceTable[0].strRadius, kept) << "the table keeps what the device kept";
+}
+
 }  // namespace
 
 namespace geofence_test {

@@ -791,8 +791,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void ReceiveXmlPacket(const BYTE* pBytes, unsigned nCount, int nFile, int nPacket);
   BOOL TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, const wchar_t* strTooLong);
   void ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nUnused);
-  // A bad XML packet: asks the device for it again, or gives up after kMaxXmlResends in a row.
-  void RequestXmlResend();
+  // A bad XML packet: asks the device for it again (with strRequest, or the resend command when
+  // empty), or gives up after kMaxXmlResends in a row.
+  void RequestXmlResend(const CString& strRequest = CString());
+  // The device's number of the sub-file being received.
+  int CurrentSubFileNumber() const;
   // TIMER_TAB_DEFER during a download: re-arms up to kMaxXmlRetries times, then disconnects.
   void OnXmlRetryTimer();
   // Gives the download up: "Connection Timeout." and the session ends.

@@ -91,11 +91,7 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
     } else {
       // Sub-files are named by their number on the device (a left-out file keeps the numbers of
       // the others); an entry the start line did not number goes by its position.
-      int nFile = m_nCurrentFile;
-      if (m_nCurrentFile >= 0 && m_nCurrentFile < kMaxTabs && m_tabInfo[m_nCurrentFile].nIndex >= 0 &&
-          m_tabInfo[m_nCurrentFile].nIndex < kMaxTabs)
-        nFile = m_tabInfo[m_nCurrentFile].nIndex;
-      ReceiveXmlPacket(pData, n, nFile, m_nPacket);
+      ReceiveXmlPacket(pData, n, CurrentSubFileNumber(), m_nPacket);
     }
     return;
   }
@@ -174,7 +170,14 @@ void CBrelvanoDlg::ReceiveXmlPacket(const BYTE* pBytes, unsigned nCount, int nFi
   QueueCommand(request);
 }
 
-void CBrelvanoDlg::RequestXmlResend() {
+int CBrelvanoDlg::CurrentSubFileNumber() const {
+  if (m_nCurrentFile >= 0 && m_nCurrentFile < kMaxTabs && m_tabInfo[m_nCurrentFile].nIndex >= 0 &&
+      m_tabInfo[m_nCurrentFile].nIndex < kMaxTabs)
+    return m_tabInfo[m_nCurrentFile].nIndex;
+  return m_nCurrentFile;
+}
+
+void CBrelvanoDlg::RequestXmlResend(const CString& strRequest) {
   m_session.State().download.DropPacket();
   if (m_nResendCount >= kMaxXmlResends) {
     AbortDefinitionDownload();
@@ -182,7 +185,8 @@ void CBrelvanoDlg::RequestXmlResend() {
     return;
   }
   TRACE(L"RETRY for CS %d\n", m_nResendCount);
-  QueueCommand(m_bAtPrefix ? L"AT^$ReqXmlResend\r" : L"$ReqXmlResend\r");
+  if (!strRequest.IsEmpty()) QueueCommand(strRequest);
+  else QueueCommand(m_bAtPrefix ? L"AT^$ReqXmlResend\r" : L"$ReqXmlResend\r");
   ++m_nResendCount;
 }
 
@@ -238,6 +242,14 @@ void CBrelvanoDlg::OnDownloadQuiet() {
       return;
     case brelvano::QuietAction::ResendPacket:
       TRACE(L"XML download: no complete packet for %u ms\n", kDownloadQuietMs);
+      if (verdict.askByNumber) {
+        // Sub-file packets are asked for by number: the resend would repeat the packet before,
+        // which fits the sub-file as well as the missing one.
+        CString request;
+        request.Format(L"AT^$ReqXmlPk;%d;%d\r", CurrentSubFileNumber(), m_nPacket);
+        RequestXmlResend(request);
+        return;
+      }
       RequestXmlResend();
       if (verdict.awaitedPacketMissing && m_bXmlDownload) m_session.QuietResendSent();
       return;

@@ -93,6 +93,11 @@ void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine, BOOL bRefuse
   // composed last.
   brelvano::AwaitedStep answered;
   const bool isAnswer = FindAnsweredWrite(strLine, &answered) && answered.step == DeviceStep::GeofenceWrite;
+  // The answer of a command typed on the command line is that command's: it answers no geofence
+  // line out, unless it echoes the line's own values.
+  if (!isAnswer && m_session.AnswersTypedCommand(strLine, FramingSeparator()) &&
+      !brelvano::EchoesSetBody(strLine, m_strCmdBody, FramingSeparator()))
+    return;
   const CString cmdHeader = isAnswer ? answered.sent.header : m_strCmdHeader;
   // Only the answer to a geofence line counts.
   if (cmdHeader.IsEmpty() || cmdHeader != m_geoGroup.strHdr) return;

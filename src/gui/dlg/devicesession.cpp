@@ -162,6 +162,7 @@ QuietVerdict DeviceSession::DownloadQuiet(bool portOpen, bool singleFile) const 
     // the request was lost or the packet is still coming (told apart when it arrives).
     verdict.action = QuietAction::ResendPacket;
     verdict.awaitedPacketMissing = singleFile && !d.bInFrame && !d.lastKeptPacket.empty();
+    verdict.askByNumber = !singleFile && !d.bInFrame;
   } else {
     verdict.action = QuietAction::GiveUp;
   }

@@ -216,6 +216,8 @@ struct QuietVerdict {
   // The resend asks for a packet of which nothing came: its answer may repeat the packet kept
   // before (QuietResendSent marks it).
   bool awaitedPacketMissing = false;
+  // Nothing of a sub-file's packet came: it is asked for again by its number.
+  bool askByNumber = false;
 };
 
 class DeviceSession {

@@ -292,6 +292,7 @@ TEST(DeviceSessionTest, AQuietDownloadIsJudgedByWhatCameLast) {
     std::string lastBytes;
     QuietAction action;
     bool awaitedPacketMissing;
+    bool askByNumber = false;  // a sub-file's packet is asked for again by its number
   };
   const Case cases[] = {
       {"the port closed", false, true, false, true, false, true, "", QuietAction::Stop, false},
@@ -299,7 +300,10 @@ TEST(DeviceSessionTest, AQuietDownloadIsJudgedByWhatCameLast) {
       {"an open XML packet", true, true, false, true, true, true, "\x02\x02\x00\x80<grp", QuietAction::ResendPacket, false},
       {"nothing of the awaited packet", true, true, false, true, false, true, "\x41\x03", QuietAction::ResendPacket, true},
       {"nothing of the first packet", true, true, false, true, false, false, "", QuietAction::ResendPacket, false},
-      {"nothing of a sub-file's packet", true, true, false, false, false, true, "\x41\x03", QuietAction::ResendPacket, false},
+      {"nothing of a sub-file's packet", true, true, false, false, false, true, "\x41\x03", QuietAction::ResendPacket, false,
+       true},
+      {"an open sub-file packet", true, true, false, false, true, true, "\x02\x02\x00\x80<grp", QuietAction::ResendPacket,
+       false, false},
       {"a restart inside an XML packet", true, true, false, true, true, true, "<grp tiSystem Start\r\n", QuietAction::Restart,
        false},
       {"an open JSON frame", true, false, true, true, false, false, "\x02$PVR;JsonPk;1;00;{", QuietAction::GiveUp, false},
@@ -321,6 +325,7 @@ TEST(DeviceSessionTest, AQuietDownloadIsJudgedByWhatCameLast) {
     const brelvano::QuietVerdict verdict = session.DownloadQuiet(c.portOpen, c.singleFile);
     EXPECT_EQ(verdict.action, c.action);
     EXPECT_EQ(verdict.awaitedPacketMissing, c.awaitedPacketMissing);
+    EXPECT_EQ(verdict.askByNumber, c.askByNumber);
   }
 }
 
