@@ -232,4 +232,41 @@ TEST_F(PolygonNumberedTest, EditOfOneOfSeveralSelectedZonesReadsAllItsPointsFrom
   }
 }
 
+// EDIT reads only its own zone's points: a point answer of another zone that comes during the
+// read (a late answer of an EDIT before, the answer to a read the user typed) is not the read's
+// answer and leaves the edited zone's points as the device holds them.
+TEST_F(PolygonNumberedTest, EditTakesNoPointsOfAnotherZone) {
+  auto Coordinate = [](int zone, int point, bool lat) {
+    CString text;
+    text.Format(L"%d.%06d", lat ? 30 + zone : 120 + zone, point);
+    return text;
+  };
+  const int points[] = {0, 12, 0, 3};  // zone 1 has twelve points, zone 3 three
+  CString stray = L"RRE;123456789012345;60";
+  for (int zone : {1, 3}) {
+    device.SetValue(53, zone - 1, zone == 1 ? "0C0100" : "030001");
+    for (int k = 0; k < points[zone]; ++k) {
+      const CString item = EncodePointItem(k, Coordinate(zone, k, true), Coordinate(zone, k, false));
+      device.SetValue(59 + zone, k, item.Mid(item.Find(L'#') + 1).ToUtf8());
+      if (zone == 1) stray += item;
+    }
+  }
+  ConnectAndWalk();
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+
+  // Zone 1's points come in front of the answer to zone 3's read.
+  device.SendBeforeAnswer(62, stray.ToUtf8());
+  CListCtrl& list = Page()->m_listPolygon;
+  list.SetItemState(-1, 0, LVIS_SELECTED);
+  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  list.SetSelectionMark(1);
+  ClickButton(Page(), IDC_SETTING_POLYGON_EDIT);
+  ASSERT_TRUE(platform::PumpUntil([&] { return !Page()->m_strMapPointText.IsEmpty(); }, kTimeoutMs));
+  CString expected;
+  for (int k = 0; k < 3; ++k) expected += Coordinate(3, k, false) + L"@" + Coordinate(3, k, true) + L"\n";
+  for (int k = 3; k < 5; ++k) expected += L"@\n";  // one block of five points
+  EXPECT_EQ(Page()->m_strMapPointText, expected);
+}
+
 }  // namespace

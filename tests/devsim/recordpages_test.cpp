@@ -1100,3 +1100,48 @@ TEST_F(RecordPagesTest, ABleWriteEndedUnansweredLeavesNoRecordForTheNextAnswer) 
 }
 
 }  // namespace
+
+namespace recordpages_test {
+
+// The same BLE record written twice before the device answers goes out as the same line twice; the
+// device answers each line. Both answers are of that record: no record of it is left waiting, and
+// the next write's answer lists the next write's record (a record left behind was listed in its
+// place, and the next record never).
+TEST_F(RecordPagesTest, TheSameRecordWrittenTwiceLeavesNoRecordForTheNextAnswer) {
+  ASSERT_NO_FATAL_FAILURE(ShowSlotOneOfThree());
+  auto add = [&](int slot, const wchar_t* level, const wchar_t* mac) {
+    Click(Page(), IDC_BLE_ADD);
+    static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
+    static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+    FillDetail(level, mac, true);
+  };
+  sim.SetSilent(true);
+  const size_t received = sim.ReceivedLines().size();
+  add(2, L"0.29", L"AB");
+  add(2, L"0.29", L"AB");
+  ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() >= received + 2 && sim.Settled(); }, kTimeoutMs));
+  const std::vector<std::string> lines = sim.ReceivedLines();
+  ASSERT_EQ(lines[lines.size() - 1], lines[lines.size() - 2]) << "the same line twice";
+  sim.SetSilent(false);
+  ASSERT_TRUE(sim.Send("RPR;1234;41;OK\r\n"));
+  ASSERT_TRUE(sim.Send("RPR;1234;41;OK\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  auto answersLogged = [&] {
+    int n = 0;
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(L"RPR;1234;41;OK") >= 0) ++n;
+    return n;
+  };
+  ASSERT_TRUE(platform::PumpUntil([&] { return answersLogged() >= 2; }, kTimeoutMs)) << "both answers were taken";
+  EXPECT_FALSE(Page()->HasPendingRecord()) << "no record of the twice-written line is left waiting";
+
+  add(3, L"0.50", L"CD");
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 3 && !Page()->HasPendingRecord(); }, kTimeoutMs))
+      << Rows() << " rows";
+  EXPECT_EQ(Cell(1, 0), CString(L"2"));
+  EXPECT_EQ(Cell(1, 4), CString(L"AB00"));
+  EXPECT_EQ(Cell(2, 0), CString(L"3"));
+  EXPECT_EQ(Cell(2, 4), CString(L"CD00")) << "the next answer lists the next write's record";
+}
+
+}  // namespace

@@ -242,16 +242,17 @@ CString CBleDialog::EncodeRecord(BLE_INFO* pRecord) {
   return text;
 }
 
-BOOL CBleDialog::SendRecordText(const CString& text) {
-  if (text.IsEmpty() || m_pParentWnd == nullptr || m_pParentWnd->GetSafeHwnd() == nullptr) return FALSE;
-  return m_pParentWnd->SendMessage(WM_SEND_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&text)) != 0 ? TRUE : FALSE;
+int CBleDialog::SendRecordText(const CString& text) {
+  if (text.IsEmpty() || m_pParentWnd == nullptr || m_pParentWnd->GetSafeHwnd() == nullptr) return 0;
+  return static_cast<int>(m_pParentWnd->SendMessage(WM_SEND_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&text)));
 }
 
 
 void CBleDialog::SubmitRecord(const BLE_INFO& rec, const CString& text) {
   if (!g_bFileMode) {
     // A copy waits for the device's answer: the dialog's own record is the next ADD's or EDIT's.
-    if (SendRecordText(text)) m_pendingRecords.Add(rec);
+    // The same line sent again while it is awaited has its record waiting already.
+    if (SendRecordText(text) == 1) m_pendingRecords.Add(rec);
     return;
   }
   StoreRecord(rec);

@@ -55,9 +55,10 @@ class CBleDialog : public CDialog, public GUI_Base {
   int GetPageHeight() const { return m_nPageHeight; }
   // The slots the page holds and offers: the definition's BLE count, inside the table.
   static int SlotCount();
-  // Sends an encoded text to the main window (nothing for an empty text); TRUE when the line went
-  // out to the device (the record waits for its answer then).
-  BOOL SendRecordText(const CString& text);
+  // Sends an encoded text to the main window (nothing for an empty text): 0 when nothing went out,
+  // 1 when the line went out to the device (the record waits for its answer then), 2 when the same
+  // line went out again while its answer is awaited (the record waits for it already).
+  int SendRecordText(const CString& text);
   // The records written and not yet answered, oldest first: each answer of the device is the
   // oldest write's. TakePendingRecord hands the oldest over for an acknowledgement; DropPendingRecord
   // forgets it when its write ended refused or unanswered. FALSE when none waits.

@@ -1052,9 +1052,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   POLYGON_INFO m_pointWriteZone;
   CString m_strPointWriteText;
   // lParam: const CString* of the page's record text (valid during the call). 1 when the line went
-  // out, 0 when it was refused (the log says why).
+  // out, 0 when it was refused (the log says why), 2 when the same line went out again while its
+  // answer is still awaited (the record written before waits for it; no second one is kept).
   LRESULT OnSendGeofenceRecord(WPARAM wParam, LPARAM lParam);
   LRESULT OnSendBleRecord(WPARAM wParam, LPARAM lParam);
+  // 2 when m_strLastCommand, a record line of that step, is already awaited; 1 otherwise.
+  LRESULT SentRecordLine(DeviceStep step) const;
   // wParam: POLYGON_INFO*; lParam (points): const CString* of "lng@lat@" pairs.
   LRESULT OnWritePolygonZone(WPARAM wParam, LPARAM lParam);
   LRESULT OnWritePolygonPoints(WPARAM wParam, LPARAM lParam);

@@ -203,10 +203,10 @@ void CBrelvanoDlg::EndUnansweredStep(const brelvano::AwaitedStep& step, const CS
         EndPageWrite(step.request, strMessage);
         break;
       }
-      // A record write the device never answered: its record is not the next answer's. (A write the
-      // port refused never put its record in wait.)
-      if (!bUnsent && step.step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg)) m_pGeofenceDlg->DropPendingRecord();
-      if (!bUnsent && step.step == DeviceStep::BleWrite && HasWindow(m_pBleDlg)) m_pBleDlg->DropPendingRecord();
+      // A record write the device never answered or the port refused (its line was queued, so its
+      // record waits): its record is not the next answer's.
+      if (step.step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg)) m_pGeofenceDlg->DropPendingRecord();
+      if (step.step == DeviceStep::BleWrite && HasWindow(m_pBleDlg)) m_pBleDlg->DropPendingRecord();
       AddLogLine(strMessage, TRUE);
       break;
   }

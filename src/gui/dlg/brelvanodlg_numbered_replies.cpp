@@ -633,6 +633,9 @@ void CBrelvanoDlg::ParsePolygonReadReply(CString line) {
   const DefinitionView def = NumberedDefinition();
   const bool points = code >= 60 && code <= 89;
   const BOOL bPointBlocks = HasWindow(m_pSettingDlg) && m_pSettingDlg->m_pPointBlocks != nullptr;
+  // The edited zone's points are taken only from the answer to its own read: another zone's points
+  // (a late answer, the answer to a typed read) or an answer repeated after the read change nothing.
+  const BOOL bOwnPoints = bPointBlocks && AnswersAwaitedRead(line);
   for (const Item& item : ReplyItems(line)) {
     if (item.empty) continue;
     if (!item.valid || item.nn < 0 || item.nn > 99) {
@@ -657,7 +660,7 @@ void CBrelvanoDlg::ParsePolygonReadReply(CString line) {
         m_pPolygonPointLists[zone].strLat[item.nn] = lat;
         m_pPolygonPointLists[zone].strLng[item.nn] = lng;
       }
-    } else if (bPointBlocks) {
+    } else if (bOwnPoints) {
       const int block = item.nn / kPointsPerBlock;
       if (block >= m_pSettingDlg->m_nPointBlockCount) {
         TRACE(L"point reply: point %d outside the point blocks\n", item.nn);

@@ -539,9 +539,11 @@ BOOL CGeofenceDialog::SendRecord(GEOFENCE_INFO* pRecord) {
   if (!EncodeRecord(pRecord, line)) return FALSE;
   CWnd* main = m_pParentWnd;
   if (main == nullptr) return FALSE;
-  if (main->SendMessage(WM_SEND_GEOFENCE_RECORD, 0, reinterpret_cast<LPARAM>(&line)) == 0) return FALSE;
-  // Kept until the device answers the write (the main window stores it then).
-  if (IsUpMode() && !g_bFileMode) m_pendingRecords.Add(*pRecord);
+  const LRESULT sent = main->SendMessage(WM_SEND_GEOFENCE_RECORD, 0, reinterpret_cast<LPARAM>(&line));
+  if (sent == 0) return FALSE;
+  // Kept until the device answers the write (the main window stores it then); the same line sent
+  // again while it is awaited has its record waiting already.
+  if (sent == 1 && IsUpMode() && !g_bFileMode) m_pendingRecords.Add(*pRecord);
   return TRUE;
 }
 
