@@ -135,6 +135,30 @@ TEST_F(SecretsTest, APasswordSentAndAPassphraseReadNeverShow) {
   EXPECT_EQ(WhereShown("wifipass99"), "");
 }
 
+// A page's SEND whose answer the session's end cuts off is named in the log: its PIN blanked there
+// as everywhere, the session's definition gone or not.
+TEST_F(SecretsTest, APasswordInAWriteTheSessionsEndCutsNeverShows) {
+  ASSERT_NO_FATAL_FAILURE(UseLocalDefinition(tracker, kDefinition));
+  // The device takes the page's line and keeps its answer back.
+  sim.AddHandler([](const std::string& line, devsim::Responder&) { return line.compare(0, 6, "$TGEN;") == 0; });
+  for (const bool unplug : {false, true}) {
+    SCOPED_TRACE(unplug ? "unplug" : "Disconnect");
+    if (!sim.IsRunning()) ASSERT_TRUE(sim.Start()) << sim.LastError();
+    Connect();
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 1 && Param(0, 2)->pValueWnd != nullptr; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    dlg->m_listLog.ResetContent();
+    Param(0, 2)->pValueWnd->SetWindowText(L"pin4711");
+    Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Received("$TGEN;web;pin4711;5000"); }, kTimeoutMs));
+    if (unplug) sim.Unplug();
+    else Click(dlg, IDC_BTN_DISCONNECT);
+    ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"the session ended before the device answered"); }, kTimeoutMs));
+    EXPECT_EQ(WhereShown("pin4711"), "");
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_comboPort.IsWindowEnabled(); }, kTimeoutMs));
+  }
+}
+
 class NumberedSecretsTest : public SecretsTest {
  protected:
   void SetUp() override {

@@ -44,7 +44,10 @@ BOOL CBrelvanoDlg::ParseApListReply(const CString& strLine) {
       } else if (m_pSettingDlg != nullptr) {
         // The entry as received after "Req;": its number, its values and the carriage return.
         const CString entry = strLine.Mid(strLine.Find(L"Req;") + 4);
-        m_pSettingDlg->m_arrPresets.InsertAt(n - 1, entry);
+        CStringArray& presets = m_pSettingDlg->m_arrPresets;
+        // The same entry line again in this read (the device repeated it) is the entry already taken.
+        if (n - 1 < presets.GetSize() && presets[n - 1] == entry) TRACE(L"repeated: %s\n", HideSecrets(strLine));
+        else presets.InsertAt(n - 1, entry);
       }
     } else if (keyword.Find(L"NoData") >= 0) {
       m_nApTotal = 0;

@@ -216,11 +216,12 @@ void CBrelvanoDlg::EndSession() {
   m_bJsonDownload = FALSE;
   ResetDownloadState();
   // The writes whose acknowledgement the end cuts off (a record line, a page's SEND, the lines of
-  // a tab write still to go) are named after the log's clear.
+  // a tab write still to go) are named after the log's clear. Their secrets are blanked now: the
+  // definition that says where they stand is gone by then.
   std::vector<CString> cut;
   for (const brelvano::AwaitedStep& s : m_awaitedSteps.Steps()) {
     if (s.step == DeviceStep::GeofenceWrite || s.step == DeviceStep::BleWrite || s.step == DeviceStep::PageWrite)
-      cut.push_back(L"Error: the session ended before the device answered " + s.request);
+      cut.push_back(L"Error: the session ended before the device answered " + HideSecrets(s.request));
   }
   const CString tabWrite = CutTabWrite(L"the session ended");
   if (!tabWrite.IsEmpty()) cut.push_back(tabWrite);

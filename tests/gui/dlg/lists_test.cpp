@@ -89,6 +89,27 @@ TEST_F(ListsTest, AccessPointEntriesGoToTheirNumber) {
   EXPECT_EQ(dlg->m_nApTotal, 4);
 }
 
+// An entry line the device repeats inside one read (the same line twice before the total) is
+// one entry: the list the page shows is the one the device holds.
+TEST_F(ListsTest, AnAccessPointEntryRepeatedInsideItsReadIsTakenOnce) {
+  CBrelvanoDlg* dlg = OpenWithPages();
+  ASSERT_NE(dlg->m_pSettingDlg, nullptr);
+  const std::vector<CString> whole{L"1;office;OPEN\r", L"2;cafe;WEP\r"};
+  const std::vector<std::vector<const wchar_t*>> lists{
+      {L"$PVR;AP;Req;1;office;OPEN\r", L"$PVR;AP;Req;1;office;OPEN\r", L"$PVR;AP;Req;2;cafe;WEP\r"},
+      {L"$PVR;AP;Req;1;office;OPEN\r", L"$PVR;AP;Req;2;cafe;WEP\r", L"$PVR;AP;Req;2;cafe;WEP\r"},
+      {L"$PVR;AP;Req;1;office;OPEN\r", L"$PVR;AP;Req;2;cafe;WEP\r", L"$PVR;AP;Req;1;office;OPEN\r",
+       L"$PVR;AP;Req;2;cafe;WEP\r"},
+  };
+  for (const auto& list : lists) {
+    dlg->m_pSettingDlg->m_arrPresets.RemoveAll();
+    dlg->m_strLastCommand = L"AT^$PVRRAP\r";
+    for (const wchar_t* line : list) dlg->DispatchReceivedLine(line);
+    dlg->DispatchReceivedLine(L"$PVR;AP;Total;2\r");
+    EXPECT_EQ(Presets(dlg), whole) << list.size() << " lines";
+  }
+}
+
 TEST_F(ListsTest, NewerDriverIdentifiersOneLineAnEntry) {
   CBrelvanoDlg* dlg = OpenWithPages();
   // Outside an XML profile save the lines are consumed without effect.
