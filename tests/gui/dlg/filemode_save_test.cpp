@@ -337,4 +337,22 @@ TEST_F(FileModeSaveTest, AChangedProfileOutlivesASaveOfEachPage) {
   EXPECT_NE(saved.find("DRV,PRG;;18;00#alice\r\n"), std::string::npos) << saved;
 }
 
+// A profile's BLE record above the definition's slots has no place in the file session's page: the
+// log names it, and the records inside the slots are taken.
+TEST_F(FileModeSaveTest, AProfilesBleRecordAboveTheSlotsIsNamedInTheLog) {
+  OpenFile("Few_JsonParam.json", R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"Tags": [{"info": [{"id": "40", "tab_id": "41", "hdr": "BLE", "min": "1", "max": "3"}]},
+            {"Slot": [{"type": "edit"}]}, {"Active": [{"type": "edit"}]}]}
+ ]
+})JSON");
+  ASSERT_EQ(g_nBleCount, 3);
+  dlg->m_listLog.ResetContent();
+  ChangeProfile("MODEL=VR600\r\nVERSION=7\r\nBLE,PRG;;41;00#01;05#01\r\n");
+  EXPECT_TRUE(LogHas(L"the profile's BLE record 6 is above the definition's 3 slots")) << "nothing said";
+  EXPECT_NE(SavedProfile().find("BLE,PRG;;41;00#01\r\n"), std::string::npos) << SavedProfile();
+}
+
 }  // namespace
