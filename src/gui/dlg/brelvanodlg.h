@@ -168,6 +168,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The model part of the resets: every tab list freed, counters at 0, tab slots reset (the pages
   // and the log are left as they are).
   void ResetDefinitionModel();
+  // The definition's record and zone tabs, group limits, slot counts and a file session's kept
+  // list and Gap/Group entries, back to none (the default slots).
+  void ResetDefinitionRecords();
   // Appends a copy of m_stagingParam to the list of tab m_nParseTab.
   void AddParam();
   // Releases the option arrays m_stagingParam holds and nulls them.

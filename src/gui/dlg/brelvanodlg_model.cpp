@@ -83,6 +83,10 @@ void CBrelvanoDlg::ResetDefinitionModel() {
   m_nReportParseTab = 0;
   m_nOptionIndex = 0;
   for (TAB_INFO& tab : m_tabInfo) tab.Reset();
+  ResetDefinitionRecords();
+}
+
+void CBrelvanoDlg::ResetDefinitionRecords() {
   // The record and zone tabs are the definition's own: a definition without one reads none.
   m_nGeofenceTab = 0;
   m_nBleTab = 0;

@@ -954,6 +954,16 @@ void CBrelvanoDlg::ApplyProfileToGenericTab(const std::vector<CString>& lines, i
   }
 }
 
+namespace {
+// A record of the profile above the definition's slots has no place in the page (nor, opened from a
+// file, in a profile saved afterwards): the log names it rather than losing it unsaid.
+void LogProfileRecordAbove(CBrelvanoDlg* d, const wchar_t* what, int n, int nSlots) {
+  CString line;
+  line.Format(L"Error: the profile's %s record %d is above the definition's %d slots; the page does not hold it.", what, n, nSlots);
+  d->AddLogLine(line, TRUE);
+}
+}  // namespace
+
 void CBrelvanoDlg::ParseProfileValues(const CString& strLine) {
   if (!HasWindow(m_pGeofenceDlg)) return;
   const int code = TextToInt(GetField(strLine, 3, L';'));
@@ -966,6 +976,7 @@ void CBrelvanoDlg::ParseProfileValues(const CString& strLine) {
     }
     GEOFENCE_INFO rec;
     if (!DecodeGeofenceItem(def, code, TextToInt(item.nn), item.value, rec)) continue;
+    if (rec.nId > g_nGeofenceCount) LogProfileRecordAbove(this, L"geofence", rec.nId, g_nGeofenceCount);
     if (rec.nId < 1 || rec.nId > g_nGeofenceCount) continue;
     m_pGeofenceDlg->StoreRecord(rec);
     StoreGeofenceRecord(rec);
@@ -978,7 +989,11 @@ void CBrelvanoDlg::ApplyProfileBleRows(const CString& strLine) {
   for (const ProfileItem& item : LineItems(strLine)) {
     if (!IsNumber(item.nn) || item.value.GetLength() < 2) continue;
     BLE_INFO rec;
-    if (!DecodeBleItem(def, TextToInt(item.nn), item.value, rec) || rec.nSlot > g_nBleCount) continue;
+    if (!DecodeBleItem(def, TextToInt(item.nn), item.value, rec)) continue;
+    if (rec.nSlot > g_nBleCount) {
+      LogProfileRecordAbove(this, L"BLE", rec.nSlot, g_nBleCount);
+      continue;
+    }
     if (HasWindow(m_pBleDlg)) m_pBleDlg->StoreRecord(rec);
     StoreBleRecord(rec);
   }

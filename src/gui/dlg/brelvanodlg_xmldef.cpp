@@ -92,6 +92,8 @@ void CBrelvanoDlg::ReplaceLoadedDefinition() {
   m_nParseTab = 0;
   m_nOptionIndex = 0;
   for (TAB_INFO& tab : m_tabInfo) tab.Reset();
+  // Its record tabs, slot counts and kept entries go with it: the new one gives its own or none.
+  ResetDefinitionRecords();
 }
 
 void CBrelvanoDlg::AppendFixedTab(int nSlot, int nIndex, UINT nTextId, const wchar_t* pszHdr) {

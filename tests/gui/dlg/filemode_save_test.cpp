@@ -291,4 +291,68 @@ TEST_F(FileModeSaveTest, AnXmlDefinitionFileAfterAJsonOneOffersTheDefaultBleSlot
   EXPECT_EQ(dlg->m_pBleDlg->m_groupInfo.nMax, 0);
 }
 
+// A definition loaded over the file session's (as a definition road loads one over another) takes
+// none of the list entries the earlier definition's page kept from a changed profile.
+TEST_F(FileModeSaveTest, ADefinitionLoadedOverTheFileSessionsKeepsNoneOfItsListEntries) {
+  auto lists = [](const char* hdr) {
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+               "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\"><item fid=\"Interval\" type=\"edit\" ID=\"1\" curr=\"30\"/></grp>\n"
+               "  <grp id=\"21\" tab_id=\"18\" title=\"List\" hdr=\"") +
+           hdr + "\"><item fid=\"Entry\" type=\"edit\"/></grp>\n</BRELVANO>\n";
+  };
+  OpenFile("Drivers_UP_Param.xml", lists("DRV"));
+  ChangeProfile("MODEL=VR600\r\nVERSION=7\r\nDRV,PRG;;18;00#alice\r\nDRV,PRG;;39;99#carol\r\n");
+  ASSERT_NE(SavedProfile().find("DRV,PRG;;18;00#alice\r\n"), std::string::npos);
+
+  m_folder.Write("Guests_UP_Param.xml", lists("GST"));
+  dlg->LoadXmlDefinition(m_folder.CPath("Guests_UP_Param.xml"));
+  ASSERT_EQ(dlg->m_tabInfo[1].strHdr, L"GST");
+  const std::string saved = SavedProfile();
+  EXPECT_EQ(saved.find("alice"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("carol"), std::string::npos) << saved;
+}
+
+// A profile changed into the file session outlives a SAVE of each page: the saved profile holds its
+// values (an empty one too) and its list entries.
+TEST_F(FileModeSaveTest, AChangedProfileOutlivesASaveOfEachPage) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+      "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\"><item fid=\"Interval\" type=\"edit\" ID=\"1\" curr=\"30\"/>"
+      "<item fid=\"Apn\" type=\"edit\" ID=\"2\" curr=\"web\"/></grp>\n"
+      "  <grp id=\"21\" tab_id=\"18\" title=\"Drivers Add\" hdr=\"DRV\"><item fid=\"Entry\" type=\"edit\"/></grp>\n"
+      "</BRELVANO>\n";
+  OpenFile("Saves_UP_Param.xml", xml);
+  ChangeProfile("MODEL=VR600\r\nVERSION=7\r\nGEN,PRG;;05;01#45;02#\r\nDRV,PRG;;18;00#alice\r\n");
+  for (int tab : {0, 1}) {
+    SCOPED_TRACE(tab);
+    dlg->m_tabPages.SetCurSel(tab);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    Save();
+  }
+  const std::string saved = SavedProfile();
+  EXPECT_NE(saved.find("GEN,PRG;;05;01#45;02#\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("DRV,PRG;;18;00#alice\r\n"), std::string::npos) << saved;
+}
+
+// A profile's BLE record above the definition's slots has no place in the file session's page: the
+// log names it, and the records inside the slots are taken.
+TEST_F(FileModeSaveTest, AProfilesBleRecordAboveTheSlotsIsNamedInTheLog) {
+  OpenFile("Few_JsonParam.json", R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"Tags": [{"info": [{"id": "40", "tab_id": "41", "hdr": "BLE", "min": "1", "max": "3"}]},
+            {"Slot": [{"type": "edit"}]}, {"Active": [{"type": "edit"}]}]}
+ ]
+})JSON");
+  ASSERT_EQ(g_nBleCount, 3);
+  dlg->m_listLog.ResetContent();
+  ChangeProfile("MODEL=VR600\r\nVERSION=7\r\nBLE,PRG;;41;00#01;05#01\r\n");
+  EXPECT_TRUE(LogHas(L"the profile's BLE record 6 is above the definition's 3 slots")) << "nothing said";
+  EXPECT_NE(SavedProfile().find("BLE,PRG;;41;00#01\r\n"), std::string::npos) << SavedProfile();
+}
+
 }  // namespace

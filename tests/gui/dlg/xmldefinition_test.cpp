@@ -617,6 +617,36 @@ TEST_F(XmlDefinitionTest, SecondLoadReplacesTheFirst) {
   EXPECT_EQ(TabParams(dlg, 0).size(), 1u);
 }
 
+// A definition loaded over an earlier one that was not reset first takes none of its record tabs,
+// group limits or slot counts: the slots are this definition's own, or the default 50.
+TEST_F(XmlDefinitionTest, ADefinitionLoadedOverAnotherKeepsNoneOfItsRecordLimits) {
+  CBrelvanoDlg* dlg = Open();
+  m_folder.Write("Tags_JsonParam.json", R"JSON({"brelvano": [{"info": [{"S": "VR600"}]},
+    {"General": [{"info": [{"id": "1", "hdr": "GEN"}]}, {"Apn": [{"type": "edit"}]}]},
+    {"Zones": [{"info": [{"id": "6", "hdr": "CGF", "min": "1", "max": "300", "ord": "AB"}]}, {"Lat": [{"type": "edit"}]}]},
+    {"Tags": [{"info": [{"id": "40", "hdr": "BLE", "min": "1", "max": "120"}]}, {"Mac": [{"type": "edit"}]}]}]})JSON");
+  dlg->LoadJsonDefinition(m_folder.CPath("Tags_JsonParam.json"));
+  ASSERT_EQ(g_nGeofenceCount, 300);
+  ASSERT_EQ(g_nBleCount, 120);
+  ASSERT_EQ(dlg->m_nGeofenceTab, 1);
+  ASSERT_EQ(dlg->m_nBleTab, 2);
+
+  m_folder.Write("tags.xml",
+                 "<brelvano S=\"VR325\"><grp id=\"1\" title=\"Only\"><item fid=\"x\"/></grp>"
+                 "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\"><item fid=\"Mac\" type=\"edit\"/></grp></brelvano>");
+  dlg->LoadXmlDefinition(m_folder.CPath("tags.xml"));
+  ASSERT_EQ(dlg->m_tabInfo[1].strHdr, L"BLE");
+  EXPECT_EQ(g_nBleCount, 50);
+  EXPECT_EQ(g_nGeofenceCount, 50);
+  EXPECT_EQ(dlg->m_bleGroup.nMax, 0);
+  EXPECT_EQ(dlg->m_bleGroup.nMin, 0);
+  EXPECT_EQ(dlg->m_geoGroup.nMax, GEO_GROUP_INFO().nMax);
+  EXPECT_TRUE(dlg->m_geoGroup.strHdr.IsEmpty()) << "no geofence tab: no geofence header";
+  EXPECT_TRUE(dlg->m_geoGroup.strOrd.IsEmpty());
+  EXPECT_EQ(dlg->m_nGeofenceTab, 0) << "no geofence tab";
+  EXPECT_EQ(dlg->m_nBleTab, 1);
+}
+
 TEST_F(XmlDefinitionTest, NumberedSubFilesOfTheDownload) {
   CBrelvanoDlg* dlg = Open();
   dlg->m_bAtPrefix = TRUE;
