@@ -665,6 +665,43 @@ TEST_F(XmlProfileTest, AGeofenceGroupSendsItsRecordsAndNothingWhenItHasNone) {
   }
 }
 
+// An access-point group writes each of its entries whole, and no line without an entry: neither its
+// header alone (a group of none, or after its entries) nor an entry without text.
+TEST_F(XmlProfileTest, AnAccessPointGroupSendsItsEntriesAndNoLineWithoutAnEntry) {
+  WriteDefinition(DefinitionWith(kListPages));
+  ConnectTo(second);
+  const CString buyer = dlg->m_deviceInfo.strBuyer;
+  const CString page = L"<grp hdr=\"GEN\"><ele>1</ele><ele>web</ele><ele>30</ele></grp>";
+  const CString home = L"<ele>1;home;WPA2;secret</ele>";
+  const CString office = L"<ele>2;office;OPEN;</ele>";
+  const std::vector<std::string> both{"home;WPA2;secret", "office;OPEN;"};
+  const struct {
+    const char* name;
+    CString groups;
+    std::vector<std::string> held;  // the device's access points afterwards
+  } cases[] = {
+      {"no access point, then a page", L"<grp hdr=\"APS\" num=\"0\"></grp>" + page, {"keep;OPEN;"}},
+      {"a page, then two access points", page + L"<grp hdr=\"APS\" num=\"2\">" + home + office + L"</grp>", both},
+      {"an entry without text", L"<grp hdr=\"APS\" num=\"3\">" + home + L"<ele></ele>" + office + L"</grp>" + page, both},
+      {"an entry of blanks, last", page + L"<grp hdr=\"APS\" num=\"3\">" + home + office + L"<ele>  </ele></grp>", both},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    second.lists->SetAccessPoints({"keep;OPEN;"});
+    const size_t before = ProfileLines(second).size();
+    ASSERT_TRUE(platform::WriteWholeFile(path, (L"<profile buyer=\"" + buyer + L"\">" + c.groups + L"</profile>").ToUtf8()));
+    dlg->m_listLog.ResetContent();
+    Change();
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
+    EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+    const std::vector<std::string> all = ProfileLines(second);
+    const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    // The access-point entries go to the device's list; what else it took is the page alone.
+    EXPECT_EQ(sent, (std::vector<std::string>{"$TGEN;1;web;30"}));
+    EXPECT_EQ(second.lists->AccessPoints(), c.held);
+  }
+}
+
 TEST_F(XmlProfileTest, AProfileSavedWithADefinitionFileHoldsTheGeofencesOfThePage) {
   // The definition is opened from a file with the device on the port: the device's geofence list is
   // not taken, the page holds the geofences the user gave it (here by a profile change).

@@ -11,6 +11,8 @@ namespace {
 
 constexpr long long kMaxMagnitude = 1000000000000000000LL;  // 10^18
 constexpr int kMaxFieldDigits = 8;
+constexpr int kShownDecimals = 6;  // the decimals "%lf" gives
+constexpr int kMaxDecimals = 17;   // the most ScaleDecimalText takes
 
 struct DecimalText {
   bool negative = false;
@@ -63,6 +65,21 @@ CString FieldHex(unsigned long long value, int width) {
   return out;
 }
 
+// A field of sign and magnitude with more decimals than "%lf" shows (seven to seventeen) as its
+// exact decimal text, so that no decimal of the device's value is rounded away.
+CString ManyDecimalsText(const CString& field, int decimals) {
+  const long long v = static_cast<long long>(SignedHexToDouble(field, 16, TRUE));
+  const unsigned long long magnitude = static_cast<unsigned long long>(v < 0 ? -v : v);
+  unsigned long long scale = 1;
+  for (int k = 0; k < decimals; ++k) scale *= 10;
+  CString fraction;
+  fraction.Format(L"%llu", magnitude % scale);
+  while (fraction.GetLength() < decimals) fraction = L"0" + fraction;
+  CString text;
+  text.Format(L"%s%llu.%s", v < 0 ? L"-" : L"", magnitude / scale, fraction.GetString());
+  return text;
+}
+
 }  // namespace
 
 void WholeFieldRange(int width, long long& low, long long& high) {
@@ -78,7 +95,7 @@ void WholeFieldRange(int width, long long& low, long long& high) {
 
 bool ScaleDecimalText(const CString& text, int decimals, long long& value) {
   DecimalText d;
-  if (decimals < 0 || decimals > 17 || !SplitDecimal(text, d)) return false;
+  if (decimals < 0 || decimals > kMaxDecimals || !SplitDecimal(text, d)) return false;
   CString digits = d.whole;
   for (int k = 0; k < decimals; ++k) digits += k < d.fraction.GetLength() ? d.fraction[k] : L'0';
   long long v = 0;
@@ -193,7 +210,9 @@ bool DecodeBleValue(CString& values, const FIELD_FORMAT& f, CString& text) {
         return true;
       }
       const CString field = take(f.nWidth);
-      if (f.nDecimals > 0) {
+      if (f.nDecimals > kShownDecimals && f.nDecimals <= kMaxDecimals) {
+        text = ManyDecimalsText(field, f.nDecimals);
+      } else if (f.nDecimals > 0) {
         text = SignedHexToScaledText(field, f.nDecimals);
       } else if (f.nType == CTRL_EDIT) {
         text.Format(L"%d", static_cast<int>(SignedHexToDouble(field, 16, TRUE)));

@@ -577,7 +577,10 @@ BOOL CBrelvanoDlg::ParseXmlProfile(XmlIterator it, int nDepth) {
         if (!EqualsIgnoringCase(name, L"ele")) return invalid(kXmlProfileTextInvalidProfile);
         if ((!m_geoGroup.strHdr.IsEmpty() && p == m_geoGroup.strHdr) || p == L"APS" || p == L"HAD") {
           const CString header = p;
-          m_profileLines.push_back(header + d + text);
+          CString entry = text;
+          entry.Trim();
+          // An access point's element without text would be the group's header alone: no line.
+          if (header != L"APS" || !entry.IsEmpty()) m_profileLines.push_back(header + d + text);
           p = header;
         } else {
           p += d + text;  // the values of a generic group are gathered into one line

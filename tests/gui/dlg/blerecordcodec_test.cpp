@@ -150,6 +150,11 @@ TEST(BleRecordCodec, EveryWidthRoundTrips) {
       {{CTRL_EDIT_NUMBER, 2, 1}, L"-12.700000", L"FF"},
       {{CTRL_EDIT_NUMBER, 8, 3}, L"-2147483.647000", L"FFFFFFFF"},
       {{CTRL_EDIT_NUMBER, 8, 6}, L"0.000000", L"00000000"},
+      // More decimals than six: each one is the value's, none is rounded away.
+      {{CTRL_EDIT_NUMBER, 8, 7}, L"-0.0000001", L"80000001"},
+      {{CTRL_EDIT_NUMBER, 8, 8}, L"0.12345678", L"00BC614E"},
+      {{CTRL_EDIT_NUMBER, 4, 7}, L"0.0032767", L"7FFF"},
+      {{CTRL_EDIT, 8, 9}, L"2.147483647", L"7FFFFFFF"},
       {{CTRL_EDIT_HEX, 1, 0}, L"A", L"A"},
       {{CTRL_EDIT_HEX, 8, 0}, L"FFFFFFFF", L"FFFFFFFF"},
       {{CTRL_COMBO, 2, 0}, L"0", L"00"},
