@@ -143,7 +143,9 @@ TEST_F(SecretsTest, APasswordInAWriteTheSessionsEndCutsNeverShows) {
   sim.AddHandler([](const std::string& line, devsim::Responder&) { return line.compare(0, 6, "$TGEN;") == 0; });
   for (const bool unplug : {false, true}) {
     SCOPED_TRACE(unplug ? "unplug" : "Disconnect");
-    if (!sim.IsRunning()) ASSERT_TRUE(sim.Start()) << sim.LastError();
+    if (!sim.IsRunning()) {
+      ASSERT_TRUE(sim.Start()) << sim.LastError();
+    }
     Connect();
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 1 && Param(0, 2)->pValueWnd != nullptr; }, kTimeoutMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
