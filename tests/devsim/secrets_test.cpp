@@ -151,8 +151,15 @@ TEST_F(SecretsTest, APasswordInAWriteTheSessionsEndCutsNeverShows) {
     ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
     dlg->m_listLog.ResetContent();
     Param(0, 2)->pValueWnd->SetWindowText(L"pin4711");
+    // This round's line, not the one the round before left in the device's record.
+    const auto sent = [&] {
+      size_t n = 0;
+      for (const std::string& l : sim.ReceivedLines()) n += l.find("$TGEN;web;pin4711;5000") != std::string::npos ? 1 : 0;
+      return n;
+    };
+    const size_t before = sent();
     Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
-    ASSERT_TRUE(platform::PumpUntil([&] { return Received("$TGEN;web;pin4711;5000"); }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return sent() > before; }, kTimeoutMs));
     if (unplug) sim.Unplug();
     else Click(dlg, IDC_BTN_DISCONNECT);
     ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"the session ended before the device answered"); }, kTimeoutMs));

@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The file as it comes.
   const BOOL loaded = LoadXmlProfileLines(dlg, fuzzsupport::WriteScratchFile("profile.xml", file));
   FUZZ_CHECK(!loaded || !dlg->m_profileLines.empty());
-  FUZZ_CHECK(dlg->m_strPendingProfileLine.IsEmpty() || dlg->m_strPendingProfileLine == dlg->m_geoGroup.strHdr ||
-             dlg->m_strPendingProfileLine == L"PLS" || dlg->m_strPendingProfileLine == L"PLG");
+  FUZZ_CHECK(dlg->m_strPendingProfileLine.IsEmpty() || dlg->IsRecordGroupRest(dlg->m_strPendingProfileLine));
   fuzzsupport::SettleMainWindow();
 
   // A value as the save writes it into the definition's first group: read back as its command line
