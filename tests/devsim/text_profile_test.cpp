@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "value_pair_fixture.h"
@@ -80,6 +81,17 @@ class TextProfileTest : public valuepair::ValuePairFixture {
     dlg = Open(9);
     ASSERT_NE(dlg, nullptr);
     m_folder.Write("Document/A_Param_7.xml", kDefinition);
+  }
+  // Changes the profile file into the device, connected now, and checks that the device's list
+  // entries went in one line, that line, and that the device holds each entry (element, value).
+  void ExpectListChangedOnce(Device& d, const std::string& line, const std::vector<std::pair<int, std::string>>& held) {
+    d.numbered->ClearRequests();
+    Change();
+    std::vector<std::string> listLines;
+    for (const std::string& l : d.numbered->Requests())
+      if (l.find(";18;") != std::string::npos) listLines.push_back(l);
+    EXPECT_EQ(listLines, (std::vector<std::string>{line}));
+    for (const auto& [nn, value] : held) EXPECT_EQ(d.numbered->Value(18, nn), value) << nn;
   }
 };
 
@@ -350,6 +362,47 @@ TEST_F(TextProfileTest, ListEntriesComeBackAsTheDeviceHeldThem) {
   Change();
   EXPECT_TRUE(LogHas(L"Success To Change Profile"));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(second.numbered->Value(18, i), entries[i]);
+}
+
+// The device's one list with two pages of it, its Add page and its Get page, both of type 21.
+std::string WithAddAndGetListPages() {
+  std::string xml = kDefinition;
+  xml.insert(xml.find("  <grp id=\"6\""),
+             "  <grp id=\"21\" tab_id=\"18\" title=\"Drivers Add\" hdr=\"DRA\">\n"
+             "    <item fid=\"No\" type=\"edit_number\"/>\n"
+             "    <item fid=\"Driver\" type=\"edit\"/>\n"
+             "  </grp>\n"
+             "  <grp id=\"21\" tab_id=\"18\" title=\"Drivers Get\" hdr=\"DRG\">\n"
+             "    <item fid=\"No\" type=\"edit_number\"/>\n"
+             "  </grp>\n");
+  return xml;
+}
+
+// Two pages of the device's one list: the profile holds its entries once, under the first list
+// page, and the Change writes each entry once; a profile of an older save, which held the same
+// entries under both pages, writes them once too.
+TEST_F(TextProfileTest, TheDevicesOneListIsSavedOnceUnderItsOwnPageAndWrittenOnce) {
+  m_folder.Write("Document/A_Param_7.xml", WithAddAndGetListPages());
+  first.numbered->SetValue(18, 0, "alice");
+  first.numbered->SetValue(18, 5, "bob.lee@fleet.com");
+  ConnectTo(first);
+  dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  const std::string saved = FileText();
+  const std::string entries = ",PRG;;18;00#alice;05#bob.lee@fleet.com\r\n";
+  EXPECT_NE(saved.find("DRA" + entries), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("DRG,"), std::string::npos) << "the Get page holds no list of its own:\n" << saved;
+
+  const std::string older = saved + "DRG" + entries;
+  for (const std::string& profile : {saved, older}) {
+    SCOPED_TRACE(profile);
+    m_folder.Write("saved.profile", profile);
+    second.numbered->SetValue(18, 0, "NoData");
+    second.numbered->SetValue(18, 5, "NoData");
+    ConnectTo(second);
+    ExpectListChangedOnce(second, "AT^PRG;;18;00#alice;05#bob.lee@fleet.com", {{0, "alice"}, {5, "bob.lee@fleet.com"}});
+    EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+  }
 }
 
 // A BLE record whose value has no form on the line (a number field without a width) is read as the
@@ -743,6 +796,40 @@ TEST_F(TextProfileTest, AFileSessionsEntriesDoNotOutliveIt) {
   EXPECT_EQ(FileText().find("GAP,"), std::string::npos) << FileText();
   EXPECT_EQ(FileText().find("carol"), std::string::npos) << FileText();
   EXPECT_EQ(FileText().find("alice"), std::string::npos) << FileText();
+}
+
+// A file session of the definition with the Add and Get pages of the device's one list: a profile is
+// changed into it, the Add page's SAVE adds an entry and replaces another, and the text profile
+// saved afterwards, changed into a device, gives the device the list the page showed, each entry
+// written once.
+TEST_F(TextProfileTest, AFileSessionsListPageSaveReachesTheDeviceThroughItsProfile) {
+  m_folder.Write("Drivers_UP_Param.xml", WithAddAndGetListPages());
+  platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Drivers_UP_Param.xml"));
+  ClickButton(dlg, IDC_BTN_OPEN);
+  ASSERT_TRUE(g_bFileMode);
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 2 && TabOf(L"DRA") >= 0; }, kTimeoutMs));
+  // A profile of an older save: the same entries under both list pages.
+  m_folder.Write("saved.profile", "MODEL=VR600\r\nVERSION=7\r\nDRA,PRG;;18;00#alice;01#bob\r\nDRG,PRG;;18;00#alice;01#bob\r\n");
+  Change();
+  const int tab = TabOf(L"DRA");
+  dlg->m_tabPages.SetCurSel(tab);
+  dlg->OnTabSelChange(nullptr, nullptr);
+  ASSERT_NE(Param(tab, 1)->pValueWnd, nullptr);
+  Param(tab, 0)->pValueWnd->SetWindowText(L"2");
+  Param(tab, 1)->pValueWnd->SetWindowText(L"Ana  Costa *100#");
+  ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(LogHas(L"Save Success"));
+  path = platform::GetCurrentFolder() + L"/file.profile";
+  ASSERT_EQ(Save(), 1);
+  const std::string saved = FileText();
+  EXPECT_NE(saved.find("DRA,PRG;;18;00#alice;01#Ana  Costa *100#\r\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("DRG,"), std::string::npos) << "the entries once, under their own page:\n" << saved;
+
+  m_folder.Write("Document/A_Param_7.xml", WithAddAndGetListPages());
+  second.numbered->SetValue(18, 1, "zed");
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(second));
+  ExpectListChangedOnce(second, "AT^PRG;;18;00#alice;01#Ana  Costa *100#", {{0, "alice"}, {1, "Ana  Costa *100#"}});
+  EXPECT_TRUE(LogHas(L"Success To Change Profile"));
 }
 
 // BLE records of fields of several widths, changed into a file session and saved again: each field

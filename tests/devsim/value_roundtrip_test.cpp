@@ -20,6 +20,7 @@
 
 #include "gui/dlg/bledetaildlg.h"
 #include "gui/dlg/bledlg.h"
+#include "gui/dlg/profilexmltext.h"
 #include "value_pair_fixture.h"
 
 namespace value_roundtrip_test {
@@ -560,6 +561,55 @@ TEST_F(DollarSetRoundTripTest, EveryKindOfValueLandsInItsOwnFieldThroughEveryRea
       EXPECT_NE(std::find(sent.begin(), sent.end(), std::string("$TNET;") + kDollarDefinitionBody), sent.end())
           << "file session's profile: " << ::testing::PrintToString(sent);
     }
+  }
+}
+
+// A file session (the definition opened from a file, the device on the port) after a session of
+// the same device: its XML profile's access-point group holds the file session's own access points,
+// those its page set, never the device's list or its total; changed into the second device, that
+// device holds them. In either interface language (the page chooses the access point's number).
+TEST_F(DollarSetRoundTripTest, AFileSessionsAccessPointGroupIsItsOwn) {
+  for (const DollarLanguage& lang : kDollarLanguages) {
+    SCOPED_TRACE(lang.name);
+    ASSERT_NO_FATAL_FAILURE(Start(lang));
+    first.lists->SetAccessPoints({"homenet;key1", "cafe;key3"});
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+    // The device session reads the device's list (its total 2).
+    ASSERT_NE(Show(L"APS"), nullptr);
+    ASSERT_EQ(SaveXml(), 1);
+    ASSERT_NE(FileText().find(ToUtf16LeBytes(L"num=\"2\"")), std::string::npos) << "the device's list is saved";
+    ClickButton(dlg, IDC_BTN_DISCONNECT);
+
+    m_folder.Write("Unit_Param.xml", DollarDefinition("Server Type", "Backup Server Type", "Authentication"));
+    dlg->m_strComPort = CString::FromUtf8(first.sim.PortName());
+    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Unit_Param.xml"));
+    ClickButton(dlg, IDC_BTN_OPEN);
+    ASSERT_TRUE(g_bFileMode);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPortOpen && dlg->m_nTabCount > 0 && TabOf(L"APS") >= 0; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    const std::string apGroup = ToUtf16LeBytes(L"<grp hdr=\"APS\" num=");
+    ASSERT_EQ(SaveXml(), 1);
+    EXPECT_EQ(FileText().find(apGroup), std::string::npos) << "nothing of the device's list";
+    EXPECT_EQ(FileText().find(ToUtf16LeBytes(L"homenet")), std::string::npos);
+
+    // The user sets access point 1 on the file session's page.
+    ASSERT_NE(Show(L"APS"), nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(Enter(Shown(0), 0, nullptr));
+    ASSERT_NO_FATAL_FAILURE(Enter(Shown(1), -1, L"office5G"));
+    ASSERT_NO_FATAL_FAILURE(Enter(Shown(2), -1, L"k2"));
+    ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TAPS;Res;OK"); }, kTimeoutMs));
+    ASSERT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"office5G;k2", "cafe;key3"}));
+
+    std::vector<std::string> sent;
+    ASSERT_NO_FATAL_FAILURE(SaveAndChangeIntoSecond(sent));
+    const std::string saved = FileText();
+    EXPECT_NE(saved.find(ToUtf16LeBytes(L"<grp hdr=\"APS\" num=\"1\">\r\n\t\t\t<ele>1;office5G;k2</ele>\r\n\t\t</grp>")),
+              std::string::npos)
+        << "the file session's own access point";
+    EXPECT_EQ(saved.find(ToUtf16LeBytes(L"cafe")), std::string::npos) << "nothing of the device's list";
+    EXPECT_EQ(second.lists->AccessPoints(), (std::vector<std::string>{"office5G;k2"})) << ::testing::PrintToString(sent);
   }
 }
 

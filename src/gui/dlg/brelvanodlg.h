@@ -1047,6 +1047,14 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString WriteRmapTab(CPtrList* pList, TAB_INFO* pTab);
   void WriteListEntries(CPtrList* pList, TAB_INFO* pTab);
   void WriteGapGroupId(CPtrList* pList, TAB_INFO* pTab);
+  // The Gap/Group page as its controls show it: the group chosen (1 to 50) and each complete
+  // triple as its element number within the group's code and its 24 hexadecimal digits. Empty
+  // when the page can be written, else why not; bValue is set when a value (named) is the reason.
+  CString GapGroupPageItems(CPtrList* pList, int& nGroup, std::vector<std::pair<int, CString>>& items, BOOL& bValue);
+  // A file session's SAVE of list page or Gap/Group page nTab: the entries the page shows take
+  // their places among those it keeps (an Add page's entries, a Remove page's emptied ones, a
+  // group's triples). Empty when done or when the page has none to keep, else why nothing was.
+  CString KeepSavedPageEntries(CPtrList* pList, const TAB_INFO& tab, int nTab);
   void ClearListBuffer();
   // The write-next and point timers' expiries: the next line of the tab or point write.
   void OnWriteNextTab();
@@ -1216,6 +1224,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The entries tab nTab keeps in a file session (nCount of them: 300 of a list page, 500 of a
   // Gap/Group page); null outside one, where the device's entries are saved.
   const std::vector<CString>* KeptEntries(int nTab, int nCount) const;
+  // The page that owns the device's one list of entries (codes 18, 38, 39): the definition's first
+  // list page of type 21, the one a text profile save reads the list for; -1 without one.
+  int ListOwnerTab() const;
+  // Opened from a file: the list entries another list page keeps in the same places as the owner's
+  // (a profile of an older save) are the owner's alone.
+  void KeepListEntriesOnce();
   void ApplyProfileZoneLine(const CString& strLine);
   // (brelvanodlg_profile_xml.cpp) XML profiles of the $-command set.
   LRESULT OnSaveXmlProfile(WPARAM wParam, LPARAM lParam);

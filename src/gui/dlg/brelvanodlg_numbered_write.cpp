@@ -26,6 +26,20 @@ constexpr int kNumberedWriteMaxZonePoints = 100;
 
 bool IsListPage(int type) { return type == 21 || type == 22 || type == 23; }
 
+// A list page's function, told by the definition's own title whatever language the tab is shown in.
+enum class ListFunction { kNone, kAdd, kGet, kRemove };
+ListFunction ListPageFunction(const TAB_INFO& tab) {
+  const CString& title = TabOwnTitle(tab);
+  if (title.Find(L"Add") >= 0) return ListFunction::kAdd;
+  if (title.Find(L"Get") >= 0) return ListFunction::kGet;
+  if (title.Find(L"Remove") >= 0) return ListFunction::kRemove;
+  return ListFunction::kNone;
+}
+
+// The entries of the device's list and of a Gap/Group page that a file session's page keeps.
+constexpr int kKeptListEntries = 300;
+constexpr int kKeptRecordEntries = 500;
+
 CString NumberedWriteNumber2(int n) {
   CString s;
   s.Format(L"%02d", n);
@@ -413,6 +427,15 @@ LRESULT CBrelvanoDlg::OnWriteGroup(WPARAM wParam, LPARAM lParam) {
     AddLogLine(refused, TRUE);
     return 0;
   }
+  // A list or Gap/Group page's entries go among those the page keeps for the profile.
+  for (int t = 0; m_pParamLists != nullptr && t < m_nTabCount && t < kMaxTabs; ++t) {
+    if (&m_pParamLists[t] != pList || (!IsListPage(pTab->nType) && pTab->nType != TAB_TYPE_GAP_GROUP)) continue;
+    const CString why = KeepSavedPageEntries(pList, *pTab, t);
+    if (!why.IsEmpty()) {
+      AddLogLine(why + L": nothing was saved.", TRUE);
+      return 0;
+    }
+  }
   for (PARAM_INFO* p : params) {
     if (p == nullptr) continue;
     // A value the user changed is the user's, an emptied one too.
@@ -490,13 +513,11 @@ CString CBrelvanoDlg::WriteRmapTab(CPtrList* pList, TAB_INFO* pTab) {
 }
 
 void CBrelvanoDlg::WriteListEntries(CPtrList* pList, TAB_INFO* pTab) {
-  // The page's function is in the definition's own title, whatever language the tab is shown in.
-  const CString& title = TabOwnTitle(*pTab);
-  const bool add = title.Find(L"Add") >= 0;
-  const bool get = !add && title.Find(L"Get") >= 0;
-  const bool remove = !add && !get && title.Find(L"Remove") >= 0;
-  if (!add && !get && !remove) {
-    TRACE(L"list page \"%s\": no function in its title\n", title.GetString());
+  const ListFunction function = ListPageFunction(*pTab);
+  const bool add = function == ListFunction::kAdd;
+  const bool get = function == ListFunction::kGet;
+  if (function == ListFunction::kNone) {
+    TRACE(L"list page \"%s\": no function in its title\n", TabOwnTitle(*pTab).GetString());
     return;
   }
   // The list codes address entries 1..300.
@@ -575,12 +596,30 @@ void CBrelvanoDlg::WriteListEntries(CPtrList* pList, TAB_INFO* pTab) {
 void CBrelvanoDlg::WriteGapGroupId(CPtrList* pList, TAB_INFO* pTab) {
   (void)pTab;
   int g = 0;
+  std::vector<std::pair<int, CString>> triples;
+  BOOL bValue = FALSE;
+  const CString refused = GapGroupPageItems(pList, g, triples, bValue);
+  if (!refused.IsEmpty()) {
+    if (bValue) AfxMessageBox(refused + L": nothing was sent.", MB_OK);
+    else AddLogLine(refused + L": nothing was sent.", TRUE);
+    return;
+  }
+  CString items;
+  for (const auto& [nn, hex] : triples) items += L";" + NumberedWriteNumber2(nn) + L"#" + hex;
+  const int code = 45 + (g - 1) / 10;
+  QueueCommand(L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(code) + items, TRUE);
+}
+
+CString CBrelvanoDlg::GapGroupPageItems(CPtrList* pList, int& nGroup, std::vector<std::pair<int, CString>>& items,
+                                        BOOL& bValue) {
+  int g = 0;
   bool haveGroup = false;
   int idx = 0;
   CString triple;
   int inTriple = 0;
   bool incomplete = false;
-  CString items;
+  items.clear();
+  bValue = FALSE;
   for (const PARAM_INFO* p : ListParams(pList)) {
     if (p == nullptr) continue;
     // The group and the gaps are known by the definition's own names, not as the interface shows them.
@@ -600,24 +639,73 @@ void CBrelvanoDlg::WriteGapGroupId(CPtrList* pList, TAB_INFO* pTab) {
     const bool isGap = ParamOwnName(*p).Find(L"Gap") >= 0;
     const CString refused = RefusedGapGroupValue(brelvano::TypedDecimal(t), ParamOwnName(*p), isGap);
     if (!refused.IsEmpty()) {
-      AfxMessageBox(L"The value of \"" + Translate(p->strName) + L"\" " + refused + L": nothing was sent.", MB_OK);
-      return;
+      bValue = TRUE;
+      return L"The value of \"" + Translate(p->strName) + L"\" " + refused;
     }
     triple += ScaledTextToSignedHex(brelvano::TypedDecimal(t), isGap ? 0 : 6, 8);
     if (++inTriple == 3) {
-      if (!incomplete) items += L";" + NumberedWriteNumber2(((g - 1) % 10) * 10 + idx) + L"#" + triple;
+      // A triple with an empty value is left out; the next keeps its own element number.
+      if (!incomplete) items.emplace_back(((g - 1) % 10) * 10 + idx, triple);
       ++idx;
       triple.Empty();
       inTriple = 0;
       incomplete = false;
     }
   }
-  if (!haveGroup || g < 1 || g > 50) {
-    AddLogLine(L"Group ID must be 1 to 50: nothing was sent.", TRUE);
-    return;
+  if (!haveGroup || g < 1 || g > 50) return L"Group ID must be 1 to 50";
+  nGroup = g;
+  return CString();
+}
+
+CString CBrelvanoDlg::KeepSavedPageEntries(CPtrList* pList, const TAB_INFO& tab, int nTab) {
+  const bool gapGroup = tab.nType == TAB_TYPE_GAP_GROUP;
+  // Of the list pages only those of type 21 keep entries (the profiles carry theirs); a Get page
+  // asks the device for entries and changes none.
+  const ListFunction function = tab.nType == 21 ? ListPageFunction(tab) : ListFunction::kNone;
+  if (!gapGroup && (function == ListFunction::kNone || function == ListFunction::kGet)) return CString();
+  const std::vector<CString>* before = KeptEntries(nTab, gapGroup ? kKeptRecordEntries : kKeptListEntries);
+  if (before == nullptr) return CString();
+  std::vector<CString> kept = *before;
+  if (gapGroup) {
+    int g = 0;
+    std::vector<std::pair<int, CString>> triples;
+    BOOL bValue = FALSE;
+    const CString refused = GapGroupPageItems(pList, g, triples, bValue);
+    if (!refused.IsEmpty()) return refused;
+    // The group's ten element numbers within the code of its hundred, from the page's own code.
+    for (const auto& [nn, hex] : triples) {
+      const int at = ((g - 1) / 10) * 100 + nn;
+      if (nn >= 0 && nn < 100 && at < kKeptRecordEntries) kept[static_cast<size_t>(at)] = hex;
+    }
+  } else {
+    const bool add = function == ListFunction::kAdd;
+    int n = -1;
+    int position = 0;
+    for (const PARAM_INFO* p : ListParams(pList)) {
+      const int i = position++;
+      if (p == nullptr || (p->nCtrlType != CTRL_EDIT && p->nCtrlType != CTRL_EDIT_NUMBER)) continue;
+      const CString text = ControlText(p);
+      if (add && i % 2 == 1) {
+        // The entry's data, after the entry number it belongs to; without data the entry stays.
+        if (n >= 0 && !text.IsEmpty()) kept[static_cast<size_t>(n)] = text;
+        continue;
+      }
+      n = -1;
+      // As the page's SEND: an Add page skips an entry number left empty; on a Remove page every
+      // edit is an entry number.
+      if (add && text.IsEmpty()) continue;
+      const int number = IsNumber(text) ? TextToInt(text) : 0;
+      if (number < 1 || number > kKeptListEntries) {
+        CString why;
+        why.Format(L"The value of \"%s\" is no entry number from 1 to %d", Translate(p->strName).GetString(), kKeptListEntries);
+        return why;
+      }
+      n = number - 1;
+      if (!add) kept[static_cast<size_t>(n)].Empty();
+    }
   }
-  const int code = 45 + (g - 1) / 10;
-  QueueCommand(L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(code) + items, TRUE);
+  m_keptPageEntries[nTab] = std::move(kept);
+  return CString();
 }
 
 // ---- Record writes ----

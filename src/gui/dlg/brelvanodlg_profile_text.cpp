@@ -279,6 +279,8 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
       // limits them.
       LineCollector lines(tab.strHdr, kRecordItemsPerLine);
       const std::vector<CString>* kept = KeptEntries(nTab, kListEntries);
+      // The device holds one list: its entries go once, under the page that owns it.
+      if (kept == nullptr && nTab != ListOwnerTab()) return CString();
       const int n = kept != nullptr ? kListEntries : std::min(std::max(m_deviceInfo.nDMax, 0), kListEntries);
       for (int p = 0; p < n; ++p) {
         // The device's own "no entry" word in any case and spacing; every other entry goes back as
@@ -609,6 +611,17 @@ CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& line
   return CString();
 }
 
+// A line of the device's list entries (codes 18, 38, 39) under the header of a list page that keeps
+// them (type 21).
+bool IsDeviceListLine(const CBrelvanoDlg* d, const CString& line) {
+  const int code = TextToInt(GUI_Base::GetField(line, 3, L';'));
+  if (code != 18 && code != 38 && code != 39) return false;
+  const CString hdr = HeaderWord(line);
+  for (int t = 0; t < d->m_nTabCount && t < kMaxTabs; ++t)
+    if (d->m_tabInfo[t].nType == 21 && d->m_tabInfo[t].strHdr == hdr) return true;
+  return false;
+}
+
 // The line a profile line sends: the items of passwords the profile holds empty are left out (a
 // read never stores a password, so an empty one is not the device's; the device keeps its own).
 CString ProfileLineToSend(const CBrelvanoDlg* d, const CString& line) {
@@ -747,8 +760,16 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
   const unsigned generation = m_nSessionGeneration;
   BeginProfileWrite();
   const size_t count = m_textProfileLines.size();
+  // The device's one list, which an older save wrote under every list page: a line of its
+  // entries goes to the device once.
+  std::vector<CString> listLinesSent;
   for (size_t n = 2; n < count; ++n) {
     const CString line = m_textProfileLines[n];
+    if (IsDeviceListLine(this, line)) {
+      const CString entries = line.Mid(line.Find(L','));
+      if (std::find(listLinesSent.begin(), listLinesSent.end(), entries) != listLinesSent.end()) continue;
+      listLinesSent.push_back(entries);
+    }
     m_bTextProfileApplying = TRUE;
     m_nWatchdogTicks = 0;
     m_bReplyTimeout = FALSE;
@@ -843,6 +864,29 @@ void CBrelvanoDlg::ApplyProfileToTables(std::vector<CString> lines) {
         break;
     }
   }
+  if (m_bOpenedFromFile) KeepListEntriesOnce();
+}
+
+void CBrelvanoDlg::KeepListEntriesOnce() {
+  // An older save wrote the device's one list under every list page: an entry another list page
+  // keeps in the same place as the owner is the owner's, kept once.
+  const int owner = ListOwnerTab();
+  const auto own = m_keptPageEntries.find(owner);
+  if (owner < 0 || own == m_keptPageEntries.end() || own->second.size() != static_cast<size_t>(kListEntries)) return;
+  for (int t = 0; t < m_nTabCount - 2 && t < kMaxTabs; ++t) {
+    const auto other = m_keptPageEntries.find(t);
+    if (t == owner || m_tabInfo[t].nType != 21 || other == m_keptPageEntries.end() ||
+        other->second.size() != own->second.size())
+      continue;
+    for (size_t p = 0; p < own->second.size(); ++p)
+      if (!other->second[p].IsEmpty() && other->second[p] == own->second[p]) other->second[p].Empty();
+  }
+}
+
+int CBrelvanoDlg::ListOwnerTab() const {
+  for (int t = 0; t < m_nTabCount && t < kMaxTabs; ++t)
+    if (m_tabInfo[t].nType == 21) return t;
+  return -1;
 }
 
 void CBrelvanoDlg::ApplyProfileListEntries(const std::vector<CString>& lines, int nTab) {

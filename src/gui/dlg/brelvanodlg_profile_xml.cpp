@@ -331,7 +331,9 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
   };
   read(bPolygon, L"polygon zone", [&] { return ReadXmlProfilePolygons(this, zonesRead); });
   read(bGeofence, L"geofence", [&] { return ReadXmlProfileGeofences(this); });
-  read(bAccessPoint, L"access point", [&] { return ReadXmlProfileAccessPoints(this); });
+  // A definition opened from a file holds its own access points (those this session's writes set),
+  // never the list of the device on the port.
+  read(bAccessPoint && !g_bFileMode, L"access point", [&] { return ReadXmlProfileAccessPoints(this); });
   read(bDriverIds, L"driver identifier", [&] { return ReadXmlProfileDriverIds(this); });
   if (result == 2) {
     // The session ended under the save (or the device started again): nothing is saved.
@@ -378,13 +380,17 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
       if (rec.bUsed && (rec.bIn || rec.bOut)) text += Element(3, GeofenceElementText(this, rec));
     text += Line(2, L"</grp>");
   }
-  if (apTab >= 0 && m_nApTotal > 0) {
-    // The list as the device announced it: its total, and each preset line read without its CR.
-    text += Line(2, L"<grp" + Attribute(L"hdr", m_tabInfo[apTab].strHdr) + Attribute(L"num", Int(m_nApTotal)) + L">");
-    for (INT_PTR i = 0; HasWindow(m_pSettingDlg) && i < m_pSettingDlg->m_arrPresets.GetSize(); ++i) {
-      const CString preset = m_pSettingDlg->m_arrPresets.GetAt(i);
-      if (!preset.IsEmpty()) text += Element(3, preset.Left(preset.GetLength() - 1));
-    }
+  // The list as the device announced it: its total, and each preset line read without its CR; with
+  // a definition opened from a file, the entries the page holds, as many as there are.
+  std::vector<CString> presets;
+  for (INT_PTR i = 0; HasWindow(m_pSettingDlg) && i < m_pSettingDlg->m_arrPresets.GetSize(); ++i) {
+    const CString preset = m_pSettingDlg->m_arrPresets.GetAt(i);
+    if (!preset.IsEmpty()) presets.push_back(preset.Left(preset.GetLength() - 1));
+  }
+  const int apTotal = g_bFileMode ? static_cast<int>(presets.size()) : m_nApTotal;
+  if (apTab >= 0 && apTotal > 0) {
+    text += Line(2, L"<grp" + Attribute(L"hdr", m_tabInfo[apTab].strHdr) + Attribute(L"num", Int(apTotal)) + L">");
+    for (const CString& preset : presets) text += Element(3, preset);
     text += Line(2, L"</grp>");
   }
   text += Line(1, L"</profile>");

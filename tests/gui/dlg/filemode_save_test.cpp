@@ -2,10 +2,12 @@
 // checks a SEND to a device makes, keeps the ticks of an assignment page, and the text profile
 // saved afterwards holds the values as typed. A second definition file opened over the first gets
 // a settings page of its own (its point and zone limits) and its own slot counts. The list and
-// Gap/Group entries of a profile changed into the file session are kept page by page, all of them.
+// Gap/Group entries of a profile changed into the file session are kept page by page, all of them,
+// and a SAVE of such a page puts in those it shows.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/brelvanodlg.h"
@@ -335,6 +337,99 @@ TEST_F(FileModeSaveTest, AChangedProfileOutlivesASaveOfEachPage) {
   const std::string saved = SavedProfile();
   EXPECT_NE(saved.find("GEN,PRG;;05;01#45;02#\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("DRV,PRG;;18;00#alice\r\n"), std::string::npos) << saved;
+}
+
+// SAVE of a list page puts the entries it shows among those the page keeps, and the profile saved
+// afterwards holds them: an Add page's entries (entry number, then its data) take their places, a
+// Remove page's entry numbers empty theirs. An entry number outside the list is refused naming its
+// parameter, and nothing of the page is kept.
+TEST_F(FileModeSaveTest, ASaveOfAListPageKeepsTheEntriesItShowsForTheProfile) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+      "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\"><item fid=\"Interval\" type=\"edit\" ID=\"1\" curr=\"30\"/></grp>\n"
+      "  <grp id=\"21\" tab_id=\"18\" title=\"Drivers Add\" hdr=\"DRV\">"
+      "<item fid=\"No\" type=\"edit_number\"/><item fid=\"Driver\" type=\"edit\"/>"
+      "<item fid=\"No\" type=\"edit_number\"/><item fid=\"Driver\" type=\"edit\"/></grp>\n"
+      "  <grp id=\"21\" tab_id=\"18\" title=\"Guests Remove\" hdr=\"GST\"><item fid=\"Guest No\" type=\"edit_number\"/></grp>\n"
+      "</BRELVANO>\n";
+  OpenFile("Lists_UP_Param.xml", xml);
+  ChangeProfile("MODEL=VR600\r\nVERSION=7\r\nDRV,PRG;;18;00#alice;01#bob\r\nGST,PRG;;18;03#dave;04#erin\r\n");
+  auto type = [this](int tab, const std::vector<const wchar_t*>& texts) {
+    dlg->m_tabPages.SetCurSel(tab);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_NE(Param(tab, static_cast<int>(i))->pValueWnd, nullptr);
+      Param(tab, static_cast<int>(i))->pValueWnd->SetWindowText(texts[i]);
+    }
+    Save();
+  };
+  ASSERT_NO_FATAL_FAILURE(type(1, {L"2", L"bob.lee@fleet.com", L"150", L"Ana  Costa *100#"}));
+  EXPECT_TRUE(LogHas(L"Save Success"));
+  ASSERT_NO_FATAL_FAILURE(type(2, {L"5"}));  // entry 5: element 04
+  EXPECT_TRUE(LogHas(L"Save Success"));
+  const std::string saved = SavedProfile();
+  for (const char* line : {"DRV,PRG;;18;00#alice;01#bob.lee@fleet.com\r\n", "DRV,PRG;;38;49#Ana  Costa *100#\r\n",
+                           "GST,PRG;;18;03#dave\r\n"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+  EXPECT_EQ(saved.find("erin"), std::string::npos) << saved;
+
+  ASSERT_NO_FATAL_FAILURE(type(1, {L"1", L"carol", L"301", L"zed"}));
+  EXPECT_TRUE(LogHas(L"The value of \"No\" is no entry number from 1 to 300: nothing was saved."));
+  EXPECT_FALSE(LogHas(L"Save Success"));
+  EXPECT_EQ(SavedProfile(), saved) << "nothing of the refused page is kept";
+}
+
+// SAVE of a Gap/Group page puts the group's triples it shows among the records the page keeps (a
+// triple with an empty value leaves its record as it was), in either interface language; a value
+// that is no coordinate is refused naming its parameter, and nothing is kept.
+TEST_F(FileModeSaveTest, ASaveOfAGapGroupPageKeepsTheTriplesItShowsForTheProfile) {
+  const char* const json = R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"General": [{"info": [{"id": "1", "tab_id": "5", "hdr": "GEN"}]}, {"Interval": [{"ID": "1", "type": "edit"}]}]},
+  {"Gaps": [{"info": [{"id": "36", "tab_id": "45", "hdr": "GAP", "min": "1", "max": "50"}]},
+            {"Group ID": [{"type": "combo"}]},
+            {"Latitude": [{"type": "edit"}]}, {"Longitude": [{"type": "edit"}]}, {"Gap": [{"type": "edit"}]},
+            {"Latitude": [{"type": "edit"}]}, {"Longitude": [{"type": "edit"}]}, {"Gap": [{"type": "edit"}]}]}
+ ]
+})JSON";
+  const char* const before = "MODEL=VR600\r\nVERSION=7\r\nGAP,PRG;;45;00#0000271000004E2000000001\r\n"
+                             "GAP,PRG;;46;10#0000000A0000001400000002;11#0000000B0000001500000003\r\n";
+  for (DWORD language : {9u, 22u}) {
+    SCOPED_TRACE(language);
+    m_dlg.reset();
+    dlg = Open(language);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenFile("Gaps_JsonParam.json", json));
+    ASSERT_EQ(dlg->m_tabInfo[1].nType, TAB_TYPE_GAP_GROUP);
+    ChangeProfile(before);
+    auto save = [this](const std::vector<const wchar_t*>& texts) {
+      dlg->m_tabPages.SetCurSel(1);
+      dlg->OnTabSelChange(nullptr, nullptr);
+      auto* group = dynamic_cast<CComboBox*>(Param(1, 0)->pValueWnd);
+      ASSERT_NE(group, nullptr);
+      group->SetCurSel(group->FindStringExact(0, L"12"));
+      for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_NE(Param(1, static_cast<int>(i) + 1)->pValueWnd, nullptr);
+        Param(1, static_cast<int>(i) + 1)->pValueWnd->SetWindowText(texts[i]);
+      }
+      Save();
+    };
+    ASSERT_NO_FATAL_FAILURE(save({L"1.5", L"2.25", L"30", L"", L"8", L"9"}));
+    EXPECT_TRUE(LogHas(L"Save Success"));
+    const std::string saved = SavedProfile();
+    EXPECT_NE(saved.find("GAP,PRG;;45;00#0000271000004E2000000001\r\n"
+                         "GAP,PRG;;46;10#0016E360002255100000001E;11#0000000B0000001500000003\r\n"),
+              std::string::npos)
+        << saved;
+
+    ASSERT_NO_FATAL_FAILURE(save({L"N37.5", L"2.25", L"31", L"1", L"1", L"1"}));
+    EXPECT_TRUE(LogHas(L"is not a number: nothing was saved.")) << "refused";
+    EXPECT_FALSE(LogHas(L"Save Success"));
+    EXPECT_EQ(SavedProfile(), saved) << "nothing of the refused page is kept";
+  }
 }
 
 // A profile's BLE record above the definition's slots has no place in the file session's page: the
