@@ -2,6 +2,7 @@
 // step a line answers.
 #include "gui/dlg/devicesession.h"
 
+#include "gui/dlg/replyanswer.h"
 #include "platform/codepage.h"
 
 namespace brelvano {
@@ -105,6 +106,10 @@ bool DeviceSession::AnswersTypedCommand(const CString& line, wchar_t sep) const 
   const int end = word.Find(sep);
   if (end < 0 || word.Left(end) != typed.Left(cut)) return false;
   return EchoesSetBody(line, typed.Mid(cut + 1), sep);
+}
+
+bool DeviceSession::AnswersTypedRead(const CString& line) const {
+  return ReplyAnswersTypedRead(line, m_state.typedCommand);
 }
 
 LegacyMatch DeviceSession::MatchLegacyReply(const CString& line) const {

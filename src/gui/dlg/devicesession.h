@@ -277,6 +277,8 @@ class DeviceSession {
   // the typed values. Such an answer acknowledges no page or geofence write (unless it echoes the
   // write's own values too, which the caller checks).
   bool AnswersTypedCommand(const CString& line, wchar_t sep) const;
+  // Whether a read reply of the numbered set answers a read typed on the command line.
+  bool AnswersTypedRead(const CString& line) const;
   // A framed command was composed (its header word and body set) in this model generation: its
   // acknowledgement is still to be taken.
   void Composed(unsigned modelGeneration) {
