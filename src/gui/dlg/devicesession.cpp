@@ -7,6 +7,11 @@
 
 namespace brelvano {
 
+namespace {
+constexpr char kFramerUnitStart = '\x02';
+constexpr char kFramerUnitEnd = '\x03';
+}  // namespace
+
 std::vector<CString> LineFramer::Feed(std::string_view bytes) {
   const size_t zero = bytes.find('\0');
   if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
@@ -16,7 +21,10 @@ std::vector<CString> LineFramer::Feed(std::string_view bytes) {
     // whether it came in the CR's delivery or in the next one.
     if (c == '\n' && m_rest.empty()) continue;
     m_rest.push_back(c);
-    if (c != '\r') continue;
+    // A definition packet or JSON frame (STX to ETX) that comes after its download ends at its
+    // ETX: the line the device sends after it is a line of its own.
+    const bool unitEnd = c == kFramerUnitEnd && m_rest.find(kFramerUnitStart) != std::string::npos;
+    if (c != '\r' && !unitEnd) continue;
     lines.push_back(platform::BytesToText(CP_ACP, m_rest));
     m_rest.clear();
   }
