@@ -203,7 +203,8 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     // own ways; anything else (a late answer, one sent unasked, one for elements not asked) changes
     // no page and moves no read.
     const bool bTaken = bAnswer || m_bTextProfileSaving || route == ReplyRoute::List || m_session.AnswersTypedRead(line);
-    if (!bTaken && bWalkRunning && m_bWalkRequestOut && m_nReqCode >= 0 && nWalkTab >= 0 && nWalkTab < kMaxTabs) {
+    if (!bAnswer && bWalkRunning && m_bWalkRequestOut && !m_bTextProfileSaving && m_nReqCode >= 0 && nWalkTab >= 0 &&
+        nWalkTab < kMaxTabs) {
       // The walk stays at its tab. Should no answer follow, the give-up says so.
       CString text;
       if (code != m_nReqCode) {
