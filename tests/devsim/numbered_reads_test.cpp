@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,59 @@ TEST_F(NumberedReadsTest, AReplyOfAnotherCodeLeavesTheWalkAtItsTab) {
     EXPECT_EQ(std::vector<std::string>(reads.begin(), reads.begin() + 3),
               (std::vector<std::string>{Req("05", 0, 19), Req("05", 20, 21), Req("07", 0, 2)}));
     EXPECT_EQ(LogCount(c.logged), 1) << "the log names the tab that was read";
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
+// Read replies of another tab's code come in the middle of the walk: sent unasked while other tabs
+// are read, or late, after the read of their own tab gave up. They carry records the device does not
+// hold. None of them reaches a page: after the walk the geofence and BLE tables hold what the device
+// holds, the log says the line was not used, and the walk reads every tab to its end.
+TEST_F(NumberedReadsTest, AReadReplyOfAnotherCodeChangesNoPage) {
+  UseDefinition(50);
+  const std::string esn = kEsn;
+  const std::string stray = "RRE;" + esn + ";50;30#016694E002C1B81000640100";  // geofence 6, used
+  struct Case {
+    const char* name;
+    bool zonesLost;  // the device leaves the Zones tab's first answer out
+    std::vector<std::pair<int, std::string>> before;  // code whose answer an unasked line precedes
+    std::vector<const wchar_t*> logged;
+  } cases[] = {
+      {"unasked while other tabs are read", false,
+       {{7, stray}, {6, "RRE;" + esn + ";41;01#01"}},
+       {L"A read reply of code 50 came while tab 2 (Server) was read with code 07: it is not that tab's answer, not used",
+        L"A read reply of code 41 came while tab 3 (Long) was read with code 06: it is not that tab's answer, not used"}},
+      {"late, after the read of its tab gave up", true,
+       {{41, stray}},
+       {L"No answer to the read of tab 7 (Zones); the next tab is read",
+        L"A read reply of code 50 came while tab 8 (Beacons) was read with code 41: it is not that tab's answer, not used"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Values("x");
+    device.SetValue(50, 25, kGeofence);
+    device.ClearRequests();
+    for (const auto& [code, line] : c.before) device.SendBeforeAnswer(code, line);
+    auto lost = std::make_shared<bool>(!c.zonesLost);
+    sim.AddFirstHandler([lost](const std::string& line, devsim::Responder&) {
+      if (*lost || line.rfind("AT^REQ;123456789012345;50;", 0) != 0) return false;
+      *lost = true;
+      return true;
+    });
+    Connect();
+    ASSERT_TRUE(WalkEnded());
+    if (!c.zonesLost) {
+      EXPECT_EQ(dlg->m_geofenceTable[0].bUsed, 1) << "geofence 1 as read";
+    }
+    EXPECT_EQ(dlg->m_geofenceTable[5].bUsed, 0) << "geofence 6 is none of the device's";
+    EXPECT_TRUE(dlg->m_geofenceTable[5].strLatitude.IsEmpty()) << dlg->m_geofenceTable[5].strLatitude.ToUtf8();
+    EXPECT_EQ(dlg->m_bleTable[1].bActive, 0) << "BLE slot 2 is none of the device's";
+    for (const wchar_t* text : c.logged) EXPECT_EQ(LogCount(text), 1) << CString(text).ToUtf8();
+    EXPECT_EQ(Model(1), Expected("x", "s", 3));
+    const std::vector<std::string> reads = Reads();
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.back(), Req("41", 40, 49)) << "the walk reads the last tab to its end";
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
     Click(IDC_BTN_DISCONNECT);
   }
 }

@@ -10,7 +10,9 @@
 // request, its second frame), and a session opened with a definition file (its version query).
 //
 // The numbered-parameter road (the identity read, the first, a middle and the last read of the walk
-// over the tabs) and the reads of the $-set's lists a tab starts after its road (the geofence list,
+// over the tabs), the numbered-parameter road of a device that sends its definition as JSON (the
+// table, the definition, its second frame, the first and the last line of the zone read that ends
+// the download) and the reads of the $-set's lists a tab starts after its road (the geofence list,
 // the access points) have their own table: there the device also falls silent or refuses, and the
 // step ends with its message instead. Their result is what the pages hold and what the device got.
 #include <filesystem>
@@ -192,6 +194,8 @@ class NumberedRoadTableTest : public sessiontest::NumberedWaitsFixture {
     out += "geofence 1: " + std::to_string(geofence.bUsed) + " " + geofence.strLatitude.ToUtf8() + " " +
            geofence.strLongitude.ToUtf8() + " " + geofence.strRadius.ToUtf8() + "\n";
     out += "BLE 1: " + std::to_string(m_dlg->m_bleTable[0].bActive) + "\n";
+    if (m_dlg->m_pPolygonTable != nullptr && m_dlg->m_nPolygonMax > 0)
+      out += "zone 1: " + std::to_string(m_dlg->m_pPolygonTable[0].nPointCount) + "\n";
     if (m_dlg->m_pSettingDlg != nullptr) {
       for (INT_PTR i = 0; i < m_dlg->m_pSettingDlg->m_arrPresets.GetSize(); ++i)
         out += "access point: " + m_dlg->m_pSettingDlg->m_arrPresets[i].ToUtf8() + "\n";
@@ -212,10 +216,27 @@ class NumberedRoadTableTest : public sessiontest::NumberedWaitsFixture {
   devsim::RecordStore lists{sim};
 };
 
+// The definition a numbered-set device sends as JSON: General (code 05) and a zone tab (code 53).
+const std::string kNumberedJson =
+    "{\"brelvano\":[{\"info\":[{\"S\":\"VR600\",\"I\":\"123456789012345\",\"D\":\";\",\"cmd\":\"$%s;%s\","
+    "\"res\":\"$PVR;%s\"}]},"
+    "{\"General\":[{\"info\":[{\"id\":\"1\",\"tab_id\":\"5\",\"hdr\":\"GEN\"}]},"
+    "{\"Interval\":[{\"ID\":\"1\",\"type\":\"edit\",\"max\":\"8\"}]}]},"
+    "{\"Zones\":[{\"info\":[{\"id\":\"19\",\"tab_id\":\"53\",\"title\":\"PLG\",\"unit\":\"1\",\"min\":\"1\","
+    "\"max\":\"4\",\"ptmax\":\"10\"}]}]}]}";
+
 TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyTheirOwnAnswer) {
   const std::string esn = "123456789012345";
   auto numberedSet = [&] { UseNumberedSet(); };
   auto commandSet = [&] { ServeSetPages(true); };
+  // A numbered-set device that sends its definition as JSON (General and a zone tab): the download
+  // ends with the read of the zone tab, in two lines.
+  auto numberedJson = [&] {
+    Identify("VR600", "2.1", 1);
+    tracker.SetUpProtocol(true);
+    server.ServeJson("1,ID,Identifier", kNumberedJson, 2);
+  };
+  numbered.SetValue(53, 0, "020000");
   geofences.Put(sessiontest::HomeGeofence());
   lists.SetAccessPoints({"home;WPA2;secret"});
 
@@ -228,8 +249,15 @@ TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyT
     std::function<bool()> done;   // the step came through
     const wchar_t* silent;        // the message of a silent device
     const wchar_t* refused;       // the message of a refusing device
+    bool boxed = false;           // the messages are boxes
   };
   auto walkOver = [&] { return WalkOver(); };
+  auto jsonLoaded = [&] {
+    return Loaded(4) && !m_dlg->m_bJsonDownload && !m_dlg->m_bBusy && m_dlg->m_nGroupReadTimer == 0 &&
+           m_dlg->m_tabPages.IsWindowEnabled() && m_dlg->m_pPolygonTable != nullptr &&
+           m_dlg->m_pPolygonTable[0].nPointCount == 2;
+  };
+  const std::string zones = "REQ;" + esn + ";53;";
   auto setLoaded = [&] {
     return Loaded(4) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   };
@@ -251,6 +279,16 @@ TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyT
       {"the $-set's access points", commandSet, "$PVRRAP", "$PVR;AP;ERROR", [&] { SelectTab(TabTitled(L"Access points")); },
        [&] { return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_pSettingDlg->m_arrPresets.GetSize() >= 1 && !m_dlg->m_bBusy; },
        L"Error: the device did not answer AT^$PVRRAP in time", L"Error: the device did not answer AT^$PVRRAP in time"},
+      {"numbered JSON road: the table", numberedJson, "$PVRGetCsv", "ERROR", nullptr, jsonLoaded,
+       L"Error: the device did not answer AT^$PVRGetCsv", L"Error: the device did not answer AT^$PVRGetCsv"},
+      {"numbered JSON road: the definition", numberedJson, "$PVRGetJson", "ERROR", nullptr, jsonLoaded,
+       L"Error: the device did not answer AT^$PVRGetJson", L"Error: the device did not answer AT^$PVRGetJson"},
+      {"numbered JSON road: the second frame", numberedJson, "$ReqJsonPk;No;2", "ERROR", nullptr, jsonLoaded,
+       L"Connection Timeout.", L"Connection Timeout.", true},
+      {"numbered JSON road: the zone read's first line", numberedJson, zones + "00", "RPR;" + esn + ";53;ERROR", nullptr,
+       jsonLoaded, L"the read of tab 2 stopped, zones 1 to 30 were not read", L"Error: the device refused the read of tab 2"},
+      {"numbered JSON road: the zone read's last line", numberedJson, zones + "20", "RPR;" + esn + ";53;ERROR", nullptr,
+       jsonLoaded, L"the read of tab 2 stopped, zones 21 to 30 were not read", L"Error: the device refused the read of tab 2"},
   };
   const FaultCase faultCases[] = {
       {devsim::Fault::None, "no fault", ""},
@@ -278,6 +316,7 @@ TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyT
       faults.Set(row.command, f.fault, f.fault == devsim::Fault::Error ? row.refusal : f.line);
       const bool restart = f.fault == devsim::Fault::Restart;
       const bool ends = f.fault == devsim::Fault::Silent || f.fault == devsim::Fault::Error;
+      if (ends && row.boxed) modal.ExpectMessageBox(IDOK);
       Connect();
       if (HasFatalFailure()) return;
       if (row.start) {
@@ -292,7 +331,8 @@ TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyT
       }
       if (ends) {
         const wchar_t* message = f.fault == devsim::Fault::Silent ? row.silent : row.refused;
-        EXPECT_TRUE(Drive([&] { return LogHas(message); }, 10, kMessageWaitMs)) << LogText();
+        EXPECT_TRUE(Drive([&] { return row.boxed ? BoxShown(message) : LogHas(message); }, 10, kMessageWaitMs))
+            << LogText();
         EXPECT_GE(faults.Hits(), 1) << "the device was asked";
         EXPECT_TRUE(Drive([&] { return !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
             << LogText();

@@ -333,9 +333,8 @@ void CBrelvanoDlg::GiveUpWalkRequest() {
   const CString title = nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle : CString();
   CString line;
   if (m_nWalkStrayCode >= 0) {
-    // An answer came, but its code made it another page's.
-    line.Format(L"The answer to the read of tab %d (%s) came with code %02d and went to the pages of that code; "
-                L"the next tab is read",
+    // An answer came, but with another code: it was not used.
+    line.Format(L"The answer to the read of tab %d (%s) came with code %02d and was not used; the next tab is read",
                 nTab + 1, title, m_nWalkStrayCode);
   } else {
     line.Format(L"No answer to the read of tab %d (%s); the next tab is read", nTab + 1, title);

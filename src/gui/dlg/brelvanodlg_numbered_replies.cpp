@@ -198,32 +198,40 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     // Only the answer to the read under way keeps a group read going.
     if (bAnswer && m_nGroupReadTimer != 0) m_nGroupReadAnswerMs = GetTickCount64();
     const int nWalkTab = m_nReadAllTab - 1;
-    if (!bAnswer && bWalkRunning && m_bWalkRequestOut && !m_bTextProfileSaving && nWalkTab >= 0 &&
+    // A read reply is taken only as the answer to the read out. The text profile's reads, the list
+    // lines (logged, stored nowhere) and the answer to a read typed on the command line go their
+    // own ways; anything else (a late answer, one sent unasked, one for elements not asked) changes
+    // no page and moves no read.
+    const bool bTaken = bAnswer || m_bTextProfileSaving || route == ReplyRoute::List || m_session.AnswersTypedRead(line);
+    if (!bAnswer && bWalkRunning && m_bWalkRequestOut && !m_bTextProfileSaving && m_nReqCode >= 0 && nWalkTab >= 0 &&
         nWalkTab < kMaxTabs) {
-      // Not the answer the walk waits for (a late answer, one sent unasked, or one for elements
-      // not asked): it goes to the pages of its code and the walk stays at its tab. Should no
-      // answer follow, the give-up says so.
+      // The walk stays at its tab. Should no answer follow, the give-up says so.
       CString text;
       if (code != m_nReqCode) {
         m_nWalkStrayCode = code;
-        text.Format(L"A read reply of code %02d came while tab %d (%s) was read with code %02d: it is not that tab's answer",
+        text.Format(L"A read reply of code %02d came while tab %d (%s) was read with code %02d: it is not that tab's "
+                    L"answer, not used",
                     code, nWalkTab + 1, m_tabInfo[nWalkTab].strTitle, m_nReqCode);
       } else {
         text.Format(L"A read reply of code %02d for elements not asked came while tab %d (%s) was read: it is not that "
-                    L"tab's answer",
+                    L"tab's answer, not used",
                     code, nWalkTab + 1, m_tabInfo[nWalkTab].strTitle);
       }
       AddLogLine(text, TRUE);
+    } else if (!bTaken) {
+      LogUnaskedReply(line, L"A read reply");
     }
-    switch (route) {
-      case ReplyRoute::Geofence: ParseGeofenceReadReply(line); break;
-      case ReplyRoute::Ble: ParseBleReadReply(line); break;
-      case ReplyRoute::Polygon: ParsePolygonReadReply(line); break;
-      case ReplyRoute::Record: ParseRecordReadReply(line); break;
-      case ReplyRoute::List:
-        ParseListReadReply(line);  // logs the line itself
-        return;
-      case ReplyRoute::Generic: ParseGenericReadReply(line); break;
+    if (bTaken) {
+      switch (route) {
+        case ReplyRoute::Geofence: ParseGeofenceReadReply(line); break;
+        case ReplyRoute::Ble: ParseBleReadReply(line); break;
+        case ReplyRoute::Polygon: ParsePolygonReadReply(line); break;
+        case ReplyRoute::Record: ParseRecordReadReply(line); break;
+        case ReplyRoute::List:
+          ParseListReadReply(line);  // logs the line itself
+          return;
+        case ReplyRoute::Generic: ParseGenericReadReply(line); break;
+      }
     }
   } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0 && bOtherWrite) {
     // The acknowledgement of another code (a typed command's) is not the answer the write waits for.
@@ -347,7 +355,8 @@ void CBrelvanoDlg::EndRefusedRecordWrite(DeviceStep step) {
 void CBrelvanoDlg::LogUnaskedReply(const CString& line, const wchar_t* what) {
   const int code = brelvano::ReplyCode(line);
   const int nWalkTab = m_nReadAllTab - 1;
-  const BOOL bWalkRead = m_bWalkActive && !m_bReadAllDone && m_bWalkRequestOut && nWalkTab >= 0 && nWalkTab < kMaxTabs;
+  const BOOL bWalkRead =
+      m_bWalkActive && !m_bReadAllDone && m_bWalkRequestOut && m_nReqCode >= 0 && nWalkTab >= 0 && nWalkTab < kMaxTabs;
   CString text;
   if (bWalkRead) {
     text.Format(L"%s of code %02d came while tab %d (%s) was read with code %02d: it is not that tab's answer", what, code,
@@ -571,7 +580,7 @@ void CBrelvanoDlg::ParseGeofenceReadReply(CString line) {
     StoreGeofenceRecord(rec);
     m_nGeofenceTotal = 0;
   }
-  // Records of a reply nobody asked for (or of another read) are kept; it moves no read on.
+  // The answer to a read typed on the command line is kept; it moves no read on.
   if (!AnswersAwaitedRead(line)) return;
   m_nReqCode = -1;
   if (m_deviceInfo.bJsonParam || m_bReadAllDone || !m_bWalkActive) {

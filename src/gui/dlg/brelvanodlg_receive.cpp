@@ -287,6 +287,11 @@ void CBrelvanoDlg::FlushReceiveRest() {
 
 void CBrelvanoDlg::HandleReceivedLine(const CString& strLine) {
   platform::WriteStdout(HideSecrets(strLine));
+  if (brelvano::LineFramer::IsUnit(strLine)) {
+    // A packet or frame repeated or late after its download ended: it answers nothing.
+    AddLogLine(L"A definition packet came when no download was running: not used", TRUE);
+    return;
+  }
   if (m_bProfileWriting) {
     ReceiveProfileReply(strLine);
   } else {

@@ -2,9 +2,15 @@
 // step a line answers.
 #include "gui/dlg/devicesession.h"
 
+#include "gui/dlg/replyanswer.h"
 #include "platform/codepage.h"
 
 namespace brelvano {
+
+namespace {
+constexpr char kFramerUnitStart = '\x02';
+constexpr char kFramerUnitEnd = '\x03';
+}  // namespace
 
 std::vector<CString> LineFramer::Feed(std::string_view bytes) {
   const size_t zero = bytes.find('\0');
@@ -15,7 +21,10 @@ std::vector<CString> LineFramer::Feed(std::string_view bytes) {
     // whether it came in the CR's delivery or in the next one.
     if (c == '\n' && m_rest.empty()) continue;
     m_rest.push_back(c);
-    if (c != '\r') continue;
+    // A definition packet or JSON frame (STX to ETX) that comes after its download ends at its
+    // ETX: the line the device sends after it is a line of its own.
+    const bool unitEnd = c == kFramerUnitEnd && m_rest.find(kFramerUnitStart) != std::string::npos;
+    if (c != '\r' && !unitEnd) continue;
     lines.push_back(platform::BytesToText(CP_ACP, m_rest));
     m_rest.clear();
   }
@@ -105,6 +114,10 @@ bool DeviceSession::AnswersTypedCommand(const CString& line, wchar_t sep) const 
   const int end = word.Find(sep);
   if (end < 0 || word.Left(end) != typed.Left(cut)) return false;
   return EchoesSetBody(line, typed.Mid(cut + 1), sep);
+}
+
+bool DeviceSession::AnswersTypedRead(const CString& line) const {
+  return ReplyAnswersTypedRead(line, m_state.typedCommand);
 }
 
 LegacyMatch DeviceSession::MatchLegacyReply(const CString& line) const {

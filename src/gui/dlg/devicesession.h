@@ -30,7 +30,8 @@ class DeviceLink {
 };
 
 // Cuts received bytes into lines at each carriage return (kept with its line; the line feed after
-// it is dropped), the same whatever the pieces the bytes arrive in. Lines are converted from the device's code page only when whole, so that a
+// it is dropped), and after the ETX of a packet or frame (STX to ETX) that comes outside its
+// download, the same whatever the pieces the bytes arrive in. Lines are converted from the device's code page only when whole, so that a
 // character cut between two deliveries stays one character.
 class LineFramer {
  public:
@@ -43,6 +44,8 @@ class LineFramer {
   CString Rest() const;
   // Takes the rest, as a line of its own.
   CString TakeRest();
+  // Whether a line is a definition packet or JSON frame (it starts with STX).
+  static bool IsUnit(const CString& line) { return !line.IsEmpty() && line[0] == L'\x02'; }
   void Clear() { m_rest.clear(); }
 
  private:
@@ -277,6 +280,8 @@ class DeviceSession {
   // the typed values. Such an answer acknowledges no page or geofence write (unless it echoes the
   // write's own values too, which the caller checks).
   bool AnswersTypedCommand(const CString& line, wchar_t sep) const;
+  // Whether a read reply of the numbered set answers a read typed on the command line.
+  bool AnswersTypedRead(const CString& line) const;
   // A framed command was composed (its header word and body set) in this model generation: its
   // acknowledgement is still to be taken.
   void Composed(unsigned modelGeneration) {

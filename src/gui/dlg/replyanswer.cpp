@@ -58,6 +58,17 @@ bool ReplyAnswersRead(const CString& line, const AwaitedRead& read) {
   return got == asked;
 }
 
+bool ReplyAnswersTypedRead(const CString& line, const CString& typed) {
+  CString sent = typed;
+  sent.Remove(L'\r');
+  sent.Remove(L'\n');
+  sent.Trim();
+  if (sent.Left(3) == L"AT^") sent = sent.Mid(3);
+  if (GUI_Base::GetField(sent, 1, L';').Trim() != L"REQ") return false;
+  const int code = ReplyCode(line);
+  return code >= 0 && code == ReplyCode(sent);
+}
+
 bool RefusalAnswersWrite(const CString& line, const CString& request) {
   CString word = GUI_Base::GetField(line, 1, L';').Trim();
   word.MakeUpper();

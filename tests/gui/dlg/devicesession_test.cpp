@@ -41,6 +41,7 @@ const std::vector<Form>& Forms() {
       {"a typed command's echo and answer", "$PVRNTW\r\n$PVRNTW;1;-71;LTE\r\n"},
       {"a two-byte character of the device's code page", "$T;Res;GEN;0;\xB0\xA1\xB3\xAA\r\n"},
       {"lines cut by CR alone, and a rest", "error A\rerror B\rer\rOK"},
+      {"a JSON frame after its download, and a line", "\x02$PVR;JsonPk;2;25;{\"a\":\"1\"}\x03RRE;123;53;00#020000\r\n"},
   };
   return forms;
 }
@@ -70,6 +71,10 @@ TEST(LineFramerTest, LinesKeepTheirCarriageReturnAndNoLineFeed) {
   EXPECT_EQ(Frame({"a1\r\nb2\r\n"}), (std::vector<std::string>{"a1\r", "b2\r"}));
   EXPECT_EQ(Frame({"a1\r", "\nb2\r"}), (std::vector<std::string>{"a1\r", "b2\r"}));
   EXPECT_EQ(Frame({"a1\r\n", "\n\n"}), (std::vector<std::string>{"a1\r"}));
+  // A packet or frame outside its download ends at its ETX; an ETX alone ends no line.
+  EXPECT_EQ(Frame({"\x02$PVR;JsonPk;2;25;{}\x03RRE;1;53\r"}),
+            (std::vector<std::string>{"\x02$PVR;JsonPk;2;25;{}\x03", "RRE;1;53\r"}));
+  EXPECT_EQ(Frame({"a\x03b\r"}), (std::vector<std::string>{"a\x03b\r"}));
   // A delivery ends at its first zero byte.
   EXPECT_EQ(Frame({std::string("error two\r\0error hidden\r", 24), "next\r"}),
             (std::vector<std::string>{"error two\r", "next\r"}));

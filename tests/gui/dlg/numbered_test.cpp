@@ -258,12 +258,16 @@ TEST_F(Numbered, WordPrecedence) {
 TEST_F(Numbered, RecordRepliesFillThePagesTablesWithinBounds) {
   Tabs({{50, TAB_TYPE_GEOFENCE}, {41, TAB_TYPE_BLE}});
   dlg_->m_bReadAllDone = TRUE;
+  // Each reply answers the read out (a reply nobody asked for changes no table).
+  dlg_->AwaitRead(50, L"25,26,10");
   dlg_->ParseNumberedReply(L"RRE;123;50;25#816694E002C1B810012C0100;26#NoData;10#816694E002C1B810012C0100\r");
   EXPECT_EQ(S(dlg_->m_geofenceTable[0].strLatitude), "-23.500000");
   EXPECT_EQ(dlg_->m_geofenceTable[0].bUsed, 1);
   EXPECT_EQ(dlg_->m_geofenceTable[1].nId, 0) << "NoData is an empty slot";
+  dlg_->AwaitRead(98, L"00");
   dlg_->ParseNumberedReply(L"RRE;123;98;00#000000000000000000010000\r");
   EXPECT_EQ(dlg_->m_geofenceTable[955].nId, 956);
+  dlg_->AwaitRead(41, L"00,04,250");
   dlg_->ParseNumberedReply(L"RRE;123;41;00#01;04#00;250#01\r");
   EXPECT_EQ(dlg_->m_bleTable[0].bActive, 1);
   EXPECT_EQ(dlg_->m_bleTable[4].nSlot, 5);

@@ -51,6 +51,25 @@ TEST(ReplyAnswerTest, TheElementsOfARequestAndTheCodeOfAReply) {
   EXPECT_EQ(brelvano::ReplyCode(L"LOCK"), -1);
 }
 
+// A read reply answers a command typed on the command line when that was a read of its code.
+TEST(ReplyAnswerTest, AReadReplyAnswersATypedReadOfItsCode) {
+  struct Row {
+    const char* name;
+    const wchar_t* typed;
+    bool answers;
+  } rows[] = {
+      {"a typed read of the code", L"AT^REQ;123;50;25\r", true},
+      {"without AT^", L"REQ;123;50;25,26", true},
+      {"a typed read of another code", L"AT^REQ;123;41;00", false},
+      {"a typed write of the code", L"AT^PRG;123;50;25#00", false},
+      {"nothing typed", L"", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(brelvano::ReplyAnswersTypedRead(L"RRE;123;50;25#816694E002C1B810012C0100", row.typed), row.answers)
+        << row.name;
+  }
+}
+
 // A record write ends on a refusal only when it is the write's own answer.
 TEST(ReplyAnswerTest, ARefusalEndsARecordWriteOnlyAsItsAnswer) {
   const CString geofence = L"AT^PRG;123;50;25#816694E002C1B810012C0100\r";
