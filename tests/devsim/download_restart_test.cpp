@@ -71,6 +71,36 @@ class DownloadRestartTest : public sessiontest::TrackerFixture {
     });
   }
 
+  // A new round of a table: no box recorded, no restart sent yet, the road's definition served.
+  void StartRound(bool json) {
+    platform::ModalService::Instance().ClearRecords();
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_edited = false;
+      m_restarted = false;
+    }
+    m_restartSent = false;
+    if (json) {
+      server.ServeJson("1,ID,Identifier", JsonWithEscapes(), 3);
+    } else {
+      server.ServeXmlFile(SingleFile());
+    }
+  }
+  // After one restart the new session downloads the whole definition again, as the device sent it,
+  // and no box says anything; the round ends with a disconnect.
+  void ExpectReloadedOnce(bool json, int ready) {
+    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bJsonDownload && !m_dlg->m_bXmlDownload; }, 10)) << LogText();
+    if (json) {
+      EXPECT_EQ(Stored(L"JsonParam.json"), JsonWithEscapes()) << "the whole definition, as the device sent it";
+    } else {
+      EXPECT_EQ(Stored(L"BrelvanoParam.xml"), SingleFile());
+    }
+    EXPECT_EQ(tracker.ReadyCount(), ready + 2) << "one restart";
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
+    sim.SetAnswerEditor(nullptr);
+    Click(IDC_BTN_DISCONNECT);
+  }
+
   std::string Stored(const CString& name) const {
     std::string bytes;
     platform::ReadWholeFile(m_dlg->m_strModuleDir + name, bytes);
@@ -133,20 +163,7 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::ModalService::Instance().ClearRecords();
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_edited = false;
-      m_restarted = false;
-    }
-    m_restartSent = false;
-    const std::string json = JsonWithEscapes();
-    const std::string xml = SingleFile();
-    if (c.json) {
-      server.ServeJson("1,ID,Identifier", json, 3);
-    } else {
-      server.ServeXmlFile(xml);
-    }
+    StartRound(c.json);
     RestartIn(c.request, c.edit);
     const int ready = tracker.ReadyCount();
     ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
@@ -160,16 +177,42 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
     } else {
       EXPECT_GE(took + 100, CBrelvanoDlg::kDownloadQuietMs) << "the restart is taken when nothing follows it";
     }
-    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bJsonDownload && !m_dlg->m_bXmlDownload; }, 10)) << LogText();
-    if (c.json) {
-      EXPECT_EQ(Stored(L"JsonParam.json"), json) << "the whole definition, as the device sent it";
-    } else {
-      EXPECT_EQ(Stored(L"BrelvanoParam.xml"), xml);
-    }
-    EXPECT_EQ(tracker.ReadyCount(), ready + 2) << "one restart";
-    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
-    sim.SetAnswerEditor(nullptr);
-    Click(IDC_BTN_DISCONNECT);
+    ASSERT_NO_FATAL_FAILURE(ExpectReloadedOnce(c.json, ready));
+  }
+}
+
+// The device restarts right behind a packet or frame and its restart line reaches the program in two
+// deliveries, cut in its words: the restart is taken as the second delivery makes the line whole,
+// with the clock standing still (not at the download's quiet time), and the new session downloads
+// the whole definition again.
+TEST_F(DownloadRestartTest, ARestartLineCutBetweenPacketsIsTakenWhenItIsWhole) {
+  struct Case {
+    const char* what;
+    bool json;
+    const char* request;
+  };
+  const Case cases[] = {{"behind an XML packet", false, "$ReqXmlPk"}, {"behind a JSON frame", true, "$ReqJsonPk;No;2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartRound(c.json);
+    // The device writes the unit and "Sys", then pauses before "tem Start".
+    sim.SetPauseAfter("Sys");
+    RestartIn(c.request, [](const std::string& unit) { return unit + kRestart; });
+    const int ready = tracker.ReadyCount();
+    ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
+    ASSERT_TRUE(Drive([&] { return m_restartSent.load() && sim.WaitForPause(0); })) << LogText();
+    sim.SetPauseAfter("");
+    ASSERT_TRUE(PumpUntil([&] { return ProgramCaughtUp(); }));
+    platform::PumpPendingEvents();
+    const unsigned session = m_dlg->m_nSessionGeneration;
+    ASSERT_TRUE(m_dlg->m_bXmlDownload || m_dlg->m_bJsonDownload) << "the first piece is no restart";
+    const uint64_t at = Now();
+    sim.Continue();
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nSessionGeneration != session && m_dlg->m_bWaitReady; }))
+        << "the restart is taken as its line is whole\n" << LogText();
+    EXPECT_EQ(Now(), at) << "no time passed";
+    ASSERT_TRUE(Drive([&] { return tracker.ReadyCount() >= ready + 2 || !m_dlg->m_bPortOpen; }, 10)) << LogText();
+    ASSERT_NO_FATAL_FAILURE(ExpectReloadedOnce(c.json, ready));
   }
 }
 

@@ -141,6 +141,23 @@ class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
     });
   }
 
+  // Loaded, two SENDs of the General page ("first.net", then "second.net") answered in the other
+  // order: each answer applies the values it echoes.
+  void AnswerTwoSendsInTheOtherOrder() {
+    ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+    HoldAnswers();
+    Send(L"first.net");
+    ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;first.net;30"); }, 10));
+    Send(L"second.net");
+    ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;second.net;30"); }, 10));
+    ASSERT_TRUE(sim.Send("$TGEN;Res;0;second.net;30\r\n"));
+    ASSERT_TRUE(Drive([&] { return Held(1) == L"second.net"; }, 10))
+        << "the answer echoing the second SEND applies it, got " << Held(1).ToUtf8() << "\n" << LogText();
+    ASSERT_TRUE(sim.Send("$TGEN;Res;0;first.net;30\r\n"));
+    ASSERT_TRUE(Drive([&] { return Held(1) == L"first.net"; }, 10))
+        << "the device kept the first, answered last, got " << Held(1).ToUtf8() << "\n" << LogText();
+  }
+
   void Capitals(bool capitals) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_capitals = capitals;
@@ -626,18 +643,7 @@ namespace unasked_lines_test {
 // Two SENDs of the same page with other values, answered in the other order (the second first):
 // each answer applies the values it echoes, so the page ends with what the device answered last.
 TEST_F(UnaskedLinesTest, TwoSendsOfOnePageAnsweredInTheOtherOrderEndWithTheLastAnswered) {
-  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
-  HoldAnswers();
-  Send(L"first.net");
-  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;first.net;30"); }, 10));
-  Send(L"second.net");
-  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;second.net;30"); }, 10));
-  ASSERT_TRUE(sim.Send("$TGEN;Res;0;second.net;30\r\n"));
-  ASSERT_TRUE(Drive([&] { return Held(1) == L"second.net"; }, 10))
-      << "the answer echoing the second SEND applies it, got " << Held(1).ToUtf8() << "\n" << LogText();
-  ASSERT_TRUE(sim.Send("$TGEN;Res;0;first.net;30\r\n"));
-  ASSERT_TRUE(Drive([&] { return Held(1) == L"first.net"; }, 10))
-      << "the device kept the first, answered last, got " << Held(1).ToUtf8() << "\n" << LogText();
+  ASSERT_NO_FATAL_FAILURE(AnswerTwoSendsInTheOtherOrder());
   EXPECT_FALSE(m_dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::PageWrite)) << "both SENDs answered";
   Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
   EXPECT_FALSE(LogHas(L"Error")) << LogText();
@@ -768,6 +774,23 @@ TEST_F(UnaskedLinesTest, ATypedCommandsAnswerAcknowledgesNoPageSend) {
     EXPECT_TRUE(m_dlg->m_bPortOpen);
     ExpectUsable();
   }
+}
+
+}  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// Two SENDs of one page answered in the other order, then the device repeats its answer to the
+// second: the repeat is no new answer. The page keeps the value of the device's last answer (the
+// first SEND's); the acknowledgement of the command composed last is applied once.
+TEST_F(UnaskedLinesTest, ARepeatedAnswerAppliesNothingAgain) {
+  ASSERT_NO_FATAL_FAILURE(AnswerTwoSendsInTheOtherOrder());
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;second.net;30\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogCount(L"$TGEN;Res;0;second.net;30") == 2; }, 10)) << LogText();
+  EXPECT_EQ(Held(1), CString(L"first.net")) << "the repeat applied the second SEND again\n" << LogText();
+  Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+  EXPECT_FALSE(LogHas(L"Error")) << LogText();
+  ExpectUsable();
 }
 
 }  // namespace unasked_lines_test

@@ -1129,8 +1129,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString& m_strCmdFieldsBody = m_session.State().request.fieldsBody;
   int& m_nCmdFieldsTab = m_session.State().request.fieldsTab;
   // Whether the fallback applier takes a ";Res" line as the acknowledgement of the framed command
-  // out: not yet taken, composed in this model, and not the answer of a typed command.
-  BOOL TakesComposedAnswer(const CString& line) const;
+  // out: not the answer of a typed command, not yet taken, composed in this model. Taken, it is
+  // taken once.
+  BOOL TakesComposedAnswer(const CString& line);
   // Empties the last framed command, its header word and body.
   void ClearPendingCommand();
   // TRUE when a field of the line is the definition's reply token (the command is answered); an

@@ -161,7 +161,8 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       // During a definition download every delivery, however short, goes to the packet receivers
       // (brelvanodlg_download.cpp), which assemble packets across deliveries.
       if (m_bXmlDownload || m_bJsonDownload) {
-        // A restart between packets (its line outside a packet) starts the session again.
+        // A restart between packets (its line outside a packet, whole with the start of it that
+        // earlier deliveries left) starts the session again.
         if (m_session.RestartOutsideDownloadUnit(
                 std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)))) {
           const unsigned generation = m_nSessionGeneration;
@@ -172,9 +173,9 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         ReceiveDownloadData(bytes, n);
         const int rest = static_cast<int>(std::min<unsigned>(m_nDeliveryRest, static_cast<unsigned>(n)));
         // A restart behind the packet or frame that ended in this delivery: the request that packet
-        // called for is not sent to the restarted device.
+        // called for is not sent to the restarted device. The start of a line there waits for its end.
         if ((m_bXmlDownload || m_bJsonDownload) && rest > 0 && session == m_nSessionGeneration &&
-            brelvano::DeviceSession::HoldsRestart(
+            m_session.RestartAfterDownloadUnit(
                 std::string_view(reinterpret_cast<const char*>(bytes + (n - rest)), static_cast<size_t>(rest)))) {
           HandleSystemStart(L"System Start");
           return 0;

@@ -137,7 +137,6 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     // The command out was this write: its acknowledgement is taken.
     if (answered.sent.header == m_strCmdHeader && answered.sent.body == m_strCmdBody) m_session.State().request.answerTaken = true;
   } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0 && TakesComposedAnswer(line)) {
-    m_session.State().request.answerTaken = true;
     // The page's field list, when the command pending is the one it was composed for: applied to
     // the tab it was composed for (found by its header), whatever page the user chose meanwhile.
     if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody) {
@@ -175,14 +174,12 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   return TRUE;
 }
 
-BOOL CBrelvanoDlg::TakesComposedAnswer(const CString& line) const {
-  const brelvano::RequestOut& request = m_session.Request();
-  // Once, in the model the command was composed in.
-  if (request.answerTaken || request.modelGeneration != m_nModelGeneration) return FALSE;
+BOOL CBrelvanoDlg::TakesComposedAnswer(const CString& line) {
   // A typed command's answer is that command's, unless it echoes the composed values as well.
   const wchar_t sep = FramingSeparator();
   if (m_session.AnswersTypedCommand(line, sep) && !brelvano::EchoesSetBody(line, m_strCmdBody, sep)) return FALSE;
-  return TRUE;
+  // Once, in the model the command was composed in.
+  return m_session.TakeComposedAnswer(m_nModelGeneration) ? TRUE : FALSE;
 }
 
 void CBrelvanoDlg::ApplyValuesToTab(const CString& values, int nTab, const CString& strHeader) {

@@ -145,18 +145,32 @@ bool DeviceSession::TakeDownloadAck(const CString& word) {
 }
 
 namespace {
-constexpr std::string_view kRestartLine = "System Start";
+constexpr const wchar_t* kRestartText = L"System Start";
 constexpr char kUnitStart = '\x02';
 }  // namespace
 
-bool DeviceSession::RestartOutsideDownloadUnit(std::string_view delivery) const {
+bool DeviceSession::TakeBytesOutsideUnits(std::string_view bytes) {
+  const size_t start = bytes.find(kUnitStart);
+  bool restart = false;
+  for (const CString& line : m_state.framer.Feed(bytes.substr(0, start))) restart = restart || line.Find(kRestartText) >= 0;
+  // The words without their line end yet are the restart as well, as in one delivery.
+  restart = restart || m_state.framer.Rest().Find(kRestartText) >= 0;
+  // A restart's line is taken; a packet or frame starting cuts the line before it.
+  if (restart || start != std::string_view::npos) m_state.framer.Clear();
+  return restart;
+}
+
+bool DeviceSession::RestartOutsideDownloadUnit(std::string_view delivery) {
   const SessionFlags& f = m_state.flags;
   const bool inUnit = f.bXmlDownload ? m_state.download.bInFrame != FALSE : !m_state.download.jsonReceive.empty();
   if (inUnit) return false;
-  return delivery.substr(0, delivery.find(kUnitStart)).find(kRestartLine) != std::string_view::npos;
+  return TakeBytesOutsideUnits(delivery);
 }
 
-bool DeviceSession::HoldsRestart(std::string_view bytes) { return bytes.find(kRestartLine) != std::string_view::npos; }
+bool DeviceSession::RestartAfterDownloadUnit(std::string_view rest) {
+  m_state.framer.Clear();
+  return TakeBytesOutsideUnits(rest);
+}
 
 QuietVerdict DeviceSession::DownloadQuiet(bool portOpen, bool singleFile) const {
   QuietVerdict verdict;

@@ -288,6 +288,15 @@ class DeviceSession {
     m_state.request.modelGeneration = modelGeneration;
     m_state.request.answerTaken = false;
   }
+  // The acknowledgement of the framed command out, when no awaited write takes it: TRUE once, and
+  // only in the model generation the command was composed in. A repeated acknowledgement, or a late
+  // one after another definition was loaded, applies nothing.
+  bool TakeComposedAnswer(unsigned modelGeneration) {
+    RequestOut& request = m_state.request;
+    if (request.answerTaken || request.modelGeneration != modelGeneration) return false;
+    request.answerTaken = true;
+    return true;
+  }
   // The framed command out: nothing is awaited as its answer any more.
   void ClearRequest() { m_state.request = RequestOut{}; }
   const RequestOut& Request() const { return m_state.request; }
@@ -300,9 +309,13 @@ class DeviceSession {
 
   // The device's restart line in a delivery of a definition download, where no open XML packet or
   // JSON frame can hold it (before the next STX); a JSON frame's assembly finds the rest itself.
-  bool RestartOutsideDownloadUnit(std::string_view delivery) const;
-  // Whether bytes left after a packet or frame closed in their delivery hold the restart line.
-  static bool HoldsRestart(std::string_view bytes);
+  // The bytes outside a packet or frame go through the framer, which keeps the start of a line
+  // across deliveries: the restart is taken when its words are whole, however the deliveries cut
+  // them. A packet's or frame's start ends the line it cuts.
+  bool RestartOutsideDownloadUnit(std::string_view delivery);
+  // The same for the bytes left after a packet or frame closed in their delivery (the download
+  // goes on): the packet or frame ended whatever line stood before it.
+  bool RestartAfterDownloadUnit(std::string_view rest);
   // The download has been quiet for its quiet time: what to do (singleFile: the XML definition
   // comes as one file, whose resend answer can repeat the packet kept before).
   QuietVerdict DownloadQuiet(bool portOpen, bool singleFile) const;
@@ -317,6 +330,10 @@ class DeviceSession {
   int Restarts() const { return m_nRestarts; }
 
  private:
+  // Bytes outside any packet or frame, up to the next STX, into the framer: whether they complete
+  // the restart's words.
+  bool TakeBytesOutsideUnits(std::string_view bytes);
+
   DeviceLink* m_pLink = nullptr;
   SessionState m_state;
   // Kept across the restarts of one connection, unlike the state.

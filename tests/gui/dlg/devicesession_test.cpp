@@ -3,6 +3,7 @@
 // never reaches the reply parsers however its delivery is cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -334,6 +335,79 @@ TEST(DeviceSessionTest, AQuietDownloadIsJudgedByWhatCameLast) {
   }
 }
 
+// One delivery of a definition download as the main window hands it on: the restart outside a
+// packet or frame, the packet or frame assembly, then the restart in the bytes behind a packet or
+// frame that closed in it. TRUE when the delivery took the restart.
+bool DeliverDownload(DeviceSession& session, const std::string& delivery) {
+  if (session.RestartOutsideDownloadUnit(delivery)) return true;
+  brelvano::DownloadAssembly& assembly = session.State().download;
+  const auto* bytes = reinterpret_cast<const BYTE*>(delivery.data());
+  const auto count = static_cast<unsigned>(delivery.size());
+  assembly.nDeliveryRest = 0;
+  if (session.State().flags.bXmlDownload) {
+    assembly.FeedPacket(bytes, count);
+  } else {
+    const brelvano::FrameState frame = assembly.FeedJson(bytes, count);
+    if (frame == brelvano::FrameState::Restart) return true;
+    std::string data;
+    if (frame == brelvano::FrameState::Whole) assembly.TakeJsonFrame(count, &data);
+  }
+  const size_t rest = std::min<size_t>(assembly.nDeliveryRest, delivery.size());
+  return rest > 0 && session.RestartAfterDownloadUnit(delivery.substr(delivery.size() - rest));
+}
+
+// The device's restart line cut in two deliveries at every byte, outside any packet or frame of a
+// definition download: the restart is taken in the delivery that makes its words whole, as if the
+// line had come in one, whatever came before it in the first delivery. Inside a packet or a JSON
+// string the words are the definition's text (the quiet time tells them apart).
+TEST(DeviceSessionTest, ARestartCutAcrossDeliveriesIsTakenWhenItsWordsAreWhole) {
+  const std::string line = "System Start\r\n";
+  const size_t words = line.find('\r');
+  const std::string packet = std::string("\x02\x00\x02\x80" "XY\x01\x03", 8);
+  const std::string frame = "\x02$PVR;JsonPk;1;00;{\"a\":\"b\"}\x03";
+  struct Case {
+    const char* what;
+    bool json;
+    std::string before;  // the first delivery's bytes ahead of the first piece
+    bool lineMode;       // the first delivery comes before the download runs
+    bool inside;         // the words stand inside a packet or a JSON string
+  };
+  const Case cases[] = {
+      {"between XML packets", false, "", false, false},
+      {"behind an XML packet closed in the first delivery", false, packet, false, false},
+      {"between JSON frames", true, "", false, false},
+      {"behind a JSON frame closed in the first delivery", true, frame, false, false},
+      {"behind the line that starts the download", false, "$PVR;StartXML;900\r\n", true, false},
+      {"inside an open XML packet", false, std::string("\x02\x00\x40\x80<grp ", 9), false, true},
+      {"inside a string of an open JSON frame", true, "\x02$PVR;JsonPk;1;00;{\"", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t cut = 1; cut < line.size(); ++cut) {
+      DeviceSession session;
+      const std::string first = c.before + line.substr(0, cut);
+      const std::string second = line.substr(cut);
+      bool atFirst = false;
+      if (c.lineMode) {
+        // The line path takes a line that is whole; the download starts with the rest in the framer.
+        for (const CString& l : session.Receive(first)) atFirst = atFirst || l.Find(L"System Start") >= 0;
+      } else {
+        (c.json ? session.State().flags.bJsonDownload : session.State().flags.bXmlDownload) = TRUE;
+        atFirst = DeliverDownload(session, first);
+      }
+      if (c.lineMode) session.State().flags.bXmlDownload = TRUE;
+      const bool atSecond = !atFirst && DeliverDownload(session, second);
+      if (c.inside) {
+        EXPECT_FALSE(atFirst || atSecond) << "cut after " << cut;
+        continue;
+      }
+      const bool whole = cut >= words + (c.lineMode ? 1 : 0);
+      EXPECT_EQ(atFirst, whole) << "cut after " << cut;
+      EXPECT_EQ(atSecond, !whole) << "cut after " << cut << ": taken when the line is whole";
+    }
+  }
+}
+
 // A "$PVR;" keyword line answers the road step awaited, by its command word; one that answers
 // nothing asked is unasked. A file download line's acknowledgement is taken once.
 TEST(DeviceSessionTest, AKeywordLineIsMatchedToWhatWasAsked) {
@@ -374,6 +448,21 @@ TEST(DeviceSessionTest, AKeywordLineIsMatchedToWhatWasAsked) {
   EXPECT_FALSE(session.TakeDownloadAck(L"VRMCUDL")) << "the answer of another line";
   EXPECT_TRUE(session.TakeDownloadAck(L"VRMCUDLST"));
   EXPECT_FALSE(session.TakeDownloadAck(L"VRMCUDLST")) << "a repeated answer";
+}
+
+// The acknowledgement of the framed command out that no awaited write takes (the window's fallback
+// applier) is taken once, and only in the model it was composed in.
+TEST(DeviceSessionTest, AComposedCommandsAnswerIsTakenOnceInItsOwnModel) {
+  DeviceSession session;
+  session.Composed(3);
+  EXPECT_FALSE(session.TakeComposedAnswer(4)) << "another definition was loaded since";
+  EXPECT_TRUE(session.TakeComposedAnswer(3));
+  EXPECT_FALSE(session.TakeComposedAnswer(3)) << "an acknowledgement repeated";
+  session.Composed(3);
+  EXPECT_TRUE(session.TakeComposedAnswer(3)) << "the next command's own";
+  session.Composed(4);
+  EXPECT_FALSE(session.TakeComposedAnswer(3)) << "composed in the newer model";
+  EXPECT_TRUE(session.TakeComposedAnswer(4));
 }
 
 // The answer of a command typed on the command line is that command's: the same command word,
