@@ -440,7 +440,9 @@ TEST(DeviceSessionTest, ARefusalWithoutValuesAnswersTheOldestCommandOfItsWord) {
     }
     EXPECT_EQ(session.TakeTypedAnswer(c.line, L';', 10), c.typedAnswer);
     EXPECT_EQ(session.AnswersTypedCommand(c.line, L';'), c.typedAnswer);
-    if (c.typedAnswer) EXPECT_FALSE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 20)) << "answered once";
+    if (c.typedAnswer) {
+      EXPECT_FALSE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 20)) << "answered once";
+    }
   }
   DeviceSession session;
   session.TypeCommand(typed);
