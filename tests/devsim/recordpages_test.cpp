@@ -170,6 +170,16 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     Click(Page()->DetailDialog(), IDC_BLE_DETAIL_OK);
   }
 
+  // ADD of slot 2 (level 0.29, MAC AB), then of slot 3 (0.50, CD), each with OK.
+  void AddSlotsTwoAndThree() {
+    for (int slot : {2, 3}) {
+      Click(Page(), IDC_BLE_ADD);
+      static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
+      static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+      FillDetail(slot == 2 ? L"0.29" : L"0.50", slot == 2 ? L"AB" : L"CD", true);
+    }
+  }
+
   devsim::TrackerDevice tracker{sim};
   devsim::NumberedDevice numbered{sim};
   devsim::RecordStore store{sim};
@@ -1040,12 +1050,7 @@ TEST_F(RecordPagesTest, EachBleAnswerListsTheRecordOfItsOwnWrite) {
     // Slot 2, then slot 3, go out; the device answers neither yet.
     sim.SetSilent(true);
     const size_t received = sim.ReceivedLines().size();
-    for (int slot : {2, 3}) {
-      Click(Page(), IDC_BLE_ADD);
-      static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
-      static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
-      FillDetail(slot == 2 ? L"0.29" : L"0.50", slot == 2 ? L"AB" : L"CD", true);
-    }
+    AddSlotsTwoAndThree();
     ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() >= received + 2 && sim.Settled(); }, kTimeoutMs));
     sim.SetSilent(false);
     EXPECT_EQ(Rows(), 1) << "nothing listed before an answer";
@@ -1086,12 +1091,7 @@ TEST_F(RecordPagesTest, ABleLineThePortRefusesDropsOnlyItsOwnRecord) {
   link.m_refuses = [](const CString& text) { return text.Find(L";41;02#") >= 0; };
   sim.SetSilent(true);
   const size_t received = sim.ReceivedLines().size();
-  for (int slot : {2, 3}) {
-    Click(Page(), IDC_BLE_ADD);
-    static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
-    static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
-    FillDetail(slot == 2 ? L"0.29" : L"0.50", slot == 2 ? L"AB" : L"CD", true);
-  }
+  AddSlotsTwoAndThree();
   ASSERT_TRUE(platform::PumpUntil(
       [&] { return link.m_refused == 1 && sim.ReceivedLines().size() >= received + 1 && sim.Settled() && LogHas(L"not sent"); },
       kTimeoutMs))
