@@ -24,6 +24,7 @@
 #include "../gui/dlg/map_clicks.h"
 #include "../gui/dlg/page_script.h"
 #include "device_window_fixture.h"
+#include "refusing_link.h"
 #include "devsim/definitionserver.h"
 #include "devsim/devsim.h"
 #include "devsim/geofencedevice.h"
@@ -1093,6 +1094,53 @@ TEST_F(GeofenceNumberedUserTest, EachGeofenceAnswerStoresTheGeofenceOfItsOwnWrit
 }
 
 }  // namespace
+
+namespace geofence_test {
+
+// Two geofences of the numbered set written before the device answers, the second's line refused
+// by the port: the refused line takes its own geofence off the writes awaited, naming it as not
+// written, and the device's answer to the first stores the first with its own values. The refused
+// line took the oldest record off, and the first answer stored the second geofence.
+TEST_F(GeofenceNumberedUserTest, ALineThePortRefusesDropsOnlyItsOwnGeofence) {
+  Connect();
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
+  OpenGeofenceTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() >= 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  testsupport::RefusingLink link;
+  link.Attach(dlg->m_session);
+  // Geofence 6 is element 30 of code 50.
+  link.m_refuses = [](const CString& text) { return text.Find(L";50;30#") >= 0; };
+  sim.SetSilent(true);
+  const size_t received = sim.ReceivedLines().size();
+  std::vector<CString> radii;
+  for (int id : {5, 6}) {
+    ASSERT_NO_FATAL_FAILURE(AddWithItsEntryAlarm(id));
+    CMapDialog* map = NextToMap();
+    ASSERT_NE(map, nullptr);
+    const CString drawn = DrawCircle(map, id == 5 ? 60 : 120, map->CallScript(L"getGeoPos"));
+    radii.push_back(GUI_Base::GetField(drawn, 3, L';'));
+    Click(map, IDOK);
+  }
+  ASSERT_NE(radii[0], radii[1]);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return link.m_refused == 1 && sim.ReceivedLines().size() >= received + 1 && sim.Settled() && LogHas(L"not sent"); },
+      kTimeoutMs))
+      << "the first line went out, the second was refused";
+  sim.SetSilent(false);
+
+  ASSERT_TRUE(sim.Send("RPR;123456789012345;OK\r\n"));
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[4].nId == 5 && !Page()->HasPendingRecord(); }, kTimeoutMs))
+      << "the first geofence is stored";
+  EXPECT_EQ(dlg->m_geofenceTable[4].strRadius, radii[0]);
+  EXPECT_EQ(Page()->m_pRecords[4].strRadius, radii[0]);
+  EXPECT_EQ(dlg->m_geofenceTable[5].nId, 0) << "the refused geofence is not stored";
+  EXPECT_EQ(Page()->m_pRecords[5].bUsed, 0);
+  EXPECT_TRUE(LogHas(L"Geofence 6 was not written: its line was not sent."));
+  EXPECT_FALSE(LogHas(L"Geofence 5 was not written"));
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+}
+
+}  // namespace geofence_test
 
 namespace geofence_test {
 

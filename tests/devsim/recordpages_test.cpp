@@ -10,6 +10,7 @@
 
 #include "../gui/dlg/model_fill.h"
 #include "device_window_fixture.h"
+#include "refusing_link.h"
 #include "devsim/definitionserver.h"
 #include "devsim/devsim.h"
 #include "devsim/numbereddevice.h"
@@ -167,6 +168,16 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     Param(0, 3)->pValueWnd->SetWindowText(level);
     Param(0, 4)->pValueWnd->SetWindowText(mac);
     Click(Page()->DetailDialog(), IDC_BLE_DETAIL_OK);
+  }
+
+  // ADD of slot 2 (level 0.29, MAC AB), then of slot 3 (0.50, CD), each with OK.
+  void AddSlotsTwoAndThree() {
+    for (int slot : {2, 3}) {
+      Click(Page(), IDC_BLE_ADD);
+      static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
+      static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+      FillDetail(slot == 2 ? L"0.29" : L"0.50", slot == 2 ? L"AB" : L"CD", true);
+    }
   }
 
   devsim::TrackerDevice tracker{sim};
@@ -1039,12 +1050,7 @@ TEST_F(RecordPagesTest, EachBleAnswerListsTheRecordOfItsOwnWrite) {
     // Slot 2, then slot 3, go out; the device answers neither yet.
     sim.SetSilent(true);
     const size_t received = sim.ReceivedLines().size();
-    for (int slot : {2, 3}) {
-      Click(Page(), IDC_BLE_ADD);
-      static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
-      static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
-      FillDetail(slot == 2 ? L"0.29" : L"0.50", slot == 2 ? L"AB" : L"CD", true);
-    }
+    AddSlotsTwoAndThree();
     ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() >= received + 2 && sim.Settled(); }, kTimeoutMs));
     sim.SetSilent(false);
     EXPECT_EQ(Rows(), 1) << "nothing listed before an answer";
@@ -1070,6 +1076,40 @@ TEST_F(RecordPagesTest, EachBleAnswerListsTheRecordOfItsOwnWrite) {
 }
 
 }  // namespace
+
+namespace recordpages_test {
+
+// Two BLE records written before the device answers, the second's line refused by the port: the
+// refused line takes its own record off, naming it as not written, and the device's answer to the
+// first lists the first. The refused line took the oldest record off, and the answer listed the
+// second record.
+TEST_F(RecordPagesTest, ABleLineThePortRefusesDropsOnlyItsOwnRecord) {
+  ASSERT_NO_FATAL_FAILURE(ShowSlotOneOfThree());
+  testsupport::RefusingLink link;
+  link.Attach(dlg->m_session);
+  // Slot 3 is element 2 of code 41.
+  link.m_refuses = [](const CString& text) { return text.Find(L";41;02#") >= 0; };
+  sim.SetSilent(true);
+  const size_t received = sim.ReceivedLines().size();
+  AddSlotsTwoAndThree();
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return link.m_refused == 1 && sim.ReceivedLines().size() >= received + 1 && sim.Settled() && LogHas(L"not sent"); },
+      kTimeoutMs))
+      << "the first line went out, the second was refused";
+  sim.SetSilent(false);
+
+  ASSERT_TRUE(sim.Send("RPR;1234;41;OK\r\n"));
+  EXPECT_TRUE(platform::PumpUntil([&] { return Rows() == 2 && !Page()->HasPendingRecord(); }, kTimeoutMs)) << Rows() << " rows";
+  EXPECT_EQ(Cell(1, 0), CString(L"2"));
+  EXPECT_EQ(Cell(1, 3), CString(L"0.29"));
+  EXPECT_EQ(Cell(1, 4), CString(L"AB00"));
+  EXPECT_EQ(Page()->m_pRecords[2].bActive, 0) << "the refused record is not kept";
+  EXPECT_TRUE(LogHas(L"BLE record 3 was not written: its line was not sent."));
+  EXPECT_FALSE(LogHas(L"BLE record 2 was not written"));
+  EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+}
+
+}  // namespace recordpages_test
 
 namespace recordpages_test {
 

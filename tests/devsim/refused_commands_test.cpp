@@ -8,41 +8,26 @@
 #include <vector>
 
 #include "deadlines_fixture.h"
+#include "refusing_link.h"
 
 namespace refused_commands_test {
 
 using sessiontest::kMessageWaitMs;
-
-// The port of the program, but for the commands of one word, which it does not take.
-class RefusingLink : public brelvano::DeviceLink {
- public:
-  long Write(const CString& text) override {
-    const CString bare = text.Left(3) == L"AT^" ? text.Mid(3) : text;
-    if (!m_word.IsEmpty() && bare.Left(m_word.GetLength()) == m_word) {
-      ++m_refused;
-      return 0;
-    }
-    return m_real != nullptr ? m_real->Write(text) : 0;
-  }
-  brelvano::DeviceLink* m_real = nullptr;
-  CString m_word;
-  int m_refused = 0;
-};
 
 class RefusedCommandsTest : public sessiontest::DeadlinesFixture {
  protected:
   void SetUp() override {
     DeadlinesFixture::SetUp();
     if (HasFatalFailure()) return;
-    m_link.m_real = m_dlg->m_session.Link();
-    m_dlg->m_session.SetLink(&m_link);
+    m_link.Attach(m_dlg->m_session);
   }
   void TearDown() override {
-    if (m_dlg != nullptr) m_dlg->m_session.SetLink(m_link.m_real);
+    if (m_dlg != nullptr) m_link.Detach();
     DeadlinesFixture::TearDown();
   }
 
-  RefusingLink m_link;
+  // The port of the program, but for the commands of one word, which it does not take.
+  testsupport::RefusingLink m_link;
 };
 
 TEST_F(RefusedCommandsTest, ARefusedCommandEndsItsStepAtOnceWithOneMessage) {
@@ -69,7 +54,7 @@ TEST_F(RefusedCommandsTest, ARefusedCommandEndsItsStepAtOnceWithOneMessage) {
     m_dlg->m_listLog.ResetContent();
     modal.ClearRecords();
     road.arrange();
-    m_link.m_word = road.word;
+    m_link.RefuseWord(road.word);
     m_link.m_refused = 0;
     if (road.box) modal.ExpectMessageBox(IDOK);
     Connect();

@@ -793,4 +793,72 @@ TEST_F(UnaskedLinesTest, ARepeatedAnswerAppliesNothingAgain) {
   ExpectUsable();
 }
 
+// A command of the page's command word typed on the command line and the page's SEND are both out
+// when the device refuses one of them without echoing its values. The device answers in order: the
+// refusal is the answer of the one that went out first. Typed first, the SEND keeps waiting for its
+// own answer (its values kept when it comes, reported at its deadline when it does not); the SEND
+// first, the SEND is refused and the answer after it is the typed command's.
+TEST_F(UnaskedLinesTest, ARefusalWithoutValuesAnswersTheOldestCommandOfItsWord) {
+  struct Case {
+    const char* what;
+    bool typedFirst;
+    bool sendAnswered;  // the SEND's own answer comes after the refusal
+  };
+  const Case cases[] = {
+      {"typed first, the SEND answered later", true, true},
+      {"typed first, the SEND never answered", true, false},
+      {"the SEND first", false, false},
+  };
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    m_dlg->m_listLog.ResetContent();
+    const CString before = Held(1);
+    const std::string typed = "$TGEN;0;typed" + std::to_string(round) + ".net;30";
+    const std::string page = "page" + std::to_string(round) + ".net";
+    const auto type = [&] {
+      Type(CString::FromUtf8(typed));
+      ASSERT_TRUE(Drive([&] { return Received(typed); }, 10));
+    };
+    const auto send = [&] {
+      Send(CString::FromUtf8(page));
+      ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;" + page + ";30"); }, 10));
+    };
+    if (c.typedFirst) {
+      ASSERT_NO_FATAL_FAILURE(type());
+      ASSERT_NO_FATAL_FAILURE(send());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(send());
+      ASSERT_NO_FATAL_FAILURE(type());
+    }
+    ASSERT_TRUE(sim.Send(typed + "\r\n$TGEN;Res;ERROR\r\n"));
+    ASSERT_TRUE(Drive([&] { return LogHas(L"$TGEN;Res;ERROR"); }, 10)) << LogText();
+    if (!c.typedFirst) {
+      // The SEND was refused: nothing of it is awaited, and the typed command's answer is its own.
+      Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+      EXPECT_FALSE(LogHas(L"did not answer")) << "the SEND was answered\n" << LogText();
+      const std::string answer = "$TGEN;Res;0;typed" + std::to_string(round) + ".net;30";
+      ASSERT_TRUE(sim.Send(answer + "\r\n"));
+      ASSERT_TRUE(Drive([&] { return LogHas(CString::FromUtf8(answer)); }, 10)) << LogText();
+      Run(100);
+      EXPECT_EQ(Held(1), before) << LogText();
+    } else if (c.sendAnswered) {
+      ASSERT_TRUE(sim.Send("$TGEN;Res;0;" + page + ";30\r\n"));
+      ASSERT_TRUE(Drive([&] { return Held(1) == CString::FromUtf8(page); }, 10)) << LogText();
+      Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+      EXPECT_FALSE(LogHas(L"did not answer")) << LogText();
+    } else {
+      ASSERT_TRUE(Drive([&] { return LogHas(L"Error: the device did not answer"); }, 10, kMessageWaitMs))
+          << "the SEND still waited for its own answer\n" << LogText();
+      EXPECT_TRUE(LogHas(CString::FromUtf8("$TGEN;0;" + page + ";30"))) << LogText();
+      EXPECT_EQ(Held(1), before) << LogText();
+    }
+    EXPECT_TRUE(m_dlg->m_bPortOpen);
+    ExpectUsable();
+  }
+}
+
 }  // namespace unasked_lines_test

@@ -242,9 +242,10 @@ CString CBleDialog::EncodeRecord(BLE_INFO* pRecord) {
   return text;
 }
 
-int CBleDialog::SendRecordText(const CString& text) {
+int CBleDialog::SendRecordText(const CString& text, CString* pLine) {
   if (text.IsEmpty() || m_pParentWnd == nullptr || m_pParentWnd->GetSafeHwnd() == nullptr) return 0;
-  return static_cast<int>(m_pParentWnd->SendMessage(WM_SEND_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&text)));
+  return static_cast<int>(m_pParentWnd->SendMessage(WM_SEND_BLE_RECORD, reinterpret_cast<WPARAM>(pLine),
+                                                    reinterpret_cast<LPARAM>(&text)));
 }
 
 
@@ -252,7 +253,8 @@ void CBleDialog::SubmitRecord(const BLE_INFO& rec, const CString& text) {
   if (!g_bFileMode) {
     // A copy waits for the device's answer: the dialog's own record is the next ADD's or EDIT's.
     // The same line sent again while it is awaited has its record waiting already.
-    if (SendRecordText(text) == 1) m_pendingRecords.Add(rec);
+    CString line;
+    if (SendRecordText(text, &line) == 1) m_pendingRecords.Add(rec, line);
     return;
   }
   StoreRecord(rec);

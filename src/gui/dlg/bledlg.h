@@ -57,15 +57,19 @@ class CBleDialog : public CDialog, public GUI_Base {
   static int SlotCount();
   // Sends an encoded text to the main window (nothing for an empty text): 0 when nothing went out,
   // 1 when the line went out to the device (the record waits for its answer then), 2 when the same
-  // line went out again while its answer is awaited (the record waits for it already).
-  int SendRecordText(const CString& text);
+  // line went out again while its answer is awaited (the record waits for it already). pLine, when
+  // given, gets the line as it was sent.
+  int SendRecordText(const CString& text, CString* pLine = nullptr);
   // The records written and not yet answered, oldest first: each answer of the device is the
   // oldest write's. TakePendingRecord hands the oldest over for an acknowledgement; DropPendingRecord
-  // forgets it when its write ended refused or unanswered. FALSE when none waits.
+  // forgets the record sent as a line whose write ended unsent or unanswered (pDropped gets it).
+  // FALSE when none waits.
   BOOL TakePendingRecord(BLE_INFO& rec) { return m_pendingRecords.Take(rec) ? TRUE : FALSE; }
-  BOOL DropPendingRecord() {
+  BOOL DropPendingRecord(const CString& line, BLE_INFO* pDropped = nullptr) {
     BLE_INFO dropped;
-    return TakePendingRecord(dropped);
+    if (!m_pendingRecords.TakeSentAs(line, dropped)) return FALSE;
+    if (pDropped != nullptr) *pDropped = dropped;
+    return TRUE;
   }
   BOOL HasPendingRecord() const { return m_pendingRecords.Empty() ? FALSE : TRUE; }
   // The last EncodeRecord refused a value (the user was told).

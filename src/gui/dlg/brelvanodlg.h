@@ -846,6 +846,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // the zone list read, a write). bUnsent: its command never reached the device, so a status
   // request ends the session with that message rather than the connection time-out box.
   void EndUnansweredStep(const brelvano::AwaitedStep& step, const CString& strMessage, BOOL bUnsent);
+  // A record write's line was not sent, or not answered in time: the record sent as that line is
+  // dropped and named in the log as not written.
+  void EndRecordWriteUnanswered(const brelvano::AwaitedStep& step, BOOL bUnsent);
   // The port did not take strCommand: the step awaited for it (matched by the command, or by its
   // command word where the step names no more) loses its deadline and ends with strMessage as soon
   // as the write's caller has returned (WM_END_UNSENT_STEP), once; with no such step strMessage goes

@@ -204,12 +204,26 @@ void CBrelvanoDlg::EndUnansweredStep(const brelvano::AwaitedStep& step, const CS
         break;
       }
       // A record write the device never answered or the port refused (its line was queued, so its
-      // record waits): its record is not the next answer's.
-      if (step.step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg)) m_pGeofenceDlg->DropPendingRecord();
-      if (step.step == DeviceStep::BleWrite && HasWindow(m_pBleDlg)) m_pBleDlg->DropPendingRecord();
+      // record waits): the record sent as its line is not the next answer's, and is named as not
+      // written. Another write's record keeps waiting for its own answer.
       AddLogLine(strMessage, TRUE);
+      EndRecordWriteUnanswered(step, bUnsent);
       break;
   }
+}
+
+void CBrelvanoDlg::EndRecordWriteUnanswered(const brelvano::AwaitedStep& step, BOOL bUnsent) {
+  CString text;
+  GEOFENCE_INFO geofence;
+  BLE_INFO ble;
+  if (step.step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg) &&
+      m_pGeofenceDlg->DropPendingRecord(step.request, &geofence))
+    text.Format(L"Geofence %d", geofence.nId);
+  else if (step.step == DeviceStep::BleWrite && HasWindow(m_pBleDlg) && m_pBleDlg->DropPendingRecord(step.request, &ble))
+    text.Format(L"BLE record %d", ble.nSlot);
+  if (text.IsEmpty()) return;
+  AddLogLine(text + (bUnsent ? L" was not written: its line was not sent." : L" was not written: the device did not answer."),
+             TRUE);
 }
 
 void CBrelvanoDlg::ReportUnsentCommand(const CString& strCommand, const CString& strMessage) {

@@ -710,11 +710,14 @@ CString CBrelvanoDlg::KeepSavedPageEntries(CPtrList* pList, const TAB_INFO& tab,
 
 // ---- Record writes ----
 
-LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM, LPARAM lParam) {
+LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM wParam, LPARAM lParam) {
   const auto* pText = reinterpret_cast<const CString*>(lParam);
   if (pText == nullptr) return 0;
+  // wParam, when given, gets the line as it went out.
+  auto* pLine = reinterpret_cast<CString*>(wParam);
   if (!m_bUpProtocol) {
     QueueTabCommand(*pText);
+    if (pLine != nullptr) *pLine = m_strLastCommand;
     // Nothing waits for the acknowledgement, but without it the user is told the line was not taken;
     // the acknowledgement stores the values of this line, whatever was composed since.
     AwaitDeviceStep(DeviceStep::GeofenceWrite, m_strLastCommand, ComposedRequest());
@@ -736,14 +739,18 @@ LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM, LPARAM lParam) {
   const LRESULT sent = SentRecordLine(DeviceStep::GeofenceWrite);
   AwaitDeviceStep(DeviceStep::GeofenceWrite, m_strLastCommand);
   QueueCommand(m_strLastCommand, FALSE);
+  if (pLine != nullptr) *pLine = m_strLastCommand;
   return sent;
 }
 
-LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM, LPARAM lParam) {
+LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM wParam, LPARAM lParam) {
   const auto* pText = reinterpret_cast<const CString*>(lParam);
   if (pText == nullptr) return 0;
+  // wParam, when given, gets the line as it went out.
+  auto* pLine = reinterpret_cast<CString*>(wParam);
   if (!m_bUpProtocol) {
     QueueTabCommand(*pText);
+    if (pLine != nullptr) *pLine = m_strLastCommand;
     return 1;
   }
   const int slot = TextToInt(GetField(*pText, 1, L'#'));
@@ -764,6 +771,7 @@ LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM, LPARAM lParam) {
   const LRESULT sent = SentRecordLine(DeviceStep::BleWrite);
   AwaitDeviceStep(DeviceStep::BleWrite, m_strLastCommand);
   QueueCommand(m_strLastCommand, FALSE);
+  if (pLine != nullptr) *pLine = m_strLastCommand;
   return sent;
 }
 

@@ -322,6 +322,9 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   bare.Remove(L'\r');
   bare.Remove(L'\n');
   const bool restart = bare.Find(L"System Start") >= 0 && bare != m_session.State().echo.Text();
+  // The answer of a typed command out (by its values, or by the order the commands of its word went
+  // out) answers no write.
+  m_session.TakeTypedAnswer(strLine, FramingSeparator(), GetTickCount64());
   // The answer of an awaited page or geofence write answers it whenever it comes, also while the
   // echo of a command typed since is awaited.
   brelvano::AwaitedStep answered;

@@ -85,9 +85,10 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
       ParseCircleGeofenceReply(line, TRUE);
       return TRUE;
     }
-    // A page's command is answered (the refusal goes on to the log).
+    // A page's command is answered (the refusal goes on to the log); a typed command's refusal
+    // answers no page's command.
     if (isAnswer) EndAwaitedStep(answered.step, answered.request);
-    else EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
+    else if (!m_session.AnswersTypedCommand(line, FramingSeparator())) EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
     return FALSE;
   }
   const CString upper = SafeMakeUpper(line);

@@ -94,6 +94,8 @@ void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
     ReportUnsentCommand(strCommand, line);
     return;
   }
+  // Out: the answers of its command word are matched in the order the commands went out.
+  m_session.WentOut(strCommand, GetTickCount64(), kStepDeadlineMs);
   if (!echo.IsEmpty() && echo.Find(L"VR845PWD") < 0 && m_listLog.GetSafeHwnd() != nullptr) {
     SYSTEMTIME now{};
     GetLocalTime(&now);

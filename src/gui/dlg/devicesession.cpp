@@ -102,7 +102,101 @@ bool DeviceSession::Answers(DeviceStep step, const CString& line) const {
   return true;
 }
 
+namespace {
+// A command as the device takes it: without line ends and the "AT^" prefix.
+CString BareCommand(CString text) {
+  text.Remove(L'\r');
+  text.Remove(L'\n');
+  if (text.Left(3) == L"AT^") text = text.Mid(3);
+  return text;
+}
+
+// The command word of a command or an answer: what comes before its first separator.
+CString CommandWord(const CString& bare, wchar_t sep) {
+  const int cut = bare.Find(sep);
+  return cut >= 0 ? bare.Left(cut) : bare;
+}
+
+// The fields of a ";Res" answer after its "Res" field; FALSE for a line of another form.
+bool ResAnswerRest(const CString& bare, wchar_t sep, CString* pRest) {
+  const int cut = bare.Find(sep);
+  if (cut <= 0) return false;
+  CString rest = bare.Mid(cut + 1);
+  const int end = rest.Find(sep);
+  CString res = end >= 0 ? rest.Left(end) : rest;
+  res.Trim();
+  if (res.CompareNoCase(L"Res") != 0) return false;
+  *pRest = end >= 0 ? rest.Mid(end + 1) : CString();
+  return true;
+}
+}  // namespace
+
+void DeviceSession::TypeCommand(const CString& text) {
+  m_state.echo.Start(text);
+  m_state.typedCommand = text;
+  TypedCommandOut typed;
+  typed.command = BareCommand(text);
+  if (m_state.typedOut.size() >= kMaxTypedOut) m_state.typedOut.pop_front();
+  m_state.typedOut.push_back(typed);
+}
+
+void DeviceSession::WentOut(const CString& command, uint64_t nowMs, uint64_t ms) {
+  const uint64_t order = ++m_state.nWritten;
+  const CString bare = BareCommand(command);
+  for (TypedCommandOut& typed : m_state.typedOut) {
+    if (typed.order != 0 || typed.command != bare) continue;
+    typed.order = order;
+    typed.dueMs = nowMs + ms;
+    break;
+  }
+  m_state.steps.WentOut(bare, order);
+}
+
+bool DeviceSession::TakeTypedAnswer(const CString& line, wchar_t sep, uint64_t nowMs) {
+  m_state.typedAnswer.Empty();
+  std::deque<TypedCommandOut>& out = m_state.typedOut;
+  // A typed command unanswered in its time is awaited no more.
+  for (auto it = out.begin(); it != out.end();) {
+    if (it->order != 0 && it->dueMs <= nowMs) it = out.erase(it);
+    else ++it;
+  }
+  const CString bare = BareCommand(line);
+  CString rest;
+  if (out.empty() || !ResAnswerRest(bare, sep, &rest)) return false;
+  const CString word = CommandWord(bare, sep);
+  // The oldest write of the word out; an answer echoing a write's values is that write's.
+  uint64_t oldestWrite = 0;
+  for (const AwaitedStep& s : m_state.steps.Steps()) {
+    if (s.order == 0 || (s.step != DeviceStep::PageWrite && s.step != DeviceStep::GeofenceWrite)) continue;
+    if (CommandWord(BareCommand(s.request), sep) != word) continue;
+    if (EchoesSetBody(line, s.sent.body, sep)) return false;
+    if (oldestWrite == 0 || s.order < oldestWrite) oldestWrite = s.order;
+  }
+  auto answered = out.end();
+  for (auto it = out.begin(); it != out.end() && answered == out.end(); ++it) {
+    if (it->order == 0 || CommandWord(it->command, sep) != word) continue;
+    const CString body = it->command.GetLength() > word.GetLength() ? it->command.Mid(word.GetLength() + 1) : CString();
+    if (EchoesSetBody(line, body, sep)) answered = it;
+  }
+  if (answered == out.end()) {
+    // The oldest typed command of the word, when the answer is only a refusal or the command asked
+    // for values without giving any; the oldest of all the word's commands out takes it.
+    for (auto it = out.begin(); it != out.end(); ++it) {
+      if (it->order == 0 || CommandWord(it->command, sep) != word) continue;
+      if (answered == out.end() || it->order < answered->order) answered = it;
+    }
+    if (answered == out.end()) return false;
+    const bool noValues = answered->command.GetLength() <= word.GetLength() + 1;
+    if (!noValues && !IsSetRefusal(rest, CString(), sep)) return false;
+    if (oldestWrite != 0 && oldestWrite < answered->order) return false;
+  }
+  out.erase(answered);
+  m_state.typedAnswer = bare;
+  return true;
+}
+
 bool DeviceSession::AnswersTypedCommand(const CString& line, wchar_t sep) const {
+  if (!m_state.typedAnswer.IsEmpty() && BareCommand(line) == m_state.typedAnswer) return true;
   CString typed = m_state.typedCommand;
   typed.Remove(L'\r');
   typed.Remove(L'\n');

@@ -2,9 +2,10 @@
 // received bytes into lines, the command queue, the echo filter of a typed command, the steps it
 // awaits with their deadlines and which of them a line answers, the command out, the road's flags
 // and counters, the download's packet assembly and what its quiet time means, which step a keyword
-// answer or a file download acknowledgement answers, a typed command's answer, and the restart
-// count, with the session's state held as one value. The main window's names of these fields are
-// references bound once to this value.
+// answer or a file download acknowledgement answers, a typed command's answer (by its values, or by
+// the order the commands of its word went out), and the restart count, with the session's state
+// held as one value. The main window's names of these fields are references bound once to this
+// value.
 #pragma once
 
 #include <cstdint>
@@ -173,6 +174,16 @@ struct NumberedState {
   BOOL bPlsReplyPending = FALSE;
 };
 
+// A command typed on the command line whose answer has not come: as the device takes it (no line
+// ends, no "AT^"), its command word, its place among the commands the session wrote (0: not out
+// yet) and the time after which it is awaited no more.
+struct TypedCommandOut {
+  CString command;
+  CString word;
+  uint64_t order = 0;
+  uint64_t dueMs = 0;
+};
+
 // The session's state: one value, given its start value by assignment at each start and end.
 struct SessionState {
   LineFramer framer;
@@ -189,6 +200,11 @@ struct SessionState {
   int cmdTab = -1;
   // The command typed last on the command line, as typed.
   CString typedCommand;
+  // The typed commands not answered yet, oldest first; the commands written so far; the line being
+  // handled (without its line ends) when it was taken as a typed command's answer.
+  std::deque<TypedCommandOut> typedOut;
+  uint64_t nWritten = 0;
+  CString typedAnswer;
   // The code of the acknowledgement a file download line waits for (empty: none).
   CString awaitedDownloadAck;
   SessionFlags flags;
@@ -271,14 +287,23 @@ class DeviceSession {
   AwaitedSteps& Steps() { return m_state.steps; }
   const AwaitedSteps& Steps() const { return m_state.steps; }
 
+  // Typed commands awaited at once, at most; the oldest gives its place to a newer one.
+  static constexpr size_t kMaxTypedOut = 8;
+
   // A command typed on the command line goes out: its echo is filtered, and its answer is its own.
-  void TypeCommand(const CString& text) {
-    m_state.echo.Start(text);
-    m_state.typedCommand = text;
-  }
-  // Whether a ";Res" line is the answer to the command typed last: the same command word, echoing
-  // the typed values. Such an answer acknowledges no page or geofence write (unless it echoes the
-  // write's own values too, which the caller checks).
+  void TypeCommand(const CString& text);
+  // The port took a command whole: it is the session's next write. A typed command or an awaited
+  // write sent as that command is out from now on; a typed command is awaited until nowMs + ms.
+  void WentOut(const CString& command, uint64_t nowMs, uint64_t ms);
+  // A line arrived: whether it is the answer of a typed command out, which is then answered. The
+  // device answers in order: a ";Res" answer that echoes a typed command's values is that
+  // command's (unless it echoes an awaited write's values, which make it the write's); one that
+  // carries only the command word and a refusal (or answers a typed command of no values) is the
+  // answer of the oldest command of that word out, typed or a page's or geofence's write.
+  bool TakeTypedAnswer(const CString& line, wchar_t sep, uint64_t nowMs);
+  // Whether a ";Res" line is the answer to a typed command: the same command word, echoing the
+  // values typed last, or the line TakeTypedAnswer took. Such an answer acknowledges no page or
+  // geofence write (unless it echoes the write's own values too, which the caller checks).
   bool AnswersTypedCommand(const CString& line, wchar_t sep) const;
   // Whether a read reply of the numbered set answers a read typed on the command line.
   bool AnswersTypedRead(const CString& line) const;

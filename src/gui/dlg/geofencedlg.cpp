@@ -539,11 +539,13 @@ BOOL CGeofenceDialog::SendRecord(GEOFENCE_INFO* pRecord) {
   if (!EncodeRecord(pRecord, line)) return FALSE;
   CWnd* main = m_pParentWnd;
   if (main == nullptr) return FALSE;
-  const LRESULT sent = main->SendMessage(WM_SEND_GEOFENCE_RECORD, 0, reinterpret_cast<LPARAM>(&line));
+  CString sentLine;
+  const LRESULT sent = main->SendMessage(WM_SEND_GEOFENCE_RECORD, reinterpret_cast<WPARAM>(&sentLine),
+                                         reinterpret_cast<LPARAM>(&line));
   if (sent == 0) return FALSE;
-  // Kept until the device answers the write (the main window stores it then); the same line sent
-  // again while it is awaited has its record waiting already.
-  if (sent == 1 && IsUpMode() && !g_bFileMode) m_pendingRecords.Add(*pRecord);
+  // Kept, with the line it went out as, until the device answers the write (the main window stores
+  // it then); the same line sent again while it is awaited has its record waiting already.
+  if (sent == 1 && IsUpMode() && !g_bFileMode) m_pendingRecords.Add(*pRecord, sentLine);
   return TRUE;
 }
 

@@ -70,12 +70,14 @@ class CGeofenceDialog : public CDialog, public GUI_Base {
   BOOL SendRecord(GEOFENCE_INFO* pRecord);
   // The numbered-parameter set's records written and not yet answered, oldest first: the device's
   // answer names no record, and is the oldest write's. TakePendingRecord hands the oldest over for
-  // an acknowledgement; DropPendingRecord forgets it when its write ended refused or unanswered.
-  // FALSE when none waits.
+  // an acknowledgement; DropPendingRecord forgets the record sent as a line whose write ended unsent
+  // or unanswered (pDropped gets it). FALSE when none waits.
   BOOL TakePendingRecord(GEOFENCE_INFO& rec) { return m_pendingRecords.Take(rec) ? TRUE : FALSE; }
-  BOOL DropPendingRecord() {
+  BOOL DropPendingRecord(const CString& line, GEOFENCE_INFO* pDropped = nullptr) {
     GEOFENCE_INFO dropped;
-    return TakePendingRecord(dropped);
+    if (!m_pendingRecords.TakeSentAs(line, dropped)) return FALSE;
+    if (pDropped != nullptr) *pDropped = dropped;
+    return TRUE;
   }
   BOOL HasPendingRecord() const { return m_pendingRecords.Empty() ? FALSE : TRUE; }
   // DELETE of a list row: a copy of the row's record with its flags cleared is sent; the table

@@ -69,7 +69,7 @@ void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs
                                  return s.step == step && s.request == request;
                                }),
                 m_steps.end());
-  m_steps.push_back(AwaitedStep{step, request, dueMs, sent});
+  m_steps.push_back(AwaitedStep{step, request, dueMs, sent, 0});
 }
 
 const AwaitedStep* AwaitedSteps::Find(DeviceStep step) const {
@@ -108,6 +108,16 @@ std::vector<AwaitedStep> AwaitedSteps::TakeDue(uint64_t nowMs) {
   }
   std::stable_sort(due.begin(), due.end(), [](const AwaitedStep& a, const AwaitedStep& b) { return a.dueMs < b.dueMs; });
   return due;
+}
+
+void AwaitedSteps::WentOut(const CString& bareCommand, uint64_t order) {
+  for (AwaitedStep& s : m_steps) {
+    if (s.order != 0) continue;
+    CString request = s.request;
+    request.Remove(L'\n');
+    if (request.Left(3) == L"AT^") request = request.Mid(3);
+    if (request == bareCommand) s.order = order;
+  }
 }
 
 uint64_t AwaitedSteps::NextDueMs() const {

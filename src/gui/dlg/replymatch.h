@@ -55,6 +55,8 @@ struct AwaitedStep {
   CString request;
   uint64_t dueMs = 0;
   SentRequest sent;
+  // Its place among the commands the session wrote (0: its request has not gone out yet).
+  uint64_t order = 0;
 };
 
 // The steps awaited now. A road step ends the road step before it, a zone list the zone list
@@ -82,6 +84,9 @@ class AwaitedSteps {
   // The earliest deadline; 0 when nothing is awaited.
   uint64_t NextDueMs() const;
   const std::vector<AwaitedStep>& Steps() const { return m_steps; }
+  // The command, as the device takes it (no line ends, no "AT^"), went out as the session's
+  // order-th write: every entry sent for that very request and not yet out takes its place.
+  void WentOut(const CString& bareCommand, uint64_t order);
 
  private:
   std::vector<AwaitedStep> m_steps;

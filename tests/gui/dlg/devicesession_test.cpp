@@ -491,4 +491,61 @@ TEST(DeviceSessionTest, ATypedCommandsAnswerIsKnownByItsWordAndValues) {
   }
 }
 
+// The device answers in order: an answer carrying only its command word and a refusal is the
+// answer of the oldest command of that word out, typed on the command line or a page's write; an
+// answer echoing values is the command's that sent them. Once taken, a typed command is answered;
+// one unanswered past its time is awaited no more.
+TEST(DeviceSessionTest, ARefusalWithoutValuesAnswersTheOldestCommandOfItsWord) {
+  struct Case {
+    const char* what;
+    bool typedFirst;
+    const wchar_t* line;
+    bool typedAnswer;
+  };
+  const Case cases[] = {
+      {"typed first, refused", true, L"$TGEN;Res;ERROR\r", true},
+      {"the write first, refused", false, L"$TGEN;Res;ERROR\r", false},
+      {"typed first, the write's echo", true, L"$TGEN;Res;0;page.net;30\r", false},
+      {"the write first, the typed command's echo", false, L"$TGEN;Res;0;typed.net;30\r", true},
+      {"typed first, an answer of neither", true, L"$TGEN;Res;OK\r", false},
+      {"typed first, another word refused", true, L"$TRPT;Res;ERROR\r", false},
+  };
+  const CString typed = L"$TGEN;0;typed.net;30";
+  brelvano::SentRequest sent;
+  sent.header = L"GEN";
+  sent.body = L"0;page.net;30";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceSession session;
+    const auto type = [&] {
+      session.TypeCommand(typed);
+      session.WentOut(typed + L"\r", 0, 1000);
+    };
+    const auto send = [&] {
+      session.Await(brelvano::DeviceStep::PageWrite, L"$TGEN;0;page.net;30\r", 0, 1000, sent);
+      session.WentOut(L"$TGEN;0;page.net;30\r", 0, 1000);
+    };
+    if (c.typedFirst) {
+      type();
+      send();
+    } else {
+      send();
+      type();
+    }
+    EXPECT_EQ(session.TakeTypedAnswer(c.line, L';', 10), c.typedAnswer);
+    EXPECT_EQ(session.AnswersTypedCommand(c.line, L';'), c.typedAnswer);
+    if (c.typedAnswer) {
+      EXPECT_FALSE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 20)) << "answered once";
+    }
+  }
+  DeviceSession session;
+  session.TypeCommand(typed);
+  EXPECT_FALSE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 10)) << "not out yet";
+  session.WentOut(typed, 0, 1000);
+  EXPECT_FALSE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 1000)) << "past its time";
+  session.TypeCommand(typed);
+  session.WentOut(L"AT^" + typed + L"\r", 1000, 1000);
+  EXPECT_TRUE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 1500)) << "sent in its AT^ form";
+}
+
 }  // namespace devicesession_test
