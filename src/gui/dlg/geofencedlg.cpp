@@ -541,8 +541,8 @@ BOOL CGeofenceDialog::SendRecord(GEOFENCE_INFO* pRecord) {
   if (main == nullptr) return FALSE;
   const LRESULT sent = main->SendMessage(WM_SEND_GEOFENCE_RECORD, 0, reinterpret_cast<LPARAM>(&line));
   if (sent == 0) return FALSE;
-  // Kept until the device answers the write (the main window stores it then); the same line sent
-  // again while it is awaited has its record waiting already.
+  // Kept until the device answers the write (the main window stores it then); each line has its
+  // own answer, the same line sent again too, and keeps its own copy.
   if (sent == 1 && IsUpMode() && !g_bFileMode) m_pendingRecords.Add(*pRecord);
   return TRUE;
 }
