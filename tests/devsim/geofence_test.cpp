@@ -191,6 +191,24 @@ class GeofenceUserTest : public GeofenceUserBase {
     ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
     ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));
   }
+  // From now on the device answers no "$TCGF;" line by itself (the test answers them): the lines
+  // are held, and HeldLines counts them.
+  void HoldGeofenceLines() {
+    sim.AddFirstHandler([this](const std::string& line, devsim::Responder&) {
+      if (devsim::BareCommandLine(line).compare(0, 6, "$TCGF;") != 0) return false;
+      std::lock_guard<std::mutex> lock(m_heldMutex);
+      ++m_nHeld;
+      return true;
+    });
+  }
+  size_t HeldLines() {
+    std::lock_guard<std::mutex> lock(m_heldMutex);
+    return m_nHeld;
+  }
+
+ private:
+  std::mutex m_heldMutex;
+  size_t m_nHeld = 0;
 };
 
 TEST_F(GeofenceUserTest, ReadAddEditAndDeleteGeofencesOnTheDevice) {
@@ -324,18 +342,7 @@ TEST_F(GeofenceUserTest, AGeofenceLineRefusedWithAnyRefusalWordIsAnswered) {
 // Two geofence lines go out before the device answers either: each answer stores the geofence of
 // the line it answers, with that line's values, in the table and on the page.
 TEST_F(GeofenceUserTest, EachGeofenceAnswerStoresTheValuesOfItsOwnLine) {
-  std::mutex mutex;
-  std::vector<std::string> held;
-  sim.AddFirstHandler([&](const std::string& line, devsim::Responder&) {
-    if (devsim::BareCommandLine(line).compare(0, 6, "$TCGF;") != 0) return false;
-    std::lock_guard<std::mutex> lock(mutex);
-    held.push_back(line);
-    return true;
-  });
-  auto heldCount = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    return held.size();
-  };
+  HoldGeofenceLines();
   ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
   ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));
   GEOFENCE_INFO first = dlg->m_geofenceTable[0];
@@ -344,7 +351,7 @@ TEST_F(GeofenceUserTest, EachGeofenceAnswerStoresTheValuesOfItsOwnLine) {
   third.strRadius = L"333";
   ASSERT_TRUE(Page()->SendRecord(&first));
   ASSERT_TRUE(Page()->SendRecord(&third));
-  ASSERT_TRUE(platform::PumpUntil([&] { return heldCount() == 2; }, kTimeoutMs)) << "both lines went out";
+  ASSERT_TRUE(platform::PumpUntil([&] { return HeldLines() == 2; }, kTimeoutMs)) << "both lines went out";
 
   ASSERT_TRUE(sim.Send("$T;RES;CGF;OK\r\n"));
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[0].strRadius == L"111"; }, kTimeoutMs))
@@ -361,7 +368,7 @@ TEST_F(GeofenceUserTest, EachGeofenceAnswerStoresTheValuesOfItsOwnLine) {
   GEOFENCE_INFO refused = dlg->m_geofenceTable[0];
   refused.strRadius = L"999";
   ASSERT_TRUE(Page()->SendRecord(&refused));
-  ASSERT_TRUE(platform::PumpUntil([&] { return heldCount() == 3; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return HeldLines() == 3; }, kTimeoutMs));
   ASSERT_TRUE(sim.Send("$T;RES;CGF;ERROR\r\n"));
   auto named = [&] {
     for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
@@ -370,6 +377,35 @@ TEST_F(GeofenceUserTest, EachGeofenceAnswerStoresTheValuesOfItsOwnLine) {
   };
   EXPECT_TRUE(platform::PumpUntil(named, kTimeoutMs)) << "the refusal is said, not a missing answer";
   EXPECT_EQ(dlg->m_geofenceTable[0].strRadius, CString(L"111")) << "the table keeps what the device kept";
+}
+
+// The same geofence line sent twice, then another geofence's line, before the device answers any:
+// three lines, three answers in their order. The repeated line's second answer is its own, not the
+// next geofence's: the next one, refused, keeps what the device kept.
+TEST_F(GeofenceUserTest, TheRepeatedLinesSecondAnswerIsNotTheNextGeofences) {
+  HoldGeofenceLines();
+  ASSERT_NO_FATAL_FAILURE(ConnectAgainAndListTheGeofences());
+  GEOFENCE_INFO repeated = dlg->m_geofenceTable[0];
+  repeated.strRadius = L"111";
+  ASSERT_TRUE(Page()->SendRecord(&repeated));
+  ASSERT_TRUE(Page()->SendRecord(&repeated));
+  GEOFENCE_INFO next = dlg->m_geofenceTable[2];
+  next.strRadius = L"333";
+  ASSERT_TRUE(Page()->SendRecord(&next));
+  ASSERT_TRUE(platform::PumpUntil([&] { return HeldLines() == 3; }, kTimeoutMs)) << "the three lines went out";
+
+  ASSERT_TRUE(sim.Send("$T;RES;CGF;OK\r\n"));
+  ASSERT_TRUE(sim.Send("$T;RES;CGF;OK\r\n"));
+  ASSERT_TRUE(sim.Send("$T;RES;CGF;ERROR\r\n"));
+  auto named = [&] {
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(L"Geofence 3 was not written") >= 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(platform::PumpUntil(named, kTimeoutMs)) << "the third answer is the third line's refusal";
+  EXPECT_EQ(dlg->m_geofenceTable[0].strRadius, CString(L"111"));
+  EXPECT_EQ(dlg->m_geofenceTable[2].strRadius, CString(L"800")) << "the refused geofence keeps what the device kept";
+  EXPECT_FALSE(dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::GeofenceWrite)) << "the three lines answered";
 }
 
 TEST_F(GeofenceUserTest, EnteringTheTabAgainKeepsThePagesStatusLines) {

@@ -169,15 +169,18 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     Param(0, 4)->pValueWnd->SetWindowText(mac);
     Click(Page()->DetailDialog(), IDC_BLE_DETAIL_OK);
   }
+  // ADD of an active record of Kind option 2 in slot, with its level and MAC, then OK.
+  void AddRecord(int slot, const CString& level, const CString& mac) {
+    Click(Page(), IDC_BLE_ADD);
+    static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
+    static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+    FillDetail(level, mac, true);
+  }
 
   // ADD of slot 2 (level 0.29, MAC AB), then of slot 3 (0.50, CD), each with OK.
   void AddSlotsTwoAndThree() {
-    for (int slot : {2, 3}) {
-      Click(Page(), IDC_BLE_ADD);
-      static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
-      static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
-      FillDetail(slot == 2 ? L"0.29" : L"0.50", slot == 2 ? L"AB" : L"CD", true);
-    }
+    AddRecord(2, L"0.29", L"AB");
+    AddRecord(3, L"0.50", L"CD");
   }
 
   devsim::TrackerDevice tracker{sim};
@@ -1050,7 +1053,8 @@ TEST_F(RecordPagesTest, EachBleAnswerListsTheRecordOfItsOwnWrite) {
     // Slot 2, then slot 3, go out; the device answers neither yet.
     sim.SetSilent(true);
     const size_t received = sim.ReceivedLines().size();
-    AddSlotsTwoAndThree();
+    AddRecord(2, L"0.29", L"AB");
+    AddRecord(3, L"0.50", L"CD");
     ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() >= received + 2 && sim.Settled(); }, kTimeoutMs));
     sim.SetSilent(false);
     EXPECT_EQ(Rows(), 1) << "nothing listed before an answer";
@@ -1117,22 +1121,16 @@ namespace recordpages_test {
 // with it: the next write's answer lists the next record, not the one never answered.
 TEST_F(RecordPagesTest, ABleWriteEndedUnansweredLeavesNoRecordForTheNextAnswer) {
   ASSERT_NO_FATAL_FAILURE(ShowSlotOneOfThree());
-  auto add = [&](int slot, const wchar_t* mac) {
-    Click(Page(), IDC_BLE_ADD);
-    static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
-    static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
-    FillDetail(L"0.29", mac, true);
-  };
   const CBleDialog* page = Page();
   sim.SetSilent(true);
-  add(2, L"AA");
+  AddRecord(2, L"0.29", L"AA");
   EXPECT_TRUE(Page()->HasPendingRecord()) << "the record waits for its answer";
   ASSERT_TRUE(platform::PumpUntil([&] { return !Page()->HasPendingRecord(); }, 2 * CBrelvanoDlg::kStepDeadlineMs))
       << "the write ended unanswered";
   EXPECT_TRUE(LogHas(L"did not answer")) << "the log says so";
   EXPECT_EQ(Page(), page) << "the page is the one the record was written on";
   sim.SetSilent(false);
-  add(3, L"BB");
+  AddRecord(3, L"0.29", L"BB");
   ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 2 && !Page()->HasPendingRecord(); }, kTimeoutMs));
   EXPECT_EQ(Cell(1, 0), CString(L"3"));
   EXPECT_EQ(Cell(1, 4), CString(L"BB00")) << "the answered write's record";
@@ -1149,16 +1147,10 @@ namespace recordpages_test {
 // place, and the next record never).
 TEST_F(RecordPagesTest, TheSameRecordWrittenTwiceLeavesNoRecordForTheNextAnswer) {
   ASSERT_NO_FATAL_FAILURE(ShowSlotOneOfThree());
-  auto add = [&](int slot, const wchar_t* level, const wchar_t* mac) {
-    Click(Page(), IDC_BLE_ADD);
-    static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(slot - 1);
-    static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
-    FillDetail(level, mac, true);
-  };
   sim.SetSilent(true);
   const size_t received = sim.ReceivedLines().size();
-  add(2, L"0.29", L"AB");
-  add(2, L"0.29", L"AB");
+  AddRecord(2, L"0.29", L"AB");
+  AddRecord(2, L"0.29", L"AB");
   ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() >= received + 2 && sim.Settled(); }, kTimeoutMs));
   const std::vector<std::string> lines = sim.ReceivedLines();
   ASSERT_EQ(lines[lines.size() - 1], lines[lines.size() - 2]) << "the same line twice";
@@ -1175,13 +1167,41 @@ TEST_F(RecordPagesTest, TheSameRecordWrittenTwiceLeavesNoRecordForTheNextAnswer)
   ASSERT_TRUE(platform::PumpUntil([&] { return answersLogged() >= 2; }, kTimeoutMs)) << "both answers were taken";
   EXPECT_FALSE(Page()->HasPendingRecord()) << "no record of the twice-written line is left waiting";
 
-  add(3, L"0.50", L"CD");
+  AddRecord(3, L"0.50", L"CD");
   ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 3 && !Page()->HasPendingRecord(); }, kTimeoutMs))
       << Rows() << " rows";
   EXPECT_EQ(Cell(1, 0), CString(L"2"));
   EXPECT_EQ(Cell(1, 4), CString(L"AB00"));
   EXPECT_EQ(Cell(2, 0), CString(L"3"));
   EXPECT_EQ(Cell(2, 4), CString(L"CD00")) << "the next answer lists the next write's record";
+}
+
+}  // namespace
+
+namespace recordpages_test {
+
+// The same BLE record line written twice, then another record, before the device answers: three
+// lines, three answers. The second answer is the repeated line's, not the next record's: when the
+// device then refuses the next record, it is not listed, and the log names it.
+TEST_F(RecordPagesTest, TheRepeatedLinesSecondAnswerIsNotTheNextRecords) {
+  ASSERT_NO_FATAL_FAILURE(ShowSlotOneOfThree());
+  sim.SetSilent(true);
+  const size_t received = sim.ReceivedLines().size();
+  AddRecord(2, L"0.29", L"AB");
+  AddRecord(2, L"0.29", L"AB");
+  AddRecord(3, L"0.50", L"CD");
+  ASSERT_TRUE(platform::PumpUntil([&] { return sim.ReceivedLines().size() >= received + 3 && sim.Settled(); }, kTimeoutMs));
+  sim.SetSilent(false);
+  ASSERT_TRUE(sim.Send("RPR;1234;41;OK\r\n"));
+  ASSERT_TRUE(sim.Send("RPR;1234;41;OK\r\n"));
+  ASSERT_TRUE(sim.Send("RPR;1234;41;ERROR\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"RPR;1234;41;ERROR"); }, kTimeoutMs)) << "the three answers were taken";
+  EXPECT_EQ(Rows(), 2) << "the refused record is not listed";
+  EXPECT_EQ(Cell(1, 0), CString(L"2"));
+  EXPECT_EQ(Cell(1, 4), CString(L"AB00"));
+  EXPECT_EQ(Page()->m_pRecords[2].bActive, 0) << "the refused record is not kept";
+  EXPECT_TRUE(LogHas(L"BLE record 3 was not written: the device refused it."));
+  EXPECT_FALSE(Page()->HasPendingRecord());
 }
 
 }  // namespace

@@ -252,7 +252,8 @@ int CBleDialog::SendRecordText(const CString& text, CString* pLine) {
 void CBleDialog::SubmitRecord(const BLE_INFO& rec, const CString& text) {
   if (!g_bFileMode) {
     // A copy waits for the device's answer: the dialog's own record is the next ADD's or EDIT's.
-    // The same line sent again while it is awaited has its record waiting already.
+    // Each line has its own answer, the same line sent again too: each keeps its own copy, with the
+    // line it went out as.
     CString line;
     if (SendRecordText(text, &line) == 1) m_pendingRecords.Add(rec, line);
     return;

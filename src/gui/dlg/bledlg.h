@@ -56,9 +56,8 @@ class CBleDialog : public CDialog, public GUI_Base {
   // The slots the page holds and offers: the definition's BLE count, inside the table.
   static int SlotCount();
   // Sends an encoded text to the main window (nothing for an empty text): 0 when nothing went out,
-  // 1 when the line went out to the device (the record waits for its answer then), 2 when the same
-  // line went out again while its answer is awaited (the record waits for it already). pLine, when
-  // given, gets the line as it was sent.
+  // 1 when the line went out to the device (the record waits for that line's answer then). pLine,
+  // when given, gets the line as it was sent.
   int SendRecordText(const CString& text, CString* pLine = nullptr);
   // The records written and not yet answered, oldest first: each answer of the device is the
   // oldest write's. TakePendingRecord hands the oldest over for an acknowledgement; DropPendingRecord

@@ -824,6 +824,10 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void AwaitDeviceStep(DeviceStep step, const CString& strRequest = CString());
   // A write's step, with the request as composed: its acknowledgement is applied with its values.
   void AwaitDeviceStep(DeviceStep step, const CString& strRequest, const brelvano::SentRequest& sent);
+  // A record line (a geofence or BLE record), whose answer names no record: each line sent is
+  // awaited on its own (the same line sent again too), so that each answer ends the oldest line's
+  // entry; sent: the request as composed, as AwaitDeviceStep takes it.
+  void AwaitRecordLine(DeviceStep step, const CString& strRequest, const brelvano::SentRequest& sent = brelvano::SentRequest());
   // The framed command composed last (header, body, tab), as a write's step carries it.
   brelvano::SentRequest ComposedRequest() const;
   // The oldest page or geofence write awaited that the ";Res" line answers (by its header word), or
@@ -1066,12 +1070,10 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   POLYGON_INFO m_pointWriteZone;
   CString m_strPointWriteText;
   // lParam: const CString* of the page's record text (valid during the call). 1 when the line went
-  // out, 0 when it was refused (the log says why), 2 when the same line went out again while its
-  // answer is still awaited (the record written before waits for it; no second one is kept).
+  // out (each line, the same one sent again too, has its record wait for its own answer), 0 when
+  // it was refused (the log says why).
   LRESULT OnSendGeofenceRecord(WPARAM wParam, LPARAM lParam);
   LRESULT OnSendBleRecord(WPARAM wParam, LPARAM lParam);
-  // 2 when m_strLastCommand, a record line of that step, is already awaited; 1 otherwise.
-  LRESULT SentRecordLine(DeviceStep step) const;
   // wParam: POLYGON_INFO*; lParam (points): const CString* of "lng@lat@" pairs.
   LRESULT OnWritePolygonZone(WPARAM wParam, LPARAM lParam);
   LRESULT OnWritePolygonPoints(WPARAM wParam, LPARAM lParam);

@@ -90,6 +90,13 @@ void CBrelvanoDlg::AwaitDeviceStep(DeviceStep step, const CString& strRequest, c
   ArmStepDeadline();
 }
 
+void CBrelvanoDlg::AwaitRecordLine(DeviceStep step, const CString& strRequest, const brelvano::SentRequest& sent) {
+  const StepDeadline* row = FindStep(step);
+  if (row == nullptr) return;
+  m_session.AwaitEach(step, strRequest, GetTickCount64(), row->ms, sent);
+  ArmStepDeadline();
+}
+
 brelvano::SentRequest CBrelvanoDlg::ComposedRequest() const {
   brelvano::SentRequest sent;
   sent.header = m_strCmdHeader;

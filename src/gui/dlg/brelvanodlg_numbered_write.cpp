@@ -720,7 +720,7 @@ LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM wParam, LPARAM lParam) {
     if (pLine != nullptr) *pLine = m_strLastCommand;
     // Nothing waits for the acknowledgement, but without it the user is told the line was not taken;
     // the acknowledgement stores the values of this line, whatever was composed since.
-    AwaitDeviceStep(DeviceStep::GeofenceWrite, m_strLastCommand, ComposedRequest());
+    AwaitRecordLine(DeviceStep::GeofenceWrite, m_strLastCommand, ComposedRequest());
     return 1;
   }
   const int number = TextToInt(GetField(*pText, 1, L'#'));
@@ -736,11 +736,10 @@ LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM wParam, LPARAM lParam) {
   m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(code) + L";" + NumberedWriteNumber2(index) + L"#" + values + L"\r";
   // The device's answer names no code: it is the geofence write's only while the geofence tab is
   // the one shown, so the write holds the strip until that answer or its deadline.
-  const LRESULT sent = SentRecordLine(DeviceStep::GeofenceWrite);
-  AwaitDeviceStep(DeviceStep::GeofenceWrite, m_strLastCommand);
+  AwaitRecordLine(DeviceStep::GeofenceWrite, m_strLastCommand);
   QueueCommand(m_strLastCommand, FALSE);
   if (pLine != nullptr) *pLine = m_strLastCommand;
-  return sent;
+  return 1;
 }
 
 LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM wParam, LPARAM lParam) {
@@ -768,19 +767,10 @@ LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM wParam, LPARAM lParam) {
   }
   m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";41;" + NumberedWriteNumber2(slot - 1) + L"#" + values + L"\r";
   // Its answer is the BLE write's only while the BLE tab is the one shown: the write holds the strip.
-  const LRESULT sent = SentRecordLine(DeviceStep::BleWrite);
-  AwaitDeviceStep(DeviceStep::BleWrite, m_strLastCommand);
+  AwaitRecordLine(DeviceStep::BleWrite, m_strLastCommand);
   QueueCommand(m_strLastCommand, FALSE);
   if (pLine != nullptr) *pLine = m_strLastCommand;
-  return sent;
-}
-
-LRESULT CBrelvanoDlg::SentRecordLine(DeviceStep step) const {
-  // The same line still awaited keeps its one entry: the record already waits for that line's
-  // answer, and a second one would be left waiting for an answer nothing awaits.
-  CString request = m_strLastCommand;
-  request.Remove(L'\r');  // as the awaited step names it
-  return m_awaitedSteps.IsAwaited(step, request) ? 2 : 1;
+  return 1;
 }
 
 LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {

@@ -276,6 +276,11 @@ class DeviceSession {
     request.Remove(L'\r');
     m_state.steps.Await(step, request, nowMs + ms, sent);
   }
+  // A line known by its order only: awaited on its own, the same line sent again too.
+  void AwaitEach(DeviceStep step, CString request, uint64_t nowMs, uint64_t ms, const SentRequest& sent = SentRequest()) {
+    request.Remove(L'\r');
+    m_state.steps.AwaitEach(step, request, nowMs + ms, sent);
+  }
   bool EndStep(DeviceStep step) { return m_state.steps.End(step); }
   bool EndStep(DeviceStep step, CString request) {
     request.Remove(L'\r');

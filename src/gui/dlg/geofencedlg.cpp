@@ -544,7 +544,7 @@ BOOL CGeofenceDialog::SendRecord(GEOFENCE_INFO* pRecord) {
                                          reinterpret_cast<LPARAM>(&line));
   if (sent == 0) return FALSE;
   // Kept, with the line it went out as, until the device answers the write (the main window stores
-  // it then); the same line sent again while it is awaited has its record waiting already.
+  // it then); each line has its own answer, the same line sent again too, and keeps its own copy.
   if (sent == 1 && IsUpMode() && !g_bFileMode) m_pendingRecords.Add(*pRecord, sentLine);
   return TRUE;
 }

@@ -72,6 +72,11 @@ void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs
   m_steps.push_back(AwaitedStep{step, request, dueMs, sent, 0});
 }
 
+void AwaitedSteps::AwaitEach(DeviceStep step, const CString& request, uint64_t dueMs, const SentRequest& sent) {
+  if (step == DeviceStep::None) return;
+  m_steps.push_back(AwaitedStep{step, request, dueMs, sent});
+}
+
 const AwaitedStep* AwaitedSteps::Find(DeviceStep step) const {
   for (const AwaitedStep& s : m_steps)
     if (s.step == step) return &s;

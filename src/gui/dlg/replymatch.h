@@ -65,13 +65,11 @@ struct AwaitedStep {
 class AwaitedSteps {
  public:
   void Await(DeviceStep step, const CString& request, uint64_t dueMs, const SentRequest& sent = SentRequest());
+  // A line whose answer names nothing of it and is known by its order only (a record line): every
+  // line sent is awaited on its own, the same line sent again too, so that the answers end the
+  // entries in the order the lines went out.
+  void AwaitEach(DeviceStep step, const CString& request, uint64_t dueMs, const SentRequest& sent = SentRequest());
   bool IsAwaited(DeviceStep step) const { return Find(step) != nullptr; }
-  // Whether that very request of the step is awaited (sent again, it keeps its one entry).
-  bool IsAwaited(DeviceStep step, const CString& request) const {
-    for (const AwaitedStep& s : m_steps)
-      if (s.step == step && s.request == request) return true;
-    return false;
-  }
   // The oldest entry of the step; nullptr when it is not awaited.
   const AwaitedStep* Find(DeviceStep step) const;
   // Ends the oldest entry of the step, or the entry of that step and request; false when none.
