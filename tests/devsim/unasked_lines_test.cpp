@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deadlines_fixture.h"
+#include "refusing_link.h"
 #include "gui/dlg/settingdlg.h"
 #include "resources/settingresource.h"
 #include "session_end.h"
@@ -859,6 +860,34 @@ TEST_F(UnaskedLinesTest, ARefusalWithoutValuesAnswersTheOldestCommandOfItsWord) 
     EXPECT_TRUE(m_dlg->m_bPortOpen);
     ExpectUsable();
   }
+}
+
+}  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// A page's SEND repeated with the same values while the first still waits for its answer, the port
+// refusing the repeat: the first write is still owed its answer, and the device's answer to it is
+// taken (its values held), with no "did not answer" later. The refusal ended the one entry both
+// writes shared, and the page kept the old value while the device held the new one.
+TEST_F(UnaskedLinesTest, ARefusedRepeatOfASendLeavesTheFirstItsAnswer) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  Send(L"same.net");
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;same.net;30"); }, 10));
+  {
+    testsupport::RefusingLink refusing;
+    refusing.Attach(m_dlg->m_session);
+    refusing.RefuseWord(L"$TGEN;");
+    Send(L"same.net");
+    ASSERT_TRUE(Drive([&] { return refusing.m_refused == 1 && LogHas(L"not sent"); }, 10)) << LogText();
+  }
+  ASSERT_TRUE(sim.Send("$TGEN;Res;0;same.net;30\r\n"));
+  EXPECT_TRUE(Drive([&] { return Held(1) == L"same.net"; }, 10))
+      << "the first SEND's answer is taken, got " << Held(1).ToUtf8() << "\n" << LogText();
+  Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+  EXPECT_FALSE(LogHas(L"did not answer")) << LogText();
+  ExpectUsable();
 }
 
 }  // namespace unasked_lines_test

@@ -246,6 +246,11 @@ void CBrelvanoDlg::ReportUnsentCommand(const CString& strCommand, const CString&
   }
   // Its answer will not come: its deadline goes now, and the step ends once the caller of the write
   // has returned (ending the road ends the session, which the caller may still be working in).
+  // The same request went out before and is still owed its answer: the step stays for it.
+  if (m_awaitedSteps.TakeBackWrite(found->step, found->request)) {
+    AddLogLine(strMessage, TRUE);
+    return;
+  }
   const brelvano::AwaitedStep step = *found;
   EndAwaitedStep(step.step, step.request);
   if (GetSafeHwnd() == nullptr) return;

@@ -60,16 +60,32 @@ void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs
   // A new session owes nothing of the one before.
   if (step == DeviceStep::Ready) m_steps.clear();
   const bool road = IsRoadStep(step);
+  int writes = 1;
   m_steps.erase(std::remove_if(m_steps.begin(), m_steps.end(),
                                [&](const AwaitedStep& s) {
                                  if (road) return IsRoadStep(s.step);
                                  if (step == DeviceStep::ZoneList) return s.step == step;
                                  // A page's command sent again with other values is a write of its
-                                 // own: each is answered, with its own values, in turn.
-                                 return s.step == step && s.request == request;
+                                 // own: each is answered, with its own values, in turn. The same
+                                 // request again keeps one entry, which stands for both writes.
+                                 if (s.step != step || s.request != request) return false;
+                                 writes += s.writes;
+                                 return true;
                                }),
                 m_steps.end());
-  m_steps.push_back(AwaitedStep{step, request, dueMs, sent, 0});
+  AwaitedStep entry{step, request, dueMs, sent, 0};
+  entry.writes = writes;
+  m_steps.push_back(entry);
+}
+
+bool AwaitedSteps::TakeBackWrite(DeviceStep step, const CString& request) {
+  for (AwaitedStep& s : m_steps) {
+    if (s.step != step || s.request != request) continue;
+    if (s.writes <= 1) return false;
+    --s.writes;
+    return true;
+  }
+  return false;
 }
 
 void AwaitedSteps::AwaitEach(DeviceStep step, const CString& request, uint64_t dueMs, const SentRequest& sent) {

@@ -57,6 +57,9 @@ struct AwaitedStep {
   SentRequest sent;
   // Its place among the commands the session wrote (0: its request has not gone out yet).
   uint64_t order = 0;
+  // The writes of the request the entry stands for: a write sent again before its answer keeps
+  // the one entry.
+  int writes = 1;
 };
 
 // The steps awaited now. A road step ends the road step before it, a zone list the zone list
@@ -75,6 +78,10 @@ class AwaitedSteps {
   // Ends the oldest entry of the step, or the entry of that step and request; false when none.
   bool End(DeviceStep step);
   bool End(DeviceStep step, const CString& request);
+  // One write of the entry of that step and request did not go out: true when an earlier write of
+  // the same request is still owed its answer (the entry stays for it, one write less), false
+  // when there is no entry or it stood for that write alone (nothing changed).
+  bool TakeBackWrite(DeviceStep step, const CString& request);
   void Clear() { m_steps.clear(); }
   bool Empty() const { return m_steps.empty(); }
   // Removes and returns the entries whose time is up at nowMs, oldest deadline first.
