@@ -655,8 +655,10 @@ LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM, LPARAM lParam) {
   const auto* pText = reinterpret_cast<const CString*>(lParam);
   if (pText == nullptr) return 0;
   if (!m_bUpProtocol) {
-    QueueTabCommand(*pText);
-    return 1;
+    // The $-command set has no BLE record command: the text would go out under the header of
+    // whatever tab the last command was for.
+    AddLogLine(CBleDialog::kNoBleWriteText, TRUE);
+    return 0;
   }
   const int slot = TextToInt(GetField(*pText, 1, L'#'));
   // The page's text ends in its own carriage return; the write line gets exactly one.
