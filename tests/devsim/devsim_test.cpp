@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +36,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTimeoutMs = 5000;
+// The wait for the simulated device program's exit.
+constexpr int kExitTimeoutMs = 30000;
 const wchar_t kSerialKey[] = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
 int MsLeft(Clock::time_point deadline) {
@@ -562,18 +565,25 @@ class DevSimProgramTest : public DevSimTest {
   }
 
   // The exit status, or -1 when the child is still running at the deadline (it is killed then).
+  // The program ends at once on these arguments, but a loaded machine may start it late: the
+  // deadline is generous and the wait ends as soon as the child has exited.
   int WaitForExit() {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kExitTimeoutMs);
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
-    if (pidfd >= 0) {
-      struct pollfd p = {pidfd, POLLIN, 0};
-      const bool ended = ::poll(&p, 1, kTimeoutMs) == 1;
-      ::close(pidfd);
-      if (!ended) ::kill(m_pid, SIGKILL);
-    }
     int status = 0;
-    waitpid(m_pid, &status, 0);
+    pid_t ended = 0;
+    while ((ended = waitpid(m_pid, &status, WNOHANG)) == 0 && MsLeft(deadline) > 0) {
+      // Woken by the child's exit; without a process descriptor the exit is looked for again.
+      struct pollfd p = {pidfd, POLLIN, 0};
+      ::poll(pidfd >= 0 ? &p : nullptr, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? MsLeft(deadline) : std::min(MsLeft(deadline), 20));
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    if (ended == 0) {
+      ::kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
     m_pid = -1;
-    return WIFEXITED(status) && pidfd >= 0 ? WEXITSTATUS(status) : -1;
+    return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   void TearDown() override {

@@ -35,8 +35,8 @@ std::string Items(const char* fid, int count) {
 }
 
 // General (code 05, 22 values: two lines), Server (07, 3 values: one line), Long (06, 45 values:
-// three lines), the three list pages, the geofences (their count given) and the BLE records (30).
-std::string Definition(int geofences) {
+// three lines), the three list pages, the geofences and the BLE records (their counts given).
+std::string Definition(int geofences, int bleRecords = 50) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
          "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n" + Items("P", 22) + "  </grp>\n"
@@ -48,7 +48,7 @@ std::string Definition(int geofences) {
          "  <grp id=\"6\" tab_id=\"50\" title=\"Zones\" hdr=\"GEO\" unit=\"1\" min=\"1\" max=\"" + std::to_string(geofences) + "\">\n"
          "    <item fid=\"Latitude\" type=\"edit\"/>\n"
          "  </grp>\n"
-         "  <grp id=\"40\" tab_id=\"41\" title=\"Beacons\" hdr=\"BLE\" min=\"1\" max=\"30\">\n"
+         "  <grp id=\"40\" tab_id=\"41\" title=\"Beacons\" hdr=\"BLE\" min=\"1\" max=\"" + std::to_string(bleRecords) + "\">\n"
          "    <item fid=\"Mac\" type=\"edit\"/>\n"
          "  </grp>\n"
          "</BRELVANO>\n";
@@ -58,7 +58,9 @@ constexpr const char kGeofence[] = "816694E002C1B810012C0100";
 
 class NumberedReadsTest : public numberedtest::NumberedSessionTest {
  protected:
-  void UseDefinition(int geofences) { m_folder.Write("Document/A_Param_7.xml", Definition(geofences)); }
+  void UseDefinition(int geofences, int bleRecords = 50) {
+    m_folder.Write("Document/A_Param_7.xml", Definition(geofences, bleRecords));
+  }
   void Values(const std::string& tag) {
     for (int i = 0; i < 22; ++i) device.SetValue(5, i, tag + "g" + std::to_string(i));
     for (int i = 0; i < 3; ++i) device.SetValue(7, i, tag + "s" + std::to_string(i));
@@ -497,13 +499,10 @@ TEST_F(NumberedSlowReadsTest, ASilentDeviceEndsAGroupReadSayingWhatWasNotRead) {
 // With more than 100 BLE slots the device falls silent after the first hundred: the read ends and
 // the log names the slots that were not read, from the 101st on.
 TEST_F(NumberedSlowReadsTest, ASilentDeviceEndsABleReadPastTheHundredthSlotSayingWhatWasNotRead) {
-  UseDefinition(50);
+  UseDefinition(50, 120);
   Connect();
   ASSERT_TRUE(WalkEnded());
-  // The slot count of a JSON definition with a BLE maximum of 120: the XML definition of this device
-  // gives none, and its load offers the default 50.
-  ASSERT_EQ(g_nBleCount, 50);
-  SetBleCount(120);
+  ASSERT_EQ(g_nBleCount, 120) << "the definition's BLE maximum is its slot count";
   device.ClearRequests();
   device.SilentAfterAnswers(5);
   ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_BLE));

@@ -18,7 +18,7 @@
 namespace sessiontest {
 
 // A numbered-parameter tracker (VR600, firmware 7) whose definition sits in the Document folder:
-// General, the geofence tab Zones and the BLE tab Tags, with a value in each. The folder holds no
+// General, the geofence tab Zones and the BLE tab Tags (50 slots: three read lines), with a value in each. The folder holds no
 // assignment table, so its box is expected.
 inline void PrepareNumberedSet(CBrelvanoDlg& dlg, devsim::TrackerDevice& tracker, devsim::NumberedDevice& numbered) {
   platform::ModalService::Instance().SetUnexpectedHandler([](const platform::ModalRecord& r) {
@@ -42,7 +42,7 @@ inline void PrepareNumberedSet(CBrelvanoDlg& dlg, devsim::TrackerDevice& tracker
       "  <grp id=\"6\" tab_id=\"50\" title=\"Zones\" hdr=\"GEO\" unit=\"1\" min=\"1\" max=\"50\">\n"
       "    <item fid=\"Latitude\" type=\"edit\"/>\n"
       "  </grp>\n"
-      "  <grp id=\"40\" tab_id=\"41\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">\n"
+      "  <grp id=\"40\" tab_id=\"41\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"50\">\n"
       "    <item fid=\"Active\" type=\"edit\"/>\n"
       "  </grp>\n"
       "</BRELVANO>\n"));

@@ -475,18 +475,21 @@ TEST_F(TextProfileTest, AnAlertNumberRoundTripsOrRefusesTheSaveNamingIt) {
 // BLE slots from the 101st on have three-digit element numbers, in the device's answers and in the
 // profile alike: a profile saved with 120 slots holds every record and gives each back to its slot.
 TEST_F(TextProfileTest, BleRecordsBeyondTheHundredthSlotRoundTrip) {
-  // The slot count a JSON definition with a BLE maximum of 120 sets. The XML definition of these
-  // devices gives none (each load offers the default 50), so the count follows each load.
+  // The devices' definition gives its BLE group 120 slots.
+  std::string definition = kDefinition;
+  const std::string five = "hdr=\"BLE\" min=\"1\" max=\"5\"";
+  ASSERT_NE(definition.find(five), std::string::npos);
+  definition.replace(definition.find(five), five.size(), "hdr=\"BLE\" min=\"1\" max=\"120\"");
+  m_folder.Write("Document/A_Param_7.xml", definition);
   for (int nn : {99, 100, 119}) first.numbered->SetValue(41, nn, "01");
   ConnectTo(first);
-  ASSERT_EQ(g_nBleCount, 50) << "the definition's load sets the default count";
-  SetBleCount(120);
+  ASSERT_EQ(g_nBleCount, 120) << "the definition's BLE maximum is its slot count";
   dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
   EXPECT_TRUE(LogHas(L"Profile Saved Successfully!"));
   EXPECT_NE(FileText().find("BLE,PRG;;41;00#01;02#01;99#01;100#01;119#01\r\n"), std::string::npos) << FileText();
 
   ConnectTo(second);
-  SetBleCount(120);
+  ASSERT_EQ(g_nBleCount, 120);
   for (int nn : {0, 99, 100, 119}) EXPECT_NE(second.numbered->Value(41, nn), "01") << nn;
   Change();
   EXPECT_TRUE(LogHas(L"Success To Change Profile"));

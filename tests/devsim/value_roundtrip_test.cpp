@@ -421,7 +421,8 @@ TEST_F(ValueRoundTripTest, BleFieldsOfEveryWidthAndListEntriesPastTheHundredthCo
 // ---- The $-command set ----
 
 // The General page (the first page shown), a page of every kind of value whose letter-form
-// parameters are named as given, an access-point page and an empty Report page.
+// parameters are named as given, an access-point page, a BLE tab with a field of every kind and
+// an empty Report page.
 std::string DollarDefinition(const std::string& serverType, const std::string& backupServerType,
                              const std::string& authentication) {
   return "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
@@ -445,6 +446,13 @@ std::string DollarDefinition(const std::string& serverType, const std::string& b
          "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
          "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
          "<item fid=\"Key\" type=\"passwd\" max=\"32\" curr=\"\"/></grp>"
+         "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">"
+         "<item fid=\"Point\" type=\"combo\" num=\"0\"/>"
+         "<item fid=\"Active\" type=\"combo\" num=\"2\"><ele>Disable</ele><ele>Enable</ele></item>"
+         "<item fid=\"Kind\" type=\"combo\" num=\"2\"><ele>Tag</ele><ele>Beacon</ele></item>"
+         "<item fid=\"Name\" type=\"edit\" max=\"8\"/>"
+         "<item fid=\"Level\" type=\"edit_number\" max=\"4\"/>"
+         "<item fid=\"Mac\" type=\"edit_hex\" max=\"6\"/></grp>"
          "<grp id=\"1\" title=\"Report\" hdr=\"RPT\"></grp>"
          "</brelvano>";
 }
@@ -560,6 +568,74 @@ TEST_F(DollarSetRoundTripTest, EveryKindOfValueLandsInItsOwnFieldThroughEveryRea
       ASSERT_NO_FATAL_FAILURE(SaveAndChangeIntoSecond(sent));
       EXPECT_NE(std::find(sent.begin(), sent.end(), std::string("$TNET;") + kDollarDefinitionBody), sent.end())
           << "file session's profile: " << ::testing::PrintToString(sent);
+
+    }
+  }
+}
+
+// The $-command set has no BLE record command: a record text handed to the session for the device
+// goes nowhere (it would go out under the header of the tab last written), and the log says so.
+TEST_F(DollarSetRoundTripTest, ABleRecordTextGoesToNoDeviceOfTheSet) {
+  ASSERT_NO_FATAL_FAILURE(Start(kDollarLanguages[0]));
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+  ASSERT_NE(Show(L"GEN"), nullptr);
+  const CString text = L"01#01;1;Gate;12;4F2A01\r";
+  EXPECT_EQ(dlg->SendMessage(WM_SEND_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&text)), 0);
+  EXPECT_TRUE(LogHas(CBleDialog::kNoBleWriteText));
+  // The page's SEND goes out after anything the record text could have queued.
+  const size_t before = first.config->Commands().size();
+  ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TGEN;Res;OK"); }, kTimeoutMs));
+  const std::vector<std::string> sent = CommandsSince(first, before);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front().rfind("$TGEN;", 0), 0u) << ::testing::PrintToString(sent);
+  for (const std::string& l : first.config->Commands()) EXPECT_EQ(l.find("Gate"), std::string::npos) << l;
+}
+
+// The words a choice shows: the dictionary's where it has an entry, the definition's own where it
+// has none, and each option's own text where two options would show one word ("Point", which the
+// dictionary makes "Ponto", beside an option that is "Ponto" itself). What goes out is the chosen
+// option's own value, in either language.
+TEST_F(DollarSetRoundTripTest, OptionsThatWouldShowOneWordShowTheirOwnTexts) {
+  const std::string definition =
+      "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
+      "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+      "<item fid=\"Target\" type=\"combo\" num=\"4\" curr=\"Area\"><ele>Point</ele><ele>Ponto</ele><ele>Area</ele><ele>Route</ele></item>"
+      "<item fid=\"Band\" type=\"combo\" num=\"2\" curr=\"Low\"><ele>Low</ele><ele>High</ele></item>"
+      "</grp></brelvano>";
+  const struct {
+    const char* name;
+    DWORD language;
+    std::vector<CString> target;
+    std::vector<CString> band;
+  } cases[] = {
+      {"English", 9, {L"Point", L"Ponto", L"Area", L"Route"}, {L"Low", L"High"}},
+      {"Portuguese", 22, {L"Point", L"Ponto", L"Zona", L"Route"}, {L"Baixo", L"Alto"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Reopen(c.language));
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(definition));
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(definition, L"Portu"));
+    m_folder.Write("Document/POR_LANG.txt", "Point=Ponto\nArea=Zona\nLow=Baixo\nHigh=Alto\n");
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+    ASSERT_NE(Show(L"GEN"), nullptr);
+    const std::vector<CString>* expected[] = {&c.target, &c.band};
+    for (int i = 0; i < 2; ++i) {
+      auto* combo = dynamic_cast<CComboBox*>(Shown(i)->pValueWnd);
+      ASSERT_NE(combo, nullptr);
+      std::vector<CString> shown;
+      for (int k = 0; k < combo->GetCount(); ++k) shown.push_back(combo->GetLBText(k));
+      EXPECT_EQ(shown, *expected[i]) << "choice " << i;
+    }
+    for (int entry : {0, 1}) {
+      ASSERT_NO_FATAL_FAILURE(Enter(Shown(0), entry, nullptr));
+      ASSERT_NO_FATAL_FAILURE(Enter(Shown(1), 1, nullptr));
+      const size_t before = first.config->Commands().size();
+      ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+      const std::string body = std::to_string(entry) + ";1";
+      EXPECT_TRUE(platform::PumpUntil([&] { return first.config->Body("GEN") == body && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs))
+          << "entry " << entry << ": " << ::testing::PrintToString(CommandsSince(first, before));
     }
   }
 }

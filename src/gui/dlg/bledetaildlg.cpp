@@ -195,8 +195,9 @@ void CBleDetailDlg::BuildControls() {
           if (editing) pCombo->EnableWindow(FALSE);
           break;
         }
+        const std::vector<CString> shown = brelvano::ShownOptionTexts(pMain, *p);
         for (int o = 0; p->pOptions != nullptr && o < p->nOptions; ++o) {
-          const int at = pCombo->AddString(tr(p->pOptions[o].strText));
+          const int at = pCombo->AddString(shown[static_cast<size_t>(o)]);
           if (at >= 0) pCombo->SetItemData(at, static_cast<DWORD_PTR>(o));
         }
         if (!editing) {

@@ -158,7 +158,7 @@ CString CBleDialog::ValueText(const BLE_INFO& rec, int j, const CString& value, 
       long long v = 0;
       if (!brelvano::ScaleDecimalText(value, 0, v)) return CString();
       for (int k = 0; pParam->pOptions != nullptr && k < pParam->nOptions; ++k) {
-        if (pParam->pOptions[k].nValue == v) return brelvano::PageTranslate(m_pParentWnd, pParam->pOptions[k].strText);
+        if (pParam->pOptions[k].nValue == v) return brelvano::ShownOptionText(m_pParentWnd, *pParam, k);
       }
       return CString();
     }

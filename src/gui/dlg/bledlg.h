@@ -55,6 +55,10 @@ class CBleDialog : public CDialog, public GUI_Base {
   int GetPageHeight() const { return m_nPageHeight; }
   // The slots the page holds and offers: the definition's BLE count, inside the table.
   static int SlotCount();
+  // What the log says when a record text would go to a device of the $-command set, which has no
+  // BLE record command.
+  static constexpr const wchar_t* kNoBleWriteText =
+      L"BLE records are written with the numbered-parameter commands only: this device was sent nothing.";
   // Sends an encoded text to the main window (nothing for an empty text): 0 when nothing went out,
   // 1 when the line went out to the device (the record waits for that line's answer then). pLine,
   // when given, gets the line as it was sent.

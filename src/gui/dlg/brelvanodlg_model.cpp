@@ -91,8 +91,8 @@ void CBrelvanoDlg::ResetDefinitionRecords() {
   m_nGeofenceTab = 0;
   m_nBleTab = 0;
   m_nPolygonTab = 0;
-  // So are their group limits and slot counts: a definition that does not give them (an XML
-  // definition never gives the BLE count) offers the default slots, never the previous one's.
+  // So are their group limits and slot counts: a definition that does not give them offers the
+  // default slots, never the previous one's.
   m_geoGroup = GEO_GROUP_INFO();
   m_bleGroup = BLE_GROUP_INFO();
   SetGeofenceCount(kDefaultRecordSlots);

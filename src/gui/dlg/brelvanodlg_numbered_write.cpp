@@ -748,9 +748,10 @@ LRESULT CBrelvanoDlg::OnSendBleRecord(WPARAM wParam, LPARAM lParam) {
   // wParam, when given, gets the line as it went out.
   auto* pLine = reinterpret_cast<CString*>(wParam);
   if (!m_bUpProtocol) {
-    QueueTabCommand(*pText);
-    if (pLine != nullptr) *pLine = m_strLastCommand;
-    return 1;
+    // The $-command set has no BLE record command: the text would go out under the header of
+    // whatever tab the last command was for.
+    AddLogLine(CBleDialog::kNoBleWriteText, TRUE);
+    return 0;
   }
   const int slot = TextToInt(GetField(*pText, 1, L'#'));
   // The page's text ends in its own carriage return; the write line gets exactly one.

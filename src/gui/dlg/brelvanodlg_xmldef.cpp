@@ -427,14 +427,11 @@ void CBrelvanoDlg::ReadTabHeader(const XmlIterator& it) {
     m_nGeofenceTab = nSlot;
   } else if (tab.nType == TAB_TYPE_BLE) {
     if (const CString* v = it.GetAttribute(L"min")) m_bleGroup.nMin = XmlDefToInt(*v);
-    if (const CString* v = it.GetAttribute(L"max")) {
-      int nMax = XmlDefToInt(*v);
-      if (nMax < 0 || nMax > kBleSlots) {
-        TRACE(L"Definition: BLE max %d outside 0..%d; kept inside\n", nMax, kBleSlots);
-        nMax = nMax < 0 ? 0 : kBleSlots;
-      }
-      m_bleGroup.nMax = nMax;
-    }
+    // The group's maximum is its slot count, as a JSON definition's is: the records it offers are
+    // the records read, stored and written (50 when the group gives none).
+    const CString* pMax = it.GetAttribute(L"max");
+    SetBleCount(pMax ? XmlDefToInt(*pMax) : kDefaultRecordSlots);
+    if (pMax != nullptr) m_bleGroup.nMax = g_nBleCount;
     m_nBleTab = nSlot;
   } else if (tab.nType == TAB_TYPE_POLYGON) {
     ReadPolygonLimits(it);

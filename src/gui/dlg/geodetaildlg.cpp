@@ -216,8 +216,7 @@ void CGeoDetailDlg::BuildControls() {
           combo->SetCurSel(m_nSlot);
           if (bEdit) combo->EnableWindow(FALSE);
         } else {
-          for (int o = 0; o < p->nOptions && p->pOptions != nullptr; ++o)
-            combo->AddString(brelvano::PageTranslate(pMain, p->pOptions[o].strText));
+          for (const CString& shown : brelvano::ShownOptionTexts(pMain, *p)) combo->AddString(shown);
           if (!bEdit) {
             combo->SetCurSel(brelvano::PageDefaultComboOption(pMain, *p));
           } else if (Is(p, L"IN")) {

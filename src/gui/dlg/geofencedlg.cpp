@@ -161,7 +161,7 @@ void CGeofenceDialog::SetPageDefinition(GEO_GROUP_INFO group, CPtrList* pParams)
       }
     } else if (p->nCtrlType == 0 && p->pOptions != nullptr && p->nOptions > 0) {
       options = new CStringArray;
-      for (int o = 0; o < p->nOptions; ++o) options->Add(brelvano::PageTranslate(m_pParentWnd, p->pOptions[o].strText));
+      for (const CString& shown : brelvano::ShownOptionTexts(m_pParentWnd, *p)) options->Add(shown);
     }
     m_columnOptions.push_back(options);
   }
@@ -277,7 +277,7 @@ void CGeofenceDialog::BuildColumns() {
 // The translated text of the option at a position of a parameter's list (empty when there is none).
 static CString OptionTextAt(const PARAM_INFO* p, int nPos, const CWnd* pParent) {
   if (p == nullptr || p->pOptions == nullptr || nPos < 0 || nPos >= p->nOptions) return CString();
-  return brelvano::PageTranslate(pParent, p->pOptions[nPos].strText);
+  return brelvano::ShownOptionText(pParent, *p, nPos);
 }
 
 void CGeofenceDialog::AddRow(const GEOFENCE_INFO& r) {
@@ -299,7 +299,7 @@ void CGeofenceDialog::AddRow(const GEOFENCE_INFO& r) {
       const PARAM_INFO* p = ParamAt(k + kParamOut);
       if (p != nullptr && p->nCtrlType == 0) {
         for (int o = 0; o < p->nOptions && p->pOptions != nullptr; ++o) {
-          if (p->pOptions[o].nValue == _wtoi(t)) cell = brelvano::PageTranslate(m_pParentWnd, p->pOptions[o].strText);
+          if (p->pOptions[o].nValue == _wtoi(t)) cell = brelvano::ShownOptionText(m_pParentWnd, *p, o);
         }
       } else {
         cell = brelvano::PageTranslate(m_pParentWnd, t);

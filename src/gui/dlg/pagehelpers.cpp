@@ -50,6 +50,24 @@ CString PageTranslate(const CWnd* pParent, const CString& text) {
   return pMain != nullptr ? pMain->Translate(text) : text;
 }
 
+std::vector<CString> ShownOptionTexts(const CWnd* pParent, const PARAM_INFO& p) {
+  std::vector<CString> shown;
+  if (p.pOptions == nullptr) return shown;
+  for (int k = 0; k < p.nOptions; ++k) shown.push_back(PageTranslate(pParent, p.pOptions[k].strText));
+  std::vector<bool> shared(shown.size(), false);
+  for (size_t a = 0; a < shown.size(); ++a)
+    for (size_t b = a + 1; b < shown.size(); ++b)
+      if (shown[a] == shown[b]) shared[a] = shared[b] = true;
+  for (size_t k = 0; k < shown.size(); ++k)
+    if (shared[k]) shown[k] = OptionOwnText(p.pOptions[k]);
+  return shown;
+}
+
+CString ShownOptionText(const CWnd* pParent, const PARAM_INFO& p, int k) {
+  const std::vector<CString> shown = ShownOptionTexts(pParent, p);
+  return k >= 0 && static_cast<size_t>(k) < shown.size() ? shown[static_cast<size_t>(k)] : CString();
+}
+
 std::vector<CString> SplitJoinedValues(const CString& text, wchar_t sep) {
   std::vector<CString> values;
   if (text.IsEmpty()) return values;

@@ -25,6 +25,12 @@ bool PageParentUsesUpProtocol(const CWnd* pParent);
 int PageDefaultComboOption(const CWnd* pParent, const PARAM_INFO& p);
 // The main window's dictionary text for a name (the name itself without a main window).
 CString PageTranslate(const CWnd* pParent, const CString& text);
+// The words a choice shows for its options, in option order: each option's text in the main
+// window's dictionary (the definition's text where the dictionary has none); options that would
+// show one word show their own texts, so that the user can tell them apart.
+std::vector<CString> ShownOptionTexts(const CWnd* pParent, const PARAM_INFO& p);
+// The word option k of a choice shows (as ShownOptionTexts); empty for no such option.
+CString ShownOptionText(const CWnd* pParent, const PARAM_INFO& p, int k);
 // Before a page's detail dialog puts its own controls into the records of pList: when the main
 // window's settings page shows the same list (the first tab, say), it lets go of its controls, so
 // that no control is lost and none is deleted by both.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/settingdlg.h"
 #include "gui/dlg/valuecodec.h"
 #include "platform/crt.h"
@@ -123,9 +124,7 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
     maxName = std::max(maxName, nameLength);
     if (i <= split) maxName1 = std::max(maxName1, nameLength);
     if (p->nCtrlType == CTRL_COMBO) {
-      for (int k = 0; p->pOptions != nullptr && k < p->nOptions; ++k) {
-        maxValue = std::max(maxValue, PageTranslate(p->pOptions[k].strText).GetLength());
-      }
+      for (const CString& shown : brelvano::ShownOptionTexts(MainWindow(), *p)) maxValue = std::max(maxValue, shown.GetLength());
     } else if (p->nCtrlType == CTRL_EDIT || p->nCtrlType == CTRL_PASSWD || p->nCtrlType == CTRL_IP ||
                p->nCtrlType == CTRL_EDIT_NUMBER) {
       maxValue = std::max(maxValue, p->strValue.GetLength());
@@ -271,9 +270,10 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
           const int match = pCombo->FindStringExact(0, PageTranslate(p->strValue));
           if (match != CB_ERR) pCombo->SetCurSel(match);
         } else {
+          const std::vector<CString> shown = brelvano::ShownOptionTexts(MainWindow(), *p);
           for (int k = 0; p->pOptions != nullptr && k < p->nOptions; ++k) {
             if (m_bUpMode && commandPage && p->pOptions[k].strCmdId.IsEmpty()) continue;
-            const int at = pCombo->AddString(PageTranslate(p->pOptions[k].strText));
+            const int at = pCombo->AddString(shown[static_cast<size_t>(k)]);
             if (at >= 0) pCombo->SetItemData(at, static_cast<DWORD_PTR>(k));
           }
           if (m_bUpMode) {
@@ -281,7 +281,7 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
             const int option = brelvano::DecodeComboChoice(*p, p->strValue, brelvano::StoredComboForm(true, jsonDefinition));
             pCombo->SetCurSel(FindItemByData(pCombo, option));
           } else {
-            // The value is the option's own label: the words shown may give two options one word.
+            // The value is the option's own label, which the word shown need not be.
             pCombo->SetCurSel(FindItemByData(pCombo, brelvano::FindOwnOption(*p, p->strValue)));
           }
         }

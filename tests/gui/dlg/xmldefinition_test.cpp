@@ -152,6 +152,7 @@ TEST_F(XmlDefinitionTest, HeaderAndTabsFieldByField) {
   EXPECT_EQ(dlg->m_nGeofenceTab, 1);
   EXPECT_EQ(dlg->m_bleGroup.nMin, 1);
   EXPECT_EQ(dlg->m_bleGroup.nMax, 30);
+  EXPECT_EQ(g_nBleCount, 30);
   EXPECT_EQ(dlg->m_bleGroup.strHdr, L"BLE");
   EXPECT_EQ(dlg->m_nBleTab, 2);
   EXPECT_EQ(dlg->m_nPolygonTab, 3);
@@ -615,6 +616,27 @@ TEST_F(XmlDefinitionTest, SecondLoadReplacesTheFirst) {
   EXPECT_EQ(dlg->m_tabInfo[1].strHdr, L"PRF");
   EXPECT_EQ(dlg->m_tabInfo[2].nIndex, TAB_TYPE_EMPTY);
   EXPECT_EQ(TabParams(dlg, 0).size(), 1u);
+}
+
+// The BLE group's maximum is the number of slots the definition offers, read, stores and writes:
+// 50 when the group gives none, at most the 500 the tables hold.
+TEST_F(XmlDefinitionTest, TheBleGroupsMaximumIsItsSlotCount) {
+  CBrelvanoDlg* dlg = Open();
+  const struct {
+    const char* max;
+    int count;
+    int groupMax;
+  } cases[] = {{" max=\"120\"", 120, 120}, {" max=\"3\"", 3, 3}, {"", 50, 0}, {" max=\"600\"", 500, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max);
+    m_folder.Write("tags.xml", std::string("<brelvano S=\"VR325\"><grp id=\"1\" title=\"Only\"><item fid=\"x\"/></grp>"
+                                           "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\" min=\"1\"") +
+                                   c.max + "><item fid=\"Mac\" type=\"edit\"/></grp></brelvano>");
+    dlg->LoadXmlDefinition(m_folder.CPath("tags.xml"));
+    ASSERT_EQ(dlg->m_tabInfo[1].strHdr, L"BLE");
+    EXPECT_EQ(g_nBleCount, c.count);
+    EXPECT_EQ(dlg->m_bleGroup.nMax, c.groupMax);
+  }
 }
 
 // A definition loaded over an earlier one that was not reset first takes none of its record tabs,
