@@ -18,27 +18,27 @@ printf 'MemTotal:         500000 kB\n' > "$work/halfg"
 printf 'MemFree:         1000000 kB\n' > "$work/nototal"
 : > "$work/empty"
 
-# processors, meminfo file, tests at a time expected
+# processors, meminfo file, tests at a time expected in the normal and in the sanitizer tree
 cases=(
-  "1 24g 2"
-  "2 24g 4"
-  "4 24g 8"
-  "8 24g 8"
-  "64 24g 15"
-  "8 2g 1"
-  "2 halfg 1"
-  "4 missing 8"
-  "4 nototal 8"
-  "2 empty 4"
+  "1 24g 4 2"
+  "2 24g 8 4"
+  "4 24g 8 8"
+  "8 24g 8 8"
+  "64 24g 15 15"
+  "8 2g 1 1"
+  "2 halfg 1 1"
+  "4 missing 8 8"
+  "4 nototal 8 8"
+  "2 empty 8 4"
 )
 failures=0
 for c in "${cases[@]}"; do
-  read -r cores mem want <<< "$c"
+  read -r cores mem want asan <<< "$c"
   meminfo="$work/$mem"
   got=$(cd "$work" && bash -c "set -euo pipefail; nproc() { echo $cores; }; ${block//\/proc\/meminfo/$meminfo}
-    echo \"jobs=\$jobs\"" 2>&1) || true
-  if ! grep -qx "jobs=$want" <<< "$got" || grep -q 'expression expected\|cannot open' <<< "$got"; then
-    echo "FAIL: $cores processors, meminfo $mem: expected $want tests at a time, got:"
+    echo \"jobs=\$jobs asan=\$asan_jobs\"" 2>&1) || true
+  if ! grep -qx "jobs=$want asan=$asan" <<< "$got" || grep -q 'expression expected\|cannot open' <<< "$got"; then
+    echo "FAIL: $cores processors, meminfo $mem: expected $want tests at a time ($asan in the sanitizer tree), got:"
     sed 's/^/    /' <<< "$got"
     failures=$((failures + 1))
   fi
