@@ -45,15 +45,25 @@ using Bytes = std::vector<uint8_t>;
 
 const CString kSelf = L"/proc/self/exe";
 
+// The whole file in one read (the program's own file is large in some builds).
 Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  Bytes bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
-void WriteAll(const std::string& path, const Bytes& bytes) {
+// Writes the first `size` bytes at `data` as the whole file.
+void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
+
+void WriteAll(const std::string& path, const Bytes& bytes) { WriteAll(path, bytes.data(), bytes.size()); }
 
 volatile uint8_t g_mask = vb::kMarkerMask;  // keeps the plain marker out of this program's code
 
@@ -66,10 +76,13 @@ Bytes MarkerBytes() {
 // Offsets of every copy of the block in the bytes (the build may also copy it into debugging data).
 std::vector<size_t> BlockOffsets(const Bytes& bytes, const Bytes& block) {
   std::vector<size_t> offsets;
-  for (auto it = bytes.begin();; ++it) {
-    it = std::search(it, bytes.end(), block.begin(), block.end());
-    if (it == bytes.end()) break;
-    offsets.push_back(static_cast<size_t>(it - bytes.begin()));
+  if (block.empty()) return offsets;
+  const uint8_t* const begin = bytes.data();
+  const uint8_t* const end = begin + bytes.size();
+  for (const uint8_t* hit = begin; hit < end; ++hit) {
+    hit = static_cast<const uint8_t*>(memmem(hit, static_cast<size_t>(end - hit), block.data(), block.size()));
+    if (hit == nullptr) break;
+    offsets.push_back(static_cast<size_t>(hit - begin));
   }
   return offsets;
 }
@@ -242,9 +255,9 @@ TEST_F(VersionBlock, DamagedOrTruncatedCopiesOfTheProgramHaveNoBlock) {
   EXPECT_EQ(GetFileVersionInfoSize(CString::FromUtf8(copy), nullptr), 0u);
 
   // Cut inside the first block (every later copy goes with it), and right after it.
-  WriteAll(copy, Bytes(original.begin(), original.begin() + static_cast<ptrdiff_t>(copies.front() + block.size() / 2)));
+  WriteAll(copy, original.data(), copies.front() + block.size() / 2);
   EXPECT_EQ(GetFileVersionInfoSize(CString::FromUtf8(copy), nullptr), 0u);
-  WriteAll(copy, Bytes(original.begin(), original.begin() + static_cast<ptrdiff_t>(copies.front() + block.size())));
+  WriteAll(copy, original.data(), copies.front() + block.size());
   EXPECT_EQ(GetFileVersionInfoSize(CString::FromUtf8(copy), nullptr), block.size());
 }
 
