@@ -454,4 +454,25 @@ TEST(DeviceSessionTest, ARefusalWithoutValuesAnswersTheOldestCommandOfItsWord) {
   EXPECT_TRUE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 1500)) << "sent in its AT^ form";
 }
 
+// A typed command the port did not take is not out, and never will be: a page's write of the same
+// text that goes out later is the page's, and the device's refusal of it ends the write.
+TEST(DeviceSessionTest, ATypedCommandNotSentTakesNoAnswerOfALaterWriteOfTheSameText) {
+  const CString command = L"$TGEN;0;same.net;30";
+  brelvano::SentRequest sent;
+  sent.header = L"GEN";
+  sent.body = L"0;same.net;30";
+  DeviceSession session;
+  session.TypeCommand(command);
+  session.NotSent(command + L"\r");
+  session.Await(brelvano::DeviceStep::PageWrite, command + L"\r", 0, 1000, sent);
+  session.WentOut(command + L"\r", 0, 1000);
+  EXPECT_FALSE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 10)) << "the write's refusal";
+  EXPECT_FALSE(session.AnswersTypedCommand(L"$TGEN;Res;ERROR\r", L';'));
+  // Typed again, it goes out and is answered as typed.
+  session.TypeCommand(command);
+  session.WentOut(command + L"\r", 20, 1000);
+  session.EndStep(brelvano::DeviceStep::PageWrite);
+  EXPECT_TRUE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 30));
+}
+
 }  // namespace devicesession_test
