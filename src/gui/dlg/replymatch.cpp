@@ -60,6 +60,11 @@ void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs
   // A new session owes nothing of the one before.
   if (step == DeviceStep::Ready) m_steps.clear();
   const bool road = IsRoadStep(step);
+  // A request sent again while its first answer is awaited keeps the place its first sending took
+  // among the commands out: the device answers that one first.
+  uint64_t order = 0;
+  for (const AwaitedStep& s : m_steps)
+    if (s.step == step && s.request == request && s.order != 0) order = s.order;
   m_steps.erase(std::remove_if(m_steps.begin(), m_steps.end(),
                                [&](const AwaitedStep& s) {
                                  if (road) return IsRoadStep(s.step);
@@ -69,7 +74,7 @@ void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs
                                  return s.step == step && s.request == request;
                                }),
                 m_steps.end());
-  m_steps.push_back(AwaitedStep{step, request, dueMs, sent, 0});
+  m_steps.push_back(AwaitedStep{step, request, dueMs, sent, order});
 }
 
 const AwaitedStep* AwaitedSteps::Find(DeviceStep step) const {
