@@ -890,4 +890,31 @@ TEST_F(UnaskedLinesTest, ARefusedRepeatOfASendLeavesTheFirstItsAnswer) {
   ExpectUsable();
 }
 
+// A command typed on the command line that the port does not take never reaches the device: the
+// page's SEND of the very same text, written later, is the only command of its word out, and the
+// device's refusal without values is the SEND's. The SEND ends refused, not unanswered.
+TEST_F(UnaskedLinesTest, ATypedCommandThePortRefusedTakesNoRefusalOfALaterSend) {
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  const std::string command = "$TGEN;0;same.net;30";
+  testsupport::RefusingLink link;
+  link.Attach(m_dlg->m_session);
+  bool refusing = true;
+  link.m_refuses = [&](const CString& text) { return refusing && text.Find(CString::FromUtf8(command)) >= 0; };
+  Type(CString::FromUtf8(command));
+  ASSERT_TRUE(Drive([&] { return link.m_refused == 1 && LogHas(L"not sent"); }, 10)) << LogText();
+  ASSERT_FALSE(Received(command));
+  refusing = false;
+  m_dlg->m_listLog.ResetContent();
+  Send(L"same.net");
+  ASSERT_TRUE(Drive([&] { return Received(command); }, 10)) << LogText();
+  ASSERT_TRUE(sim.Send("$TGEN;Res;ERROR\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"$TGEN;Res;ERROR"); }, 10)) << LogText();
+  Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+  EXPECT_FALSE(LogHas(L"did not answer")) << "the SEND was refused\n" << LogText();
+  EXPECT_TRUE(m_dlg->m_bPortOpen);
+  ExpectUsable();
+  link.Detach();
+}
+
 }  // namespace unasked_lines_test

@@ -69,12 +69,14 @@ void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
     // A line with a secret in it names no character of it.
     const CString what = HideSecrets(strCommand) == strCommand ? L"\"" + missing + L"\", which" : CString(L"a character that");
     AddLogLine(L"Error: the command holds " + what + L" the device's character set cannot carry: not sent", TRUE);
+    m_session.NotSent(strCommand);
     return;
   }
   if (bytes > static_cast<size_t>(kMaxCommandBytes)) {
     CString line;
     line.Format(L"Error: command of %d bytes not sent (at most %d)", static_cast<int>(bytes), kMaxCommandBytes);
     AddLogLine(line, TRUE);
+    m_session.NotSent(strCommand);
     return;
   }
   const LRESULT written = m_session.Link() != nullptr ? m_session.Link()->Write(text) : 0;
@@ -91,6 +93,7 @@ void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
     // and would take the reason with it.
     if (named && HideSecrets(strCommand) != strCommand) line.Format(L"Error: command not sent (%s): %s", why, echo);
     else line.Format(L"Error: %s not sent (%s)", named ? echo : CString(L"command"), why);
+    m_session.NotSent(strCommand);
     ReportUnsentCommand(strCommand, line);
     return;
   }

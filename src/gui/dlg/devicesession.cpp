@@ -152,6 +152,17 @@ void DeviceSession::WentOut(const CString& command, uint64_t nowMs, uint64_t ms)
   m_state.steps.WentOut(bare, order);
 }
 
+void DeviceSession::NotSent(const CString& command) {
+  // The oldest typed command of that text not out yet was the one written.
+  const CString bare = BareCommand(command);
+  std::deque<TypedCommandOut>& out = m_state.typedOut;
+  for (auto it = out.begin(); it != out.end(); ++it) {
+    if (it->order != 0 || it->command != bare) continue;
+    out.erase(it);
+    return;
+  }
+}
+
 bool DeviceSession::TakeTypedAnswer(const CString& line, wchar_t sep, uint64_t nowMs) {
   m_state.typedAnswer.Empty();
   std::deque<TypedCommandOut>& out = m_state.typedOut;

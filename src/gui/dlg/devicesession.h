@@ -300,6 +300,8 @@ class DeviceSession {
   // The port took a command whole: it is the session's next write. A typed command or an awaited
   // write sent as that command is out from now on; a typed command is awaited until nowMs + ms.
   void WentOut(const CString& command, uint64_t nowMs, uint64_t ms);
+  // The port did not take a command: a typed command sent as it is not out, and awaited no more.
+  void NotSent(const CString& command);
   // A line arrived: whether it is the answer of a typed command out, which is then answered. The
   // device answers in order: a ";Res" answer that echoes a typed command's values is that
   // command's (unless it echoes an awaited write's values, which make it the write's); one that

@@ -61,6 +61,11 @@ void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs
   if (step == DeviceStep::Ready) m_steps.clear();
   const bool road = IsRoadStep(step);
   int writes = 1;
+  // A request sent again while its first answer is awaited keeps the place its first sending took
+  // among the commands out: the device answers that one first.
+  uint64_t order = 0;
+  for (const AwaitedStep& s : m_steps)
+    if (s.step == step && s.request == request && s.order != 0) order = s.order;
   m_steps.erase(std::remove_if(m_steps.begin(), m_steps.end(),
                                [&](const AwaitedStep& s) {
                                  if (road) return IsRoadStep(s.step);
@@ -73,7 +78,7 @@ void AwaitedSteps::Await(DeviceStep step, const CString& request, uint64_t dueMs
                                  return true;
                                }),
                 m_steps.end());
-  AwaitedStep entry{step, request, dueMs, sent, 0};
+  AwaitedStep entry{step, request, dueMs, sent, order};
   entry.writes = writes;
   m_steps.push_back(entry);
 }

@@ -548,4 +548,46 @@ TEST(DeviceSessionTest, ARefusalWithoutValuesAnswersTheOldestCommandOfItsWord) {
   EXPECT_TRUE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 1500)) << "sent in its AT^ form";
 }
 
+// A page's write sent again with the same values while its first answer is awaited stays the
+// oldest command of its word out: the device's first refusal is the write's, not that of a command
+// typed between the two.
+TEST(DeviceSessionTest, AWriteSentAgainKeepsItsPlaceBeforeACommandTypedSince) {
+  const CString request = L"$TGEN;0;page.net;30\r";
+  const CString typed = L"$TGEN;0;typed.net;30";
+  brelvano::SentRequest sent;
+  sent.header = L"GEN";
+  sent.body = L"0;page.net;30";
+  DeviceSession session;
+  session.Await(brelvano::DeviceStep::PageWrite, request, 0, 1000, sent);
+  session.WentOut(request, 0, 1000);
+  session.TypeCommand(typed);
+  session.WentOut(typed + L"\r", 0, 1000);
+  session.Await(brelvano::DeviceStep::PageWrite, request, 0, 1000, sent);
+  session.WentOut(request, 0, 1000);
+  EXPECT_FALSE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 10)) << "the write's first answer";
+  session.EndStep(brelvano::DeviceStep::PageWrite);
+  EXPECT_TRUE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 20)) << "then the typed command's";
+}
+
+// A typed command the port did not take is not out, and never will be: a page's write of the same
+// text that goes out later is the page's, and the device's refusal of it ends the write.
+TEST(DeviceSessionTest, ATypedCommandNotSentTakesNoAnswerOfALaterWriteOfTheSameText) {
+  const CString command = L"$TGEN;0;same.net;30";
+  brelvano::SentRequest sent;
+  sent.header = L"GEN";
+  sent.body = L"0;same.net;30";
+  DeviceSession session;
+  session.TypeCommand(command);
+  session.NotSent(command + L"\r");
+  session.Await(brelvano::DeviceStep::PageWrite, command + L"\r", 0, 1000, sent);
+  session.WentOut(command + L"\r", 0, 1000);
+  EXPECT_FALSE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 10)) << "the write's refusal";
+  EXPECT_FALSE(session.AnswersTypedCommand(L"$TGEN;Res;ERROR\r", L';'));
+  // Typed again, it goes out and is answered as typed.
+  session.TypeCommand(command);
+  session.WentOut(command + L"\r", 20, 1000);
+  session.EndStep(brelvano::DeviceStep::PageWrite);
+  EXPECT_TRUE(session.TakeTypedAnswer(L"$TGEN;Res;ERROR\r", L';', 30));
+}
+
 }  // namespace devicesession_test
