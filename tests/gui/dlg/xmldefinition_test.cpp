@@ -619,14 +619,14 @@ TEST_F(XmlDefinitionTest, SecondLoadReplacesTheFirst) {
 }
 
 // The BLE group's maximum is the number of slots the definition offers, read, stores and writes:
-// 50 when the group gives none, at most the 500 the tables hold.
+// 50 when the group gives none (or an empty one), at most the 500 the tables hold.
 TEST_F(XmlDefinitionTest, TheBleGroupsMaximumIsItsSlotCount) {
   CBrelvanoDlg* dlg = Open();
   const struct {
     const char* max;
     int count;
     int groupMax;
-  } cases[] = {{" max=\"120\"", 120, 120}, {" max=\"3\"", 3, 3}, {"", 50, 0}, {" max=\"600\"", 500, 500}};
+  } cases[] = {{" max=\"120\"", 120, 120}, {" max=\"3\"", 3, 3}, {"", 50, 0}, {" max=\"600\"", 500, 500}, {" max=\"\"", 50, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.max);
     m_folder.Write("tags.xml", std::string("<brelvano S=\"VR325\"><grp id=\"1\" title=\"Only\"><item fid=\"x\"/></grp>"
