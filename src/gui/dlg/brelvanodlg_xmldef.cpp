@@ -429,7 +429,9 @@ void CBrelvanoDlg::ReadTabHeader(const XmlIterator& it) {
     if (const CString* v = it.GetAttribute(L"min")) m_bleGroup.nMin = XmlDefToInt(*v);
     // The group's maximum is its slot count, as a JSON definition's is: the records it offers are
     // the records read, stored and written (50 when the group gives none).
+    // An empty "max" gives none.
     const CString* pMax = it.GetAttribute(L"max");
+    if (pMax != nullptr && pMax->IsEmpty()) pMax = nullptr;
     SetBleCount(pMax ? XmlDefToInt(*pMax) : kDefaultRecordSlots);
     if (pMax != nullptr) m_bleGroup.nMax = g_nBleCount;
     m_nBleTab = nSlot;

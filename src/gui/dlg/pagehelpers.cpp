@@ -2,6 +2,7 @@
 #include "gui/dlg/pagehelpers.h"
 
 #include <algorithm>
+#include <map>
 
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/guibase.h"
@@ -54,12 +55,22 @@ std::vector<CString> ShownOptionTexts(const CWnd* pParent, const PARAM_INFO& p) 
   std::vector<CString> shown;
   if (p.pOptions == nullptr) return shown;
   for (int k = 0; k < p.nOptions; ++k) shown.push_back(PageTranslate(pParent, p.pOptions[k].strText));
-  std::vector<bool> shared(shown.size(), false);
-  for (size_t a = 0; a < shown.size(); ++a)
-    for (size_t b = a + 1; b < shown.size(); ++b)
-      if (shown[a] == shown[b]) shared[a] = shared[b] = true;
-  for (size_t k = 0; k < shown.size(); ++k)
-    if (shared[k]) shown[k] = OptionOwnText(p.pOptions[k]);
+  // An option that goes back to its own text may meet the word another option shows: that one
+  // goes back too, until no option that shows a dictionary word shares it with another. The words
+  // are counted, so that a choice of many options costs no more than a sort of them.
+  std::vector<bool> own(shown.size(), false);
+  for (bool changed = true; changed;) {
+    std::map<CString, int> uses;
+    for (const CString& word : shown) ++uses[word];
+    std::vector<size_t> shared;
+    for (size_t k = 0; k < shown.size(); ++k)
+      if (!own[k] && uses[shown[k]] > 1) shared.push_back(k);
+    for (size_t k : shared) {
+      shown[k] = OptionOwnText(p.pOptions[k]);
+      own[k] = true;
+    }
+    changed = !shared.empty();
+  }
   return shown;
 }
 

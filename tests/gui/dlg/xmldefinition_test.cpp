@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/settingdlg.h"
 #include "definition_fixture.h"
 #include "platform/codepage.h"
@@ -618,15 +619,34 @@ TEST_F(XmlDefinitionTest, SecondLoadReplacesTheFirst) {
   EXPECT_EQ(TabParams(dlg, 0).size(), 1u);
 }
 
+// The words a choice shows are told apart also when an option that goes back to its own text meets
+// the dictionary word of a third ("Spot" is "Place" in this dictionary, and "Place" shares "Lugar"
+// with the option "Lugar"), whether the names were translated at the load or not.
+TEST_F(XmlDefinitionTest, ShownOptionsStayApartAfterGoingBackToTheirOwnTexts) {
+  CBrelvanoDlg* dlg = Open();
+  dlg->m_mapLanguage.SetAt(L"SPOT", L"Place");
+  dlg->m_mapLanguage.SetAt(L"PLACE", L"Lugar");
+  m_folder.Write("spots.xml", R"(<brelvano S="VR1"><grp id="1" title="Only">
+      <item fid="Target" type="combo" num="3" curr="Lugar"><ele>Spot</ele><ele>Place</ele><ele>Lugar</ele></item>
+      </grp></brelvano>)");
+  for (BOOL bTranslate : {FALSE, TRUE}) {
+    SCOPED_TRACE(bTranslate);
+    dlg->m_bTranslateNames = bTranslate;
+    dlg->LoadXmlDefinition(m_folder.CPath("spots.xml"));
+    ASSERT_EQ(TabParams(dlg, 0).size(), 1u);
+    EXPECT_EQ(brelvano::ShownOptionTexts(dlg, *TabParams(dlg, 0)[0]), (std::vector<CString>{L"Spot", L"Place", L"Lugar"}));
+  }
+}
+
 // The BLE group's maximum is the number of slots the definition offers, read, stores and writes:
-// 50 when the group gives none, at most the 500 the tables hold.
+// 50 when the group gives none (or an empty one), at most the 500 the tables hold.
 TEST_F(XmlDefinitionTest, TheBleGroupsMaximumIsItsSlotCount) {
   CBrelvanoDlg* dlg = Open();
   const struct {
     const char* max;
     int count;
     int groupMax;
-  } cases[] = {{" max=\"120\"", 120, 120}, {" max=\"3\"", 3, 3}, {"", 50, 0}, {" max=\"600\"", 500, 500}};
+  } cases[] = {{" max=\"120\"", 120, 120}, {" max=\"3\"", 3, 3}, {"", 50, 0}, {" max=\"600\"", 500, 500}, {" max=\"\"", 50, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.max);
     m_folder.Write("tags.xml", std::string("<brelvano S=\"VR325\"><grp id=\"1\" title=\"Only\"><item fid=\"x\"/></grp>"
