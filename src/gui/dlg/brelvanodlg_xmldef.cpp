@@ -429,9 +429,10 @@ void CBrelvanoDlg::ReadTabHeader(const XmlIterator& it) {
     if (const CString* v = it.GetAttribute(L"min")) m_bleGroup.nMin = XmlDefToInt(*v);
     // The group's maximum is its slot count, as a JSON definition's is: the records it offers are
     // the records read, stored and written (50 when the group gives none).
-    // An empty "max" gives none.
+    // An empty "max", or one that is no count of slots (0, negative, not a number), gives none: a
+    // slip in the definition must not leave the device's records without their slots.
     const CString* pMax = it.GetAttribute(L"max");
-    if (pMax != nullptr && pMax->IsEmpty()) pMax = nullptr;
+    if (pMax != nullptr && (pMax->IsEmpty() || XmlDefToInt(*pMax) < 1)) pMax = nullptr;
     SetBleCount(pMax ? XmlDefToInt(*pMax) : kDefaultRecordSlots);
     if (pMax != nullptr) m_bleGroup.nMax = g_nBleCount;
     m_nBleTab = nSlot;

@@ -646,7 +646,8 @@ TEST_F(XmlDefinitionTest, TheBleGroupsMaximumIsItsSlotCount) {
     const char* max;
     int count;
     int groupMax;
-  } cases[] = {{" max=\"120\"", 120, 120}, {" max=\"3\"", 3, 3}, {"", 50, 0}, {" max=\"600\"", 500, 500}, {" max=\"\"", 50, 0}};
+  } cases[] = {{" max=\"120\"", 120, 120}, {" max=\"3\"", 3, 3}, {"", 50, 0}, {" max=\"600\"", 500, 500}, {" max=\"\"", 50, 0},
+                 {" max=\"0\"", 50, 0}, {" max=\"-5\"", 50, 0}, {" max=\"abc\"", 50, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.max);
     m_folder.Write("tags.xml", std::string("<brelvano S=\"VR325\"><grp id=\"1\" title=\"Only\"><item fid=\"x\"/></grp>"
