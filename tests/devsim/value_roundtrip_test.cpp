@@ -643,10 +643,22 @@ TEST_F(DollarSetRoundTripTest, OptionsThatWouldShowOneWordShowTheirOwnTexts) {
 // A file session (the definition opened from a file, the device on the port) after a session of
 // the same device: its XML profile's access-point group holds the file session's own access points,
 // those its page set, never the device's list or its total; changed into the second device, that
-// device holds them. In either interface language (the page chooses the access point's number).
+// device holds them. In either interface language (the page chooses the access point's number),
+// for the first access point and for one after a slot the file session never set.
 TEST_F(DollarSetRoundTripTest, AFileSessionsAccessPointGroupIsItsOwn) {
-  for (const DollarLanguage& lang : kDollarLanguages) {
+  struct Slot {
+    int entry;  // the access point's choice on the page
+    std::vector<std::string> first;  // the first device's list after the SEND
+    const wchar_t* element;  // the profile's entry
+    std::vector<std::string> second;  // the second device's list after the Change
+  };
+  const Slot kSlots[] = {
+      {0, {"office5G;k2", "cafe;key3"}, L"1;office5G;k2", {"office5G;k2"}},
+      {1, {"homenet;key1", "office5G;k2"}, L"2;office5G;k2", {"office;key2", "office5G;k2"}},
+  };
+  for (const DollarLanguage& lang : kDollarLanguages) for (const Slot& slot : kSlots) {
     SCOPED_TRACE(lang.name);
+    SCOPED_TRACE(slot.entry);
     ASSERT_NO_FATAL_FAILURE(Start(lang));
     first.lists->SetAccessPoints({"homenet;key1", "cafe;key3"});
     ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
@@ -668,24 +680,26 @@ TEST_F(DollarSetRoundTripTest, AFileSessionsAccessPointGroupIsItsOwn) {
     EXPECT_EQ(FileText().find(apGroup), std::string::npos) << "nothing of the device's list";
     EXPECT_EQ(FileText().find(ToUtf16LeBytes(L"homenet")), std::string::npos);
 
-    // The user sets access point 1 on the file session's page.
+    // The user sets an access point on the file session's page.
     ASSERT_NE(Show(L"APS"), nullptr);
     ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs));
-    ASSERT_NO_FATAL_FAILURE(Enter(Shown(0), 0, nullptr));
+    ASSERT_NO_FATAL_FAILURE(Enter(Shown(0), slot.entry, nullptr));
     ASSERT_NO_FATAL_FAILURE(Enter(Shown(1), -1, L"office5G"));
     ASSERT_NO_FATAL_FAILURE(Enter(Shown(2), -1, L"k2"));
     ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
     ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TAPS;Res;OK"); }, kTimeoutMs));
-    ASSERT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"office5G;k2", "cafe;key3"}));
+    ASSERT_EQ(first.lists->AccessPoints(), slot.first);
 
     std::vector<std::string> sent;
     ASSERT_NO_FATAL_FAILURE(SaveAndChangeIntoSecond(sent));
     const std::string saved = FileText();
-    EXPECT_NE(saved.find(ToUtf16LeBytes(L"<grp hdr=\"APS\" num=\"1\">\r\n\t\t\t<ele>1;office5G;k2</ele>\r\n\t\t</grp>")),
+    EXPECT_NE(saved.find(ToUtf16LeBytes(L"<grp hdr=\"APS\" num=\"1\">\r\n\t\t\t<ele>" + CString(slot.element) +
+                                        L"</ele>\r\n\t\t</grp>")),
               std::string::npos)
         << "the file session's own access point";
     EXPECT_EQ(saved.find(ToUtf16LeBytes(L"cafe")), std::string::npos) << "nothing of the device's list";
-    EXPECT_EQ(second.lists->AccessPoints(), (std::vector<std::string>{"office5G;k2"})) << ::testing::PrintToString(sent);
+    EXPECT_EQ(saved.find(ToUtf16LeBytes(L"homenet")), std::string::npos) << "nothing of the device's list";
+    EXPECT_EQ(second.lists->AccessPoints(), slot.second) << ::testing::PrintToString(sent);
   }
 }
 

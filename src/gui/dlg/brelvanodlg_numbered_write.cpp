@@ -666,6 +666,7 @@ CString CBrelvanoDlg::KeepSavedPageEntries(CPtrList* pList, const TAB_INFO& tab,
   const std::vector<CString>* before = KeptEntries(nTab, gapGroup ? kKeptRecordEntries : kKeptListEntries);
   if (before == nullptr) return CString();
   std::vector<CString> kept = *before;
+  std::vector<int> removed;  // a Remove page's entries
   if (gapGroup) {
     int g = 0;
     std::vector<std::pair<int, CString>> triples;
@@ -701,10 +702,20 @@ CString CBrelvanoDlg::KeepSavedPageEntries(CPtrList* pList, const TAB_INFO& tab,
         return why;
       }
       n = number - 1;
-      if (!add) kept[static_cast<size_t>(n)].Empty();
+      if (!add) removed.push_back(n);
     }
   }
+  for (const int r : removed) kept[static_cast<size_t>(r)].Empty();
   m_keptPageEntries[nTab] = std::move(kept);
+  // The device holds one list, kept by whichever of its pages a profile gave the entries to: a
+  // removed entry goes from each.
+  for (int t = 0; t < m_nTabCount && t < kMaxTabs; ++t) {
+    const auto other = m_keptPageEntries.find(t);
+    if (t == nTab || m_tabInfo[t].nType != 21 || other == m_keptPageEntries.end() ||
+        other->second.size() != static_cast<size_t>(kKeptListEntries))
+      continue;
+    for (const int r : removed) other->second[static_cast<size_t>(r)].Empty();
+  }
   return CString();
 }
 

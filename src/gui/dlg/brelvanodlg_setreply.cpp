@@ -167,8 +167,9 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     if (slot >= 1) {
       text += L"\r";
       CStringArray& presets = m_pSettingDlg->m_arrPresets;
-      if (slot - 1 < presets.GetSize()) presets.SetAt(slot - 1, text);
-      else if (slot - 1 == presets.GetSize()) presets.Add(text);
+      // A slot past the last one held (a session opened from a file reads none) takes its own
+      // place; the slots between stay empty.
+      if (slot <= kMaxApEntries) presets.SetAtGrow(slot - 1, text);
     }
   }
   if (ParseInitCircleGeoReply(line)) ClearPendingCommand();

@@ -380,6 +380,31 @@ TEST_F(FileModeSaveTest, ASaveOfAListPageKeepsTheEntriesItShowsForTheProfile) {
   EXPECT_EQ(SavedProfile(), saved) << "nothing of the refused page is kept";
 }
 
+// The device holds one list, and a profile keeps its entries once, under the list's first page:
+// a SAVE of the Remove page of that list empties the entry wherever the file session keeps it, so
+// that the profile saved afterwards no longer gives it to a device.
+TEST_F(FileModeSaveTest, ASaveOfARemovePageEmptiesTheEntryTheListsOwnPageKeeps) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+      "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\"><item fid=\"Interval\" type=\"edit\" ID=\"1\" curr=\"30\"/></grp>\n"
+      "  <grp id=\"21\" tab_id=\"18\" title=\"Drivers Add\" hdr=\"DRA\">"
+      "<item fid=\"No\" type=\"edit_number\"/><item fid=\"Driver\" type=\"edit\"/></grp>\n"
+      "  <grp id=\"21\" tab_id=\"18\" title=\"Drivers Remove\" hdr=\"DRR\"><item fid=\"No\" type=\"edit_number\"/></grp>\n"
+      "</BRELVANO>\n";
+  OpenFile("Remove_UP_Param.xml", xml);
+  ChangeProfile("MODEL=VR600\r\nVERSION=7\r\nDRA,PRG;;18;00#alice;01#bob;02#carol\r\n");
+  dlg->m_tabPages.SetCurSel(2);
+  dlg->OnTabSelChange(nullptr, nullptr);
+  ASSERT_NE(Param(2, 0)->pValueWnd, nullptr);
+  Param(2, 0)->pValueWnd->SetWindowText(L"2");
+  Save();
+  EXPECT_TRUE(LogHas(L"Save Success"));
+  const std::string saved = SavedProfile();
+  EXPECT_NE(saved.find("DRA,PRG;;18;00#alice;02#carol\r\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("bob"), std::string::npos) << "the removed entry is gone:\n" << saved;
+}
+
 // SAVE of a Gap/Group page puts the group's triples it shows among the records the page keeps (a
 // triple with an empty value leaves its record as it was), in either interface language; a value
 // that is no coordinate is refused naming its parameter, and nothing is kept.
