@@ -185,19 +185,27 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
 // deliveries, cut in its words: the restart is taken as the second delivery makes the line whole,
 // with the clock standing still (not at the download's quiet time), and the new session downloads
 // the whole definition again.
+// Behind a repeated frame (one not asked for, dropped) the same holds.
 TEST_F(DownloadRestartTest, ARestartLineCutBetweenPacketsIsTakenWhenItIsWhole) {
   struct Case {
     const char* what;
     bool json;
     const char* request;
+    std::function<std::string(const std::string&)> edit;
   };
-  const Case cases[] = {{"behind an XML packet", false, "$ReqXmlPk"}, {"behind a JSON frame", true, "$ReqJsonPk;No;2"}};
+  const auto behind = [](const std::string& unit) { return unit + kRestart; };
+  const Case cases[] = {
+      {"behind an XML packet", false, "$ReqXmlPk", behind},
+      {"behind a JSON frame", true, "$ReqJsonPk;No;2", behind},
+      {"behind a repeated JSON frame", true, "$ReqJsonPk;No;2",
+       [](const std::string&) { return devsim::DefinitionServer::JsonFrame(1, "{\"brelvano\":[") + kRestart; }},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartRound(c.json);
     // The device writes the unit and "Sys", then pauses before "tem Start".
     sim.SetPauseAfter("Sys");
-    RestartIn(c.request, [](const std::string& unit) { return unit + kRestart; });
+    RestartIn(c.request, c.edit);
     const int ready = tracker.ReadyCount();
     ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
     ASSERT_TRUE(Drive([&] { return m_restartSent.load() && sim.WaitForPause(0); })) << LogText();

@@ -289,7 +289,10 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
   if (numbered && value != std::to_string(m_nPacket + 1)) {
     TRACE(L"unasked: JSON frame %s\n", CString::FromUtf8(number).GetString());
     const std::string after = assembly.DropWholeFrame();
-    // What came after it (the asked frame, often) is taken as if it came alone.
+    // What came after it (the asked frame, often) is taken as if it came alone; when it closes no
+    // frame, it stays the delivery's rest behind the dropped frame (the start of a line there
+    // waits for its end).
+    m_nDeliveryRest = static_cast<unsigned>(std::min<size_t>(after.size(), nCount));
     if (!after.empty()) ReceiveJsonPacket(reinterpret_cast<const BYTE*>(after.data()), static_cast<unsigned>(after.size()), nUnused);
     return;
   }
