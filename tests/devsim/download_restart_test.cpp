@@ -160,6 +160,8 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
        When::AtQuiet},
       {"the delivery that ends an XML packet", false, "$ReqXmlPk",
        [](const std::string& packet) { return packet + kRestart; }, When::AtOnce},
+      {"the delivery that ends an XML packet, a zero byte of the restarting device before the line", false,
+       "$ReqXmlPk", [](const std::string& packet) { return packet + std::string(1, '\0') + kRestart; }, When::AtOnce},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

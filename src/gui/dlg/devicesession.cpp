@@ -2,6 +2,9 @@
 // step a line answers.
 #include "gui/dlg/devicesession.h"
 
+#include <algorithm>
+#include <string>
+
 #include "gui/dlg/replyanswer.h"
 #include "platform/codepage.h"
 
@@ -256,8 +259,12 @@ constexpr char kUnitStart = '\x02';
 
 bool DeviceSession::TakeBytesOutsideUnits(std::string_view bytes) {
   const size_t start = bytes.find(kUnitStart);
+  // A device starting again may send zero bytes before its line: the framer stops a delivery at
+  // its first one, so they go before the bytes reach it.
+  std::string outside(bytes.substr(0, start));
+  outside.erase(std::remove(outside.begin(), outside.end(), '\0'), outside.end());
   bool restart = false;
-  for (const CString& line : m_state.framer.Feed(bytes.substr(0, start))) restart = restart || line.Find(kRestartText) >= 0;
+  for (const CString& line : m_state.framer.Feed(outside)) restart = restart || line.Find(kRestartText) >= 0;
   // The words without their line end yet are the restart as well, as in one delivery.
   restart = restart || m_state.framer.Rest().Find(kRestartText) >= 0;
   // A restart's line is taken; a packet or frame starting cuts the line before it.
