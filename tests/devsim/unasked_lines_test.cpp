@@ -918,3 +918,56 @@ TEST_F(UnaskedLinesTest, ATypedCommandThePortRefusedTakesNoRefusalOfALaterSend) 
 }
 
 }  // namespace unasked_lines_test
+
+namespace unasked_lines_test {
+
+// The device acknowledged one SEND of the page and holds its values; a later SEND with other values
+// is never answered (still awaited, or reported as unanswered), then an answer echoing the values
+// the device holds comes late or again. It is no acknowledgement of the later SEND: the session
+// keeps the values the device holds, the line is logged as not used, and a SEND still awaited is
+// reported at its deadline. A SEND already reported unanswered is owed nothing: the line changes
+// no value either.
+TEST_F(UnaskedLinesTest, ALateAnswerEchoingEarlierValuesAppliesNotTheLastSend) {
+  struct Case {
+    const char* what;
+    const wchar_t* held;  // the values the device acknowledged and holds
+    bool sendRanOut;      // the later SEND was reported unanswered before the answer came
+  };
+  const Case cases[] = {
+      {"the later SEND ran out", L"kept1.net", true},
+      {"the later SEND still awaited", L"kept2.net", false},
+  };
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string held = CString(c.held).ToUtf8();
+    const std::string answer = "$TGEN;Res;0;" + held + ";30";
+    Send(c.held);
+    ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;" + held + ";30"); }, 10));
+    ASSERT_TRUE(sim.Send(answer + "\r\n"));
+    ASSERT_TRUE(Drive([&] { return Held(1) == c.held; }, 10)) << LogText();
+    m_dlg->m_listLog.ResetContent();
+    Send(L"later.net");
+    ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;later.net;30"); }, 10));
+    if (c.sendRanOut) {
+      ASSERT_TRUE(Drive([&] { return LogHas(L"Error: the device did not answer"); }, 10, kMessageWaitMs)) << LogText();
+      m_dlg->m_listLog.ResetContent();
+    }
+    ASSERT_TRUE(sim.Send(answer + "\r\n"));
+    ASSERT_TRUE(Drive([&] { return LogHas(CString(answer.c_str())); }, 10)) << LogText();
+    Run(100);
+    EXPECT_EQ(Held(1), CString(c.held)) << "the device holds the values its answer echoes\n" << LogText();
+    if (!c.sendRanOut) {
+      // Out, the SEND is still owed its own answer: the line is logged as not used for it.
+      EXPECT_TRUE(LogHas(L"not used")) << LogText();
+      ASSERT_TRUE(Drive([&] { return LogHas(L"Error: the device did not answer"); }, 10, kMessageWaitMs))
+          << "the later SEND is still reported\n" << LogText();
+      EXPECT_EQ(Held(1), CString(c.held)) << LogText();
+    }
+    EXPECT_TRUE(m_dlg->m_bPortOpen);
+    ExpectUsable();
+  }
+}
+
+}  // namespace unasked_lines_test

@@ -118,7 +118,9 @@ BOOL CBrelvanoDlg::FindAnsweredWrite(const CString& strLine, brelvano::AwaitedSt
   for (const brelvano::AwaitedStep& w : m_awaitedSteps.Steps()) {
     if (w.sent.header.IsEmpty() || w.sent.modelGeneration != m_nModelGeneration) continue;
     if (typed && !brelvano::EchoesSetBody(strLine, w.sent.body, FramingSeparator())) continue;
-    const bool page = w.step == DeviceStep::PageWrite && strLine.Find(s + w.sent.header + L";Res") >= 0;
+    // A page's write is not answered by a line echoing other values than its own.
+    const bool page = w.step == DeviceStep::PageWrite && strLine.Find(s + w.sent.header + L";Res") >= 0 &&
+                      !brelvano::ContradictsSetBody(strLine, w.sent.body, FramingSeparator());
     const bool answers =
         page ||
         (w.step == DeviceStep::GeofenceWrite && w.sent.header == m_geoGroup.strHdr && IsCircleGeofenceReply(strLine));

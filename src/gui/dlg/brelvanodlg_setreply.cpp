@@ -137,6 +137,11 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     EndAwaitedStep(DeviceStep::PageWrite, answered.request);
     // The command out was this write: its acknowledgement is taken.
     if (answered.sent.header == m_strCmdHeader && answered.sent.body == m_strCmdBody) m_session.State().request.answerTaken = true;
+  } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0 && !m_session.AnswersTypedCommand(line, FramingSeparator()) &&
+             brelvano::ContradictsSetBody(line, m_strCmdBody, FramingSeparator())) {
+    // The device echoes values other than the command's: it acknowledges another command, not this
+    // one (a late or repeated answer), and changes no value.
+    AddLogLine(L"An answer echoing other values than the command sent came: not used", TRUE);
   } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0 && TakesComposedAnswer(line)) {
     // The page's field list, when the command pending is the one it was composed for: applied to
     // the tab it was composed for (found by its header), whatever page the user chose meanwhile.

@@ -200,8 +200,13 @@ CString SetReplyWords(const CString& line, const CString& sentBody, wchar_t sep)
   return words;
 }
 
-bool EchoesSetBody(const CString& line, const CString& sentBody, wchar_t sep) {
-  if (sentBody.IsEmpty()) return false;
+namespace {
+
+// How the values a "$" set answer echoes compare with the body sent.
+enum class SetEcho { None, Same, Other };
+
+SetEcho CompareSetEcho(const CString& line, const CString& sentBody, wchar_t sep) {
+  if (sentBody.IsEmpty()) return SetEcho::None;
   const auto kept = [](CString v) {
     v.Trim();
     v.MakeLower();
@@ -211,12 +216,22 @@ bool EchoesSetBody(const CString& line, const CString& sentBody, wchar_t sep) {
   const std::vector<CString> sent = replymatch::SplitFields(sentBody, sep);
   for (size_t i = 0; i < fields.size(); ++i) {
     if (kept(fields[i]) != L"res") continue;
-    if (fields.size() - i - 1 != sent.size()) return false;
+    if (fields.size() - i - 1 != sent.size()) return SetEcho::None;
     for (size_t k = 0; k < sent.size(); ++k)
-      if (kept(fields[i + 1 + k]) != kept(sent[k])) return false;
-    return true;
+      if (kept(fields[i + 1 + k]) != kept(sent[k])) return sent.size() >= 2 ? SetEcho::Other : SetEcho::None;
+    return SetEcho::Same;
   }
-  return false;
+  return SetEcho::None;
+}
+
+}  // namespace
+
+bool EchoesSetBody(const CString& line, const CString& sentBody, wchar_t sep) {
+  return CompareSetEcho(line, sentBody, sep) == SetEcho::Same;
+}
+
+bool ContradictsSetBody(const CString& line, const CString& sentBody, wchar_t sep) {
+  return CompareSetEcho(line, sentBody, sep) == SetEcho::Other;
 }
 
 bool IsSetRefusal(const CString& line, const CString& sentBody, wchar_t sep) {

@@ -114,5 +114,9 @@ CString SetReplyWords(const CString& line, const CString& sentBody, wchar_t sep)
 // device keeps them (letter case and spaces around a value aside).
 bool EchoesSetBody(const CString& line, const CString& sentBody, wchar_t sep);
 bool IsSetRefusal(const CString& line, const CString& sentBody, wchar_t sep);
+// TRUE when a "$" set answer echoes values, and they are not the sent body's: as many fields after
+// the ";Res" field as the body has (two at least, so that a bare "Res;OK" or "Res;0" echoes none),
+// one of them other than the value sent. Such an answer acknowledges another command.
+bool ContradictsSetBody(const CString& line, const CString& sentBody, wchar_t sep);
 
 }  // namespace brelvano

@@ -100,25 +100,32 @@ TEST(ReplyMatchTest, RefusalWordsAreLookedForOutsideTheEchoedValues) {
 
 // Two SENDs of one page before either answer are two writes, each with the request as composed;
 // the oldest is answered first. The same command sent again keeps one entry.
-// An answer echoes a body when the fields after "Res" are the body's, as the device keeps them.
+// An answer echoes a body when the fields after "Res" are the body's, as the device keeps them; it
+// echoes other values when it has as many fields (two at least) and one differs. A bare "Res;OK" or
+// "Res;0", or a refusal, echoes no values.
 TEST(ReplyMatchTest, AnAnswerEchoesABodyFieldForField) {
   struct Case {
     const wchar_t* line;
     const wchar_t* body;
     bool echoes;
+    bool other;
   };
   const Case cases[] = {
-      {L"$TGEN;Res;0;first.net;30\r", L"0;first.net;30", true},
-      {L"$TGEN;RES;0; FIRST.NET ;30\r\n", L"0;first.net;30", true},
-      {L"$TGEN;Res;0;first.net;300\r", L"0;first.net;30", false},
-      {L"$TGEN;Res;0;first.net\r", L"0;first.net;30", false},
-      {L"$TGEN;Res;0;first.net;30;1\r", L"0;first.net;30", false},
-      {L"$TGEN;Res;ERROR\r", L"0;first.net;30", false},
-      {L"$TGEN;Res\r", L"", false},
+      {L"$TGEN;Res;0;first.net;30\r", L"0;first.net;30", true, false},
+      {L"$TGEN;RES;0; FIRST.NET ;30\r\n", L"0;first.net;30", true, false},
+      {L"$TGEN;Res;0;first.net;300\r", L"0;first.net;30", false, true},
+      {L"$TGEN;Res;0;second.net;30\r", L"0;first.net;30", false, true},
+      {L"$TGEN;Res;0;first.net\r", L"0;first.net;30", false, false},
+      {L"$TGEN;Res;0;first.net;30;1\r", L"0;first.net;30", false, false},
+      {L"$TGEN;Res;ERROR\r", L"0;first.net;30", false, false},
+      {L"$TGEN;Res;OK\r", L"0;first.net;30", false, false},
+      {L"$TGEN;Res;0\r", L"5", false, false},
+      {L"$TGEN;Res\r", L"", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(CString(c.line).ToUtf8());
     EXPECT_EQ(brelvano::EchoesSetBody(c.line, c.body, L';'), c.echoes);
+    EXPECT_EQ(brelvano::ContradictsSetBody(c.line, c.body, L';'), c.other);
   }
 }
 
