@@ -703,4 +703,54 @@ TEST_F(DollarSetRoundTripTest, AFileSessionsAccessPointGroupIsItsOwn) {
   }
 }
 
+// A file session (the definition opened from a file, the device on the port) holds its own polygon
+// zones and driver identifiers: its XML profile asks the device for neither list and holds nothing
+// of the device's.
+TEST_F(DollarSetRoundTripTest, AFileSessionsZonesAndDriverIdentifiersAreItsOwn) {
+  const struct {
+    const char* name;
+    std::string page;
+    std::vector<std::string> requests;  // what the device must not be asked
+    const wchar_t* group;               // the group the profile holds
+  } cases[] = {
+      {"driver identifiers", "<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>",
+       {"HGD;;02;ALL", "PVRGDID"}, L"<grp hdr=\"HAD\">\r\n\t\t\t<ele>RemoveAllDriverID</ele>\r\n\t\t</grp>"},
+      {"polygon zones",
+       "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
+       "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\"><sheet id=\"3\" column=\"2\"><column>No</column>"
+       "<column>Name</column></sheet></subgrp></grp>",
+       {"PLC;"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Start(kDollarLanguages[0]));
+    first.lists->SetDriverIds({"ab12", "cd34"});
+    std::string definition = DollarDefinition("Server Type", "Backup Server Type", "Authentication");
+    definition.insert(definition.rfind("</brelvano>"), c.page);
+    m_folder.Write("Unit_Param.xml", definition);
+    dlg->m_strComPort = CString::FromUtf8(first.sim.PortName());
+    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Unit_Param.xml"));
+    ClickButton(dlg, IDC_BTN_OPEN);
+    ASSERT_TRUE(g_bFileMode);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPortOpen && dlg->m_nTabCount > 0; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    first.sim.ClearReceived();
+    ASSERT_TRUE(platform::DeleteFile(path) || !platform::FileExists(path));
+    EXPECT_EQ(SaveXml(), 1) << "the profile is saved";
+    for (const std::string& line : first.sim.ReceivedLines()) {
+      for (const std::string& request : c.requests) {
+        EXPECT_EQ(line.find(request), std::string::npos) << "the device was asked: " << line;
+      }
+    }
+    const std::string saved = FileText();
+    for (const wchar_t* device : {L"AB12", L"ab12", L"CD34"}) {
+      EXPECT_EQ(saved.find(ToUtf16LeBytes(device)), std::string::npos);
+    }
+    EXPECT_EQ(saved.find(ToUtf16LeBytes(L"hdr=\"PLG\"")), std::string::npos) << "the session holds no zone";
+    if (c.group != nullptr) {
+      EXPECT_NE(saved.find(ToUtf16LeBytes(c.group)), std::string::npos) << "the session's own, empty list";
+    }
+  }
+}
+
 }  // namespace value_roundtrip_test

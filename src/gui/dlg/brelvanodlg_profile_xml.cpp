@@ -1,10 +1,12 @@
 // XML profiles of the $-command set. Saving reads from the device the lists the pages do not hold
 // (polygon zones with their points, circular geofences, access points, driver identifiers), each
-// read with a time limit, then writes the file (UTF-16LE with its byte-order mark, CR LF lines, tab
-// indentation, markup characters escaped): one group per generic page with the page's values, then
-// the polygon, geofence and access-point groups. Changing reads the file back into command lines
-// and hands them to the profile transfer.
+// read with a time limit (a definition opened from a file holds its own zones, access points and
+// driver identifiers and reads none of them), then writes the file (UTF-16LE with its byte-order
+// mark, CR LF lines, tab indentation, markup characters escaped): one group per generic page with
+// the page's values, then the polygon, geofence and access-point groups. Changing reads the file
+// back into command lines and hands them to the profile transfer.
 #include <algorithm>
+#include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
@@ -33,6 +35,8 @@ constexpr UINT kXmlProfileTextProfileSaved = 1022;
 // A read of the save that the device does not answer within this time ends the save.
 constexpr DWORD kProfileReadMs = 10000;
 constexpr UINT kApReadMs = 1500;
+// The entries a list page keeps in a session of a definition opened from a file.
+constexpr int kXmlProfileListEntries = 300;
 constexpr double kXmlProfileAtPrefixFirmware = 100.0;
 constexpr const wchar_t kXmlProfileDefaultDevicePassword[] = L"7391";
 
@@ -232,6 +236,13 @@ static CString DriverIdElements(CBrelvanoDlg* d, BOOL& bWritten) {
   if (bWritten) return CString();
   bWritten = TRUE;
   CString out = Element(3, L"RemoveAllDriverID");
+  if (g_bFileMode) {
+    // A definition opened from a file holds the entries its list page keeps, never the device's.
+    if (const std::vector<CString>* kept = d->KeptEntries(d->ListOwnerTab(), kXmlProfileListEntries))
+      for (const CString& entry : *kept)
+        if (!entry.IsEmpty()) out += Element(3, entry);
+    return out;
+  }
   for (const CString& entry : d->m_arrDriverIds) {
     if (entry.IsEmpty()) break;
     out += Element(3, entry);
@@ -284,21 +295,52 @@ CString CBrelvanoDlg::FormatIntTriple(int a, int b, int c) {
   return Int(a) + L";" + Int(a) + L";" + Int(b) + L";" + Int(c);
 }
 
-// The polygon group's zone list: per zone its zone packet, point packets and end packet.
-static CString PolygonZoneElements(CBrelvanoDlg* d) {
+// A zone's point blocks as the session holds them: those read from the device, or, with a
+// definition opened from a file, the points its point lists keep for the zone (none when they keep
+// none).
+static std::vector<POLYGON_POINT_BLOCK> ZonePointBlocks(CBrelvanoDlg* d, const POLYGON_INFO& zone) {
+  std::vector<POLYGON_POINT_BLOCK> blocks;
+  if (g_bFileMode) {
+    if (d->m_pPolygonPointLists == nullptr || zone.nIndex > kPointListZones) return blocks;
+    const POLYGON_POINT_LIST& list = d->m_pPolygonPointLists[zone.nIndex - 1];
+    const int points = std::min(list.nCount, kPointListPoints);
+    const int count = brelvano::PolygonBlockCount(points);
+    for (int k = 0; k < count; ++k) {
+      POLYGON_POINT_BLOCK block;
+      block.nPolygonIndex = zone.nIndex;
+      block.nPacketNo = k + 2;
+      block.nPacketTotal = count + 2;
+      for (int p = 0; p < kPointsPerBlock && k * kPointsPerBlock + p < points; ++p) {
+        block.point[p].strLng = list.strLng[k * kPointsPerBlock + p];
+        block.point[p].strLat = list.strLat[k * kPointsPerBlock + p];
+      }
+      blocks.push_back(block);
+    }
+    return blocks;
+  }
+  const int count = brelvano::PolygonBlockCount(zone.nPointCount);
+  for (int k = 0; k < count && d->m_pZonePointBlocks != nullptr; ++k)
+    blocks.push_back(d->m_pZonePointBlocks[static_cast<size_t>(zone.nIndex - 1) * kPointBlocksPerZone + static_cast<size_t>(k)]);
+  return blocks;
+}
+
+// The polygon group's zone list: per zone its zone packet, point packets and end packet. nZones
+// counts the zones it holds.
+static CString PolygonZoneElements(CBrelvanoDlg* d, int& nZones) {
   CString out;
+  nZones = 0;
   for (int i = 0; d->m_pPolygonTable != nullptr && i < d->m_nPolygonMax; ++i) {
     const POLYGON_INFO& zone = d->m_pPolygonTable[i];
     if (zone.nPointCount <= 0 || zone.nIndex < 1 || zone.nIndex > d->m_nPolygonMax) continue;
-    const int blocks = brelvano::PolygonBlockCount(zone.nPointCount);
-    const int total = blocks + 2;
+    const std::vector<POLYGON_POINT_BLOCK> blocks = ZonePointBlocks(d, zone);
+    // A zone whose points the session does not hold is not saved without them.
+    if (g_bFileMode && blocks.empty()) continue;
+    const int total = (g_bFileMode ? static_cast<int>(blocks.size()) : brelvano::PolygonBlockCount(zone.nPointCount)) + 2;
     out += Element(4, CBrelvanoDlg::FormatPolygonZone(zone, total));
-    for (int k = 0; k < blocks && d->m_pZonePointBlocks != nullptr; ++k) {
-      const POLYGON_POINT_BLOCK& block =
-          d->m_pZonePointBlocks[static_cast<size_t>(zone.nIndex - 1) * kPointBlocksPerZone + static_cast<size_t>(k)];
-      out += Element(4, CBrelvanoDlg::FormatPolygonGroup(block, k + 2, total));
-    }
+    for (size_t k = 0; k < blocks.size(); ++k)
+      out += Element(4, CBrelvanoDlg::FormatPolygonGroup(blocks[k], static_cast<int>(k) + 2, total));
     out += Element(4, CBrelvanoDlg::FormatIntTriple(total, zone.nIndex, zone.bActive));
+    ++nZones;
   }
   return out;
 }
@@ -329,12 +371,12 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     result = reader();
     if (result == 1) unanswered = what;
   };
-  read(bPolygon, L"polygon zone", [&] { return ReadXmlProfilePolygons(this, zonesRead); });
+  // A definition opened from a file holds its own zones, driver identifiers and access points
+  // (those its pages and writes set), never the lists of the device on the port.
+  read(bPolygon && !g_bFileMode, L"polygon zone", [&] { return ReadXmlProfilePolygons(this, zonesRead); });
   read(bGeofence, L"geofence", [&] { return ReadXmlProfileGeofences(this); });
-  // A definition opened from a file holds its own access points (those this session's writes set),
-  // never the list of the device on the port.
   read(bAccessPoint && !g_bFileMode, L"access point", [&] { return ReadXmlProfileAccessPoints(this); });
-  read(bDriverIds, L"driver identifier", [&] { return ReadXmlProfileDriverIds(this); });
+  read(bDriverIds && !g_bFileMode, L"driver identifier", [&] { return ReadXmlProfileDriverIds(this); });
   if (result == 2) {
     // The session ended under the save (or the device started again): nothing is saved.
     if (GetSafeHwnd() != nullptr) LogSessionCut(brelvano::kProfileSaveCut);
@@ -364,9 +406,13 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     }
     text += Line(2, L"</grp>");
   }
+  int zonesHeld = 0;
+  const CString zones = bPolygon ? PolygonZoneElements(this, zonesHeld) : CString();
+  // With a device, the zones read; with a definition opened from a file, the session's own.
+  if (g_bFileMode) zonesRead = zonesHeld;
   if (zonesRead > 0) {
     text += Line(2, L"<grp" + Attribute(L"hdr", L"PLG") + Attribute(L"num", Int(zonesRead)) + L">");
-    text += Line(3, L"<sub_grp_d>") + PolygonZoneElements(this) + Line(3, L"</sub_grp_d>");
+    text += Line(3, L"<sub_grp_d>") + zones + Line(3, L"</sub_grp_d>");
     if (m_bPolygonServiceSeen) {
       text += Line(3, L"<sub_grp_s>");
       text += Element(4, Int(m_bPolygonServiceEnable) + L";" + Int(m_nPolygonServiceValue));
