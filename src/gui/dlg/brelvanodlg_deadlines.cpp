@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 
+using brelvano::BareCommand;
 using brelvano::HasWindow;
 
 namespace {
@@ -56,15 +57,6 @@ const StepDeadline* FindStep(Step step) {
   for (const StepDeadline& row : kStepDeadlines)
     if (row.step == step) return &row;
   return nullptr;
-}
-
-// A command or a step's request as the device takes it: without line ends and the "AT^" prefix.
-CString BareCommand(CString text) {
-  text.Remove(L'\r');
-  text.Remove(L'\n');
-  text.Trim();
-  if (text.Left(3) == L"AT^") text = text.Mid(3);
-  return text;
 }
 
 // Whether the command was sent for the step: it is the step's request, or the request is its

@@ -10,6 +10,14 @@
 
 namespace brelvano {
 
+CString BareCommand(CString text) {
+  text.Remove(L'\r');
+  text.Remove(L'\n');
+  text.Trim();
+  if (text.Left(3) == L"AT^") text = text.Mid(3);
+  return text;
+}
+
 namespace {
 constexpr char kFramerUnitStart = '\x02';
 constexpr char kFramerUnitEnd = '\x03';
@@ -106,14 +114,6 @@ bool DeviceSession::Answers(DeviceStep step, const CString& line) const {
 }
 
 namespace {
-// A command as the device takes it: without line ends and the "AT^" prefix.
-CString BareCommand(CString text) {
-  text.Remove(L'\r');
-  text.Remove(L'\n');
-  if (text.Left(3) == L"AT^") text = text.Mid(3);
-  return text;
-}
-
 // The command word of a command or an answer: what comes before its first separator.
 CString CommandWord(const CString& bare, wchar_t sep) {
   const int cut = bare.Find(sep);
@@ -254,11 +254,10 @@ bool DeviceSession::TakeDownloadAck(const CString& word) {
 
 namespace {
 constexpr const wchar_t* kRestartText = L"System Start";
-constexpr char kUnitStart = '\x02';
 }  // namespace
 
 bool DeviceSession::TakeBytesOutsideUnits(std::string_view bytes) {
-  const size_t start = bytes.find(kUnitStart);
+  const size_t start = bytes.find(kFramerUnitStart);
   // A device starting again may send zero bytes before its line: the framer stops a delivery at
   // its first one, so they go before the bytes reach it.
   std::string outside(bytes.substr(0, start));

@@ -34,6 +34,10 @@ class DeviceLink {
 // it is dropped), and after the ETX of a packet or frame (STX to ETX) that comes outside its
 // download, the same whatever the pieces the bytes arrive in. Lines are converted from the device's code page only when whole, so that a
 // character cut between two deliveries stays one character.
+// A command or a step's request as the device takes it: without line ends, outer blanks and the
+// "AT^" prefix.
+CString BareCommand(CString text);
+
 class LineFramer {
  public:
   // A rest that grows this long without a carriage return is a line as it is.
@@ -175,11 +179,10 @@ struct NumberedState {
 };
 
 // A command typed on the command line whose answer has not come: as the device takes it (no line
-// ends, no "AT^"), its command word, its place among the commands the session wrote (0: not out
+// ends, no "AT^"), its place among the commands the session wrote (0: not out
 // yet) and the time after which it is awaited no more.
 struct TypedCommandOut {
   CString command;
-  CString word;
   uint64_t order = 0;
   uint64_t dueMs = 0;
 };
