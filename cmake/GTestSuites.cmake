@@ -4,18 +4,24 @@
 # of the program, the way gtest_discover_tests lists single tests.
 #
 #   brelvano_discover_suites(<target> [ENVIRONMENT <env-list>] [TIMEOUT <seconds>] [COST <n>]
-#                            [SPLIT <suite>...])
+#                            [SPLIT <suite>...] [BATCH <n>])
 #
 # COST tells ctest, before it has timed a suite once, which suites to start first: the long ones
 # started last would leave the other processors idle at the end of a run.
 # SPLIT names suites that are registered one test at a time: a suite of a few long tests, which
 # would otherwise hold one processor to the end of the run while the others sit idle.
+# BATCH runs n whole suites in one process (one ctest entry, named after them joined by "+"): a
+# program of many short suites would otherwise pay its start for each (about a second each under
+# the sanitizers, more than most of its suites take).
 set(_BRELVANO_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/GTestSuitesList.cmake)
 
 function(brelvano_discover_suites target)
-  cmake_parse_arguments(arg "" "TIMEOUT;COST" "ENVIRONMENT;SPLIT" ${ARGN})
+  cmake_parse_arguments(arg "" "TIMEOUT;COST;BATCH" "ENVIRONMENT;SPLIT" ${ARGN})
   if(NOT arg_COST)
     set(arg_COST 0)
+  endif()
+  if(NOT arg_BATCH)
+    set(arg_BATCH 1)
   endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 900)
@@ -33,6 +39,7 @@ function(brelvano_discover_suites target)
       -D "TIMEOUT=${arg_TIMEOUT}"
       -D "COST=${arg_COST}"
       -D "SPLIT=${split_joined}"
+      -D "BATCH=${arg_BATCH}"
       -P ${_BRELVANO_SUITES_SCRIPT}
     BYPRODUCTS ${ctest_file}
     VERBATIM)

@@ -1,7 +1,7 @@
 # Writes the ctest file of one GoogleTest program: one test a suite (see GTestSuites.cmake).
 cmake_minimum_required(VERSION 3.25)
 # Inputs: EXE, OUT, PREFIX, ENVIRONMENT (entries joined by "|"), TIMEOUT, COST, SPLIT (suites
-# registered one test at a time, joined by "|").
+# registered one test at a time, joined by "|"), BATCH (suites run together in one process).
 execute_process(COMMAND ${EXE} --gtest_list_tests
   OUTPUT_VARIABLE listing RESULT_VARIABLE result ERROR_VARIABLE errors TIMEOUT 120)
 if(NOT result EQUAL 0)
@@ -27,16 +27,45 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# Whole suites go BATCH at a time into one entry, named after its suites joined by "+", in the
+# order the program lists them; a split suite's tests keep an entry each.
+if(NOT BATCH OR BATCH LESS 1)
+  set(BATCH 1)
+endif()
+set(batched "")
+set(names "")
+set(filters "")
+set(count 0)
+foreach(entry IN LISTS entries)
+  if(entry MATCHES "\\.")
+    list(APPEND batched "${entry}=${entry}")
+    continue()
+  endif()
+  # Parameterised suites ("Prefix/Suite") keep their slash in the name ctest shows.
+  if(count EQUAL 0)
+    set(names "${entry}")
+    set(filters "${entry}.*")
+  else()
+    string(APPEND names "+${entry}")
+    string(APPEND filters ":${entry}.*")
+  endif()
+  math(EXPR count "${count} + 1")
+  if(count EQUAL BATCH)
+    list(APPEND batched "${names}=${filters}")
+    set(count 0)
+  endif()
+endforeach()
+if(count GREATER 0)
+  list(APPEND batched "${names}=${filters}")
+endif()
+
 string(REPLACE "|" ";" environment "${ENVIRONMENT}")
 set(content "")
-foreach(entry IN LISTS entries)
-  # Parameterised suites ("Prefix/Suite") keep their slash in the name ctest shows.
-  set(name "${entry}")
-  if(entry MATCHES "\\.")
-    set(filter "${entry}")
-  else()
-    set(filter "${entry}.*")
-  endif()
+foreach(item IN LISTS batched)
+  string(FIND "${item}" "=" at)
+  string(SUBSTRING "${item}" 0 ${at} name)
+  math(EXPR from "${at} + 1")
+  string(SUBSTRING "${item}" ${from} -1 filter)
   string(APPEND content
     "add_test([=[${name}]=] [=[${EXE}]=] [=[--gtest_filter=${filter}]=])\n"
     "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT [=[${environment}]=] TIMEOUT ${TIMEOUT} COST ${COST} LABELS ${PREFIX})\n")
