@@ -516,6 +516,19 @@ class DollarSetRoundTripTest : public valuepair::ValuePairFixture {
     sent = CommandsSince(second, before);
     for (const std::string& l : sent) EXPECT_NE(l, "$TAPS;") << "an access-point header alone: " << ::testing::PrintToString(sent);
   }
+  // A file session: the $-set definition with the page added opened from a file, with the first
+  // device on the port.
+  void OpenFileSession(const std::string& page) {
+    std::string definition = DollarDefinition("Server Type", "Backup Server Type", "Authentication");
+    definition.insert(definition.rfind("</brelvano>"), page);
+    m_folder.Write("Unit_Param.xml", definition);
+    dlg->m_strComPort = CString::FromUtf8(first.sim.PortName());
+    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Unit_Param.xml"));
+    ClickButton(dlg, IDC_BTN_OPEN);
+    ASSERT_TRUE(g_bFileMode);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPortOpen && dlg->m_nTabCount > 0; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  }
   // The Network page's parameter i in the model.
   CString NetValue(int i) { return Param(TabOf(L"NET"), i)->strValue; }
 };
@@ -725,15 +738,7 @@ TEST_F(DollarSetRoundTripTest, AFileSessionsZonesAndDriverIdentifiersAreItsOwn) 
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(Start(kDollarLanguages[0]));
     first.lists->SetDriverIds({"ab12", "cd34"});
-    std::string definition = DollarDefinition("Server Type", "Backup Server Type", "Authentication");
-    definition.insert(definition.rfind("</brelvano>"), c.page);
-    m_folder.Write("Unit_Param.xml", definition);
-    dlg->m_strComPort = CString::FromUtf8(first.sim.PortName());
-    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Unit_Param.xml"));
-    ClickButton(dlg, IDC_BTN_OPEN);
-    ASSERT_TRUE(g_bFileMode);
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPortOpen && dlg->m_nTabCount > 0; }, kTimeoutMs));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(OpenFileSession(c.page));
     first.sim.ClearReceived();
     ASSERT_TRUE(platform::DeleteFile(path) || !platform::FileExists(path));
     EXPECT_EQ(SaveXml(), 1) << "the profile is saved";
@@ -750,6 +755,55 @@ TEST_F(DollarSetRoundTripTest, AFileSessionsZonesAndDriverIdentifiersAreItsOwn) 
     if (c.group != nullptr) {
       EXPECT_NE(saved.find(ToUtf16LeBytes(c.group)), std::string::npos) << "the session's own, empty list";
     }
+  }
+}
+
+// A file session's pages of the lists it holds itself (polygon zones, geofences, access points,
+// driver identifiers) show what the session holds: picking the tab asks the device on the port
+// nothing, and the tab strip stays the user's.
+TEST_F(DollarSetRoundTripTest, AFileSessionsListTabsAskTheDeviceNothing) {
+  const struct {
+    const char* name;
+    std::string page;  // added to the definition
+    const wchar_t* hdr;
+    std::vector<std::string> requests;  // what the device must not be asked
+  } cases[] = {
+      {"polygon zones",
+       "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
+       "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\"><sheet id=\"3\" column=\"2\"><column>No</column>"
+       "<column>Name</column></sheet></subgrp></grp>",
+       L"PLG", {"PLC;"}},
+      {"geofences",
+       "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
+       "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/></grp>",
+       L"CGF", {"PVRRGEO"}},
+      {"access points", "", L"APS", {"PVRRAP"}},
+      {"driver identifiers", "<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>",
+       L"HAD", {"HGD;;02;ALL", "PVRGDID"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Start(kDollarLanguages[0]));
+    ASSERT_NO_FATAL_FAILURE(OpenFileSession(c.page));
+    first.sim.ClearReceived();
+    const int tab = TabOf(c.hdr);
+    ASSERT_GE(tab, 0);
+    dlg->m_tabPages.SetCurSel(tab);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    // A command typed after the tab was picked: once the device has it, it has every line before it.
+    TypeCommand(dlg, L"$PVRPING");
+    ASSERT_TRUE(platform::PumpUntil([&] {
+      for (const std::string& line : first.sim.ReceivedLines())
+        if (line == "$PVRPING") return true;
+      return false;
+    }, kTimeoutMs)) << ::testing::PrintToString(first.sim.ReceivedLines());
+    for (const std::string& line : first.sim.ReceivedLines()) {
+      for (const std::string& request : c.requests) {
+        EXPECT_EQ(line.find(request), std::string::npos) << "the device was asked: " << line;
+      }
+    }
+    EXPECT_EQ(dlg->m_tabPages.GetCurSel(), tab);
+    EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled()) << "the tab strip waits for the device";
   }
 }
 

@@ -4,6 +4,7 @@
 // values. A profile that is invalid or made for another buyer sends nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,18 +74,58 @@ class XmlProfileTest : public valuepair::ValuePairFixture {
   // once), until the log shows endText (false when it does not within 20 s of real time); waited
   // is the program's time the save took.
   bool SaveOnManualClock(const CString& endText, uint64_t& waited) {
+    return SaveOnManualClock([&] { return LogHas(endText); }, waited);
+  }
+  bool SaveOnManualClock(const std::function<bool()>& ended, uint64_t& waited) {
     platform::ManualClock clock(platform::GetClock().NowMs());
     platform::SetClock(&clock);
     const uint64_t start = clock.NowMs();
     dlg->PostMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
-    const bool ended = testutil::WaitUntil([&] {
+    const bool done = testutil::WaitUntil([&] {
       platform::PumpPendingEvents();
-      return LogHas(endText);
+      return ended();
     }, 20000);
     waited = clock.NowMs() - start;
     platform::SetClock(nullptr);
-    return ended;
+    return done;
   }
+  // A file session: the definition with the geofence page opened from a file, with the device on
+  // the port holding geofences of its own (ids 1 to deviceHeld, latitude 10.5).
+  void OpenGeofenceFileSession(int deviceHeld) {
+    const CString definition = platform::GetCurrentFolder() + L"/Unit_Param.xml";
+    ASSERT_TRUE(platform::WriteWholeFile(definition, DefinitionWith(kGeofencePage).c_str()));
+    // The device's handler stays installed for the run: it is made once.
+    if (first.geofences == nullptr) first.geofences = std::make_unique<devsim::GeofenceDevice>(first.sim);
+    for (int id = 1; id <= deviceHeld; ++id) {
+      devsim::SimGeofence own;
+      own.id = id;
+      own.used = 1;
+      own.in = 1;
+      own.latitude = "10.5";
+      own.longitude = "20.5";
+      own.radius = "300";
+      first.geofences->Put(own);
+    }
+    dlg->m_strComPort = CString::FromUtf8(first.sim.PortName());
+    platform::ModalService::Instance().ExpectFileDialog(definition);
+    ClickButton(dlg, IDC_BTN_OPEN);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPortOpen && Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_TRUE(g_bFileMode);
+    ASSERT_NE(dlg->m_pGeofenceDlg, nullptr);
+  }
+  // Gives the file session's page geofence 4 by a profile change through the device.
+  void ChangeGeofenceIntoThePage() {
+    const CString profile = L"<profile buyer=\"" + dlg->m_deviceInfo.strBuyer + L"\"><grp hdr=\"CGF\" num=\"1\">"
+                            L"<ele>4;1;37.5;127.25;100;1;0</ele></grp></profile>";
+    ASSERT_TRUE(platform::WriteWholeFile(path, profile.ToUtf8()));
+    Change();
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
+    ASSERT_EQ(dlg->m_pGeofenceDlg->m_pRecords[3].nId, 4) << "the page shows the geofence the device took";
+  }
+  // The profile's geofence group holding the page's geofence 4.
+  static constexpr const wchar_t kPageGeofenceGroup[] =
+      L"\t\t<grp hdr=\"CGF\" num=\"1\">\r\n\t\t\t<ele>4;1;37.5;127.25;100;1;0</ele>\r\n\t\t</grp>\r\n";
   void Change() { dlg->SendMessage(WM_CHANGE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString())); }
   // Change with that text in the profile file: one box says message, no profile write is under way
   // and the second device is sent nothing.
@@ -705,41 +746,58 @@ TEST_F(XmlProfileTest, AnAccessPointGroupSendsItsEntriesAndNoLineWithoutAnEntry)
 TEST_F(XmlProfileTest, AProfileSavedWithADefinitionFileHoldsTheGeofencesOfThePage) {
   // The definition is opened from a file with the device on the port: the device's geofence list is
   // not taken, the page holds the geofences the user gave it (here by a profile change).
-  const CString definition = platform::GetCurrentFolder() + L"/Unit_Param.xml";
-  ASSERT_TRUE(platform::WriteWholeFile(definition, DefinitionWith(kGeofencePage).c_str()));
-  first.geofences = std::make_unique<devsim::GeofenceDevice>(first.sim);
-  devsim::SimGeofence own;
-  own.id = 1;
-  own.used = 1;
-  own.in = 1;
-  own.latitude = "10.5";
-  own.longitude = "20.5";
-  own.radius = "300";
-  first.geofences->Put(own);
-  dlg->m_strComPort = CString::FromUtf8(first.sim.PortName());
-  platform::ModalService::Instance().ExpectFileDialog(definition);
-  ClickButton(dlg, IDC_BTN_OPEN);
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPortOpen && Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs));
-  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
-  ASSERT_TRUE(g_bFileMode);
-  ASSERT_NE(dlg->m_pGeofenceDlg, nullptr);
-
-  const DEVICE_INFO& info = dlg->m_deviceInfo;
-  const CString profile = L"<profile buyer=\"" + info.strBuyer + L"\"><grp hdr=\"CGF\" num=\"1\">"
-                          L"<ele>4;1;37.5;127.25;100;1;0</ele></grp></profile>";
-  ASSERT_TRUE(platform::WriteWholeFile(path, profile.ToUtf8()));
-  Change();
-  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
-  ASSERT_EQ(dlg->m_pGeofenceDlg->m_pRecords[3].nId, 4) << "the page shows the geofence the device took";
+  ASSERT_NO_FATAL_FAILURE(OpenGeofenceFileSession(1));
+  ASSERT_NO_FATAL_FAILURE(ChangeGeofenceIntoThePage());
 
   dlg->m_listLog.ResetContent();
   dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
   ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
   std::string bytes;
   ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
-  const std::string group = ToUtf16LeBytes(L"\t\t<grp hdr=\"CGF\" num=\"1\">\r\n\t\t\t<ele>4;1;37.5;127.25;100;1;0</ele>\r\n\t\t</grp>\r\n");
-  EXPECT_NE(bytes.find(group), std::string::npos) << "the page's geofence is saved";
+  EXPECT_NE(bytes.find(ToUtf16LeBytes(kPageGeofenceGroup)), std::string::npos) << "the page's geofence is saved";
   EXPECT_EQ(bytes.find(ToUtf16LeBytes(L"10.5")), std::string::npos) << "the device's own list is not taken";
+}
+
+// A file session's geofences are its own: neither its XML profile save nor its Geofence tab asks the
+// device on the port for its list, whether the device answers or is silent; the save takes no
+// device time, and the profile's group holds the page's geofences, counted as the page holds them.
+TEST_F(XmlProfileTest, AFileSessionAsksTheDeviceOnThePortForNoGeofence) {
+  const struct {
+    const char* name;
+    bool silent;
+  } cases[] = {{"a device holding geofences of its own", false}, {"a silent device", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(OpenGeofenceFileSession(3));
+    ASSERT_NO_FATAL_FAILURE(ChangeGeofenceIntoThePage());
+    first.sim.ClearReceived();
+    first.sim.SetSilent(c.silent);
+
+    // The Geofence tab, as the user picks it: the page keeps the session's geofence.
+    const int tab = TabOf(L"CGF");
+    ASSERT_GE(tab, 0);
+    dlg->m_tabPages.SetCurSel(tab);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_pGeofenceDlg->IsWindowVisible(); }, kTimeoutMs));
+    EXPECT_EQ(dlg->m_pGeofenceDlg->m_pRecords[3].nId, 4);
+
+    platform::DeleteFile(path);
+    dlg->m_listLog.ResetContent();
+    uint64_t waited = 0;
+    const bool ended = SaveOnManualClock([&] { return LogHas(L"Profile Saved Successfully!") || LogHas(L"no profile was saved"); }, waited);
+    first.sim.SetSilent(false);
+    ASSERT_TRUE(ended) << "the save ended";
+    EXPECT_TRUE(LogHas(L"Profile Saved Successfully!"));
+    EXPECT_FALSE(LogHas(L"no profile was saved"));
+    EXPECT_LT(waited, 1000u) << "the save waited for the device";
+    for (const std::string& line : first.sim.ReceivedLines())
+      EXPECT_EQ(line.find("PVRRGEO"), std::string::npos) << "the device was asked: " << line;
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+    EXPECT_NE(bytes.find(ToUtf16LeBytes(kPageGeofenceGroup)), std::string::npos) << "the page's geofence is saved";
+    EXPECT_EQ(bytes.find(ToUtf16LeBytes(L"10.5")), std::string::npos) << "the device's own list is not taken";
+    ClickButton(dlg, IDC_BTN_DISCONNECT);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // XML profiles of the $-command set. Saving reads from the device the lists the pages do not hold
 // (polygon zones with their points, circular geofences, access points, driver identifiers), each
-// read with a time limit (a definition opened from a file holds its own zones, access points and
-// driver identifiers and reads none of them), then writes the file (UTF-16LE with its byte-order
+// read with a time limit (a definition opened from a file holds its own zones, geofences, access
+// points and driver identifiers and reads none of them), then writes the file (UTF-16LE with its byte-order
 // mark, CR LF lines, tab indentation, markup characters escaped): one group per generic page with
 // the page's values, then the polygon, geofence and access-point groups. Changing reads the file
 // back into command lines and hands them to the profile transfer.
@@ -136,16 +136,18 @@ static int ReadXmlProfileGeofences(CBrelvanoDlg* d) {
     rec.strRadius.Empty();
     rec.strExtra.Empty();
   }
+  if (g_bFileMode) {
+    // A definition opened from a file edits its geofences on the page only and asks the device on
+    // the port nothing: the table takes what the page shows, so that the profile holds them.
+    if (HasWindow(d->m_pGeofenceDlg) && d->m_pGeofenceDlg->m_pRecords != nullptr) {
+      for (int i = 0; i < kGeofenceSlots; ++i) d->StoreGeofenceRecord(d->m_pGeofenceDlg->m_pRecords[i]);
+    }
+    return 0;
+  }
   d->m_strLastCommand = d->m_bAtPrefix ? L"AT^$PVRRGEO\r" : L"$PVRRGEO\r";
   ResetEvent(d->m_hGeofenceReadEvent);
   d->TransmitCommand(d->m_strLastCommand);
-  const int result = WaitProfileEvent(d, d->m_hGeofenceReadEvent, kProfileReadMs);
-  // A definition opened from a file edits its geofences on the page only: the table takes what the
-  // page shows, so that the profile holds them.
-  if (result == 0 && g_bFileMode && HasWindow(d->m_pGeofenceDlg) && d->m_pGeofenceDlg->m_pRecords != nullptr) {
-    for (int i = 0; i < kGeofenceSlots; ++i) d->StoreGeofenceRecord(d->m_pGeofenceDlg->m_pRecords[i]);
-  }
-  return result;
+  return WaitProfileEvent(d, d->m_hGeofenceReadEvent, kProfileReadMs);
 }
 
 static int ReadXmlProfileAccessPoints(CBrelvanoDlg* d) {
@@ -371,8 +373,8 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     result = reader();
     if (result == 1) unanswered = what;
   };
-  // A definition opened from a file holds its own zones, driver identifiers and access points
-  // (those its pages and writes set), never the lists of the device on the port.
+  // A definition opened from a file holds its own zones, geofences, driver identifiers and access
+  // points (those its pages and writes set), never the lists of the device on the port.
   read(bPolygon && !g_bFileMode, L"polygon zone", [&] { return ReadXmlProfilePolygons(this, zonesRead); });
   read(bGeofence, L"geofence", [&] { return ReadXmlProfileGeofences(this); });
   read(bAccessPoint && !g_bFileMode, L"access point", [&] { return ReadXmlProfileAccessPoints(this); });
@@ -420,10 +422,19 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     }
     text += Line(2, L"</grp>");
   }
-  if (m_nGeofenceTotal > 0) {
-    text += Line(2, L"<grp" + Attribute(L"hdr", m_geoGroup.strHdr) + Attribute(L"num", Int(m_nGeofenceTotal)) + L">");
-    for (const GEOFENCE_INFO& rec : m_geofenceTable)
-      if (rec.bUsed && (rec.bIn || rec.bOut)) text += Element(3, GeofenceElementText(this, rec));
+  CString geofences;
+  int geofencesHeld = 0;
+  for (const GEOFENCE_INFO& rec : m_geofenceTable) {
+    if (!rec.bUsed || !(rec.bIn || rec.bOut)) continue;
+    geofences += Element(3, GeofenceElementText(this, rec));
+    ++geofencesHeld;
+  }
+  // With a device, the total its list announced; with a definition opened from a file, the
+  // session's own geofences.
+  const int geofenceTotal = g_bFileMode ? (bGeofence ? geofencesHeld : 0) : m_nGeofenceTotal;
+  if (geofenceTotal > 0) {
+    text += Line(2, L"<grp" + Attribute(L"hdr", m_geoGroup.strHdr) + Attribute(L"num", Int(geofenceTotal)) + L">");
+    text += geofences;
     text += Line(2, L"</grp>");
   }
   // The list as the device announced it: its total, and each preset line read without its CR; with

@@ -95,13 +95,16 @@ void CSettingDialog::BuildPolygonPage() {
   if (pMain == nullptr || pMain->m_nPolygonReadIndex == 0) return;
   if (m_bKeepPolygonList) {
     FillPolygonGroupList();
+  } else if (g_bFileMode) {
+    // A definition opened from a file holds its own zones: the page shows them and asks the device
+    // on the port nothing.
+    FillPolygonGroupList();
   } else if (m_bUpMode) {
-    if (g_bFileMode) FillPolygonGroupList();
-    else pMain->m_bPolygonListDone = TRUE;
+    pMain->m_bPolygonListDone = TRUE;
   } else {
     StartPolygonListRead();
   }
-  if (m_bUpMode) EnablePolygonButtons(TRUE);
+  if (m_bUpMode || g_bFileMode) EnablePolygonButtons(TRUE);
 }
 
 void CSettingDialog::BuildPolygonServiceRows(int nLeft, int nTop) {
