@@ -866,9 +866,9 @@ TEST_F(TextProfileTest, AFileSessionsProfileKeepsBleFieldsOfEveryWidth) {
 }
 
 
-// While a profile is saved the device sends a read reply nobody asked for: an answer of another
+// While a profile is saved the device sends a reply nobody asked for: a read answer of another
 // code, a late answer of an earlier read with a value the device no longer holds, list entries or
-// zone points not asked for. None of it reaches the file, none of it moves or ends a read of the
+// zone points not asked for, a refusal of another code. None of it reaches the file, none of it moves or ends a read of the
 // save, and the log says it was not used: the file is the same as one saved without it.
 TEST_F(TextProfileTest, ASaveTakesOnlyTheAnswersToItsOwnReads) {
   m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
@@ -899,6 +899,7 @@ TEST_F(TextProfileTest, ASaveTakesOnlyTheAnswersToItsOwnReads) {
       {"a point of a zone, late, while the BLE records are read", 41, "RRE;123456789012345;60;01#0000000100000001"},
       {"an answer for geofences not asked while the geofences are read", 50,
        "RRE;123456789012345;50;30#000000010000000100640100"},
+      {"a refusal of another code while the geofences are read", 50, "RPR;123456789012345;05;ERROR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -138,7 +138,9 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       EnableSettingSendButton(TRUE);
     }
   } else if (IsRefusalReply(line)) {
-    m_bReplyError = TRUE;
+    // While a profile is saved its reads are the only exchanges: the refusal of another one fails
+    // none of them.
+    if (!(bOtherExchange && m_bTextProfileSaving)) m_bReplyError = TRUE;
     if (bOtherExchange) {
       // The refusal of another exchange (a late refusal of a write): a tab write under way ends
       // (unless the refusal names another code than the write's), the read out goes on.
