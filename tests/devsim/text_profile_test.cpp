@@ -913,4 +913,20 @@ TEST_F(TextProfileTest, ASaveTakesOnlyTheAnswersToItsOwnReads) {
   }
 }
 
+// An acknowledgement nobody asked for (of a command typed on the command line, say) comes while a
+// save reads the device's list on a slow device: the read goes on to its last entry, and the log
+// says the acknowledgement was not used.
+TEST_F(TextProfileTest, AnAcknowledgementNobodyAskedForEndsNoReadOfASave) {
+  m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
+  first.numbered->SetValue(18, 0, "alice");
+  first.numbered->SetValue(18, 50, "bob");
+  first.numbered->SetValue(18, 99, "carol");
+  ConnectTo(first);
+  first.numbered->SetAnswerDelayMs(300);
+  first.numbered->SendBeforeAnswer(18, "RPR;123456789012345;05;OK");
+  ASSERT_EQ(Save(), 1);
+  EXPECT_NE(FileText().find("DRV,PRG;;18;00#alice;50#bob;99#carol\r\n"), std::string::npos) << FileText();
+  EXPECT_TRUE(LogHas(L"An acknowledgement of code 05"));
+}
+
 }  // namespace

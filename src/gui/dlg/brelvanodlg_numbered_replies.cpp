@@ -249,8 +249,12 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         case ReplyRoute::Generic: ParseGenericReadReply(line); break;
       }
     }
-  } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0 && bOtherWrite) {
+  } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0 &&
+             (bOtherWrite || (m_bTextProfileSaving && !m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite) &&
+                              !m_awaitedSteps.IsAwaited(DeviceStep::BleWrite)))) {
     // The acknowledgement of another code (a typed command's) is not the answer the write waits for.
+    // A profile save writes nothing: an acknowledgement then answers none of its reads, and the
+    // lines still to read stay as they are.
     LogUnaskedReply(line, L"An acknowledgement");
   } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0) {
     // The acknowledgement of a tab write belongs to the write's tab, whatever tab is shown meanwhile.
