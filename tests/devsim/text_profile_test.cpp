@@ -929,4 +929,20 @@ TEST_F(TextProfileTest, AnAcknowledgementNobodyAskedForEndsNoReadOfASave) {
   EXPECT_TRUE(LogHas(L"An acknowledgement of code 05"));
 }
 
+// A refusal of another code comes while a save reads the geofences, and the page it names has
+// "err" in its title: its line in the log is not the geofence read's answer, and the read goes on
+// to its last line.
+TEST_F(TextProfileTest, ALogLineOfAnotherExchangeEndsNoReadOfASave) {
+  std::string xml = WithListAndUnsizedTag();
+  const std::string title = "title=\"Tags\"";
+  xml.replace(xml.find(title), title.size(), "title=\"Terrain tags\"");
+  m_folder.Write("Document/A_Param_7.xml", xml);
+  first.numbered->SetValue(50, 69, "816694E102C1B811012C0100");
+  ConnectTo(first);
+  first.numbered->SendBeforeAnswer(50, "RPR;123456789012345;41;ERROR");
+  ASSERT_EQ(Save(), 1);
+  EXPECT_NE(FileText().find(";69#816694E102C1B811012C0100"), std::string::npos) << FileText();
+  EXPECT_TRUE(LogHas(L"Terrain tags"));
+}
+
 }  // namespace
