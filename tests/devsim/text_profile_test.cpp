@@ -865,4 +865,84 @@ TEST_F(TextProfileTest, AFileSessionsProfileKeepsBleFieldsOfEveryWidth) {
   for (const char* r : records) EXPECT_NE(FileText().find(r), std::string::npos) << r << "\n" << FileText();
 }
 
+
+// While a profile is saved the device sends a reply nobody asked for: a read answer of another
+// code, a late answer of an earlier read with a value the device no longer holds, list entries or
+// zone points not asked for, a refusal of another code. None of it reaches the file, none of it moves or ends a read of the
+// save, and the log says it was not used: the file is the same as one saved without it.
+TEST_F(TextProfileTest, ASaveTakesOnlyTheAnswersToItsOwnReads) {
+  m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
+  first.numbered->SetValue(18, 0, "alice");
+  // Geofence 45, on the third line of the geofence read.
+  first.numbered->SetValue(50, 69, "816694E102C1B811012C0100");
+  // Zone 1 with two points.
+  first.numbered->SetValue(53, 0, "020000");
+  first.numbered->SetValue(60, 0, "816694E002C1B810");
+  first.numbered->SetValue(60, 1, "816694F002C1B820");
+  ConnectTo(first);
+  ASSERT_EQ(Save(), 1);
+  const std::string clean = FileText();
+  ASSERT_NE(clean.find("DRV,PRG;;18;00#alice\r\n"), std::string::npos) << clean;
+  ASSERT_NE(clean.find(";69#816694E102C1B811012C0100"), std::string::npos) << clean;
+  ASSERT_NE(clean.find("PLG,PRG;;60;00#816694E002C1B810;01#816694F002C1B820\r\n"), std::string::npos) << clean;
+
+  struct Case {
+    const char* what;
+    int beforeCode;  // the unasked line comes just before the answer to a read of this code
+    const char* line;
+  };
+  const Case cases[] = {
+      {"an answer of another code while the geofences are read", 50, "RRE;123456789012345;05;01#99"},
+      {"a late geofence answer with an earlier value while the BLE records are read", 41,
+       "RRE;123456789012345;50;25#000000010000000100640100"},
+      {"a list entry nobody asked for while the BLE records are read", 41, "RRE;123456789012345;18;03#ghost"},
+      {"a point of a zone, late, while the BLE records are read", 41, "RRE;123456789012345;60;01#0000000100000001"},
+      {"an answer for geofences not asked while the geofences are read", 50,
+       "RRE;123456789012345;50;30#000000010000000100640100"},
+      {"a refusal of another code while the geofences are read", 50, "RPR;123456789012345;05;ERROR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(platform::DeleteFile(path));
+    dlg->m_listLog.ResetContent();
+    first.numbered->SendBeforeAnswer(c.beforeCode, c.line);
+    EXPECT_EQ(Save(), 1);
+    EXPECT_TRUE(LogHas(L"Profile Saved Successfully!"));
+    EXPECT_EQ(FileText(), clean);
+    EXPECT_TRUE(LogHas(L"not used"));
+  }
+}
+
+// An acknowledgement nobody asked for (of a command typed on the command line, say) comes while a
+// save reads the device's list on a slow device: the read goes on to its last entry, and the log
+// says the acknowledgement was not used.
+TEST_F(TextProfileTest, AnAcknowledgementNobodyAskedForEndsNoReadOfASave) {
+  m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
+  first.numbered->SetValue(18, 0, "alice");
+  first.numbered->SetValue(18, 50, "bob");
+  first.numbered->SetValue(18, 99, "carol");
+  ConnectTo(first);
+  first.numbered->SetAnswerDelayMs(300);
+  first.numbered->SendBeforeAnswer(18, "RPR;123456789012345;05;OK");
+  ASSERT_EQ(Save(), 1);
+  EXPECT_NE(FileText().find("DRV,PRG;;18;00#alice;50#bob;99#carol\r\n"), std::string::npos) << FileText();
+  EXPECT_TRUE(LogHas(L"An acknowledgement of code 05"));
+}
+
+// A refusal of another code comes while a save reads the geofences, and the page it names has
+// "err" in its title: its line in the log is not the geofence read's answer, and the read goes on
+// to its last line.
+TEST_F(TextProfileTest, ALogLineOfAnotherExchangeEndsNoReadOfASave) {
+  std::string xml = WithListAndUnsizedTag();
+  const std::string title = "title=\"Tags\"";
+  xml.replace(xml.find(title), title.size(), "title=\"Terrain tags\"");
+  m_folder.Write("Document/A_Param_7.xml", xml);
+  first.numbered->SetValue(50, 69, "816694E102C1B811012C0100");
+  ConnectTo(first);
+  first.numbered->SendBeforeAnswer(50, "RPR;123456789012345;41;ERROR");
+  ASSERT_EQ(Save(), 1);
+  EXPECT_NE(FileText().find(";69#816694E102C1B811012C0100"), std::string::npos) << FileText();
+  EXPECT_TRUE(LogHas(L"Terrain tags"));
+}
+
 }  // namespace

@@ -138,7 +138,9 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       EnableSettingSendButton(TRUE);
     }
   } else if (IsRefusalReply(line)) {
-    m_bReplyError = TRUE;
+    // While a profile is saved its reads are the only exchanges: the refusal of another one fails
+    // none of them.
+    if (!(bOtherExchange && m_bTextProfileSaving)) m_bReplyError = TRUE;
     if (bOtherExchange) {
       // The refusal of another exchange (a late refusal of a write): a tab write under way ends
       // (unless the refusal names another code than the write's), the read out goes on.
@@ -198,12 +200,26 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     // Only the answer to the read under way keeps a group read going.
     if (bAnswer && m_nGroupReadTimer != 0) m_nGroupReadAnswerMs = GetTickCount64();
     const int nWalkTab = m_nReadAllTab - 1;
-    // A read reply is taken only as the answer to the read out. The text profile's reads, the list
-    // lines (logged, stored nowhere) and the answer to a read typed on the command line go their
-    // own ways; anything else (a late answer, one sent unasked, one for elements not asked) changes
-    // no page and moves no read.
-    const bool bTaken = bAnswer || m_bTextProfileSaving || route == ReplyRoute::List || m_session.AnswersTypedRead(line);
-    if (!bAnswer && bWalkRunning && m_bWalkRequestOut && !m_bTextProfileSaving && m_nReqCode >= 0 && nWalkTab >= 0 &&
+    // A read reply is taken only as the answer to the read out. The list lines (logged, stored
+    // nowhere) and the answer to a read typed on the command line go their own ways, except while a
+    // profile is saved: the file holds only the answers to the save's own reads. Anything else (a
+    // late answer, one sent unasked, one for elements not asked) changes no page, no file and moves
+    // no read.
+    const bool bTaken = bAnswer || (!m_bTextProfileSaving && (route == ReplyRoute::List || m_session.AnswersTypedRead(line)));
+    if (!bAnswer && m_bTextProfileSaving && m_nReqCode >= 0) {
+      // The save's read stays out: its answer or its deadline ends it.
+      CString text;
+      if (code != m_nReqCode) {
+        text.Format(L"A read reply of code %02d came while the profile save read code %02d: it is not that read's answer, "
+                    L"not used",
+                    code, m_nReqCode);
+      } else {
+        text.Format(L"A read reply of code %02d for elements not asked came while the profile save read it: it is not "
+                    L"that read's answer, not used",
+                    code);
+      }
+      AddLogLine(text, TRUE);
+    } else if (!bAnswer && bWalkRunning && m_bWalkRequestOut && !m_bTextProfileSaving && m_nReqCode >= 0 && nWalkTab >= 0 &&
         nWalkTab < kMaxTabs) {
       // The walk stays at its tab. Should no answer follow, the give-up says so.
       CString text;
@@ -233,8 +249,12 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         case ReplyRoute::Generic: ParseGenericReadReply(line); break;
       }
     }
-  } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0 && bOtherWrite) {
+  } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0 &&
+             (bOtherWrite || (m_bTextProfileSaving && !m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite) &&
+                              !m_awaitedSteps.IsAwaited(DeviceStep::BleWrite)))) {
     // The acknowledgement of another code (a typed command's) is not the answer the write waits for.
+    // A profile save writes nothing: an acknowledgement then answers none of its reads, and the
+    // lines still to read stay as they are.
     LogUnaskedReply(line, L"An acknowledgement");
   } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0) {
     // The acknowledgement of a tab write belongs to the write's tab, whatever tab is shown meanwhile.

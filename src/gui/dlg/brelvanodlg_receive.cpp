@@ -412,7 +412,10 @@ void CBrelvanoDlg::AddLogLine(const CString& strText, BOOL bShowAll) {
     line.Format(L"[ %02d:%02d:%02d ] %s", now.wHour, now.wMinute, now.wSecond, HideSecrets(part));
     if (IsErrorText(part)) {
       if (m_bTextProfileApplying) m_bReplyError = TRUE;
-      if (m_hReadDoneEvent != nullptr && ((m_pSettingDlg != nullptr && !SettingPageZonesRead()) || m_bProfileReading))
+      // A text profile save's reads end by their own answers, refusals or deadline only: a line of
+      // the log (one naming a page whose title holds "err", say) is none of them.
+      if (m_hReadDoneEvent != nullptr && !m_bTextProfileSaving &&
+          ((m_pSettingDlg != nullptr && !SettingPageZonesRead()) || m_bProfileReading))
         SetEvent(m_hReadDoneEvent);
       // An error line ends no page write and no read of the walk (their own refusals end them where
       // they are parsed): the strip stays off under them.
