@@ -192,6 +192,44 @@ TEST_F(NumberedReadsTest, AReadReplyOfAnotherCodeChangesNoPage) {
   }
 }
 
+// The user reads a geofence on the command line and the device answers it. Later the device sends
+// other replies of the same code that nobody asked for: alone, and in front of the answer to the
+// BLE tab's read. The typed read was answered by its own reply; the others change no table and
+// are logged as not used. Disabled: a read typed once keeps taking every later reply of its code
+// (geofence 6 is stored, nothing is logged); the mend is still to be made and proved.
+TEST_F(NumberedReadsTest, DISABLED_ATypedReadIsAnsweredOnce) {
+  UseDefinition(50);
+  const std::string esn = kEsn;
+  Values("t");
+  device.SetValue(50, 25, kGeofence);
+  Connect();
+  ASSERT_TRUE(WalkEnded());
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  device.SetValue(50, 26, kGeofence);
+  TypeCommand(dlg, CString::FromUtf8(Req("50", 26, 26).c_str()));
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] {
+        for (const std::string& l : Reads())
+          if (l == Req("50", 26, 26)) return true;
+        return false;
+      },
+      kTimeoutMs))
+      << "the typed read went out";
+  const wchar_t* unasked = L"A read reply of code 50 (tab 7, Zones) came when no read of it was out: not used";
+  // Alone, when nothing is read.
+  ASSERT_TRUE(sim.Send("RRE;" + esn + ";50;30#016694E002C1B81000640100\r\n"));
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(unasked) == 1 || dlg->m_geofenceTable[5].bUsed != 0; },
+                                  kTimeoutMs));
+  EXPECT_EQ(dlg->m_geofenceTable[5].bUsed, 0) << "geofence 6 is none of the device's";
+  EXPECT_TRUE(dlg->m_geofenceTable[5].strLatitude.IsEmpty()) << dlg->m_geofenceTable[5].strLatitude.ToUtf8();
+  // In front of the answer to the BLE tab's read.
+  device.SendBeforeAnswer(41, "RRE;" + esn + ";50;31#016694E002C1B81000640100");
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_BLE));
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(unasked) == 2 || dlg->m_geofenceTable[6].bUsed != 0; },
+                                  kTimeoutMs));
+  EXPECT_EQ(dlg->m_geofenceTable[6].bUsed, 0) << "geofence 7 is none of the device's";
+}
+
 // Replies that answer no read out come in the same delivery before a tab's own answer: a late
 // refusal of a geofence write, a "not supported" answer of another code, an answer of the tab's own
 // code for an element not asked, and a "not supported" answer for a tab the walk already gave up
