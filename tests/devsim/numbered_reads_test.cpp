@@ -192,6 +192,84 @@ TEST_F(NumberedReadsTest, AReadReplyOfAnotherCodeChangesNoPage) {
   }
 }
 
+// The user reads a geofence on the command line and the device answers it: at once (the echo
+// filter shows the answer), or after a late line of its own, when the answer is stored. Later the
+// device sends a reply of the same code that nobody asked for: alone, in front of the answer to the
+// BLE tab's read, or after the user typed a command of another kind. The typed read was answered by
+// its own reply: the later one changes no table and is logged as not used.
+TEST_F(NumberedReadsTest, ATypedReadIsAnsweredOnce) {
+  UseDefinition(50);
+  const std::string esn = kEsn;
+  const std::string lateAck = "RPR;" + esn + ";07;OK";
+  // The answer to a typed read of geofence 3 comes after a late acknowledgement, which ends the
+  // echo filter: the answer itself goes to the parser.
+  sim.AddFirstHandler([lateAck, read = Req("50", 27, 27)](const std::string& line, devsim::Responder& out) {
+    if (line != read) return false;
+    out.SendLine(lateAck);
+    return true;
+  });
+  Values("t");
+  device.SetValue(50, 25, kGeofence);
+  Connect();
+  ASSERT_TRUE(WalkEnded());
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  // Element nn of code 50 is geofence nn - 24, row nn - 25 of the table.
+  const auto row = [&](int element) -> GEOFENCE_INFO& { return dlg->m_geofenceTable[element - 25]; };
+  const auto logged = [&](const std::string& text) {
+    const CString wide = CString::FromUtf8(text.c_str());
+    return LogCount(wide.GetString());
+  };
+  struct Case {
+    const char* name;
+    int typed;  // the element the typed read asks for
+    bool answerStored;
+    int late;  // the element of the reply nobody asked for
+    bool beforeBleAnswer;
+    std::string typedAfter;  // a command typed after the read's answer came
+  } cases[] = {
+      {"alone, when nothing is read", 26, false, 30, false, ""},
+      {"in front of the answer to the BLE tab's read", 27, true, 31, true, ""},
+      {"late, after a command of another kind was typed", 28, false, 32, false, "AT^CMD;" + esn + ";01"},
+  };
+  const wchar_t* unasked = L"A read reply of code 50 (tab 7, Zones) came when no read of it was out: not used";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(row(c.typed).bUsed, 0) << "the walk found no geofence there";
+    device.SetValue(50, c.typed, kGeofence);
+    const std::string answer = "RRE;" + esn + ";50;" + std::to_string(c.typed) + "#" + kGeofence;
+    TypeCommand(dlg, CString::FromUtf8(Req("50", c.typed, c.typed).c_str()));
+    if (c.answerStored) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return logged(lateAck) == 1; }, kTimeoutMs));
+      ASSERT_TRUE(sim.Send(answer + "\r\n"));
+      ASSERT_TRUE(platform::PumpUntil([&] { return row(c.typed).bUsed != 0; }, kTimeoutMs))
+          << "the typed read's own answer is stored";
+      EXPECT_EQ(row(c.typed).strLatitude, row(25).strLatitude) << "as the walk read the same value";
+    } else {
+      ASSERT_TRUE(platform::PumpUntil([&] { return logged(answer) == 1; }, kTimeoutMs)) << "the answer is shown";
+    }
+    if (!c.typedAfter.empty()) {
+      const int acks = logged("RPR;" + esn + ";01;OK");
+      TypeCommand(dlg, CString::FromUtf8(c.typedAfter.c_str()));
+      ASSERT_TRUE(platform::PumpUntil([&] { return logged("RPR;" + esn + ";01;OK") == acks + 1; }, kTimeoutMs))
+          << "the second typed command is answered";
+    }
+    const int unaskedBefore = LogCount(unasked);
+    const std::string late = "RRE;" + esn + ";50;" + std::to_string(c.late) + "#016694E002C1B81000640100";
+    if (c.beforeBleAnswer) {
+      device.SendBeforeAnswer(41, late);
+      ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_BLE));
+    } else {
+      ASSERT_TRUE(sim.Send(late + "\r\n"));
+    }
+    ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(unasked) == unaskedBefore + 1 || row(c.late).bUsed != 0; },
+                                    kTimeoutMs));
+    EXPECT_EQ(row(c.late).bUsed, 0) << "the late reply's geofence is none of the device's";
+    EXPECT_TRUE(row(c.late).strLatitude.IsEmpty()) << row(c.late).strLatitude.ToUtf8();
+    EXPECT_EQ(LogCount(unasked), unaskedBefore + 1);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  }
+}
+
 // Replies that answer no read out come in the same delivery before a tab's own answer: a late
 // refusal of a geofence write, a "not supported" answer of another code, an answer of the tab's own
 // code for an element not asked, and a "not supported" answer for a tab the walk already gave up

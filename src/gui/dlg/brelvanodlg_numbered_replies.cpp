@@ -201,10 +201,10 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     if (bAnswer && m_nGroupReadTimer != 0) m_nGroupReadAnswerMs = GetTickCount64();
     const int nWalkTab = m_nReadAllTab - 1;
     // A read reply is taken only as the answer to the read out. The list lines (logged, stored
-    // nowhere) and the answer to a read typed on the command line go their own ways, except while a
-    // profile is saved: the file holds only the answers to the save's own reads. Anything else (a
-    // late answer, one sent unasked, one for elements not asked) changes no page, no file and moves
-    // no read.
+    // nowhere) and the one answer to a read typed on the command line go their own ways, except while
+    // a profile is saved: the file holds only the answers to the save's own reads. Anything else (a
+    // late answer, one sent unasked, one for elements not asked, a reply of a typed read's code after
+    // its answer came) changes no page, no file and moves no read.
     const bool bTaken = bAnswer || (!m_bTextProfileSaving && (route == ReplyRoute::List || m_session.AnswersTypedRead(line)));
     if (!bAnswer && m_bTextProfileSaving && m_nReqCode >= 0) {
       // The save's read stays out: its answer or its deadline ends it.

@@ -325,6 +325,9 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   // The answer of a typed command out (by its values, or by the order the commands of its word went
   // out) answers no write.
   m_session.TakeTypedAnswer(strLine, FramingSeparator(), GetTickCount64());
+  // Likewise a typed read is answered by the first reply of its code and elements, also one the
+  // echo filter only shows: a later reply of the code is none of it.
+  m_session.TakeTypedReadAnswer(strLine);
   // The answer of an awaited page or geofence write answers it whenever it comes, also while the
   // echo of a command typed since is awaited.
   brelvano::AwaitedStep answered;

@@ -137,6 +137,8 @@ bool ResAnswerRest(const CString& bare, wchar_t sep, CString* pRest) {
 void DeviceSession::TypeCommand(const CString& text) {
   m_state.echo.Start(text);
   m_state.typedCommand = text;
+  m_state.typedReadAnswered = false;
+  m_state.typedReadAnswer.Empty();
   TypedCommandOut typed;
   typed.command = BareCommand(text);
   if (m_state.typedOut.size() >= kMaxTypedOut) m_state.typedOut.pop_front();
@@ -224,8 +226,16 @@ bool DeviceSession::AnswersTypedCommand(const CString& line, wchar_t sep) const 
   return EchoesSetBody(line, typed.Mid(cut + 1), sep);
 }
 
+bool DeviceSession::TakeTypedReadAnswer(const CString& line) {
+  m_state.typedReadAnswer.Empty();
+  if (m_state.typedReadAnswered || !ReplyAnswersTypedRead(line, m_state.typedCommand)) return false;
+  m_state.typedReadAnswered = true;
+  m_state.typedReadAnswer = BareCommand(line);
+  return true;
+}
+
 bool DeviceSession::AnswersTypedRead(const CString& line) const {
-  return ReplyAnswersTypedRead(line, m_state.typedCommand);
+  return !m_state.typedReadAnswer.IsEmpty() && BareCommand(line) == m_state.typedReadAnswer;
 }
 
 LegacyMatch DeviceSession::MatchLegacyReply(const CString& line) const {

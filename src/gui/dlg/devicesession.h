@@ -201,8 +201,12 @@ struct SessionState {
   RequestOut request;
   // The tab the session's framed commands are built for (-1: none).
   int cmdTab = -1;
-  // The command typed last on the command line, as typed.
+  // The command typed last on the command line, as typed; whether a read reply has answered it (a
+  // typed read is answered once), and the line being handled (without its line ends) when it was
+  // that answer.
   CString typedCommand;
+  bool typedReadAnswered = false;
+  CString typedReadAnswer;
   // The typed commands not answered yet, oldest first; the commands written so far; the line being
   // handled (without its line ends) when it was taken as a typed command's answer.
   std::deque<TypedCommandOut> typedOut;
@@ -315,7 +319,11 @@ class DeviceSession {
   // values typed last, or the line TakeTypedAnswer took. Such an answer acknowledges no page or
   // geofence write (unless it echoes the write's own values too, which the caller checks).
   bool AnswersTypedCommand(const CString& line, wchar_t sep) const;
-  // Whether a read reply of the numbered set answers a read typed on the command line.
+  // A line arrived: whether it is the read reply that answers the read typed last on the command
+  // line (its code and elements), shown or parsed. The read is answered once: any later reply of
+  // its code answers it no more, and a new typed command ends its claim.
+  bool TakeTypedReadAnswer(const CString& line);
+  // Whether the line being handled is the one TakeTypedReadAnswer took.
   bool AnswersTypedRead(const CString& line) const;
   // A framed command was composed (its header word and body set) in this model generation: its
   // acknowledgement is still to be taken.

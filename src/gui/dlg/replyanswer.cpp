@@ -65,8 +65,11 @@ bool ReplyAnswersTypedRead(const CString& line, const CString& typed) {
   sent.Trim();
   if (sent.Left(3) == L"AT^") sent = sent.Mid(3);
   if (GUI_Base::GetField(sent, 1, L';').Trim() != L"REQ") return false;
-  const int code = ReplyCode(line);
-  return code >= 0 && code == ReplyCode(sent);
+  AwaitedRead read;
+  read.code = ReplyCode(sent);
+  read.elements = RequestElements(GUI_Base::GetField(sent, 4, L';').Trim());
+  if (GUI_Base::GetField(line, 1, L';').Find(L"RRE") < 0) return false;
+  return read.code >= 0 && ReplyAnswersRead(line, read);
 }
 
 bool RefusalAnswersWrite(const CString& line, const CString& request) {

@@ -26,8 +26,9 @@ std::vector<int> ReplyElements(const CString& line);
 // no items (the device has nothing to give) or items for exactly the elements asked; any other
 // reply (a refusal, "USP") answers when it names the read's code or no code.
 bool ReplyAnswersRead(const CString& line, const AwaitedRead& read);
-// Whether a read reply answers the command typed on the command line: that was a REQ line
-// ("AT^" in front or not) of the reply's code.
+// Whether a read reply ("RRE") answers the command typed on the command line: that was a REQ line
+// ("AT^" in front or not) of the reply's code, and the reply carries the elements it asked for
+// (or none), as for any other read.
 bool ReplyAnswersTypedRead(const CString& line, const CString& typed);
 // Whether a refusal is the answer to a record write (a PRG line, "AT^PRG;I;cc;nn#value" as sent):
 // the write's answer is an "RPR" line naming no code or the line's own. A refusal from outside

@@ -491,6 +491,34 @@ TEST(DeviceSessionTest, ATypedCommandsAnswerIsKnownByItsWordAndValues) {
   }
 }
 
+// A read typed on the command line is answered once, by a reply of its code and elements: the
+// same reply again, one after another command was typed, or one in a new session answers nothing.
+// The line taken is known as the answer while it is handled, and only then.
+TEST(DeviceSessionTest, ATypedReadIsAnsweredOnce) {
+  const CString typed = L"AT^REQ;123;50;26";
+  const CString answer = L"RRE;123;50;26#816694E002C1B810012C0100\r";
+  const CString other = L"RRE;123;50;30#016694E002C1B81000640100\r";
+  DeviceSession session;
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer)) << "nothing typed";
+  session.TypeCommand(typed);
+  EXPECT_FALSE(session.TakeTypedReadAnswer(other)) << "elements not asked";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(L"RRE;123;41;26#01\r")) << "another code";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(L"RPR;123;50;ERROR\r")) << "a refusal";
+  EXPECT_TRUE(session.TakeTypedReadAnswer(answer)) << "its answer";
+  EXPECT_TRUE(session.AnswersTypedRead(answer));
+  EXPECT_FALSE(session.AnswersTypedRead(other));
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer)) << "the same reply again";
+  EXPECT_FALSE(session.AnswersTypedRead(answer)) << "the same reply again";
+  session.TypeCommand(typed);
+  EXPECT_TRUE(session.TakeTypedReadAnswer(answer)) << "the read typed again is answered again";
+  session.TypeCommand(typed);
+  session.TypeCommand(L"AT^CMD;123;01");
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer)) << "another command typed since";
+  session.TypeCommand(typed);
+  session.Reset();
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer)) << "a new session";
+}
+
 // The device answers in order: an answer carrying only its command word and a refusal is the
 // answer of the oldest command of that word out, typed on the command line or a page's write; an
 // answer echoing values is the command's that sent them. Once taken, a typed command is answered;

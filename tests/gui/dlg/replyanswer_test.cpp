@@ -51,22 +51,30 @@ TEST(ReplyAnswerTest, TheElementsOfARequestAndTheCodeOfAReply) {
   EXPECT_EQ(brelvano::ReplyCode(L"LOCK"), -1);
 }
 
-// A read reply answers a command typed on the command line when that was a read of its code.
+// A read reply answers a command typed on the command line when that was a read of its code and
+// the reply carries the elements it asked for (or none at all).
 TEST(ReplyAnswerTest, AReadReplyAnswersATypedReadOfItsCode) {
+  const wchar_t* geofence25 = L"RRE;123;50;25#816694E002C1B810012C0100";
   struct Row {
     const char* name;
     const wchar_t* typed;
     bool answers;
+    const wchar_t* reply;
   } rows[] = {
-      {"a typed read of the code", L"AT^REQ;123;50;25\r", true},
-      {"without AT^", L"REQ;123;50;25,26", true},
-      {"a typed read of another code", L"AT^REQ;123;41;00", false},
-      {"a typed write of the code", L"AT^PRG;123;50;25#00", false},
-      {"nothing typed", L"", false},
+      {"a typed read of the code", L"AT^REQ;123;50;25\r", true, geofence25},
+      {"without AT^", L"REQ;123;50;25", true, geofence25},
+      {"two elements, answered in another order", L"REQ;123;50;26,25", true,
+       L"RRE;123;50;25#816694E002C1B810012C0100;26#NoData"},
+      {"the device has nothing to give", L"AT^REQ;123;50;25,26", true, L"RRE;123;50"},
+      {"a typed read of more elements", L"AT^REQ;123;50;25,26", false, geofence25},
+      {"a typed read of other elements", L"AT^REQ;123;50;26", false, geofence25},
+      {"a typed read of another code", L"AT^REQ;123;41;00", false, geofence25},
+      {"a typed write of the code", L"AT^PRG;123;50;25#00", false, geofence25},
+      {"a refusal of the code", L"AT^REQ;123;50;25", false, L"RPR;123;50;ERROR"},
+      {"nothing typed", L"", false, geofence25},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(brelvano::ReplyAnswersTypedRead(L"RRE;123;50;25#816694E002C1B810012C0100", row.typed), row.answers)
-        << row.name;
+    EXPECT_EQ(brelvano::ReplyAnswersTypedRead(row.reply, row.typed), row.answers) << row.name;
   }
 }
 
