@@ -192,6 +192,8 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
        "$ReqXmlPk", [](const std::string& packet) { return packet + std::string(1, '\0') + kRestart; }, When::AtOnce},
       {"the delivery that ends a repeated XML sub-file packet", Road::SubFiles, "$ReqXmlPk;1;0",
        [](const std::string&) { return FirstSubFilesLastPacketAgain() + kRestart; }, When::AtOnce},
+      {"a packet again after the download's last, cut off by the restart", Road::SubFiles, "$ReqXmlPk;2;1",
+       [](const std::string& packet) { return packet + packet.substr(0, 20) + kRestart; }, When::AtOnce},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

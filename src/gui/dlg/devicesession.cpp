@@ -86,6 +86,14 @@ bool LineFramer::Take(char c, std::vector<CString>* pLines) {
 
 void LineFramer::Cut(std::vector<CString>* pLines) { pLines->push_back(TakeRest()); }
 
+bool LineFramer::CutByRestart(const CString& unit) {
+  if (!IsUnit(unit)) return false;
+  CString bare = unit;
+  bare.TrimRight(L"\r\n");
+  const CString words = L"System Start";
+  return bare.GetLength() > words.GetLength() && bare.Right(words.GetLength()) == words;
+}
+
 CString LineFramer::Rest() const { return platform::BytesToText(CP_ACP, m_rest); }
 
 CString LineFramer::TakeRest() {

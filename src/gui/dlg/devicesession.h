@@ -55,6 +55,9 @@ class LineFramer {
   CString TakeRest();
   // Whether a line is a definition packet or JSON frame (it starts with STX).
   static bool IsUnit(const CString& line) { return !line.IsEmpty() && line[0] == L'\x02'; }
+  // Whether a packet or frame was cut off by the device's restart: it ends in the restart's words
+  // (a whole one ends in its ETX or checksum), taken when the line stayed quiet after them.
+  static bool CutByRestart(const CString& unit);
   void Clear() {
     m_rest.clear();
     m_frame = false;

@@ -126,6 +126,13 @@ TEST(LineFramerTest, LinesKeepTheirCarriageReturnAndNoLineFeed) {
   EXPECT_EQ(korean[0], "name;\xEA\xB0\x80\r");
 }
 
+TEST(LineFramerTest, AUnitEndingInTheRestartsWordsWasCutOffByIt) {
+  EXPECT_TRUE(LineFramer::CutByRestart(L"\x02\x01\x10\x81<grp title=\"A\">\r\nSystem Start\r"));
+  EXPECT_TRUE(LineFramer::CutByRestart(L"\x02$PVR;JsonPk;2;25;{\"a\":System Start"));
+  EXPECT_FALSE(LineFramer::CutByRestart(L"\x02$PVR;JsonPk;2;25;{\"System Start\":1}\x03"));
+  EXPECT_FALSE(LineFramer::CutByRestart(L"System Start\r"));
+}
+
 TEST(LineFramerTest, ARestThatGrowsTooLongIsALineAsItIs) {
   LineFramer framer;
   const std::string piece(LineFramer::kMaxRest / 2, 'x');
