@@ -21,6 +21,8 @@ CString BareCommand(CString text) {
 namespace {
 constexpr char kFramerUnitStart = '\x02';
 constexpr char kFramerUnitEnd = '\x03';
+// The line a device sends when it starts again.
+constexpr const wchar_t* kRestartText = L"System Start";
 // An XML packet's header: STX, length high and low, flag (more packets follow, or the last).
 constexpr size_t kPacketHeader = 4;
 constexpr unsigned char kPacketMore = 0x80;
@@ -90,7 +92,7 @@ bool LineFramer::CutByRestart(const CString& unit) {
   if (!IsUnit(unit)) return false;
   CString bare = unit;
   bare.TrimRight(L"\r\n");
-  const CString words = L"System Start";
+  const CString words = kRestartText;
   return bare.GetLength() > words.GetLength() && bare.Right(words.GetLength()) == words;
 }
 
@@ -301,10 +303,6 @@ bool DeviceSession::TakeDownloadAck(const CString& word) {
   m_state.awaitedDownloadAck.Empty();
   return true;
 }
-
-namespace {
-constexpr const wchar_t* kRestartText = L"System Start";
-}  // namespace
 
 bool DeviceSession::TakeBytesOutsideUnits(std::string_view bytes) {
   const size_t start = bytes.find(kFramerUnitStart);
