@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gui/dlg/replyanswer.h"
+#include "gui/dlg/replyunits.h"
 #include "platform/codepage.h"
 
 namespace brelvano {
@@ -23,20 +24,14 @@ constexpr char kFramerUnitStart = '\x02';
 constexpr char kFramerUnitEnd = '\x03';
 // The line a device sends when it starts again.
 constexpr const wchar_t* kRestartText = L"System Start";
-// An XML packet's header: STX, length high and low, flag (more packets follow, or the last).
+// An XML packet's header: STX, length high and low, flag.
 constexpr size_t kPacketHeader = 4;
-constexpr unsigned char kPacketMore = 0x80;
-constexpr unsigned char kPacketLast = 0x81;
 
-// The bytes of the XML packet the rest starts with, through its ETX (header, payload, checksum,
-// ETX); 0 when the rest holds no whole packet header.
+// The bytes of the XML packet the rest starts with, through its ETX; 0 when the rest holds no whole
+// packet header.
 size_t PacketBytes(const std::string& rest) {
-  if (rest.size() < kPacketHeader || rest[0] != kFramerUnitStart) return 0;
-  const auto flag = static_cast<unsigned char>(rest[3]);
-  if (flag != kPacketMore && flag != kPacketLast) return 0;
-  const size_t length = (static_cast<size_t>(static_cast<unsigned char>(rest[1])) << 8) |
-                        static_cast<unsigned char>(rest[2]);
-  return kPacketHeader + length + 2;
+  const long size = replyunits::PacketSize(reinterpret_cast<const BYTE*>(rest.data()), static_cast<long>(rest.size()));
+  return static_cast<size_t>(size);
 }
 }  // namespace
 
