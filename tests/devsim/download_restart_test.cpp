@@ -1,12 +1,14 @@
 // A device that starts again ("System Start") while it sends its definition, against the simulated
 // tracker on the manual clock: inside a JSON frame (outside its strings, inside one, across an
 // escape the device's line break cuts), inside an XML packet, and in the delivery that ends a packet
-// or frame. The restarted device answers no packet request of the old session; the new session
+// or frame (also one the device repeated, of a definition sent as sub-files). The restarted device answers no packet request of the old session; the new session
 // downloads the whole definition again, and no box says anything.
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "devsim/definitionserver.h"
 #include "devsim/trackerdevice.h"
@@ -28,17 +30,35 @@ std::string JsonWithEscapes() {
          "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
 }
 
-std::string SingleFile() {
-  std::string tabs;
-  for (const char* title : {"General", "Report", "Events"}) {
-    tabs += std::string("<grp id=\"1\" title=\"") + title + "\" hdr=\"H\">\r\n";
-    for (int i = 0; i < 8; ++i)
-      tabs += "<item fid=\"Parameter " + std::to_string(i) + "\" type=\"edit\" ID=\"" + std::to_string(i) +
-              "\" max=\"16\" curr=\"value\"/>\r\n";
-    tabs += "</grp>\r\n";
-  }
-  return sessiontest::Definition(tabs);
+// A tab of eight parameters.
+std::string TabOfEight(const std::string& title, const std::string& hdr) {
+  std::string tab = "<grp id=\"1\" title=\"" + title + "\" hdr=\"" + hdr + "\">\r\n";
+  for (int i = 0; i < 8; ++i)
+    tab += "<item fid=\"Parameter " + std::to_string(i) + "\" type=\"edit\" ID=\"" + std::to_string(i) +
+           "\" max=\"16\" curr=\"value\"/>\r\n";
+  return tab + "</grp>\r\n";
 }
+
+std::string SingleFile() {
+  return sessiontest::Definition(TabOfEight("General", "H") + TabOfEight("Report", "H") + TabOfEight("Events", "H"));
+}
+
+// The same tabs as sub-files (firmware 5), two packets each.
+std::vector<std::pair<std::string, std::string>> SubFiles() {
+  return {{"GEN", sessiontest::Definition(TabOfEight("General", "GEN"))},
+          {"RPT", sessiontest::Definition(TabOfEight("Report", "RPT"))},
+          {"EVT", sessiontest::Definition(TabOfEight("Events", "EVT"))}};
+}
+
+// The last packet of the first sub-file, as the device sends it again in answer to the request for
+// the second sub-file's first packet ("$ReqXmlPk;1;0").
+std::string FirstSubFilesLastPacketAgain() {
+  const std::string first = SubFiles().front().second;
+  return devsim::DefinitionServer::XmlPacket(first.substr(512), true);
+}
+
+// The road the definition comes by.
+enum class Road { SingleFile, SubFiles, Json };
 
 class DownloadRestartTest : public sessiontest::TrackerFixture {
  protected:
@@ -72,7 +92,7 @@ class DownloadRestartTest : public sessiontest::TrackerFixture {
   }
 
   // A new round of a table: no box recorded, no restart sent yet, the road's definition served.
-  void StartRound(bool json) {
+  void StartRound(Road road) {
     platform::ModalService::Instance().ClearRecords();
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -80,20 +100,28 @@ class DownloadRestartTest : public sessiontest::TrackerFixture {
       m_restarted = false;
     }
     m_restartSent = false;
-    if (json) {
+    if (road == Road::Json) {
       server.ServeJson("1,ID,Identifier", JsonWithEscapes(), 3);
+    } else if (road == Road::SubFiles) {
+      server.ServeXmlSubFiles(SubFiles());
     } else {
       server.ServeXmlFile(SingleFile());
     }
   }
+  void ConnectBy(Road road) {
+    ConnectAs("VR600", road == Road::Json ? "2.1" : road == Road::SubFiles ? "5" : "150", road == Road::Json ? 1 : 0);
+  }
   // After one restart the new session downloads the whole definition again, as the device sent it,
   // and no box says anything; the round ends with a disconnect.
-  void ExpectReloadedOnce(bool json, int ready) {
+  void ExpectReloadedOnce(Road road, int ready) {
     ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bJsonDownload && !m_dlg->m_bXmlDownload; }, 10)) << LogText();
-    if (json) {
+    if (road == Road::Json) {
       EXPECT_EQ(Stored(L"JsonParam.json"), JsonWithEscapes()) << "the whole definition, as the device sent it";
-    } else {
+    } else if (road == Road::SingleFile) {
       EXPECT_EQ(Stored(L"BrelvanoParam.xml"), SingleFile());
+    } else {
+      const wchar_t* titles[] = {L"General", L"Report", L"Events"};
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(m_dlg->m_tabInfo[i].strTitle, CString(titles[i]));
     }
     EXPECT_EQ(tracker.ReadyCount(), ready + 2) << "one restart";
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
@@ -119,7 +147,7 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
   enum class When { AtOnce, AtQuiet };
   struct Case {
     const char* what;
-    bool json;
+    Road road;
     const char* request;
     std::function<std::string(const std::string&)> edit;
     When when;
@@ -143,32 +171,36 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
     };
   };
   const Case cases[] = {
-      {"a JSON frame, between two objects", true, "$ReqJsonPk;No;2", cutAt("]}]},", 5), When::AtOnce},
-      {"a JSON frame, in its header fields", true, "$ReqJsonPk;No;2", cutAt("JsonPk;", 7), When::AtOnce},
-      {"a JSON frame, inside a name", true, "$ReqJsonPk;No;2", cutAt("Report", 3), When::AtQuiet},
-      {"a JSON frame that starts inside a string, after an escaped quote cut from its escape by a line break", true,
+      {"a JSON frame, between two objects", Road::Json, "$ReqJsonPk;No;2", cutAt("]}]},", 5), When::AtOnce},
+      {"a JSON frame, in its header fields", Road::Json, "$ReqJsonPk;No;2", cutAt("JsonPk;", 7), When::AtOnce},
+      {"a JSON frame, inside a name", Road::Json, "$ReqJsonPk;No;2", cutAt("Report", 3), When::AtQuiet},
+      {"a JSON frame that starts inside a string, after an escaped quote cut from its escape by a line break", Road::Json,
        "$ReqJsonPk;No;2", breakThenCut("en\\\"", 3, 5), When::AtQuiet},
-      {"a JSON frame whose first quote closes the string the frame before left open", true, "$ReqJsonPk;No;3",
+      {"a JSON frame whose first quote closes the string the frame before left open", Road::Json, "$ReqJsonPk;No;3",
        cutAt("\":\"1", 4), When::AtQuiet},
-      {"a JSON frame, after a name that ends in an escaped backslash, a line break before its quote", true,
+      {"a JSON frame, after a name that ends in an escaped backslash, a line break before its quote", Road::Json,
        "$ReqJsonPk;No;2", breakThenCut("Report\\\\\"", 8, 10), When::AtOnce},
-      {"the delivery that ends a JSON frame", true, "$ReqJsonPk;No;1",
+      {"the delivery that ends a JSON frame", Road::Json, "$ReqJsonPk;No;1",
        [](const std::string& frame) { return frame + kRestart; }, When::AtOnce},
-      {"an XML packet", false, "$ReqXmlPk", [](const std::string& packet) { return packet.substr(0, 100) + kRestart; },
+      {"an XML packet", Road::SingleFile, "$ReqXmlPk", [](const std::string& packet) { return packet.substr(0, 100) + kRestart; },
        When::AtQuiet},
-      {"an XML packet's header", false, "$ReqXmlPk", [](const std::string& packet) { return packet.substr(0, 2) + kRestart; },
+      {"an XML packet's header", Road::SingleFile, "$ReqXmlPk", [](const std::string& packet) { return packet.substr(0, 2) + kRestart; },
        When::AtQuiet},
-      {"the delivery that ends an XML packet", false, "$ReqXmlPk",
+      {"the delivery that ends an XML packet", Road::SingleFile, "$ReqXmlPk",
        [](const std::string& packet) { return packet + kRestart; }, When::AtOnce},
-      {"the delivery that ends an XML packet, a zero byte of the restarting device before the line", false,
+      {"the delivery that ends an XML packet, a zero byte of the restarting device before the line", Road::SingleFile,
        "$ReqXmlPk", [](const std::string& packet) { return packet + std::string(1, '\0') + kRestart; }, When::AtOnce},
+      {"the delivery that ends a repeated XML sub-file packet", Road::SubFiles, "$ReqXmlPk;1;0",
+       [](const std::string&) { return FirstSubFilesLastPacketAgain() + kRestart; }, When::AtOnce},
+      {"a packet again after the download's last, cut off by the restart", Road::SubFiles, "$ReqXmlPk;2;1",
+       [](const std::string& packet) { return packet + packet.substr(0, 20) + kRestart; }, When::AtOnce},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StartRound(c.json);
+    StartRound(c.road);
     RestartIn(c.request, c.edit);
     const int ready = tracker.ReadyCount();
-    ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
+    ConnectBy(c.road);
     ASSERT_TRUE(Drive([&] { return m_restartSent.load(); })) << LogText();
     const uint64_t restartAt = GetTickCount64();
     ASSERT_TRUE(Drive([&] { return tracker.ReadyCount() >= ready + 2 || !m_dlg->m_bPortOpen; }, 10)) << LogText();
@@ -179,7 +211,7 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
     } else {
       EXPECT_GE(took + 100, CBrelvanoDlg::kDownloadQuietMs) << "the restart is taken when nothing follows it";
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectReloadedOnce(c.json, ready));
+    ASSERT_NO_FATAL_FAILURE(ExpectReloadedOnce(c.road, ready));
   }
 }
 
@@ -187,29 +219,31 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
 // deliveries, cut in its words: the restart is taken as the second delivery makes the line whole,
 // with the clock standing still (not at the download's quiet time), and the new session downloads
 // the whole definition again.
-// Behind a repeated frame (one not asked for, dropped) the same holds.
+// Behind a repeated frame or sub-file packet (one not asked for, dropped) the same holds.
 TEST_F(DownloadRestartTest, ARestartLineCutBetweenPacketsIsTakenWhenItIsWhole) {
   struct Case {
     const char* what;
-    bool json;
+    Road road;
     const char* request;
     std::function<std::string(const std::string&)> edit;
   };
   const auto behind = [](const std::string& unit) { return unit + kRestart; };
   const Case cases[] = {
-      {"behind an XML packet", false, "$ReqXmlPk", behind},
-      {"behind a JSON frame", true, "$ReqJsonPk;No;2", behind},
-      {"behind a repeated JSON frame", true, "$ReqJsonPk;No;2",
+      {"behind an XML packet", Road::SingleFile, "$ReqXmlPk", behind},
+      {"behind a JSON frame", Road::Json, "$ReqJsonPk;No;2", behind},
+      {"behind a repeated JSON frame", Road::Json, "$ReqJsonPk;No;2",
        [](const std::string&) { return devsim::DefinitionServer::JsonFrame(1, "{\"brelvano\":[") + kRestart; }},
+      {"behind a repeated XML sub-file packet", Road::SubFiles, "$ReqXmlPk;1;0",
+       [](const std::string&) { return FirstSubFilesLastPacketAgain() + kRestart; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StartRound(c.json);
+    StartRound(c.road);
     // The device writes the unit and "Sys", then pauses before "tem Start".
     sim.SetPauseAfter("Sys");
     RestartIn(c.request, c.edit);
     const int ready = tracker.ReadyCount();
-    ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
+    ConnectBy(c.road);
     ASSERT_TRUE(Drive([&] { return m_restartSent.load() && sim.WaitForPause(0); })) << LogText();
     sim.SetPauseAfter("");
     ASSERT_TRUE(PumpUntil([&] { return ProgramCaughtUp(); }));
@@ -222,7 +256,7 @@ TEST_F(DownloadRestartTest, ARestartLineCutBetweenPacketsIsTakenWhenItIsWhole) {
         << "the restart is taken as its line is whole\n" << LogText();
     EXPECT_EQ(Now(), at) << "no time passed";
     ASSERT_TRUE(Drive([&] { return tracker.ReadyCount() >= ready + 2 || !m_dlg->m_bPortOpen; }, 10)) << LogText();
-    ASSERT_NO_FATAL_FAILURE(ExpectReloadedOnce(c.json, ready));
+    ASSERT_NO_FATAL_FAILURE(ExpectReloadedOnce(c.road, ready));
   }
 }
 

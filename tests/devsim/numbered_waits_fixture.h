@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "deadlines_fixture.h"
 #include "devsim/numbereddevice.h"
@@ -69,19 +71,32 @@ class NumberedWaitsFixture : public DeadlinesFixture {
     Identify("VR600", "7");
     tracker.SetUpProtocol(true);
   }
+  // How a $-set tracker sends its definition: one file in packets of 512 bytes, one file in packets
+  // of 100 bytes, or one sub-file for each page (firmware 5).
+  enum class SetPagesForm { OneFile, SmallPackets, SubFiles };
   // The simulated tracker is a $-set one (firmware 150) that sends a definition of General (an APN
   // of "web"), Geofence and, with accessPoints, Access points.
-  void ServeSetPages(bool accessPoints) {
-    Identify("VR600", "150");
+  void ServeSetPages(bool accessPoints, SetPagesForm form = SetPagesForm::OneFile) {
+    const std::string root = "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">\r\n";
+    const std::string end = "</brelvano>\r\n";
+    const std::string general =
+        "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>\r\n";
+    const std::string geofence =
+        "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"1000\" unit=\"0\" ord=\"DATGRIO\">"
+        "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/></grp>\r\n";
+    const std::string presets = "<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>\r\n";
     tracker.SetUpProtocol(false);
-    server.ServeXmlFile(
-        std::string("<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">\r\n"
-                    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>\r\n"
-                    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"1000\" unit=\"0\" ord=\"DATGRIO\">"
-                    "<item fid=\"Latitude\" type=\"edit\" curr=\"\"/></grp>\r\n") +
-        (accessPoints ? "<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>\r\n"
-                      : "") +
-        "</brelvano>\r\n");
+    if (form == SetPagesForm::SubFiles) {
+      Identify("VR600", "5");
+      std::vector<std::pair<std::string, std::string>> files = {{"GEN", root + general + end},
+                                                                  {"CGF", root + geofence + end}};
+      if (accessPoints) files.emplace_back("APS", root + presets + end);
+      server.ServeXmlSubFiles(files);
+      return;
+    }
+    Identify("VR600", "150");
+    server.ServeXmlFile(root + general + geofence + (accessPoints ? presets : "") + end,
+                        form == SetPagesForm::SmallPackets ? 100 : 0);
   }
   // The text profile change of this file, as the Profile page hands it over.
   void ChangeProfile(const CString& path) {

@@ -13,7 +13,7 @@
 // over the tabs), the numbered-parameter road of a device that sends its definition as JSON (the
 // table, the definition, its second frame, the first and the last line of the zone read that ends
 // the download) and the reads of the $-set's lists a tab starts after its road (the geofence list,
-// the access points) have their own table: there the device also falls silent or refuses, and the
+// also after a definition sent in short packets or sub-files, the access points) have their own table: there the device also falls silent or refuses, and the
 // step ends with its message instead. Their result is what the pages hold and what the device got.
 #include <filesystem>
 #include <functional>
@@ -229,6 +229,10 @@ TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyT
   const std::string esn = "123456789012345";
   auto numberedSet = [&] { UseNumberedSet(); };
   auto commandSet = [&] { ServeSetPages(true); };
+  // The same pages in packets of 100 bytes, or as sub-files: the packet the device sends once more,
+  // one step late, in front of the geofence list is shorter than 256 bytes.
+  auto smallPackets = [&] { ServeSetPages(true, SetPagesForm::SmallPackets); };
+  auto subFileSet = [&] { ServeSetPages(true, SetPagesForm::SubFiles); };
   // A numbered-set device that sends its definition as JSON (General and a zone tab): the download
   // ends with the read of the zone tab, in two lines.
   auto numberedJson = [&] {
@@ -261,6 +265,10 @@ TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyT
   auto setLoaded = [&] {
     return Loaded(4) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   };
+  auto geofenceTab = [&] { SelectTab(TabTitled(L"Geofence")); };
+  auto geofenceRead = [&] {
+    return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD) && m_dlg->m_pGeofenceDlg->m_list.GetItemCount() >= 1;
+  };
   const Row rows[] = {
       {"the identity read", numberedSet, "$ESN_READ", "ERROR", nullptr, walkOver,
        L"Error: the device did not answer AT^$ESN_READ in time", L"Error: the device did not answer AT^$ESN_READ in time"},
@@ -273,9 +281,12 @@ TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyT
       {"the walk: its last read", numberedSet, "REQ;" + esn + ";41;40", "RPR;" + esn + ";41;ERROR", nullptr, walkOver,
        L"No answer to the read of tab 3 (Tags); the next tab is read",
        L"Error: the device refused the read of tab 3 (Tags); the next tab is read"},
-      {"the $-set's geofence list", commandSet, "$PVRRGEO", "$PVR;GEO;ERROR", [&] { SelectTab(TabTitled(L"Geofence")); },
-       [&] { return PageBack(m_dlg->m_pGeofenceDlg, IDC_GEOFENCE_ADD) && m_dlg->m_pGeofenceDlg->m_list.GetItemCount() >= 1; },
+      {"the $-set's geofence list", commandSet, "$PVRRGEO", "$PVR;GEO;ERROR", geofenceTab, geofenceRead,
        L"Can not Open Geofence Setting Dialog", L"Can not Open Geofence Setting Dialog"},
+      {"the $-set's geofence list, after a definition in small packets", smallPackets, "$PVRRGEO", "$PVR;GEO;ERROR",
+       geofenceTab, geofenceRead, L"Can not Open Geofence Setting Dialog", L"Can not Open Geofence Setting Dialog"},
+      {"the $-set's geofence list, after a definition in sub-files", subFileSet, "$PVRRGEO", "$PVR;GEO;ERROR",
+       geofenceTab, geofenceRead, L"Can not Open Geofence Setting Dialog", L"Can not Open Geofence Setting Dialog"},
       {"the $-set's access points", commandSet, "$PVRRAP", "$PVR;AP;ERROR", [&] { SelectTab(TabTitled(L"Access points")); },
        [&] { return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_pSettingDlg->m_arrPresets.GetSize() >= 1 && !m_dlg->m_bBusy; },
        L"Error: the device did not answer AT^$PVRRAP in time", L"Error: the device did not answer AT^$PVRRAP in time"},

@@ -120,14 +120,15 @@ BOOL CBrelvanoDlg::TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, const wc
   const std::string packet = assembly.ClosedPacket();
   // A sub-file's packets must fill its announced size exactly, the last one flagged. The packet kept
   // before, sent again (a late answer) where it does not fit, answers nothing asked and is dropped:
-  // what came after it in the delivery (the asked packet, often) is taken as if it came alone.
+  // what came after it in the delivery (the asked packet, often) is taken as if it came alone; when
+  // it closes no packet, it stays the delivery's rest behind the dropped packet (a restart line
+  // there is taken at once, the start of a line waits for its end).
   const unsigned length = m_wPacketLength;
   const BOOL fits = m_nXmlReceived + static_cast<int>(length) <= m_nXmlSize &&
                     m_bLastPacket == (m_nXmlReceived + static_cast<int>(length) == m_nXmlSize);
   if (!IsSingleFileDownload() && !fits && packet == m_lastKeptPacket) {
     TRACE(L"unasked: the XML packet kept before, again\n");
     const unsigned rest = std::min(m_nDeliveryRest, nCount);
-    m_nDeliveryRest = 0;
     return rest > 0 ? TakeXmlDelivery(pBytes + (nCount - rest), rest, strTooLong) : FALSE;
   }
   if (m_bQuietResendOut) {

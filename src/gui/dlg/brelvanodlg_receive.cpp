@@ -289,6 +289,11 @@ void CBrelvanoDlg::FlushReceiveRest() {
 void CBrelvanoDlg::HandleReceivedLine(const CString& strLine) {
   platform::WriteStdout(HideSecrets(strLine));
   if (brelvano::LineFramer::IsUnit(strLine)) {
+    // The device started again in the middle of a packet or frame it sent after the download.
+    if (brelvano::LineFramer::CutByRestart(strLine)) {
+      HandleSystemStart(L"System Start");
+      return;
+    }
     // A packet or frame repeated or late after its download ended: it answers nothing.
     AddLogLine(L"A definition packet came when no download was running: not used", TRUE);
     return;

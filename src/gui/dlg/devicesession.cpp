@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gui/dlg/replyanswer.h"
+#include "gui/dlg/replyunits.h"
 #include "platform/codepage.h"
 
 namespace brelvano {
@@ -21,34 +22,80 @@ CString BareCommand(CString text) {
 namespace {
 constexpr char kFramerUnitStart = '\x02';
 constexpr char kFramerUnitEnd = '\x03';
+// The line a device sends when it starts again.
+constexpr const wchar_t* kRestartText = L"System Start";
+// An XML packet's header: STX, length high and low, flag.
+constexpr size_t kPacketHeader = 4;
+
+// The bytes of the XML packet the rest starts with, through its ETX; 0 when the rest holds no whole
+// packet header.
+size_t PacketBytes(const std::string& rest) {
+  const long size = replyunits::PacketSize(reinterpret_cast<const BYTE*>(rest.data()), static_cast<long>(rest.size()));
+  return static_cast<size_t>(size);
+}
 }  // namespace
 
 std::vector<CString> LineFramer::Feed(std::string_view bytes) {
-  const size_t zero = bytes.find('\0');
-  if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
   std::vector<CString> lines;
   for (const char c : bytes) {
-    // A line starts at its first byte that is no line feed: the feed after a CR belongs to no line,
-    // whether it came in the CR's delivery or in the next one.
-    if (c == '\n' && m_rest.empty()) continue;
-    m_rest.push_back(c);
-    // A definition packet or JSON frame (STX to ETX) that comes after its download ends at its
-    // ETX: the line the device sends after it is a line of its own.
-    const bool unitEnd = c == kFramerUnitEnd && m_rest.find(kFramerUnitStart) != std::string::npos;
-    if (c != '\r' && !unitEnd) continue;
-    lines.push_back(platform::BytesToText(CP_ACP, m_rest));
-    m_rest.clear();
+    if (!Take(c, &lines)) break;
   }
   // A rest that grew too long is a line as it is.
   if (m_rest.size() > kMaxRest) lines.push_back(TakeRest());
   return lines;
 }
 
+bool LineFramer::Take(char c, std::vector<CString>* pLines) {
+  const bool unit = !m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame;
+  if (unit && m_rest.size() < kPacketHeader) {
+    // The header of a packet, perhaps: its length and flag bytes may be any byte.
+    m_rest.push_back(c);
+    if (m_rest.size() < kPacketHeader || PacketBytes(m_rest) > 0) return true;
+    // No packet: the bytes after the STX go by the rules of a frame.
+    const std::string after = m_rest.substr(1);
+    m_rest.resize(1);
+    m_frame = true;
+    for (const char b : after) {
+      if (!Take(b, pLines)) return false;
+    }
+    return true;
+  }
+  if (unit) {
+    m_rest.push_back(c);
+    if (m_rest.size() >= PacketBytes(m_rest)) Cut(pLines);
+    return true;
+  }
+  if (c == '\0') return false;
+  // A line starts at its first byte that is no line feed: the feed after a CR belongs to no line,
+  // whether it came in the CR's delivery or in the next one.
+  if (c == '\n' && m_rest.empty()) return true;
+  if (c == kFramerUnitStart && !m_frame) {
+    // A packet or frame cuts the line before it.
+    if (!m_rest.empty()) Cut(pLines);
+    m_rest.push_back(c);
+    return true;
+  }
+  m_rest.push_back(c);
+  // A frame ends at its ETX, a line at its CR.
+  if (m_frame ? c == kFramerUnitEnd : c == '\r') Cut(pLines);
+  return true;
+}
+
+void LineFramer::Cut(std::vector<CString>* pLines) { pLines->push_back(TakeRest()); }
+
+bool LineFramer::CutByRestart(const CString& unit) {
+  if (!IsUnit(unit)) return false;
+  CString bare = unit;
+  bare.TrimRight(L"\r\n");
+  const CString words = kRestartText;
+  return bare.GetLength() > words.GetLength() && bare.Right(words.GetLength()) == words;
+}
+
 CString LineFramer::Rest() const { return platform::BytesToText(CP_ACP, m_rest); }
 
 CString LineFramer::TakeRest() {
   const CString rest = Rest();
-  m_rest.clear();
+  Clear();
   return rest;
 }
 
@@ -261,10 +308,6 @@ bool DeviceSession::TakeDownloadAck(const CString& word) {
   m_state.awaitedDownloadAck.Empty();
   return true;
 }
-
-namespace {
-constexpr const wchar_t* kRestartText = L"System Start";
-}  // namespace
 
 bool DeviceSession::TakeBytesOutsideUnits(std::string_view bytes) {
   const size_t start = bytes.find(kFramerUnitStart);

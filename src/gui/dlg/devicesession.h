@@ -30,19 +30,23 @@ class DeviceLink {
   virtual long Write(const CString& text) = 0;
 };
 
-// Cuts received bytes into lines at each carriage return (kept with its line; the line feed after
-// it is dropped), and after the ETX of a packet or frame (STX to ETX) that comes outside its
-// download, the same whatever the pieces the bytes arrive in. Lines are converted from the device's code page only when whole, so that a
-// character cut between two deliveries stays one character.
 // A command or a step's request as the device takes it: without line ends, outer blanks and the
 // "AT^" prefix.
 CString BareCommand(CString text);
+
+// Cuts received bytes into lines at each carriage return (kept with its line; the line feed after
+// it is dropped), the same whatever the pieces the bytes arrive in. A definition packet or JSON
+// frame that comes outside its download is a line of its own, whole: an XML packet (STX, length
+// high and low, flag 0x80 or 0x81) is as long as its header says, whatever carriage returns, ETX or
+// zero bytes its payload and checksum hold; a frame (any other STX) runs to its ETX. An STX ends the
+// line before it. Lines are converted from the device's code page only when whole, so that a
+// character cut between two deliveries stays one character.
 
 class LineFramer {
  public:
   // A rest that grows this long without a carriage return is a line as it is.
   static constexpr size_t kMaxRest = 65536;
-  // The whole lines the bytes complete; a delivery ends at its first zero byte.
+  // The whole lines the bytes complete; a delivery ends at its first zero byte outside a packet.
   std::vector<CString> Feed(std::string_view bytes);
   bool HasRest() const { return !m_rest.empty(); }
   // The rest as text, without taking it.
@@ -51,10 +55,23 @@ class LineFramer {
   CString TakeRest();
   // Whether a line is a definition packet or JSON frame (it starts with STX).
   static bool IsUnit(const CString& line) { return !line.IsEmpty() && line[0] == L'\x02'; }
-  void Clear() { m_rest.clear(); }
+  // Whether a packet or frame was cut off by the device's restart: it ends in the restart's words
+  // (a whole one ends in its ETX or checksum), taken when the line stayed quiet after them.
+  static bool CutByRestart(const CString& unit);
+  void Clear() {
+    m_rest.clear();
+    m_frame = false;
+  }
 
  private:
+  // Takes one byte; false when it is a zero byte that ends the delivery.
+  bool Take(char c, std::vector<CString>* pLines);
+  // The rest is a line.
+  void Cut(std::vector<CString>* pLines);
+
   std::string m_rest;
+  // The rest starts with an STX whose header is no packet's: a frame, up to its ETX.
+  bool m_frame = false;
 };
 
 // The echo filter of a command typed on the command line: the device's echo of it is not shown and

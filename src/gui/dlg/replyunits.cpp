@@ -12,6 +12,12 @@ constexpr BYTE kUnitsFlagLast = 0x81;
 
 namespace replyunits {
 
+long PacketSize(const BYTE* data, long count) {
+  if (data == nullptr || count < 4 || data[0] != kUnitsStx || (data[3] != kUnitsFlagMore && data[3] != kUnitsFlagLast))
+    return 0;
+  return ((static_cast<long>(data[1]) << 8) | data[2]) + 6;
+}
+
 bool EndsWithWholeUnit(const BYTE* data, int count) {
   if (data == nullptr || count <= 0) return false;
   const BYTE* const end = data + count;
@@ -20,10 +26,10 @@ bool EndsWithWholeUnit(const BYTE* data, int count) {
     const long left = end - p;
     if (*p == kUnitsStx) {
       // A definition packet: STX, length (high, low), flag, payload, checksum, ETX.
-      if (left >= 4 && (p[3] == kUnitsFlagMore || p[3] == kUnitsFlagLast)) {
-        const long length = (static_cast<long>(p[1]) << 8) | p[2];
-        if (left < length + 6) return false;
-        p += length + 6;
+      const long packet = PacketSize(p, left);
+      if (packet > 0) {
+        if (left < packet) return false;
+        p += packet;
         continue;
       }
       if (left < 4) return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/dlg/devicesession.h"
+#include "platform/codepage.h"
 
 namespace devicesession_test {
 
@@ -31,6 +32,30 @@ struct Form {
   std::string bytes;
 };
 
+// An XML definition packet: STX, length high and low, flag (the last packet), payload, XOR
+// checksum, ETX.
+std::string Packet(const std::string& payload) {
+  std::string packet = {'\x02', static_cast<char>(payload.size() >> 8), static_cast<char>(payload.size() & 0xFF),
+                        static_cast<char>(0x81)};
+  char x = 0;
+  for (const char c : payload) x = static_cast<char>(x ^ c);
+  return packet + payload + x + '\x03';
+}
+
+// A packet of 269 bytes (its length's low byte a CR) whose checksum is an ETX, with line ends in
+// its text.
+std::string PacketOfCrLengthAndEtxChecksum() {
+  std::string payload = "<grp id=\"1\" title=\"General\">\r\n";
+  while (payload.size() < 268) payload += payload.size() % 40 == 39 ? '\n' : 'x';
+  char x = 0;
+  for (const char c : payload) x = static_cast<char>(x ^ c);
+  payload += static_cast<char>(x ^ '\x03');
+  return Packet(payload);
+}
+
+// A line as the framer gives it: converted from the device's code page.
+std::string AsLine(const std::string& bytes) { return platform::BytesToText(CP_ACP, bytes).ToUtf8(); }
+
 // Every form the device answers in, as one delivery of the read thread.
 const std::vector<Form>& Forms() {
   static const std::vector<Form> forms = {
@@ -43,6 +68,11 @@ const std::vector<Form>& Forms() {
       {"a two-byte character of the device's code page", "$T;Res;GEN;0;\xB0\xA1\xB3\xAA\r\n"},
       {"lines cut by CR alone, and a rest", "error A\rerror B\rer\rOK"},
       {"a JSON frame after its download, and a line", "\x02$PVR;JsonPk;2;25;{\"a\":\"1\"}\x03RRE;123;53;00#020000\r\n"},
+      {"a JSON frame broken by a line end, and a line", "\x02$PVR;JsonPk;2;25;{\"a\":\r\n\"1\"}\x03RRE;1;53\r\n"},
+      {"an XML packet after its download (a zero length byte, line ends in its text), and a line",
+       Packet("<grp id=\"1\">\r\n<item fid=\"A\"/>\r\n</grp>\r\n") + "$PVR;GEO;1;Home;1\r\n"},
+      {"an XML packet whose length byte is a CR and checksum an ETX, and a line",
+       PacketOfCrLengthAndEtxChecksum() + "$PVR;GEO;END\r\n"},
   };
   return forms;
 }
@@ -76,6 +106,17 @@ TEST(LineFramerTest, LinesKeepTheirCarriageReturnAndNoLineFeed) {
   EXPECT_EQ(Frame({"\x02$PVR;JsonPk;2;25;{}\x03RRE;1;53\r"}),
             (std::vector<std::string>{"\x02$PVR;JsonPk;2;25;{}\x03", "RRE;1;53\r"}));
   EXPECT_EQ(Frame({"a\x03b\r"}), (std::vector<std::string>{"a\x03b\r"}));
+  // A frame's line ends are its own; an XML packet is as long as its header says, whatever line
+  // ends, zero or ETX bytes it holds; an STX ends the line before it.
+  EXPECT_EQ(Frame({"\x02$PVR;JsonPk;2;25;{\r\n}\x03RRE;1;53\r"}),
+            (std::vector<std::string>{"\x02$PVR;JsonPk;2;25;{\r\n}\x03", "RRE;1;53\r"}));
+  for (const std::string& packet : {Packet("<a>\r\n</a>\r\n"), PacketOfCrLengthAndEtxChecksum()}) {
+    EXPECT_EQ(Frame({packet + "RRE;1;53\r\n"}), (std::vector<std::string>{AsLine(packet), "RRE;1;53\r"}));
+    EXPECT_EQ(Frame({"RR", packet, "E;1\r"}), (std::vector<std::string>{"RR", AsLine(packet), "E;1\r"}));
+  }
+  // An STX whose header is no packet's starts a frame: its bytes go by the frame's rules.
+  EXPECT_EQ(Frame({"\x02\x03", "a\r"}), (std::vector<std::string>{"\x02\x03", "a\r"}));
+  EXPECT_EQ(Frame({std::string("\x02" "a\0b\r", 5), "c\x03" "d\r"}), (std::vector<std::string>{"\x02" "ac\x03", "d\r"}));
   // A delivery ends at its first zero byte.
   EXPECT_EQ(Frame({std::string("error two\r\0error hidden\r", 24), "next\r"}),
             (std::vector<std::string>{"error two\r", "next\r"}));
@@ -83,6 +124,13 @@ TEST(LineFramerTest, LinesKeepTheirCarriageReturnAndNoLineFeed) {
   const std::vector<std::string> korean = Frame({"name;\xB0", "\xA1\r"});
   ASSERT_EQ(korean.size(), 1u);
   EXPECT_EQ(korean[0], "name;\xEA\xB0\x80\r");
+}
+
+TEST(LineFramerTest, AUnitEndingInTheRestartsWordsWasCutOffByIt) {
+  EXPECT_TRUE(LineFramer::CutByRestart(L"\x02\x01\x10\x81<grp title=\"A\">\r\nSystem Start\r"));
+  EXPECT_TRUE(LineFramer::CutByRestart(L"\x02$PVR;JsonPk;2;25;{\"a\":System Start"));
+  EXPECT_FALSE(LineFramer::CutByRestart(L"\x02$PVR;JsonPk;2;25;{\"System Start\":1}\x03"));
+  EXPECT_FALSE(LineFramer::CutByRestart(L"System Start\r"));
 }
 
 TEST(LineFramerTest, ARestThatGrowsTooLongIsALineAsItIs) {
