@@ -969,4 +969,38 @@ TEST_F(XmlProfileTest, ALateGeofenceListLineDuringASaveLeavesTheDriverIdentifier
   EXPECT_NE(bytes.find(ToUtf16LeBytes(L"<ele>1;home;WPA2;secret</ele>")), std::string::npos) << "the access points are saved";
 }
 
+// A profile holds the geofences of its own session only: after a session whose definition has a
+// geofence page saved its device's geofences, a session of a definition without one saves no
+// geofence group (a change of that profile would give another device the first one's geofences).
+TEST_F(XmlProfileTest, AProfileOfADefinitionWithoutAGeofencePageHoldsNoGeofenceOfAnEarlierSession) {
+  WriteDefinition(DefinitionWith(kGeofencePage));
+  first.geofences = std::make_unique<devsim::GeofenceDevice>(first.sim);
+  devsim::SimGeofence own;
+  own.id = 2;
+  own.used = 1;
+  own.in = 1;
+  own.latitude = "10.5";
+  own.longitude = "20.5";
+  own.radius = "300";
+  first.geofences->Put(own);
+  ConnectTo(first);
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+  ASSERT_NE(bytes.find(ToUtf16LeBytes(L"<ele>2;1;10.5;20.5;300;1;0</ele>")), std::string::npos) << "the first device's geofence";
+
+  WriteDefinition(DefinitionWith(kReportPage));
+  ConnectTo(second);
+  for (int t = 0; t < dlg->m_nTabCount; ++t) ASSERT_NE(dlg->m_tabInfo[t].nType, TAB_TYPE_GEOFENCE);
+  ASSERT_TRUE(platform::DeleteFile(path));
+  dlg->m_listLog.ResetContent();
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+  EXPECT_EQ(bytes.find(ToUtf16LeBytes(L"10.5")), std::string::npos) << "the first device's geofence";
+  EXPECT_EQ(bytes.find(ToUtf16LeBytes(L" num=")), std::string::npos) << "a geofence group";
+  EXPECT_EQ(bytes.find(ToUtf16LeBytes(L"<grp hdr=\"\"")), std::string::npos) << "a group of no page";
+}
+
 }  // namespace xml_profile_test

@@ -430,8 +430,9 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     ++geofencesHeld;
   }
   // With a device, the total its list announced; with a definition opened from a file, the
-  // session's own geofences.
-  const int geofenceTotal = g_bFileMode ? (bGeofence ? geofencesHeld : 0) : m_nGeofenceTotal;
+  // session's own geofences. A definition without a geofence page has none: the table and the total
+  // are then an earlier session's.
+  const int geofenceTotal = !bGeofence ? 0 : g_bFileMode ? geofencesHeld : m_nGeofenceTotal;
   if (geofenceTotal > 0) {
     text += Line(2, L"<grp" + Attribute(L"hdr", m_geoGroup.strHdr) + Attribute(L"num", Int(geofenceTotal)) + L">");
     text += geofences;
