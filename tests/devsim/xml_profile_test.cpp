@@ -1003,4 +1003,41 @@ TEST_F(XmlProfileTest, AProfileOfADefinitionWithoutAGeofencePageHoldsNoGeofenceO
   EXPECT_EQ(bytes.find(ToUtf16LeBytes(L"<grp hdr=\"\"")), std::string::npos) << "a group of no page";
 }
 
+// The user picks another tab while the save waits for the device's geofence list: the pick is not
+// the list's answer. The save goes on waiting for the device and, when it stays silent, ends with
+// its message and writes nothing, never a profile without the device's geofences called saved.
+TEST_F(XmlProfileTest, ATabPickedWhileTheSaveReadsTheGeofencesIsNotTheirAnswer) {
+  WriteDefinition(DefinitionWith(kGeofencePage));
+  first.geofences = std::make_unique<devsim::GeofenceDevice>(first.sim);
+  devsim::SimGeofence own;
+  own.id = 2;
+  own.used = 1;
+  own.in = 1;
+  own.latitude = "10.5";
+  own.longitude = "20.5";
+  own.radius = "300";
+  first.geofences->Put(own);
+  ConnectTo(first);
+  devsim::FaultSwitch faults(first.sim);
+  faults.Set("$PVRRGEO", devsim::Fault::Silent);
+  const int general = TabOf(L"GEN");
+  ASSERT_GE(general, 0);
+  testsupport::AtNextPump([this, general] {
+    dlg->m_tabPages.SetCurSel(general);
+    dlg->OnTabSelChange(nullptr, nullptr);
+  });
+  dlg->m_listLog.ResetContent();
+  // The pick runs at the first handling of messages inside the save's wait; the read's limit passes
+  // on the program's clock as it waits.
+  platform::ManualClock clock(platform::GetClock().NowMs());
+  platform::SetClock(&clock);
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  platform::SetClock(nullptr);
+  EXPECT_EQ(dlg->m_tabPages.GetCurSel(), general) << "the tab was picked";
+  EXPECT_EQ(faults.Hits(), 1) << "the device was asked for its list";
+  EXPECT_FALSE(LogHas(L"Profile Saved Successfully!"));
+  EXPECT_TRUE(LogHas(L"Error: the device did not answer the geofence read within 10 s; no profile was saved"));
+  EXPECT_FALSE(platform::FileExists(path)) << "a profile without the device's geofences";
+}
+
 }  // namespace xml_profile_test
