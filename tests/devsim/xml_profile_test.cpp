@@ -89,23 +89,25 @@ class XmlProfileTest : public valuepair::ValuePairFixture {
     platform::SetClock(nullptr);
     return done;
   }
+  // The first device holds geofence id of its own (latitude 10.5, longitude 20.5, radius 300, in).
+  void PutFirstDeviceGeofence(int id) {
+    // The device's handler stays installed for the run: it is made once.
+    if (first.geofences == nullptr) first.geofences = std::make_unique<devsim::GeofenceDevice>(first.sim);
+    devsim::SimGeofence own;
+    own.id = id;
+    own.used = 1;
+    own.in = 1;
+    own.latitude = "10.5";
+    own.longitude = "20.5";
+    own.radius = "300";
+    first.geofences->Put(own);
+  }
   // A file session: the definition with the geofence page opened from a file, with the device on
   // the port holding geofences of its own (ids 1 to deviceHeld, latitude 10.5).
   void OpenGeofenceFileSession(int deviceHeld) {
     const CString definition = platform::GetCurrentFolder() + L"/Unit_Param.xml";
     ASSERT_TRUE(platform::WriteWholeFile(definition, DefinitionWith(kGeofencePage).c_str()));
-    // The device's handler stays installed for the run: it is made once.
-    if (first.geofences == nullptr) first.geofences = std::make_unique<devsim::GeofenceDevice>(first.sim);
-    for (int id = 1; id <= deviceHeld; ++id) {
-      devsim::SimGeofence own;
-      own.id = id;
-      own.used = 1;
-      own.in = 1;
-      own.latitude = "10.5";
-      own.longitude = "20.5";
-      own.radius = "300";
-      first.geofences->Put(own);
-    }
+    for (int id = 1; id <= deviceHeld; ++id) PutFirstDeviceGeofence(id);
     dlg->m_strComPort = CString::FromUtf8(first.sim.PortName());
     platform::ModalService::Instance().ExpectFileDialog(definition);
     ClickButton(dlg, IDC_BTN_OPEN);
@@ -974,15 +976,7 @@ TEST_F(XmlProfileTest, ALateGeofenceListLineDuringASaveLeavesTheDriverIdentifier
 // geofence group (a change of that profile would give another device the first one's geofences).
 TEST_F(XmlProfileTest, AProfileOfADefinitionWithoutAGeofencePageHoldsNoGeofenceOfAnEarlierSession) {
   WriteDefinition(DefinitionWith(kGeofencePage));
-  first.geofences = std::make_unique<devsim::GeofenceDevice>(first.sim);
-  devsim::SimGeofence own;
-  own.id = 2;
-  own.used = 1;
-  own.in = 1;
-  own.latitude = "10.5";
-  own.longitude = "20.5";
-  own.radius = "300";
-  first.geofences->Put(own);
+  PutFirstDeviceGeofence(2);
   ConnectTo(first);
   dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
   ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
@@ -1008,15 +1002,7 @@ TEST_F(XmlProfileTest, AProfileOfADefinitionWithoutAGeofencePageHoldsNoGeofenceO
 // its message and writes nothing, never a profile without the device's geofences called saved.
 TEST_F(XmlProfileTest, ATabPickedWhileTheSaveReadsTheGeofencesIsNotTheirAnswer) {
   WriteDefinition(DefinitionWith(kGeofencePage));
-  first.geofences = std::make_unique<devsim::GeofenceDevice>(first.sim);
-  devsim::SimGeofence own;
-  own.id = 2;
-  own.used = 1;
-  own.in = 1;
-  own.latitude = "10.5";
-  own.longitude = "20.5";
-  own.radius = "300";
-  first.geofences->Put(own);
+  PutFirstDeviceGeofence(2);
   ConnectTo(first);
   devsim::FaultSwitch faults(first.sim);
   faults.Set("$PVRRGEO", devsim::Fault::Silent);
