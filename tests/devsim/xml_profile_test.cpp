@@ -89,23 +89,25 @@ class XmlProfileTest : public valuepair::ValuePairFixture {
     platform::SetClock(nullptr);
     return done;
   }
+  // The first device holds geofence id of its own (latitude 10.5, longitude 20.5, radius 300, in).
+  void PutFirstDeviceGeofence(int id) {
+    // The device's handler stays installed for the run: it is made once.
+    if (first.geofences == nullptr) first.geofences = std::make_unique<devsim::GeofenceDevice>(first.sim);
+    devsim::SimGeofence own;
+    own.id = id;
+    own.used = 1;
+    own.in = 1;
+    own.latitude = "10.5";
+    own.longitude = "20.5";
+    own.radius = "300";
+    first.geofences->Put(own);
+  }
   // A file session: the definition with the geofence page opened from a file, with the device on
   // the port holding geofences of its own (ids 1 to deviceHeld, latitude 10.5).
   void OpenGeofenceFileSession(int deviceHeld) {
     const CString definition = platform::GetCurrentFolder() + L"/Unit_Param.xml";
     ASSERT_TRUE(platform::WriteWholeFile(definition, DefinitionWith(kGeofencePage).c_str()));
-    // The device's handler stays installed for the run: it is made once.
-    if (first.geofences == nullptr) first.geofences = std::make_unique<devsim::GeofenceDevice>(first.sim);
-    for (int id = 1; id <= deviceHeld; ++id) {
-      devsim::SimGeofence own;
-      own.id = id;
-      own.used = 1;
-      own.in = 1;
-      own.latitude = "10.5";
-      own.longitude = "20.5";
-      own.radius = "300";
-      first.geofences->Put(own);
-    }
+    for (int id = 1; id <= deviceHeld; ++id) PutFirstDeviceGeofence(id);
     dlg->m_strComPort = CString::FromUtf8(first.sim.PortName());
     platform::ModalService::Instance().ExpectFileDialog(definition);
     ClickButton(dlg, IDC_BTN_OPEN);
@@ -967,6 +969,61 @@ TEST_F(XmlProfileTest, ALateGeofenceListLineDuringASaveLeavesTheDriverIdentifier
   ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
   EXPECT_NE(bytes.find(ToUtf16LeBytes(L"\t\t\t<ele>ab12;cd34</ele>\r\n")), std::string::npos) << "the identifiers are saved";
   EXPECT_NE(bytes.find(ToUtf16LeBytes(L"<ele>1;home;WPA2;secret</ele>")), std::string::npos) << "the access points are saved";
+}
+
+// A profile holds the geofences of its own session only: after a session whose definition has a
+// geofence page saved its device's geofences, a session of a definition without one saves no
+// geofence group (a change of that profile would give another device the first one's geofences).
+TEST_F(XmlProfileTest, AProfileOfADefinitionWithoutAGeofencePageHoldsNoGeofenceOfAnEarlierSession) {
+  WriteDefinition(DefinitionWith(kGeofencePage));
+  PutFirstDeviceGeofence(2);
+  ConnectTo(first);
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+  ASSERT_NE(bytes.find(ToUtf16LeBytes(L"<ele>2;1;10.5;20.5;300;1;0</ele>")), std::string::npos) << "the first device's geofence";
+
+  WriteDefinition(DefinitionWith(kReportPage));
+  ConnectTo(second);
+  for (int t = 0; t < dlg->m_nTabCount; ++t) ASSERT_NE(dlg->m_tabInfo[t].nType, TAB_TYPE_GEOFENCE);
+  ASSERT_TRUE(platform::DeleteFile(path));
+  dlg->m_listLog.ResetContent();
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+  EXPECT_EQ(bytes.find(ToUtf16LeBytes(L"10.5")), std::string::npos) << "the first device's geofence";
+  EXPECT_EQ(bytes.find(ToUtf16LeBytes(L" num=")), std::string::npos) << "a geofence group";
+  EXPECT_EQ(bytes.find(ToUtf16LeBytes(L"<grp hdr=\"\"")), std::string::npos) << "a group of no page";
+}
+
+// The user picks another tab while the save waits for the device's geofence list: the pick is not
+// the list's answer. The save goes on waiting for the device and, when it stays silent, ends with
+// its message and writes nothing, never a profile without the device's geofences called saved.
+TEST_F(XmlProfileTest, ATabPickedWhileTheSaveReadsTheGeofencesIsNotTheirAnswer) {
+  WriteDefinition(DefinitionWith(kGeofencePage));
+  PutFirstDeviceGeofence(2);
+  ConnectTo(first);
+  devsim::FaultSwitch faults(first.sim);
+  faults.Set("$PVRRGEO", devsim::Fault::Silent);
+  const int general = TabOf(L"GEN");
+  ASSERT_GE(general, 0);
+  testsupport::AtNextPump([this, general] {
+    dlg->m_tabPages.SetCurSel(general);
+    dlg->OnTabSelChange(nullptr, nullptr);
+  });
+  dlg->m_listLog.ResetContent();
+  // The pick runs at the first handling of messages inside the save's wait; the read's limit passes
+  // on the program's clock as it waits.
+  platform::ManualClock clock(platform::GetClock().NowMs());
+  platform::SetClock(&clock);
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  platform::SetClock(nullptr);
+  EXPECT_EQ(dlg->m_tabPages.GetCurSel(), general) << "the tab was picked";
+  EXPECT_EQ(faults.Hits(), 1) << "the device was asked for its list";
+  EXPECT_FALSE(LogHas(L"Profile Saved Successfully!"));
+  EXPECT_TRUE(LogHas(L"Error: the device did not answer the geofence read within 10 s; no profile was saved"));
+  EXPECT_FALSE(platform::FileExists(path)) << "a profile without the device's geofences";
 }
 
 }  // namespace xml_profile_test

@@ -6,6 +6,7 @@
 // the page's values, then the polygon, geofence and access-point groups. Changing reads the file
 // back into command lines and hands them to the profile transfer.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
@@ -35,6 +36,8 @@ constexpr UINT kXmlProfileTextProfileSaved = 1022;
 // A read of the save that the device does not answer within this time ends the save.
 constexpr DWORD kProfileReadMs = 10000;
 constexpr UINT kApReadMs = 1500;
+// The geofence total while the save's list read is out (no total a device sends).
+constexpr int kGeofenceListOut = std::numeric_limits<int>::min();
 // The entries a list page keeps in a session of a definition opened from a file.
 constexpr int kXmlProfileListEntries = 300;
 constexpr double kXmlProfileAtPrefixFirmware = 100.0;
@@ -144,10 +147,20 @@ static int ReadXmlProfileGeofences(CBrelvanoDlg* d) {
     }
     return 0;
   }
+  // The list's own end (its total, or no data) sets the total; until then the read is unanswered.
+  d->m_nGeofenceTotal = kGeofenceListOut;
   d->m_strLastCommand = d->m_bAtPrefix ? L"AT^$PVRRGEO\r" : L"$PVRRGEO\r";
   ResetEvent(d->m_hGeofenceReadEvent);
   d->TransmitCommand(d->m_strLastCommand);
-  return WaitProfileEvent(d, d->m_hGeofenceReadEvent, kProfileReadMs);
+  // The event is also set to end other waits (a tab picked meanwhile ends a tab activation's): the
+  // save goes on waiting for the list, within its one limit.
+  const uint64_t deadline = platform::GetClock().NowMs() + kProfileReadMs;
+  for (;;) {
+    const uint64_t now = platform::GetClock().NowMs();
+    const int result = WaitProfileEvent(d, d->m_hGeofenceReadEvent, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+    if (result != 0 || d->m_nGeofenceTotal != kGeofenceListOut) return result;
+    ResetEvent(d->m_hGeofenceReadEvent);
+  }
 }
 
 static int ReadXmlProfileAccessPoints(CBrelvanoDlg* d) {
@@ -430,8 +443,9 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     ++geofencesHeld;
   }
   // With a device, the total its list announced; with a definition opened from a file, the
-  // session's own geofences.
-  const int geofenceTotal = g_bFileMode ? (bGeofence ? geofencesHeld : 0) : m_nGeofenceTotal;
+  // session's own geofences. A definition without a geofence page has none: the table and the total
+  // are then an earlier session's.
+  const int geofenceTotal = !bGeofence ? 0 : g_bFileMode ? geofencesHeld : m_nGeofenceTotal;
   if (geofenceTotal > 0) {
     text += Line(2, L"<grp" + Attribute(L"hdr", m_geoGroup.strHdr) + Attribute(L"num", Int(geofenceTotal)) + L">");
     text += geofences;
