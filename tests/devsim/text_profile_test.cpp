@@ -4,6 +4,9 @@
 // them. Refused and malformed profiles change nothing they should not.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -943,6 +946,67 @@ TEST_F(TextProfileTest, ALogLineOfAnotherExchangeEndsNoReadOfASave) {
   ASSERT_EQ(Save(), 1);
   EXPECT_NE(FileText().find(";69#816694E102C1B811012C0100"), std::string::npos) << FileText();
   EXPECT_TRUE(LogHas(L"Terrain tags"));
+}
+
+// A page the user picks while a save reads: once the save asks for `code` (and while `saving`),
+// tab `tab` is picked as the user does, when the tab strip takes a click then.
+struct PickWatch {
+  int code = -1;
+  int tab = -1;
+  bool saving = true;
+  bool asked = false;
+  bool picked = false;
+};
+void PickPageOnRead(CBrelvanoDlg* d, std::shared_ptr<PickWatch> w) {
+  QTimer::singleShot(5, [d, w] {
+    if (!w->saving || w->asked) return;
+    if (d->m_nReqCode != w->code) {
+      PickPageOnRead(d, w);
+      return;
+    }
+    w->asked = true;
+    if (!d->m_tabPages.IsWindowEnabled()) return;
+    w->picked = true;
+    d->m_tabPages.SetCurSel(w->tab);
+    LRESULT result = 0;
+    d->OnTabSelChange(nullptr, &result);
+  });
+}
+
+// While a save reads the device's list or its BLE records on a slow device, the user picks another
+// page that reads the device itself (the BLE records, the geofences): the save's read is not given
+// up for the page's, and the file holds every entry and every record. The tab strip stays off
+// while the save reads, and comes back after it.
+TEST_F(TextProfileTest, APagePickedDuringASaveTakesNoneOfItsReads) {
+  m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
+  first.numbered->SetValue(18, 0, "alice");
+  first.numbered->SetValue(18, 50, "bob");
+  first.numbered->SetValue(18, 99, "carol");
+  first.numbered->SetValue(50, 69, "816694E102C1B811012C0100");
+  ConnectTo(first);
+  const std::string clean = [&] {
+    EXPECT_EQ(Save(), 1);
+    return FileText();
+  }();
+  ASSERT_NE(clean.find("DRV,PRG;;18;00#alice;50#bob;99#carol\r\n"), std::string::npos) << clean;
+  ASSERT_NE(clean.find(";69#816694E102C1B811012C0100"), std::string::npos) << clean;
+  first.numbered->SetAnswerDelayMs(300);
+  const std::pair<int, const wchar_t*> cases[] = {{18, L"BLE"}, {41, L"GEO"}};
+  for (const auto& [code, page] : cases) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(platform::DeleteFile(path));
+    // Once the save asks for the code, the user picks the page, if the strip takes a click.
+    auto watch = std::make_shared<PickWatch>();
+    watch->code = code;
+    watch->tab = TabOf(page);
+    PickPageOnRead(dlg, watch);
+    EXPECT_EQ(Save(), 1);
+    watch->saving = false;
+    EXPECT_TRUE(watch->asked);
+    EXPECT_FALSE(watch->picked) << "the tab strip took a click while the save read";
+    EXPECT_EQ(FileText(), clean);
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  }
 }
 
 }  // namespace

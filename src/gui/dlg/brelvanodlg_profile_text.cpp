@@ -142,7 +142,12 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   m_bTextProfileSaving = TRUE;
   const unsigned generation = m_nSessionGeneration;
   BOOL bRead = TRUE;
-  if (!m_bOpenedFromFile) bRead = ReadTextProfilePages();
+  if (!m_bOpenedFromFile) {
+    // The save owns the device's reads until it has read all: a page picked meanwhile would start
+    // its own read over the save's, whose end the save would then take for its own.
+    const brelvano::TabLock lock = TakeTabLock(L"profile save");
+    bRead = ReadTextProfilePages();
+  }
   if (generation != m_nSessionGeneration) {
     // The session ended under the save: nothing is saved, and the next session reads and writes
     // the device again.
