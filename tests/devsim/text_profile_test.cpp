@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -948,28 +949,23 @@ TEST_F(TextProfileTest, ALogLineOfAnotherExchangeEndsNoReadOfASave) {
   EXPECT_TRUE(LogHas(L"Terrain tags"));
 }
 
-// A page the user picks while a save reads: once the save asks for `code` (and while `saving`),
-// tab `tab` is picked as the user does, when the tab strip takes a click then.
-struct PickWatch {
+// Something the user does while a save reads: once the save asks for `code` (and while `saving`),
+// act runs, once.
+struct ReadWatch {
   int code = -1;
-  int tab = -1;
   bool saving = true;
   bool asked = false;
-  bool picked = false;
+  std::function<void()> act;
 };
-void PickPageOnRead(CBrelvanoDlg* d, std::shared_ptr<PickWatch> w) {
+void ActOnRead(CBrelvanoDlg* d, std::shared_ptr<ReadWatch> w) {
   QTimer::singleShot(5, [d, w] {
     if (!w->saving || w->asked) return;
     if (d->m_nReqCode != w->code) {
-      PickPageOnRead(d, w);
+      ActOnRead(d, w);
       return;
     }
     w->asked = true;
-    if (!d->m_tabPages.IsWindowEnabled()) return;
-    w->picked = true;
-    d->m_tabPages.SetCurSel(w->tab);
-    LRESULT result = 0;
-    d->OnTabSelChange(nullptr, &result);
+    w->act();
   });
 }
 
@@ -996,16 +992,69 @@ TEST_F(TextProfileTest, APagePickedDuringASaveTakesNoneOfItsReads) {
     SCOPED_TRACE(code);
     ASSERT_TRUE(platform::DeleteFile(path));
     // Once the save asks for the code, the user picks the page, if the strip takes a click.
-    auto watch = std::make_shared<PickWatch>();
+    bool picked = false;
+    auto watch = std::make_shared<ReadWatch>();
     watch->code = code;
-    watch->tab = TabOf(page);
-    PickPageOnRead(dlg, watch);
+    watch->act = [&, tab = TabOf(page)] {
+      if (!dlg->m_tabPages.IsWindowEnabled()) return;
+      picked = true;
+      dlg->m_tabPages.SetCurSel(tab);
+      LRESULT result = 0;
+      dlg->OnTabSelChange(nullptr, &result);
+    };
+    ActOnRead(dlg, watch);
     EXPECT_EQ(Save(), 1);
     watch->saving = false;
     EXPECT_TRUE(watch->asked);
-    EXPECT_FALSE(watch->picked) << "the tab strip took a click while the save read";
+    EXPECT_FALSE(picked) << "the tab strip took a click while the save read";
     EXPECT_EQ(FileText(), clean);
     EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  }
+}
+
+// While a save reads the device (slowly), the profile page's Save or Change is pressed again: the
+// save writes the device's values whole, the device gets no write while it is read, and the
+// second one writes nothing and says why.
+TEST_F(TextProfileTest, ASaveOrChangeAskedWhileASaveReadsWritesNothing) {
+  m_folder.Write("Document/A_Param_7.xml", WithAssignmentPage());
+  first.numbered->SetValue(50, 69, "816694E102C1B811012C0100");
+  ConnectTo(first);
+  ASSERT_EQ(Save(), 1);
+  const std::string clean = FileText();
+  ASSERT_NE(clean.find("RMAP,PRG;;30;01#"), std::string::npos) << clean;
+  const CString other = platform::GetCurrentFolder() + L"/other.profile";
+  ASSERT_TRUE(platform::WriteWholeFile(other, clean.c_str()));
+  first.numbered->SetAnswerDelayMs(300);
+  const CString second_save = platform::GetCurrentFolder() + L"/second.profile";
+  struct Case {
+    const char* what;
+    UINT message;
+    CString file;
+    const wchar_t* said;
+  };
+  const Case cases[] = {
+      {"Save", WM_SAVE_TEXT_PROFILE, second_save, L"no other profile was saved"},
+      {"Change", WM_CHANGE_TEXT_PROFILE, other, L"nothing was sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(platform::DeleteFile(path));
+    if (platform::FileExists(second_save)) {
+      ASSERT_TRUE(platform::DeleteFile(second_save));
+    }
+    first.numbered->ClearRequests();
+    dlg->m_listLog.ResetContent();
+    auto watch = std::make_shared<ReadWatch>();
+    watch->code = 50;
+    watch->act = [&] { dlg->SendMessage(c.message, 0, reinterpret_cast<LPARAM>(c.file.GetString())); };
+    ActOnRead(dlg, watch);
+    EXPECT_EQ(Save(), 1);
+    watch->saving = false;
+    EXPECT_TRUE(watch->asked);
+    EXPECT_EQ(FileText(), clean);
+    for (const std::string& l : first.numbered->Requests()) EXPECT_EQ(l.rfind("AT^PRG", 0), std::string::npos) << l;
+    EXPECT_FALSE(platform::FileExists(second_save));
+    EXPECT_TRUE(LogHas(c.said));
   }
 }
 
