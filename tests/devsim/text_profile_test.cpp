@@ -949,22 +949,22 @@ TEST_F(TextProfileTest, ALogLineOfAnotherExchangeEndsNoReadOfASave) {
   EXPECT_TRUE(LogHas(L"Terrain tags"));
 }
 
-// Something the user does while a save reads: once the save asks for `code` (and while `saving`),
-// act runs, once.
-struct ReadWatch {
-  int code = -1;
-  bool saving = true;
-  bool asked = false;
+// Something the user does while the program waits for the device: once `when` holds (and while
+// `waiting`), act runs, once.
+struct WaitWatch {
+  std::function<bool()> when;
+  bool waiting = true;
+  bool reached = false;
   std::function<void()> act;
 };
-void ActOnRead(CBrelvanoDlg* d, std::shared_ptr<ReadWatch> w) {
-  QTimer::singleShot(5, [d, w] {
-    if (!w->saving || w->asked) return;
-    if (d->m_nReqCode != w->code) {
-      ActOnRead(d, w);
+void ActWhen(std::shared_ptr<WaitWatch> w) {
+  QTimer::singleShot(5, [w] {
+    if (!w->waiting || w->reached) return;
+    if (!w->when()) {
+      ActWhen(w);
       return;
     }
-    w->asked = true;
+    w->reached = true;
     w->act();
   });
 }
@@ -993,8 +993,8 @@ TEST_F(TextProfileTest, APagePickedDuringASaveTakesNoneOfItsReads) {
     ASSERT_TRUE(platform::DeleteFile(path));
     // Once the save asks for the code, the user picks the page, if the strip takes a click.
     bool picked = false;
-    auto watch = std::make_shared<ReadWatch>();
-    watch->code = code;
+    auto watch = std::make_shared<WaitWatch>();
+    watch->when = [d = dlg, c = code] { return d->m_nReqCode == c; };
     watch->act = [&, tab = TabOf(page)] {
       if (!dlg->m_tabPages.IsWindowEnabled()) return;
       picked = true;
@@ -1002,10 +1002,10 @@ TEST_F(TextProfileTest, APagePickedDuringASaveTakesNoneOfItsReads) {
       LRESULT result = 0;
       dlg->OnTabSelChange(nullptr, &result);
     };
-    ActOnRead(dlg, watch);
+    ActWhen(watch);
     EXPECT_EQ(Save(), 1);
-    watch->saving = false;
-    EXPECT_TRUE(watch->asked);
+    watch->waiting = false;
+    EXPECT_TRUE(watch->reached);
     EXPECT_FALSE(picked) << "the tab strip took a click while the save read";
     EXPECT_EQ(FileText(), clean);
     EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
@@ -1044,18 +1044,43 @@ TEST_F(TextProfileTest, ASaveOrChangeAskedWhileASaveReadsWritesNothing) {
     }
     first.numbered->ClearRequests();
     dlg->m_listLog.ResetContent();
-    auto watch = std::make_shared<ReadWatch>();
-    watch->code = 50;
+    auto watch = std::make_shared<WaitWatch>();
+    watch->when = [d = dlg] { return d->m_nReqCode == 50; };
     watch->act = [&] { dlg->SendMessage(c.message, 0, reinterpret_cast<LPARAM>(c.file.GetString())); };
-    ActOnRead(dlg, watch);
+    ActWhen(watch);
     EXPECT_EQ(Save(), 1);
-    watch->saving = false;
-    EXPECT_TRUE(watch->asked);
+    watch->waiting = false;
+    EXPECT_TRUE(watch->reached);
     EXPECT_EQ(FileText(), clean);
     for (const std::string& l : first.numbered->Requests()) EXPECT_EQ(l.rfind("AT^PRG", 0), std::string::npos) << l;
     EXPECT_FALSE(platform::FileExists(second_save));
     EXPECT_TRUE(LogHas(c.said));
   }
+}
+
+// While a change waits for the device's answer to a line (one the device left unanswered), the
+// profile page's Save is pressed: the save reads nothing and writes nothing, and its end is not
+// taken for the line's answer: the change fails.
+TEST_F(TextProfileTest, ASaveAskedWhileAChangeWaitsWritesNothingAndAnswersNoLine) {
+  ConnectTo(first);
+  ASSERT_EQ(Save(), 1);
+  ConnectTo(second);
+  const CString other = platform::GetCurrentFolder() + L"/other.profile";
+  second.numbered->LoseNext(1);
+  dlg->m_listLog.ResetContent();
+  auto watch = std::make_shared<WaitWatch>();
+  watch->when = [d = dlg] { return d->m_bTextProfileApplying != FALSE; };
+  LRESULT saved = -1;
+  watch->act = [&] { saved = dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(other.GetString())); };
+  ActWhen(watch);
+  Change();
+  watch->waiting = false;
+  EXPECT_TRUE(watch->reached);
+  EXPECT_EQ(saved, 0);
+  EXPECT_FALSE(platform::FileExists(other));
+  EXPECT_TRUE(LogHas(L"a profile is being changed"));
+  EXPECT_TRUE(LogHas(L"Fail To Change Profile"));
+  EXPECT_FALSE(LogHas(L"Success To Change Profile"));
 }
 
 }  // namespace

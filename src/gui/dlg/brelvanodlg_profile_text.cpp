@@ -144,6 +144,12 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     AddLogLine(L"Error: a profile is being saved; no other profile was saved", TRUE);
     return 0;
   }
+  if (m_bTextProfileApplying) {
+    // A change waits for the answer to its line: the save's reads would end that wait (and its
+    // deadline) as if the line had been answered.
+    AddLogLine(L"Error: a profile is being changed; no profile was saved", TRUE);
+    return 0;
+  }
   m_bProfileReading = FALSE;
   m_bTextProfileSaving = TRUE;
   const unsigned generation = m_nSessionGeneration;
