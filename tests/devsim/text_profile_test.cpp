@@ -4,6 +4,10 @@
 // them. Refused and malformed profiles change nothing they should not.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -943,6 +947,140 @@ TEST_F(TextProfileTest, ALogLineOfAnotherExchangeEndsNoReadOfASave) {
   ASSERT_EQ(Save(), 1);
   EXPECT_NE(FileText().find(";69#816694E102C1B811012C0100"), std::string::npos) << FileText();
   EXPECT_TRUE(LogHas(L"Terrain tags"));
+}
+
+// Something the user does while the program waits for the device: once `when` holds (and while
+// `waiting`), act runs, once.
+struct WaitWatch {
+  std::function<bool()> when;
+  bool waiting = true;
+  bool reached = false;
+  std::function<void()> act;
+};
+void ActWhen(std::shared_ptr<WaitWatch> w) {
+  QTimer::singleShot(5, [w] {
+    if (!w->waiting || w->reached) return;
+    if (!w->when()) {
+      ActWhen(w);
+      return;
+    }
+    w->reached = true;
+    w->act();
+  });
+}
+
+// While a save reads the device's list or its BLE records on a slow device, the user picks another
+// page that reads the device itself (the BLE records, the geofences): the save's read is not given
+// up for the page's, and the file holds every entry and every record. The tab strip stays off
+// while the save reads, and comes back after it.
+TEST_F(TextProfileTest, APagePickedDuringASaveTakesNoneOfItsReads) {
+  m_folder.Write("Document/A_Param_7.xml", WithListAndUnsizedTag());
+  first.numbered->SetValue(18, 0, "alice");
+  first.numbered->SetValue(18, 50, "bob");
+  first.numbered->SetValue(18, 99, "carol");
+  first.numbered->SetValue(50, 69, "816694E102C1B811012C0100");
+  ConnectTo(first);
+  const std::string clean = [&] {
+    EXPECT_EQ(Save(), 1);
+    return FileText();
+  }();
+  ASSERT_NE(clean.find("DRV,PRG;;18;00#alice;50#bob;99#carol\r\n"), std::string::npos) << clean;
+  ASSERT_NE(clean.find(";69#816694E102C1B811012C0100"), std::string::npos) << clean;
+  first.numbered->SetAnswerDelayMs(300);
+  const std::pair<int, const wchar_t*> cases[] = {{18, L"BLE"}, {41, L"GEO"}};
+  for (const auto& [code, page] : cases) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(platform::DeleteFile(path));
+    // Once the save asks for the code, the user picks the page, if the strip takes a click.
+    bool picked = false;
+    auto watch = std::make_shared<WaitWatch>();
+    watch->when = [d = dlg, c = code] { return d->m_nReqCode == c; };
+    watch->act = [&, tab = TabOf(page)] {
+      if (!dlg->m_tabPages.IsWindowEnabled()) return;
+      picked = true;
+      dlg->m_tabPages.SetCurSel(tab);
+      LRESULT result = 0;
+      dlg->OnTabSelChange(nullptr, &result);
+    };
+    ActWhen(watch);
+    EXPECT_EQ(Save(), 1);
+    watch->waiting = false;
+    EXPECT_TRUE(watch->reached);
+    EXPECT_FALSE(picked) << "the tab strip took a click while the save read";
+    EXPECT_EQ(FileText(), clean);
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  }
+}
+
+// While a save reads the device (slowly), the profile page's Save or Change is pressed again: the
+// save writes the device's values whole, the device gets no write while it is read, and the
+// second one writes nothing and says why.
+TEST_F(TextProfileTest, ASaveOrChangeAskedWhileASaveReadsWritesNothing) {
+  m_folder.Write("Document/A_Param_7.xml", WithAssignmentPage());
+  first.numbered->SetValue(50, 69, "816694E102C1B811012C0100");
+  ConnectTo(first);
+  ASSERT_EQ(Save(), 1);
+  const std::string clean = FileText();
+  ASSERT_NE(clean.find("RMAP,PRG;;30;01#"), std::string::npos) << clean;
+  const CString other = platform::GetCurrentFolder() + L"/other.profile";
+  ASSERT_TRUE(platform::WriteWholeFile(other, clean.c_str()));
+  first.numbered->SetAnswerDelayMs(300);
+  const CString second_save = platform::GetCurrentFolder() + L"/second.profile";
+  struct Case {
+    const char* what;
+    UINT message;
+    CString file;
+    const wchar_t* said;
+  };
+  const Case cases[] = {
+      {"Save", WM_SAVE_TEXT_PROFILE, second_save, L"no other profile was saved"},
+      {"Change", WM_CHANGE_TEXT_PROFILE, other, L"nothing was sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(platform::DeleteFile(path));
+    if (platform::FileExists(second_save)) {
+      ASSERT_TRUE(platform::DeleteFile(second_save));
+    }
+    first.numbered->ClearRequests();
+    dlg->m_listLog.ResetContent();
+    auto watch = std::make_shared<WaitWatch>();
+    watch->when = [d = dlg] { return d->m_nReqCode == 50; };
+    watch->act = [&] { dlg->SendMessage(c.message, 0, reinterpret_cast<LPARAM>(c.file.GetString())); };
+    ActWhen(watch);
+    EXPECT_EQ(Save(), 1);
+    watch->waiting = false;
+    EXPECT_TRUE(watch->reached);
+    EXPECT_EQ(FileText(), clean);
+    for (const std::string& l : first.numbered->Requests()) EXPECT_EQ(l.rfind("AT^PRG", 0), std::string::npos) << l;
+    EXPECT_FALSE(platform::FileExists(second_save));
+    EXPECT_TRUE(LogHas(c.said));
+  }
+}
+
+// While a change waits for the device's answer to a line (one the device left unanswered), the
+// profile page's Save is pressed: the save reads nothing and writes nothing, and its end is not
+// taken for the line's answer: the change fails.
+TEST_F(TextProfileTest, ASaveAskedWhileAChangeWaitsWritesNothingAndAnswersNoLine) {
+  ConnectTo(first);
+  ASSERT_EQ(Save(), 1);
+  ConnectTo(second);
+  const CString other = platform::GetCurrentFolder() + L"/other.profile";
+  second.numbered->LoseNext(1);
+  dlg->m_listLog.ResetContent();
+  auto watch = std::make_shared<WaitWatch>();
+  watch->when = [d = dlg] { return d->m_bTextProfileApplying != FALSE; };
+  LRESULT saved = -1;
+  watch->act = [&] { saved = dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(other.GetString())); };
+  ActWhen(watch);
+  Change();
+  watch->waiting = false;
+  EXPECT_TRUE(watch->reached);
+  EXPECT_EQ(saved, 0);
+  EXPECT_FALSE(platform::FileExists(other));
+  EXPECT_TRUE(LogHas(L"a profile is being changed"));
+  EXPECT_TRUE(LogHas(L"Fail To Change Profile"));
+  EXPECT_FALSE(LogHas(L"Success To Change Profile"));
 }
 
 }  // namespace

@@ -138,11 +138,28 @@ CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& line
 LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
   const CString path = lParam != 0 ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
+  if (m_bTextProfileSaving) {
+    // Asked again while a save reads the device: the save under way owns the reads and the
+    // collected values, and a second one would end its collection before it has written.
+    AddLogLine(L"Error: a profile is being saved; no other profile was saved", TRUE);
+    return 0;
+  }
+  if (m_bTextProfileApplying) {
+    // A change waits for the answer to its line: the save's reads would end that wait (and its
+    // deadline) as if the line had been answered.
+    AddLogLine(L"Error: a profile is being changed; no profile was saved", TRUE);
+    return 0;
+  }
   m_bProfileReading = FALSE;
   m_bTextProfileSaving = TRUE;
   const unsigned generation = m_nSessionGeneration;
   BOOL bRead = TRUE;
-  if (!m_bOpenedFromFile) bRead = ReadTextProfilePages();
+  if (!m_bOpenedFromFile) {
+    // The save owns the device's reads until it has read all: a page picked meanwhile would start
+    // its own read over the save's, whose end the save would then take for its own.
+    const brelvano::TabLock lock = TakeTabLock(L"profile save");
+    bRead = ReadTextProfilePages();
+  }
   if (generation != m_nSessionGeneration) {
     // The session ended under the save: nothing is saved, and the next session reads and writes
     // the device again.
@@ -749,6 +766,12 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
 LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
   const CString path = lParam != 0 ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
+  if (m_bTextProfileSaving) {
+    // A save reads the device: its answers, and the pages' values it writes, are not to be mixed
+    // with a change's writes.
+    AddLogLine(L"Error: a profile is being saved; nothing was sent", TRUE);
+    return 0;
+  }
   m_bReplyError = FALSE;
   if (!LoadTextProfile(this, path)) return 0;
   if (m_bOpenedFromFile && !m_bPortOpen) {
