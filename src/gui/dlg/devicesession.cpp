@@ -46,7 +46,7 @@ std::vector<CString> LineFramer::Feed(std::string_view bytes) {
 }
 
 bool LineFramer::Take(char c, std::vector<CString>* pLines) {
-  const bool unit = !m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame;
+  const bool unit = !m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame && !m_cutOff;
   if (unit && m_rest.size() < kPacketHeader) {
     // The header of a packet, perhaps: its length and flag bytes may be any byte.
     m_rest.push_back(c);
@@ -62,7 +62,16 @@ bool LineFramer::Take(char c, std::vector<CString>* pLines) {
   }
   if (unit) {
     m_rest.push_back(c);
-    if (m_rest.size() >= PacketBytes(m_rest)) Cut(pLines);
+    if (m_rest.size() < PacketBytes(m_rest)) return true;
+    if (c == kFramerUnitEnd) {
+      Cut(pLines);
+      return true;
+    }
+    // No ETX where the header's length ends: the packet was cut off (the device started again
+    // inside it) and its length took the start of the line that came after. It runs on to that
+    // line's end, so that the line's words stay whole with it.
+    m_cutOff = true;
+    if (c == '\r' || (c == '\n' && m_rest[m_rest.size() - 2] == '\r')) Cut(pLines);
     return true;
   }
   if (c == '\0') return false;
