@@ -184,6 +184,8 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
        [](const std::string& frame) { return frame + kRestart; }, When::AtOnce},
       {"an XML packet", Road::SingleFile, "$ReqXmlPk", [](const std::string& packet) { return packet.substr(0, 100) + kRestart; },
        When::AtQuiet},
+      {"an XML packet, a few bytes before the end its header gives", Road::SingleFile, "$ReqXmlPk",
+       [](const std::string& packet) { return packet.substr(0, packet.size() - 5) + kRestart; }, When::AtQuiet},
       {"an XML packet's header", Road::SingleFile, "$ReqXmlPk", [](const std::string& packet) { return packet.substr(0, 2) + kRestart; },
        When::AtQuiet},
       {"the delivery that ends an XML packet", Road::SingleFile, "$ReqXmlPk",
