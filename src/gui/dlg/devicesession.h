@@ -47,7 +47,8 @@ class LineFramer {
  public:
   // A rest that grows this long without a carriage return is a line as it is.
   static constexpr size_t kMaxRest = 65536;
-  // The whole lines the bytes complete; a delivery ends at its first zero byte outside a packet.
+  // The whole lines the bytes complete; a delivery ends at its first zero byte outside a packet
+  // (zero bytes right behind a packet or frame excepted).
   std::vector<CString> Feed(std::string_view bytes);
   bool HasRest() const { return !m_rest.empty(); }
   // The rest as text, without taking it.
@@ -63,6 +64,7 @@ class LineFramer {
     m_rest.clear();
     m_frame = false;
     m_cutOff = false;
+    m_afterUnit = false;
   }
 
  private:
@@ -76,6 +78,8 @@ class LineFramer {
   bool m_frame = false;
   // The rest starts with a packet whose length did not end in its ETX: a line, up to its CR.
   bool m_cutOff = false;
+  // The bytes so far end with a packet or frame and nothing, or only zero bytes, behind it.
+  bool m_afterUnit = false;
 };
 
 // The echo filter of a command typed on the command line: the device's echo of it is not shown and
