@@ -184,6 +184,8 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
        [](const std::string& frame) { return frame + kRestart; }, When::AtOnce},
       {"an XML packet", Road::SingleFile, "$ReqXmlPk", [](const std::string& packet) { return packet.substr(0, 100) + kRestart; },
        When::AtQuiet},
+      {"an XML packet, a few bytes before the end its header gives", Road::SingleFile, "$ReqXmlPk",
+       [](const std::string& packet) { return packet.substr(0, packet.size() - 5) + kRestart; }, When::AtQuiet},
       {"an XML packet's header", Road::SingleFile, "$ReqXmlPk", [](const std::string& packet) { return packet.substr(0, 2) + kRestart; },
        When::AtQuiet},
       {"the delivery that ends an XML packet", Road::SingleFile, "$ReqXmlPk",
@@ -194,6 +196,16 @@ TEST_F(DownloadRestartTest, ARestartInTheDefinitionStartsTheSessionAgain) {
        [](const std::string&) { return FirstSubFilesLastPacketAgain() + kRestart; }, When::AtOnce},
       {"a packet again after the download's last, cut off by the restart", Road::SubFiles, "$ReqXmlPk;2;1",
        [](const std::string& packet) { return packet + packet.substr(0, 20) + kRestart; }, When::AtOnce},
+      {"the delivery that ends the download's last packet, a zero byte of the restarting device before the line",
+       Road::SubFiles, "$ReqXmlPk;2;1",
+       [](const std::string& packet) { return packet + std::string(1, '\0') + kRestart; }, When::AtOnce},
+      {"a packet again after the download's last, a zero byte of the restarting device before the line",
+       Road::SubFiles, "$ReqXmlPk;2;1",
+       [](const std::string& packet) { return packet + packet + std::string(1, '\0') + kRestart; }, When::AtOnce},
+      // The packet's length, as its header gives it, ends inside the restart's line.
+      {"a packet again after the download's last, cut off by the restart a few bytes before its end", Road::SubFiles,
+       "$ReqXmlPk;2;1", [](const std::string& packet) { return packet + packet.substr(0, packet.size() - 5) + kRestart; },
+       When::AtOnce},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

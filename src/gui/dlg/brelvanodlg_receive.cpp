@@ -193,6 +193,12 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
           ++bytes;
           --n;
         }
+        // Zero bytes right behind the packet are a restarting device's, before its line: they do not
+        // end the delivery there.
+        while (n > 0 && bytes[0] == 0) {
+          ++bytes;
+          --n;
+        }
         if (n == 0) return 0;
       }
       // The session's framer puts the rest of the last delivery in front and cuts whole lines at

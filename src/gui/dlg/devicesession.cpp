@@ -46,7 +46,9 @@ std::vector<CString> LineFramer::Feed(std::string_view bytes) {
 }
 
 bool LineFramer::Take(char c, std::vector<CString>* pLines) {
-  const bool unit = !m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame;
+  const bool afterUnit = m_afterUnit;
+  m_afterUnit = false;
+  const bool unit = !m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame && !m_cutOff;
   if (unit && m_rest.size() < kPacketHeader) {
     // The header of a packet, perhaps: its length and flag bytes may be any byte.
     m_rest.push_back(c);
@@ -62,10 +64,25 @@ bool LineFramer::Take(char c, std::vector<CString>* pLines) {
   }
   if (unit) {
     m_rest.push_back(c);
-    if (m_rest.size() >= PacketBytes(m_rest)) Cut(pLines);
+    if (m_rest.size() < PacketBytes(m_rest)) return true;
+    if (c == kFramerUnitEnd) {
+      Cut(pLines);
+      m_afterUnit = true;
+      return true;
+    }
+    // No ETX where the header's length ends: the packet was cut off (the device started again
+    // inside it) and its length took the start of the line that came after. It runs on to that
+    // line's end, so that the line's words stay whole with it.
+    m_cutOff = true;
+    if (c == '\r' || (c == '\n' && m_rest[m_rest.size() - 2] == '\r')) Cut(pLines);
     return true;
   }
-  if (c == '\0') return false;
+  if (c == '\0') {
+    // Zero bytes right behind a packet or frame are a restarting device's, before its line; any
+    // other ends the delivery.
+    m_afterUnit = afterUnit && m_rest.empty();
+    return m_afterUnit;
+  }
   // A line starts at its first byte that is no line feed: the feed after a CR belongs to no line,
   // whether it came in the CR's delivery or in the next one.
   if (c == '\n' && m_rest.empty()) return true;
@@ -77,7 +94,11 @@ bool LineFramer::Take(char c, std::vector<CString>* pLines) {
   }
   m_rest.push_back(c);
   // A frame ends at its ETX, a line at its CR.
-  if (m_frame ? c == kFramerUnitEnd : c == '\r') Cut(pLines);
+  if (m_frame ? c == kFramerUnitEnd : c == '\r') {
+    const bool frameEnd = m_frame;
+    Cut(pLines);
+    m_afterUnit = frameEnd;
+  }
   return true;
 }
 

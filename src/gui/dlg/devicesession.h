@@ -38,15 +38,17 @@ CString BareCommand(CString text);
 // it is dropped), the same whatever the pieces the bytes arrive in. A definition packet or JSON
 // frame that comes outside its download is a line of its own, whole: an XML packet (STX, length
 // high and low, flag 0x80 or 0x81) is as long as its header says, whatever carriage returns, ETX or
-// zero bytes its payload and checksum hold; a frame (any other STX) runs to its ETX. An STX ends the
-// line before it. Lines are converted from the device's code page only when whole, so that a
+// zero bytes its payload and checksum hold (one whose length does not end in its ETX was cut off: it
+// runs on to the end of the line its length ran into); a frame (any other STX) runs to its ETX. An
+// STX ends the line before it. Lines are converted from the device's code page only when whole, so that a
 // character cut between two deliveries stays one character.
 
 class LineFramer {
  public:
   // A rest that grows this long without a carriage return is a line as it is.
   static constexpr size_t kMaxRest = 65536;
-  // The whole lines the bytes complete; a delivery ends at its first zero byte outside a packet.
+  // The whole lines the bytes complete; a delivery ends at its first zero byte outside a packet
+  // (zero bytes right behind a packet or frame excepted).
   std::vector<CString> Feed(std::string_view bytes);
   bool HasRest() const { return !m_rest.empty(); }
   // The rest as text, without taking it.
@@ -61,6 +63,8 @@ class LineFramer {
   void Clear() {
     m_rest.clear();
     m_frame = false;
+    m_cutOff = false;
+    m_afterUnit = false;
   }
 
  private:
@@ -72,6 +76,10 @@ class LineFramer {
   std::string m_rest;
   // The rest starts with an STX whose header is no packet's: a frame, up to its ETX.
   bool m_frame = false;
+  // The rest starts with a packet whose length did not end in its ETX: a line, up to its CR.
+  bool m_cutOff = false;
+  // The bytes so far end with a packet or frame and nothing, or only zero bytes, behind it.
+  bool m_afterUnit = false;
 };
 
 // The echo filter of a command typed on the command line: the device's echo of it is not shown and

@@ -133,6 +133,30 @@ TEST(LineFramerTest, AUnitEndingInTheRestartsWordsWasCutOffByIt) {
   EXPECT_FALSE(LineFramer::CutByRestart(L"System Start\r"));
 }
 
+TEST(LineFramerTest, ZeroBytesRightBehindAPacketOrFrameDoNotEndTheDelivery) {
+  // A restarting device sends zero bytes before its line; behind a line they end the delivery.
+  const std::string zeros("\0\0", 2);
+  const std::string packet = Packet("<a>\r\n</a>\r\n");
+  EXPECT_EQ(Frame({packet + zeros + "System Start\r\n"}), (std::vector<std::string>{AsLine(packet), "System Start\r"}));
+  EXPECT_EQ(Frame({packet, zeros + "System Start\r\n"}), (std::vector<std::string>{AsLine(packet), "System Start\r"}));
+  EXPECT_EQ(Frame({"\x02$PVR;JsonPk;2;25;{}\x03" + zeros + "System Start\r"}),
+            (std::vector<std::string>{"\x02$PVR;JsonPk;2;25;{}\x03", "System Start\r"}));
+  EXPECT_EQ(Frame({packet + "a\r" + zeros + "hidden\r"}), (std::vector<std::string>{AsLine(packet), "a\r"}));
+}
+
+TEST(LineFramerTest, APacketCutOffByTheRestartKeepsTheRestartsLineWhole) {
+  // The device starts again a few bytes before the end its packet's header gives: the packet's
+  // length ends inside the restart's line, or just behind it.
+  const std::string packet = Packet("<grp id=\"1\" title=\"General\">\r\n</grp>\r\n");
+  for (const size_t left : {1u, 5u, 12u, 13u, 14u}) {
+    SCOPED_TRACE(left);
+    const std::string unit = packet.substr(0, packet.size() - left) + (left == 14 ? "System Start\r\n" : "System Start\r");
+    const std::vector<std::string> lines = Frame({packet.substr(0, packet.size() - left) + "System Start\r\nRRE;1;53\r\n"});
+    EXPECT_EQ(lines, (std::vector<std::string>{AsLine(unit), "RRE;1;53\r"}));
+    EXPECT_TRUE(LineFramer::CutByRestart(CString::FromUtf8(AsLine(unit))));
+  }
+}
+
 TEST(LineFramerTest, ARestThatGrowsTooLongIsALineAsItIs) {
   LineFramer framer;
   const std::string piece(LineFramer::kMaxRest / 2, 'x');
