@@ -270,6 +270,83 @@ TEST_F(NumberedReadsTest, ATypedReadIsAnsweredOnce) {
   }
 }
 
+// The user reads a geofence on the command line and the device refuses the read, says it does not
+// support it (naming the code or none), or leaves it unanswered past its time. The read is over:
+// a reply of its code and element that the device sends later, unasked, changes no table and is
+// logged as not used.
+TEST_F(NumberedReadsTest, ATypedReadRefusedOrUnansweredTakesNoLaterReply) {
+  UseDefinition(50);
+  const std::string esn = kEsn;
+  Values("t");
+  Connect();
+  ASSERT_TRUE(WalkEnded());
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  // Element nn of code 50 is geofence nn - 24, row nn - 25 of the table.
+  const auto row = [&](int element) -> GEOFENCE_INFO& { return dlg->m_geofenceTable[element - 25]; };
+  // How many log lines show text as the whole line.
+  const auto shown = [&](const std::string& text) {
+    const CString whole = CString::FromUtf8(("] " + text).c_str());
+    int n = 0;
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Right(whole.GetLength()) == whole) ++n;
+    return n;
+  };
+  const std::string lateAck = "RPR;" + esn + ";07;OK";
+  enum class Answer { Refused, Unsupported, BareUnsupported, None };
+  struct Case {
+    const char* name;
+    int element;
+    Answer answer;
+    std::string shown;  // the device's answer to the typed read
+  } cases[] = {
+      {"refused", 26, Answer::Refused, "RPR;" + esn + ";50;ERROR"},
+      {"not supported", 27, Answer::Unsupported, "USP;" + esn + ";50"},
+      {"not supported, naming no code", 28, Answer::BareUnsupported, "USP"},
+      {"no answer in its time", 29, Answer::None, lateAck},
+  };
+  const wchar_t* unasked = L"A read reply of code 50 (tab 7, Zones) came when no read of it was out: not used";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(row(c.element).bUsed, 0) << "the walk found no geofence there";
+    const int shownBefore = shown(c.shown);
+    std::unique_ptr<platform::ManualClock> clock;
+    switch (c.answer) {
+      case Answer::Refused: device.RefuseNext(1); break;
+      case Answer::Unsupported: device.SetUnsupported(50, true); break;
+      case Answer::BareUnsupported: device.SetBareUnsupported(50, true); break;
+      case Answer::None:
+        device.LoseNext(1);
+        clock = std::make_unique<platform::ManualClock>(platform::GetClock().NowMs());
+        clock->SetOwnerSleepPace(1);
+        platform::SetClock(clock.get());
+        break;
+    }
+    const std::string read = Req("50", c.element, c.element);
+    const size_t readsBefore = Reads().size();
+    TypeCommand(dlg, CString::FromUtf8(read.c_str()));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Reads().size() == readsBefore + 1; }, kTimeoutMs));
+    ASSERT_EQ(Reads().back(), read);
+    if (clock) {
+      // The read's time runs out; then the device says something of its own.
+      clock->Advance(CBrelvanoDlg::kStepDeadlineMs + 1);
+      ASSERT_TRUE(sim.Send(lateAck + "\r\n"));
+    }
+    ASSERT_TRUE(platform::PumpUntil([&] { return shown(c.shown) == shownBefore + 1; }, kTimeoutMs))
+        << "the answer is shown";
+    device.SetUnsupported(50, false);
+    device.SetBareUnsupported(50, false);
+    const int unaskedBefore = LogCount(unasked);
+    ASSERT_TRUE(sim.Send("RRE;" + esn + ";50;" + std::to_string(c.element) + "#" + kGeofence + "\r\n"));
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return LogCount(unasked) == unaskedBefore + 1 || row(c.element).bUsed != 0; }, kTimeoutMs));
+    EXPECT_EQ(row(c.element).bUsed, 0) << "the reply came after the read was over";
+    EXPECT_TRUE(row(c.element).strLatitude.IsEmpty()) << row(c.element).strLatitude.ToUtf8();
+    EXPECT_EQ(LogCount(unasked), unaskedBefore + 1);
+    if (clock) platform::SetClock(nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  }
+}
+
 // Replies that answer no read out come in the same delivery before a tab's own answer: a late
 // refusal of a geofence write, a "not supported" answer of another code, an answer of the tab's own
 // code for an element not asked, and a "not supported" answer for a tab the walk already gave up

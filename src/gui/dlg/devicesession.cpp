@@ -139,6 +139,7 @@ void DeviceSession::TypeCommand(const CString& text) {
   m_state.typedCommand = text;
   m_state.typedReadAnswered = false;
   m_state.typedReadAnswer.Empty();
+  m_state.typedReadDueMs = 0;
   TypedCommandOut typed;
   typed.command = BareCommand(text);
   if (m_state.typedOut.size() >= kMaxTypedOut) m_state.typedOut.pop_front();
@@ -154,6 +155,7 @@ void DeviceSession::WentOut(const CString& command, uint64_t nowMs, uint64_t ms)
     typed.dueMs = nowMs + ms;
     break;
   }
+  if (m_state.typedReadDueMs == 0 && bare == BareCommand(m_state.typedCommand)) m_state.typedReadDueMs = nowMs + ms;
   m_state.steps.WentOut(bare, order);
 }
 
@@ -226,9 +228,20 @@ bool DeviceSession::AnswersTypedCommand(const CString& line, wchar_t sep) const 
   return EchoesSetBody(line, typed.Mid(cut + 1), sep);
 }
 
-bool DeviceSession::TakeTypedReadAnswer(const CString& line) {
+bool DeviceSession::TakeTypedReadAnswer(const CString& line, bool refusal, uint64_t nowMs) {
   m_state.typedReadAnswer.Empty();
-  if (m_state.typedReadAnswered || !ReplyAnswersTypedRead(line, m_state.typedCommand)) return false;
+  if (m_state.typedReadAnswered) return false;
+  // Unanswered in its time, the read is over: nothing that comes later answers it.
+  if (m_state.typedReadDueMs != 0 && m_state.typedReadDueMs <= nowMs) {
+    m_state.typedReadAnswered = true;
+    return false;
+  }
+  // Refused (or not supported), the read is answered, with nothing to store.
+  if (refusal) {
+    if (RefusalAnswersTypedRead(line, m_state.typedCommand)) m_state.typedReadAnswered = true;
+    return false;
+  }
+  if (!ReplyAnswersTypedRead(line, m_state.typedCommand)) return false;
   m_state.typedReadAnswered = true;
   m_state.typedReadAnswer = BareCommand(line);
   return true;
