@@ -347,6 +347,37 @@ TEST_F(NumberedReadsTest, ATypedReadRefusedOrUnansweredTakesNoLaterReply) {
   }
 }
 
+// The device echoes the typed read, and in the same delivery, before the echo, sends a reply of
+// the read's code and element nobody asked for: it came before the read, so it is not its answer.
+// It changes no table and is logged as not used; the answer after the echo is shown.
+TEST_F(NumberedReadsTest, AReplyBeforeTheEchoOfATypedReadIsNotItsAnswer) {
+  UseDefinition(50);
+  const std::string esn = kEsn;
+  const std::string read = Req("50", 30, 30);
+  const std::string early = "RRE;" + esn + ";50;30#016694E002C1B81000640100";
+  const std::string answer = "RRE;" + esn + ";50;30#NoData";
+  sim.AddFirstHandler([&](const std::string& line, devsim::Responder& out) {
+    if (line != read) return false;
+    out.Send(early + "\r\n" + read + "\r\n");
+    out.SendLine(answer);
+    return true;
+  });
+  Values("t");
+  Connect();
+  ASSERT_TRUE(WalkEnded());
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  GEOFENCE_INFO& row = dlg->m_geofenceTable[30 - 25];
+  ASSERT_EQ(row.bUsed, 0) << "the walk found no geofence there";
+  const wchar_t* unasked = L"A read reply of code 50 (tab 7, Zones) came when no read of it was out: not used";
+  const CString shownAnswer = CString::FromUtf8(answer.c_str());
+  TypeCommand(dlg, CString::FromUtf8(read.c_str()));
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(shownAnswer.GetString()) == 1; }, kTimeoutMs))
+      << "the answer is shown";
+  EXPECT_EQ(row.bUsed, 0) << "the early reply is none of the device's answer";
+  EXPECT_TRUE(row.strLatitude.IsEmpty()) << row.strLatitude.ToUtf8();
+  EXPECT_EQ(LogCount(unasked), 1);
+}
+
 // Replies that answer no read out come in the same delivery before a tab's own answer: a late
 // refusal of a geofence write, a "not supported" answer of another code, an answer of the tab's own
 // code for an element not asked, and a "not supported" answer for a tab the walk already gave up

@@ -236,6 +236,8 @@ bool DeviceSession::TakeTypedReadAnswer(const CString& line, bool refusal, uint6
     m_state.typedReadAnswered = true;
     return false;
   }
+  // A line ahead of the read's echo answers a request sent before the read.
+  if (m_state.echo.EchoAhead()) return false;
   // Refused (or not supported), the read is answered, with nothing to store.
   if (refusal) {
     if (RefusalAnswersTypedRead(line, m_state.typedCommand)) m_state.typedReadAnswered = true;

@@ -69,6 +69,8 @@ class EchoFilter {
   bool On() const { return m_on; }
   const CString& Text() const { return m_text; }
   bool Seen() const { return m_seen; }
+  // Whether the echo comes later in the delivery being handled: the line now is ahead of it.
+  bool EchoAhead() const { return m_echoAhead; }
   // TRUE when the filter takes the line (the echo, swallowed; or another line, shown by the caller).
   // bEcho tells which of the two it was. A line ahead of the echo in its delivery is not taken.
   bool Take(const CString& line, bool* pEcho);

@@ -549,6 +549,16 @@ TEST(DeviceSessionTest, ATypedReadRefusedOrPastItsDeadlineIsOver) {
     EXPECT_EQ(session.TakeTypedReadAnswer(answer, false, row.answerMs), row.taken) << row.name;
     EXPECT_EQ(session.AnswersTypedRead(answer), row.taken) << row.name;
   }
+  // A reply ahead of the read's echo in its delivery came before the read: the one after it answers.
+  DeviceSession session;
+  session.TypeCommand(typed);
+  session.WentOut(typed, 1000, 500);
+  session.State().echo.DeliveryStarted({answer, typed + L"\r", answer});
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer, false, 1001)) << "ahead of the echo";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(L"RPR;123;50;ERROR\r", true, 1001)) << "a refusal ahead of the echo";
+  bool echo = false;
+  EXPECT_TRUE(session.State().echo.Take(typed + L"\r", &echo) && echo);
+  EXPECT_TRUE(session.TakeTypedReadAnswer(answer, false, 1001)) << "after the echo";
 }
 
 // The device answers in order: an answer carrying only its command word and a refusal is the
