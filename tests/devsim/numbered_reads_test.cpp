@@ -271,9 +271,9 @@ TEST_F(NumberedReadsTest, ATypedReadIsAnsweredOnce) {
 }
 
 // The user reads a geofence on the command line and the device refuses the read, says it does not
-// support it (naming the code or none), or leaves it unanswered past its time. The read is over:
-// a reply of its code and element that the device sends later, unasked, changes no table and is
-// logged as not used.
+// support it (naming the code or none), or leaves it unanswered past its time; or the read, too
+// long, is not sent at all. The read is over: a reply of its code and element that the device sends
+// later, unasked, changes no table and is logged as not used.
 TEST_F(NumberedReadsTest, ATypedReadRefusedOrUnansweredTakesNoLaterReply) {
   UseDefinition(50);
   const std::string esn = kEsn;
@@ -292,7 +292,7 @@ TEST_F(NumberedReadsTest, ATypedReadRefusedOrUnansweredTakesNoLaterReply) {
     return n;
   };
   const std::string lateAck = "RPR;" + esn + ";07;OK";
-  enum class Answer { Refused, Unsupported, BareUnsupported, None };
+  enum class Answer { Refused, Unsupported, BareUnsupported, None, NotSent };
   struct Case {
     const char* name;
     int element;
@@ -303,6 +303,7 @@ TEST_F(NumberedReadsTest, ATypedReadRefusedOrUnansweredTakesNoLaterReply) {
       {"not supported", 27, Answer::Unsupported, "USP;" + esn + ";50"},
       {"not supported, naming no code", 28, Answer::BareUnsupported, "USP"},
       {"no answer in its time", 29, Answer::None, lateAck},
+      {"not sent", 30, Answer::NotSent, lateAck},
   };
   const wchar_t* unasked = L"A read reply of code 50 (tab 7, Zones) came when no read of it was out: not used";
   for (const Case& c : cases) {
@@ -320,12 +321,23 @@ TEST_F(NumberedReadsTest, ATypedReadRefusedOrUnansweredTakesNoLaterReply) {
         clock->SetOwnerSleepPace(1);
         platform::SetClock(clock.get());
         break;
+      case Answer::NotSent: break;
     }
-    const std::string read = Req("50", c.element, c.element);
+    // A read too long to send: a field of its own after the element asked.
+    const std::string read =
+        Req("50", c.element, c.element) + (c.answer == Answer::NotSent ? ";" + std::string(1500, 'x') : "");
     const size_t readsBefore = Reads().size();
+    const int notSentBefore = LogCount(L"bytes not sent");
     TypeCommand(dlg, CString::FromUtf8(read.c_str()));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Reads().size() == readsBefore + 1; }, kTimeoutMs));
-    ASSERT_EQ(Reads().back(), read);
+    if (c.answer == Answer::NotSent) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(L"bytes not sent") == notSentBefore + 1; }, kTimeoutMs));
+      ASSERT_EQ(Reads().size(), readsBefore);
+      // The device says something of its own.
+      ASSERT_TRUE(sim.Send(lateAck + "\r\n"));
+    } else {
+      ASSERT_TRUE(platform::PumpUntil([&] { return Reads().size() == readsBefore + 1; }, kTimeoutMs));
+      ASSERT_EQ(Reads().back(), read);
+    }
     if (clock) {
       // The read's time runs out; then the device says something of its own.
       clock->Advance(CBrelvanoDlg::kStepDeadlineMs + 1);

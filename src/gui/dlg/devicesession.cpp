@@ -162,6 +162,8 @@ void DeviceSession::WentOut(const CString& command, uint64_t nowMs, uint64_t ms)
 void DeviceSession::NotSent(const CString& command) {
   // The oldest typed command of that text not out yet was the one written.
   const CString bare = BareCommand(command);
+  // A typed read that did not go out is answered by nothing.
+  if (m_state.typedReadDueMs == 0 && bare == BareCommand(m_state.typedCommand)) m_state.typedReadAnswered = true;
   std::deque<TypedCommandOut>& out = m_state.typedOut;
   for (auto it = out.begin(); it != out.end(); ++it) {
     if (it->order != 0 || it->command != bare) continue;

@@ -559,6 +559,10 @@ TEST(DeviceSessionTest, ATypedReadRefusedOrPastItsDeadlineIsOver) {
   bool echo = false;
   EXPECT_TRUE(session.State().echo.Take(typed + L"\r", &echo) && echo);
   EXPECT_TRUE(session.TakeTypedReadAnswer(answer, false, 1001)) << "after the echo";
+  // A read that could not be sent is answered by nothing.
+  session.TypeCommand(typed);
+  session.NotSent(typed + L"\r");
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer, false, 1001)) << "not sent";
 }
 
 // The device answers in order: an answer carrying only its command word and a refusal is the
