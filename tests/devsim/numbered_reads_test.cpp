@@ -270,6 +270,126 @@ TEST_F(NumberedReadsTest, ATypedReadIsAnsweredOnce) {
   }
 }
 
+// The user reads a geofence on the command line and the device refuses the read, says it does not
+// support it (naming the code or none), or leaves it unanswered past its time; or the read, too
+// long, is not sent at all. The read is over: a reply of its code and element that the device sends
+// later, unasked, changes no table and is logged as not used.
+TEST_F(NumberedReadsTest, ATypedReadRefusedOrUnansweredTakesNoLaterReply) {
+  UseDefinition(50);
+  const std::string esn = kEsn;
+  Values("t");
+  Connect();
+  ASSERT_TRUE(WalkEnded());
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  // Element nn of code 50 is geofence nn - 24, row nn - 25 of the table.
+  const auto row = [&](int element) -> GEOFENCE_INFO& { return dlg->m_geofenceTable[element - 25]; };
+  // How many log lines show text as the whole line.
+  const auto shown = [&](const std::string& text) {
+    const CString whole = CString::FromUtf8(("] " + text).c_str());
+    int n = 0;
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Right(whole.GetLength()) == whole) ++n;
+    return n;
+  };
+  const std::string lateAck = "RPR;" + esn + ";07;OK";
+  enum class Answer { Refused, Unsupported, BareUnsupported, None, NotSent };
+  struct Case {
+    const char* name;
+    int element;
+    Answer answer;
+    std::string shown;  // the device's answer to the typed read
+  } cases[] = {
+      {"refused", 26, Answer::Refused, "RPR;" + esn + ";50;ERROR"},
+      {"not supported", 27, Answer::Unsupported, "USP;" + esn + ";50"},
+      {"not supported, naming no code", 28, Answer::BareUnsupported, "USP"},
+      {"no answer in its time", 29, Answer::None, lateAck},
+      {"not sent", 30, Answer::NotSent, lateAck},
+  };
+  const wchar_t* unasked = L"A read reply of code 50 (tab 7, Zones) came when no read of it was out: not used";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(row(c.element).bUsed, 0) << "the walk found no geofence there";
+    const int shownBefore = shown(c.shown);
+    std::unique_ptr<platform::ManualClock> clock;
+    switch (c.answer) {
+      case Answer::Refused: device.RefuseNext(1); break;
+      case Answer::Unsupported: device.SetUnsupported(50, true); break;
+      case Answer::BareUnsupported: device.SetBareUnsupported(50, true); break;
+      case Answer::None:
+        device.LoseNext(1);
+        clock = std::make_unique<platform::ManualClock>(platform::GetClock().NowMs());
+        clock->SetOwnerSleepPace(1);
+        platform::SetClock(clock.get());
+        break;
+      case Answer::NotSent: break;
+    }
+    // A read too long to send: a field of its own after the element asked.
+    const std::string read =
+        Req("50", c.element, c.element) + (c.answer == Answer::NotSent ? ";" + std::string(1500, 'x') : "");
+    const size_t readsBefore = Reads().size();
+    const int notSentBefore = LogCount(L"bytes not sent");
+    TypeCommand(dlg, CString::FromUtf8(read.c_str()));
+    if (c.answer == Answer::NotSent) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(L"bytes not sent") == notSentBefore + 1; }, kTimeoutMs));
+      ASSERT_EQ(Reads().size(), readsBefore);
+      // The device says something of its own.
+      ASSERT_TRUE(sim.Send(lateAck + "\r\n"));
+    } else {
+      ASSERT_TRUE(platform::PumpUntil([&] { return Reads().size() == readsBefore + 1; }, kTimeoutMs));
+      ASSERT_EQ(Reads().back(), read);
+    }
+    if (clock) {
+      // The read's time runs out; then the device says something of its own.
+      clock->Advance(CBrelvanoDlg::kStepDeadlineMs + 1);
+      ASSERT_TRUE(sim.Send(lateAck + "\r\n"));
+    }
+    ASSERT_TRUE(platform::PumpUntil([&] { return shown(c.shown) == shownBefore + 1; }, kTimeoutMs))
+        << "the answer is shown";
+    device.SetUnsupported(50, false);
+    device.SetBareUnsupported(50, false);
+    const int unaskedBefore = LogCount(unasked);
+    ASSERT_TRUE(sim.Send("RRE;" + esn + ";50;" + std::to_string(c.element) + "#" + kGeofence + "\r\n"));
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return LogCount(unasked) == unaskedBefore + 1 || row(c.element).bUsed != 0; }, kTimeoutMs));
+    EXPECT_EQ(row(c.element).bUsed, 0) << "the reply came after the read was over";
+    EXPECT_TRUE(row(c.element).strLatitude.IsEmpty()) << row(c.element).strLatitude.ToUtf8();
+    EXPECT_EQ(LogCount(unasked), unaskedBefore + 1);
+    if (clock) platform::SetClock(nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  }
+}
+
+// The device echoes the typed read, and in the same delivery, before the echo, sends a reply of
+// the read's code and element nobody asked for: it came before the read, so it is not its answer.
+// It changes no table and is logged as not used; the answer after the echo is shown.
+TEST_F(NumberedReadsTest, AReplyBeforeTheEchoOfATypedReadIsNotItsAnswer) {
+  UseDefinition(50);
+  const std::string esn = kEsn;
+  const std::string read = Req("50", 30, 30);
+  const std::string early = "RRE;" + esn + ";50;30#016694E002C1B81000640100";
+  const std::string answer = "RRE;" + esn + ";50;30#NoData";
+  sim.AddFirstHandler([&](const std::string& line, devsim::Responder& out) {
+    if (line != read) return false;
+    out.Send(early + "\r\n" + read + "\r\n");
+    out.SendLine(answer);
+    return true;
+  });
+  Values("t");
+  Connect();
+  ASSERT_TRUE(WalkEnded());
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
+  GEOFENCE_INFO& row = dlg->m_geofenceTable[30 - 25];
+  ASSERT_EQ(row.bUsed, 0) << "the walk found no geofence there";
+  const wchar_t* unasked = L"A read reply of code 50 (tab 7, Zones) came when no read of it was out: not used";
+  const CString shownAnswer = CString::FromUtf8(answer.c_str());
+  TypeCommand(dlg, CString::FromUtf8(read.c_str()));
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(shownAnswer.GetString()) == 1; }, kTimeoutMs))
+      << "the answer is shown";
+  EXPECT_EQ(row.bUsed, 0) << "the early reply is none of the device's answer";
+  EXPECT_TRUE(row.strLatitude.IsEmpty()) << row.strLatitude.ToUtf8();
+  EXPECT_EQ(LogCount(unasked), 1);
+}
+
 // Replies that answer no read out come in the same delivery before a tab's own answer: a late
 // refusal of a geofence write, a "not supported" answer of another code, an answer of the tab's own
 // code for an element not asked, and a "not supported" answer for a tab the walk already gave up

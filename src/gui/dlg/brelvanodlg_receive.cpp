@@ -337,8 +337,10 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   // out) answers no write.
   m_session.TakeTypedAnswer(strLine, FramingSeparator(), GetTickCount64());
   // Likewise a typed read is answered by the first reply of its code and elements, also one the
-  // echo filter only shows: a later reply of the code is none of it.
-  m_session.TakeTypedReadAnswer(strLine);
+  // echo filter only shows: a later reply of the code is none of it. Its refusal, a "not supported"
+  // answer or its deadline ends it too.
+  const bool refusal = m_bUpProtocol && (ReplyWordsOf(strLine).Find(L"USP") >= 0 || IsRefusalReply(strLine));
+  m_session.TakeTypedReadAnswer(strLine, refusal, GetTickCount64());
   // The answer of an awaited page or geofence write answers it whenever it comes, also while the
   // echo of a command typed since is awaited.
   brelvano::AwaitedStep answered;

@@ -207,6 +207,7 @@ void DeviceSession::TypeCommand(const CString& text) {
   m_state.typedCommand = text;
   m_state.typedReadAnswered = false;
   m_state.typedReadAnswer.Empty();
+  m_state.typedReadDueMs = 0;
   TypedCommandOut typed;
   typed.command = BareCommand(text);
   if (m_state.typedOut.size() >= kMaxTypedOut) m_state.typedOut.pop_front();
@@ -222,12 +223,15 @@ void DeviceSession::WentOut(const CString& command, uint64_t nowMs, uint64_t ms)
     typed.dueMs = nowMs + ms;
     break;
   }
+  if (m_state.typedReadDueMs == 0 && bare == BareCommand(m_state.typedCommand)) m_state.typedReadDueMs = nowMs + ms;
   m_state.steps.WentOut(bare, order);
 }
 
 void DeviceSession::NotSent(const CString& command) {
   // The oldest typed command of that text not out yet was the one written.
   const CString bare = BareCommand(command);
+  // A typed read that did not go out is answered by nothing.
+  if (m_state.typedReadDueMs == 0 && bare == BareCommand(m_state.typedCommand)) m_state.typedReadAnswered = true;
   std::deque<TypedCommandOut>& out = m_state.typedOut;
   for (auto it = out.begin(); it != out.end(); ++it) {
     if (it->order != 0 || it->command != bare) continue;
@@ -294,9 +298,22 @@ bool DeviceSession::AnswersTypedCommand(const CString& line, wchar_t sep) const 
   return EchoesSetBody(line, typed.Mid(cut + 1), sep);
 }
 
-bool DeviceSession::TakeTypedReadAnswer(const CString& line) {
+bool DeviceSession::TakeTypedReadAnswer(const CString& line, bool refusal, uint64_t nowMs) {
   m_state.typedReadAnswer.Empty();
-  if (m_state.typedReadAnswered || !ReplyAnswersTypedRead(line, m_state.typedCommand)) return false;
+  if (m_state.typedReadAnswered) return false;
+  // Unanswered in its time, the read is over: nothing that comes later answers it.
+  if (m_state.typedReadDueMs != 0 && m_state.typedReadDueMs <= nowMs) {
+    m_state.typedReadAnswered = true;
+    return false;
+  }
+  // A line ahead of the read's echo answers a request sent before the read.
+  if (m_state.echo.EchoAhead()) return false;
+  // Refused (or not supported), the read is answered, with nothing to store.
+  if (refusal) {
+    if (RefusalAnswersTypedRead(line, m_state.typedCommand)) m_state.typedReadAnswered = true;
+    return false;
+  }
+  if (!ReplyAnswersTypedRead(line, m_state.typedCommand)) return false;
   m_state.typedReadAnswered = true;
   m_state.typedReadAnswer = BareCommand(line);
   return true;

@@ -94,6 +94,8 @@ class EchoFilter {
   bool On() const { return m_on; }
   const CString& Text() const { return m_text; }
   bool Seen() const { return m_seen; }
+  // Whether the echo comes later in the delivery being handled: the line now is ahead of it.
+  bool EchoAhead() const { return m_echoAhead; }
   // TRUE when the filter takes the line (the echo, swallowed; or another line, shown by the caller).
   // bEcho tells which of the two it was. A line ahead of the echo in its delivery is not taken.
   bool Take(const CString& line, bool* pEcho);
@@ -226,12 +228,13 @@ struct SessionState {
   RequestOut request;
   // The tab the session's framed commands are built for (-1: none).
   int cmdTab = -1;
-  // The command typed last on the command line, as typed; whether a read reply has answered it (a
-  // typed read is answered once), and the line being handled (without its line ends) when it was
-  // that answer.
+  // The command typed last on the command line, as typed; whether a read reply, a refusal or its
+  // deadline has answered it (a typed read is answered once), the line being handled (without its
+  // line ends) when it was that answer, and the time after which it is awaited no more (0: not out).
   CString typedCommand;
   bool typedReadAnswered = false;
   CString typedReadAnswer;
+  uint64_t typedReadDueMs = 0;
   // The typed commands not answered yet, oldest first; the commands written so far; the line being
   // handled (without its line ends) when it was taken as a typed command's answer.
   std::deque<TypedCommandOut> typedOut;
@@ -344,10 +347,12 @@ class DeviceSession {
   // values typed last, or the line TakeTypedAnswer took. Such an answer acknowledges no page or
   // geofence write (unless it echoes the write's own values too, which the caller checks).
   bool AnswersTypedCommand(const CString& line, wchar_t sep) const;
-  // A line arrived: whether it is the read reply that answers the read typed last on the command
-  // line (its code and elements), shown or parsed. The read is answered once: any later reply of
-  // its code answers it no more, and a new typed command ends its claim.
-  bool TakeTypedReadAnswer(const CString& line);
+  // A line arrived (refusal: it is a refusal or "not supported" answer): whether it is the read
+  // reply that answers the read typed last on the command line (its code and elements), shown or
+  // parsed. The read is answered once: any later reply of its code answers it no more. A refusal of
+  // its code (or naming none), the read's deadline passing unanswered (nowMs) and a new typed
+  // command end its claim just as well.
+  bool TakeTypedReadAnswer(const CString& line, bool refusal, uint64_t nowMs);
   // Whether the line being handled is the one TakeTypedReadAnswer took.
   bool AnswersTypedRead(const CString& line) const;
   // A framed command was composed (its header word and body set) in this model generation: its

@@ -58,18 +58,32 @@ bool ReplyAnswersRead(const CString& line, const AwaitedRead& read) {
   return got == asked;
 }
 
-bool ReplyAnswersTypedRead(const CString& line, const CString& typed) {
+namespace {
+// The read a command typed on the command line asks for ("AT^" in front or not); false when the
+// command is no REQ line.
+bool TypedRead(const CString& typed, AwaitedRead* read) {
   CString sent = typed;
   sent.Remove(L'\r');
   sent.Remove(L'\n');
   sent.Trim();
   if (sent.Left(3) == L"AT^") sent = sent.Mid(3);
   if (GUI_Base::GetField(sent, 1, L';').Trim() != L"REQ") return false;
+  read->code = ReplyCode(sent);
+  read->elements = RequestElements(GUI_Base::GetField(sent, 4, L';').Trim());
+  return read->code >= 0;
+}
+
+bool IsReadReply(const CString& line) { return GUI_Base::GetField(line, 1, L';').Find(L"RRE") >= 0; }
+}  // namespace
+
+bool ReplyAnswersTypedRead(const CString& line, const CString& typed) {
   AwaitedRead read;
-  read.code = ReplyCode(sent);
-  read.elements = RequestElements(GUI_Base::GetField(sent, 4, L';').Trim());
-  if (GUI_Base::GetField(line, 1, L';').Find(L"RRE") < 0) return false;
-  return read.code >= 0 && ReplyAnswersRead(line, read);
+  return TypedRead(typed, &read) && IsReadReply(line) && ReplyAnswersRead(line, read);
+}
+
+bool RefusalAnswersTypedRead(const CString& line, const CString& typed) {
+  AwaitedRead read;
+  return TypedRead(typed, &read) && !IsReadReply(line) && ReplyAnswersRead(line, read);
 }
 
 bool RefusalAnswersWrite(const CString& line, const CString& request) {

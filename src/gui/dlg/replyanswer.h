@@ -30,6 +30,9 @@ bool ReplyAnswersRead(const CString& line, const AwaitedRead& read);
 // ("AT^" in front or not) of the reply's code, and the reply carries the elements it asked for
 // (or none), as for any other read.
 bool ReplyAnswersTypedRead(const CString& line, const CString& typed);
+// Whether a refusal or "not supported" answer (the caller knows the line is one) answers the read
+// typed on the command line: it names the read's code or no code, as for any other read.
+bool RefusalAnswersTypedRead(const CString& line, const CString& typed);
 // Whether a refusal is the answer to a record write (a PRG line, "AT^PRG;I;cc;nn#value" as sent):
 // the write's answer is an "RPR" line naming no code or the line's own. A refusal from outside
 // (a bare "ERROR", a "LOCK" line, another code's "RPR") is none of it.

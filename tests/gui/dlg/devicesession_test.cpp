@@ -571,24 +571,70 @@ TEST(DeviceSessionTest, ATypedReadIsAnsweredOnce) {
   const CString answer = L"RRE;123;50;26#816694E002C1B810012C0100\r";
   const CString other = L"RRE;123;50;30#016694E002C1B81000640100\r";
   DeviceSession session;
-  EXPECT_FALSE(session.TakeTypedReadAnswer(answer)) << "nothing typed";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer, false, 0)) << "nothing typed";
   session.TypeCommand(typed);
-  EXPECT_FALSE(session.TakeTypedReadAnswer(other)) << "elements not asked";
-  EXPECT_FALSE(session.TakeTypedReadAnswer(L"RRE;123;41;26#01\r")) << "another code";
-  EXPECT_FALSE(session.TakeTypedReadAnswer(L"RPR;123;50;ERROR\r")) << "a refusal";
-  EXPECT_TRUE(session.TakeTypedReadAnswer(answer)) << "its answer";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(other, false, 0)) << "elements not asked";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(L"RRE;123;41;26#01\r", false, 0)) << "another code";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(L"RPR;123;41;ERROR\r", true, 0)) << "a refusal of another code";
+  EXPECT_TRUE(session.TakeTypedReadAnswer(answer, false, 0)) << "its answer";
   EXPECT_TRUE(session.AnswersTypedRead(answer));
   EXPECT_FALSE(session.AnswersTypedRead(other));
-  EXPECT_FALSE(session.TakeTypedReadAnswer(answer)) << "the same reply again";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer, false, 0)) << "the same reply again";
   EXPECT_FALSE(session.AnswersTypedRead(answer)) << "the same reply again";
   session.TypeCommand(typed);
-  EXPECT_TRUE(session.TakeTypedReadAnswer(answer)) << "the read typed again is answered again";
+  EXPECT_TRUE(session.TakeTypedReadAnswer(answer, false, 0)) << "the read typed again is answered again";
   session.TypeCommand(typed);
   session.TypeCommand(L"AT^CMD;123;01");
-  EXPECT_FALSE(session.TakeTypedReadAnswer(answer)) << "another command typed since";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer, false, 0)) << "another command typed since";
   session.TypeCommand(typed);
   session.Reset();
-  EXPECT_FALSE(session.TakeTypedReadAnswer(answer)) << "a new session";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer, false, 0)) << "a new session";
+}
+
+// A typed read the device refused (naming its code or none), said it does not support, or left
+// unanswered past its deadline is over: its answer coming after that is none of it. Within its
+// deadline the answer is taken.
+TEST(DeviceSessionTest, ATypedReadRefusedOrPastItsDeadlineIsOver) {
+  const CString typed = L"AT^REQ;123;50;26";
+  const CString answer = L"RRE;123;50;26#816694E002C1B810012C0100\r";
+  struct Row {
+    const char* name;
+    const wchar_t* refusal;  // a refusal that comes first (none: nullptr)
+    uint64_t answerMs;       // when the answer comes; the read went out at 1000 with 500 ms to go
+    bool taken;
+  } rows[] = {
+      {"answered in its time", nullptr, 1499, true},
+      {"answered past its time", nullptr, 1500, false},
+      {"refused", L"RPR;123;50;ERROR\r", 1001, false},
+      {"refused, naming no code", L"RPR;123;ERROR\r", 1001, false},
+      {"not supported", L"USP;123;50\r", 1001, false},
+      {"not supported, naming no code", L"USP\r", 1001, false},
+      {"a refusal of another code", L"RPR;123;41;ERROR\r", 1001, true},
+  };
+  for (const Row& row : rows) {
+    DeviceSession session;
+    session.TypeCommand(typed);
+    session.WentOut(typed, 1000, 500);
+    if (row.refusal != nullptr) {
+      EXPECT_FALSE(session.TakeTypedReadAnswer(row.refusal, true, 1001)) << row.name;
+    }
+    EXPECT_EQ(session.TakeTypedReadAnswer(answer, false, row.answerMs), row.taken) << row.name;
+    EXPECT_EQ(session.AnswersTypedRead(answer), row.taken) << row.name;
+  }
+  // A reply ahead of the read's echo in its delivery came before the read: the one after it answers.
+  DeviceSession session;
+  session.TypeCommand(typed);
+  session.WentOut(typed, 1000, 500);
+  session.State().echo.DeliveryStarted({answer, typed + L"\r", answer});
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer, false, 1001)) << "ahead of the echo";
+  EXPECT_FALSE(session.TakeTypedReadAnswer(L"RPR;123;50;ERROR\r", true, 1001)) << "a refusal ahead of the echo";
+  bool echo = false;
+  EXPECT_TRUE(session.State().echo.Take(typed + L"\r", &echo) && echo);
+  EXPECT_TRUE(session.TakeTypedReadAnswer(answer, false, 1001)) << "after the echo";
+  // A read that could not be sent is answered by nothing.
+  session.TypeCommand(typed);
+  session.NotSent(typed + L"\r");
+  EXPECT_FALSE(session.TakeTypedReadAnswer(answer, false, 1001)) << "not sent";
 }
 
 // The device answers in order: an answer carrying only its command word and a refusal is the
