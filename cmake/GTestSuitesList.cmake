@@ -12,18 +12,27 @@ endif()
 string(REPLACE "\n" ";" lines "${listing}")
 string(REPLACE "|" ";" split "${SPLIT}")
 # The entries: a suite ("Suite", filter "Suite.*"), or one test of a split suite ("Suite.Test").
+# GoogleTest lists its disabled tests too (a suite or a test named "DISABLED_...", or "Prefix/DISABLED_..."),
+# but never runs them: a suite gets an entry only for a test that runs, so that no entry passes
+# having run nothing.
 set(entries "")
 set(suite "")
 foreach(line IN LISTS lines)
   # A suite line starts in the first column and ends with a dot (a comment may follow it).
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
-    if(NOT suite IN_LIST split AND NOT suite IN_LIST entries)
+  # A test line is indented under its suite.
+  elseif(line MATCHES "^  ([^ #][^ ]*)( .*)?$" AND NOT suite STREQUAL "")
+    set(test "${CMAKE_MATCH_1}")
+    if(suite MATCHES "^DISABLED_" OR suite MATCHES "/DISABLED_"
+       OR test MATCHES "^DISABLED_" OR test MATCHES "/DISABLED_")
+      continue()
+    endif()
+    if(suite IN_LIST split)
+      list(APPEND entries "${suite}.${test}")
+    elseif(NOT suite IN_LIST entries)
       list(APPEND entries "${suite}")
     endif()
-  # A test line is indented under its suite.
-  elseif(line MATCHES "^  ([^ #][^ ]*)( .*)?$" AND suite IN_LIST split)
-    list(APPEND entries "${suite}.${CMAKE_MATCH_1}")
   endif()
 endforeach()
 

@@ -2,7 +2,8 @@
 # Checks the ctest entries cmake/GTestSuitesList.cmake writes for a test program's listing: whole
 # suites BATCH at a time in the listed order (a batch not full at the end of the listing last), named after their suites joined by "+" with one
 # filter for them all; a split suite's tests an entry each, never in a batch; a parameterised
-# suite keeps its slash; a program whose listing fails writes no file.
+# suite keeps its slash; a disabled suite or test (listed, never run) gets no entry; a program
+# whose listing fails writes no file.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
@@ -10,8 +11,10 @@ trap 'rm -rf "$work"' EXIT
 cat > "$work/prog" <<'LIST'
 #!/usr/bin/env bash
 [ "${1:-}" = "--gtest_list_tests" ] || exit 2
-printf 'Alpha.\n  One\n  Two\nBeta.  # TypeParam = int\n  One\nLong.\n  First\n  Second\n'
+printf 'Alpha.\n  One\n  Two\nBeta.  # TypeParam = int\n  One\nLong.\n  First\n  DISABLED_Third\n  Second\n'
 printf 'Gamma.\n  One\nWith/Param.\n  Case/0  # GetParam() = 1\nDelta.\n  One\n'
+# Listed but never run: a disabled suite, a suite of disabled tests, a disabled parameterised suite.
+printf 'DISABLED_Off.\n  One\nQuiet.\n  DISABLED_One\n  Case/DISABLED_Two\nWith/DISABLED_Off.\n  Case/0\n'
 LIST
 chmod +x "$work/prog"
 failures=0
