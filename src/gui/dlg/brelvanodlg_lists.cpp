@@ -45,9 +45,12 @@ BOOL CBrelvanoDlg::ParseApListReply(const CString& strLine) {
         // The entry as received after "Req;": its number, its values and the carriage return.
         const CString entry = strLine.Mid(strLine.Find(L"Req;") + 4);
         CStringArray& presets = m_pSettingDlg->m_arrPresets;
-        // The same entry line again in this read (the device repeated it) is the entry already taken.
+        // An entry takes its own slot, whatever came before it: entries out of order, or with one
+        // missing between them, stay at their numbers (the slots between stay empty), as a write of
+        // one entry later finds it. The same entry line again in this read (the device repeated it)
+        // is the entry already taken.
         if (n - 1 < presets.GetSize() && presets[n - 1] == entry) TRACE(L"repeated: %s\n", HideSecrets(strLine));
-        else presets.InsertAt(n - 1, entry);
+        else presets.SetAtGrow(n - 1, entry);
       }
     } else if (keyword.Find(L"NoData") >= 0) {
       m_nApTotal = 0;

@@ -36,14 +36,16 @@ TEST_F(ListsTest, AccessPointEntriesGoToTheirNumber) {
   ASSERT_NE(dlg->m_pSettingDlg, nullptr);
   CStringArray& presets = dlg->m_pSettingDlg->m_arrPresets;
 
-  // The read is out (the tab sent it). Into an empty list, entry 3 first makes two empty lines.
+  // The read is out (the tab sent it). Into an empty list, entry 3 first makes two empty lines;
+  // entries that come later, in any order, take their own slots and move none.
   dlg->m_strLastCommand = L"AT^$PVRRAP\r";
   EXPECT_FALSE(dlg->ParseApListReply(L"$PVR;AP;Req;3;home;WPA\r"));
   EXPECT_EQ(Presets(dlg), (std::vector<CString>{L"", L"", L"3;home;WPA\r"}));
   EXPECT_FALSE(dlg->ParseApListReply(L"$PVR;AP;Req;1;office;OPEN\r"));
   EXPECT_EQ(dlg->m_strLastCommand, CString(L"AT^$PVRRAP\r")) << "an entry does not end the read";
-  ASSERT_EQ(presets.GetSize(), 4);
-  EXPECT_EQ(presets[0], CString(L"1;office;OPEN\r"));
+  EXPECT_EQ(Presets(dlg), (std::vector<CString>{L"1;office;OPEN\r", L"", L"3;home;WPA\r"}));
+  EXPECT_FALSE(dlg->ParseApListReply(L"$PVR;AP;Req;2;cafe;WEP\r"));
+  EXPECT_EQ(Presets(dlg), (std::vector<CString>{L"1;office;OPEN\r", L"2;cafe;WEP\r", L"3;home;WPA\r"}));
 
   // Entry numbers that cannot be one: the line is ignored.
   const INT_PTR before = presets.GetSize();
