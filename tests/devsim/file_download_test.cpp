@@ -65,6 +65,10 @@ class FileDownloadTest : public testsupport::DeviceWindowFixture {
     id.voice = 1;
     tracker.SetIdentity(id);
     Connect();
+    ShowDownloadPage();
+  }
+  // Waits for the session's road to show the first tab, and shows it as a download page.
+  void ShowDownloadPage() {
     ASSERT_TRUE(platform::PumpUntil([&] { return Path(1) != nullptr; }, kTimeoutMs)) << "the first tab is shown";
     ASSERT_TRUE(
         platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
@@ -192,12 +196,15 @@ TEST_F(FileDownloadTest, ALostAcknowledgementEndsTheDownload) {
 }
 
 TEST_F(FileDownloadTest, AnErrorAnswerIsNoAcknowledgement) {
-  Path(0)->SetWindowText(WriteFile("main.bin", RandomBytes(600, 4)));
+  const CString main = WriteFile("main.bin", RandomBytes(600, 4));
+  Path(0)->SetWindowText(main);
   Path(1)->SetWindowText(WriteFile("sound.bin", "abc"));
   receiver.AnswerErrorTo(1);  // the start line
   Send();
   EXPECT_EQ(DownloadLines().size(), 1u) << "the file's blocks are not sent without its start";
-  EXPECT_EQ(LogCount(L"RECV Data Empty ERROR"), 1);
+  // The refusal is said at once, not taken for silence.
+  EXPECT_EQ(LogCount(L"File download stopped: the device refused the start line of " + main), 1);
+  EXPECT_EQ(LogCount(L"RECV Data Empty ERROR"), 0);
   ExpectUsable();
 }
 
@@ -319,6 +326,83 @@ TEST_F(FileDownloadTest, ADeviceThatStartsAgainGetsNoBlockOfTheOldWrite) {
   EXPECT_EQ(blocksAfterReady, 0) << "no block of the old write reaches the new session";
   ASSERT_EQ(receiver.Files().size(), 1u);
   EXPECT_LE(receiver.Files()[0].blocks, 6) << "the write ended with its session";
+}
+
+// At every line of a download of two files (the first of two blocks, the second of one) the device
+// refuses the line, refuses it behind a late repeat of the answer to the line before, or starts
+// again; it falls silent at the first file's last block and at the second file's start (each
+// silence waits out the whole acknowledgement wait). Nothing after that line is sent (no further
+// block, no second file), the device holds the lines it took, and the log says which line of which
+// file was not written.
+TEST_F(FileDownloadTest, EveryLineRefusedSilentOrCutByARestartEndsTheWriteThere) {
+  enum class Fault { RepeatThenRefusal, Refusal, Silence, Restart };
+  struct Line {
+    const wchar_t* what;  // the line as a refusal names it
+    int file;             // 0: the first file, 1: the second
+    bool start;           // a start line, not a block
+  };
+  const Line lines[] = {{L"the start line", 0, true}, {L"block 1 of 2", 0, false}, {L"block 2 of 2", 0, false},
+                        {L"the start line", 1, true}, {L"block 1 of 1", 1, false}};
+  struct Case {
+    const char* name;
+    Fault fault;
+    std::vector<int> at;  // the download lines it happens at (1: the first file's start line)
+  } cases[] = {{"a late repeat in front of a refusal", Fault::RepeatThenRefusal, {1, 2, 3, 4, 5}},
+               {"a refusal", Fault::Refusal, {1, 2, 3, 4, 5}},
+               {"silence", Fault::Silence, {3, 4}},
+               {"a restart", Fault::Restart, {1, 2, 3, 4, 5}}};
+  const std::string first = RandomBytes(600, 9);
+  for (const Case& c : cases) {
+    for (const int at : c.at) {
+      const Line& line = lines[at - 1];
+      SCOPED_TRACE(std::string(c.name) + " at download line " + std::to_string(at));
+      sim.ClearReceived();
+      const CString paths[] = {WriteFile("main.bin", first), WriteFile("sound.bin", "abc")};
+      Path(0)->SetWindowText(paths[0]);
+      Path(1)->SetWindowText(paths[1]);
+      const size_t filesBefore = receiver.Files().size();
+      const int readyBefore = tracker.ReadyCount();
+      dlg->m_listLog.ResetContent();
+      switch (c.fault) {
+        case Fault::RepeatThenRefusal: receiver.RepeatBeforeErrorTo(at); break;
+        case Fault::Refusal: receiver.AnswerErrorTo(at); break;
+        case Fault::Silence: receiver.LoseAcknowledgement(at); break;
+        case Fault::Restart: receiver.RestartAt(at); break;
+      }
+      Send();
+
+      EXPECT_EQ(DownloadLines().size(), static_cast<size_t>(at)) << "nothing after the line";
+      // What the device holds: the lines it took (a silent device took its last one, a refusing or
+      // restarting device did not), and no second file unless its start line was taken.
+      const int taken = c.fault == Fault::Silence ? at : at - 1;
+      const std::vector<devsim::FileReceiver::File> files = receiver.Files();
+      const size_t announced = files.size() - filesBefore;
+      EXPECT_EQ(announced, static_cast<size_t>(taken >= 4 ? 2 : taken >= 1 ? 1 : 0));
+      if (announced >= 1) {
+        EXPECT_EQ(files[filesBefore].Complete(), taken >= 3);
+      }
+      if (announced == 2) {
+        EXPECT_EQ(files[filesBefore + 1].Complete(), taken >= 5);
+      }
+
+      const bool refused = c.fault == Fault::RepeatThenRefusal || c.fault == Fault::Refusal;
+      const CString refusal = L"File download stopped: the device refused " + CString(line.what) + L" of " + paths[line.file];
+      EXPECT_EQ(LogCount(refusal), refused ? 1 : 0) << "the refusal names the line and its file";
+      EXPECT_EQ(LogCount(L";ERR"), refused ? 1 : 0) << "the device's refusal is shown";
+      EXPECT_EQ(LogCount(L"RECV Data Empty ERROR"), c.fault == Fault::Silence ? 1 : 0);
+      EXPECT_EQ(LogCount(L"the session ended before the device took all of " + paths[line.file]),
+                c.fault == Fault::Restart ? 1 : 0);
+      // A start line that stays unanswered says so in its own words only.
+      const bool silentStart = c.fault == Fault::Silence && line.start;
+      EXPECT_EQ(LogCount(L"File download stopped"), silentStart ? 0 : 1) << "one account of the end";
+      if (c.fault == Fault::Restart) {
+        ASSERT_TRUE(platform::PumpUntil([&] { return tracker.ReadyCount() > readyBefore; }, kTimeoutMs));
+        ShowDownloadPage();
+        if (HasFatalFailure()) return;
+      }
+      ExpectUsable();
+    }
+  }
 }
 
 TEST_F(FileDownloadTest, AMissingFileIsReportedAndNothingIsSent) {

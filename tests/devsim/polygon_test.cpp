@@ -179,6 +179,50 @@ TEST_F(PolygonUserTest, ReadAddSaveDeleteReopenAndDeleteZonesOnTheDevice) {
   EXPECT_TRUE(poly.Get(5).points.empty());
 }
 
+// The zone list takes an answer only for the zone it asked: at the request for zone 2 the device
+// answers twice, sends zone 1's answer late in front, or sends an unasked answer for zone 4 first.
+// Each zone lands in its own row, and ADD takes the first zone the device does not hold.
+TEST_F(PolygonUserTest, AListAnswerForAnotherZoneLandsInNoOtherZonesRow) {
+  struct Case {
+    const char* name;
+    std::vector<int> answers;  // the zones answered at the request for zone 2
+    const wchar_t* stray;      // the log line of the answer not used
+  } cases[] = {
+      {"zone 2 answered twice", {2, 2}, L"the answer for zone 2 came while zone 3 was asked for"},
+      {"zone 1's answer late in front", {1, 2}, L"the answer for zone 1 came while zone 2 was asked for"},
+      {"an unasked answer for zone 4 first", {4, 2}, L"the answer for zone 4 came while zone 2 was asked for"},
+  };
+  poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
+  poly.Put(Zone(2, "Port", {{"127.1", "35.1"}, {"127.2", "35.2"}, {"127.3", "35.1"}, {"127.4", "35.0"}}));
+  poly.Put(Zone(4, "Farm", {{"128.1", "36.1"}, {"128.2", "36.2"}, {"128.3", "36.1"}}));
+  ConnectWith(kDefinition);
+  ASSERT_NE(dlg->m_pPolygonTable, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    poly.AnswerListRequestWith(2, c.answers);
+    // The list is read each time the tab is opened, up to its last zone.
+    dlg->m_tabPages.SetCurSel(0);
+    dlg->OnTabSelChange(nullptr, nullptr);
+    const size_t before = poly.Lines().size();
+    ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+    const std::string last = "GetPolygonGroupInfo;" + std::to_string(dlg->m_nPolygonMax);
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+          const std::vector<std::string> lines = poly.Lines();
+          bool asked = false;
+          for (size_t i = before; i < lines.size(); ++i) asked = asked || lines[i].find(last) != std::string::npos;
+          return asked && dlg->m_bPolygonListDone;
+        },
+        kTimeoutMs));
+    EXPECT_EQ(Rows(), (std::vector<CString>{L"01", L"02", L"04"}));
+    std::vector<CString> names;
+    for (int i = 0; i < Page()->m_listPolygon.GetItemCount(); ++i) names.push_back(Page()->m_listPolygon.GetItemText(i, 1));
+    EXPECT_EQ(names, (std::vector<CString>{L"Depot", L"Port", L"Farm"}));
+    EXPECT_EQ(Page()->FindFreePolygonIndex(), 2) << "ADD takes zone 3, which the device does not hold";
+    EXPECT_TRUE(LogHas(c.stray)) << "the answer not used is logged";
+  }
+}
+
 // A zone count the device reports beyond what a zone holds is refused with a log line before
 // anything is made for it: the zone is listed as holding no points, and EDIT of the others works.
 TEST_F(PolygonUserTest, PointCountsBeyondAZoneAreRefused) {

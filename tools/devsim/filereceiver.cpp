@@ -58,6 +58,17 @@ void FileReceiver::AnswerErrorTo(int n) {
   m_errorAt = n > 0 ? m_lines + n : 0;
 }
 
+void FileReceiver::RepeatBeforeErrorTo(int n) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_errorAt = n > 0 ? m_lines + n : 0;
+  m_repeatBeforeErrorAt = m_errorAt;
+}
+
+void FileReceiver::RestartAt(int n) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_restartAt = n > 0 ? m_lines + n : 0;
+}
+
 void FileReceiver::SetSilent(bool silent) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_silent = silent;
@@ -116,11 +127,22 @@ bool FileReceiver::Handle(const std::string& line, Responder& out) {
   if (!start && !block) return false;
 
   std::string answer;
+  std::string repeat;
+  bool restart = false;
   int baud = 0;
   int repeatDelayMs = -1;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_lines;
+    restart = m_lines == m_restartAt;
+  }
+  // The device starts again in place of taking the line.
+  if (restart) {
+    out.Send("System Start\r\n");
+    return true;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
     const bool error = m_lines == m_errorAt;
     bool good = false;
     if (!error) {
@@ -128,6 +150,9 @@ bool FileReceiver::Handle(const std::string& line, Responder& out) {
     }
     if (m_silent || m_lines == m_loseAt) return true;
     answer = std::string("$PVR;") + (start ? "VRMCUDLST" : "VRMCUDL") + (good ? ";OK" : ";ERR");
+    // The late repeat crosses the line together with the refusal, just in front of it.
+    if (m_lines == m_repeatBeforeErrorAt && !m_lastAnswer.empty()) repeat = m_lastAnswer;
+    m_lastAnswer = answer;
     baud = m_baud;
     repeatDelayMs = m_repeatDelayMs;
   }
@@ -136,7 +161,7 @@ bool FileReceiver::Handle(const std::string& line, Responder& out) {
     const double bytes = static_cast<double>(line.size() + 1 + answer.size() + 2);
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(bytes * 10.0 * 1e6 / baud)));
   }
-  out.SendLine(answer);
+  out.SendLine(repeat.empty() ? answer : repeat + "\r\n" + answer);
   if (repeatDelayMs >= 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(repeatDelayMs));
     out.SendLine(answer);

@@ -1,7 +1,8 @@
 // A tracking device taking files written into it: a start line announces a file's length, blocks of
 // hexadecimal bytes with their byte sum follow, and each line is acknowledged before the program
 // sends the next. The received files are kept so a test can compare them with what was sent.
-// Switches: one acknowledgement lost, an error answer, silence, a line paced to a baud rate, and
+// Switches: one acknowledgement lost, an error answer (alone, or behind a late repeat of the answer
+// to the line before), a restart in place of an answer, silence, a line paced to a baud rate, and
 // every line acknowledged twice.
 //
 // Lines (with or without their "AT^" prefix):
@@ -41,6 +42,12 @@ class FileReceiver {
   void LoseAcknowledgement(int n);
   // The n-th download line from now on is answered with ERR (and not taken).
   void AnswerErrorTo(int n);
+  // The same, with the answer to the line before it repeated just in front of the ERR, both in one
+  // delivery (a device that sends a late repeat).
+  void RepeatBeforeErrorTo(int n);
+  // The n-th download line from now on is not taken: the device starts again ("System Start") in
+  // place of its answer.
+  void RestartAt(int n);
   // Silent: download lines are recorded and taken but never acknowledged.
   void SetSilent(bool silent);
   // Paces the line as a serial line of this many baud would (10 bits a byte): an acknowledgement
@@ -61,6 +68,9 @@ class FileReceiver {
   int m_lines = 0;
   int m_loseAt = 0;
   int m_errorAt = 0;
+  int m_repeatBeforeErrorAt = 0;
+  int m_restartAt = 0;
+  std::string m_lastAnswer;
   bool m_silent = false;
   int m_baud = 0;
   int m_repeatDelayMs = -1;

@@ -46,6 +46,25 @@ void PolygonDevice::RestartAfterPacket(int packet) {
   m_restartAfter = packet;
 }
 
+void PolygonDevice::AnswerListRequestWith(int asked, const std::vector<int>& zones) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_listAsked = asked;
+  m_listAnswers = zones;
+}
+
+std::string PolygonDevice::ListAnswer(const std::string& token, int n) const {
+  const auto it = m_zones.find(n);
+  SimPolygonZone zone;
+  zone.index = n;
+  if (it != m_zones.end()) zone = it->second;
+  std::string reply = token + "PLC;Res;GetPolygonGroupInfo;" + std::to_string(n) + ";" + std::to_string(zone.active);
+  for (const std::string& role : zone.roles) reply += ";" + role;
+  reply += ";" + (zone.reportedPoints.empty() ? std::to_string(zone.points.size()) : zone.reportedPoints) + ";" +
+           zone.role11;
+  for (const std::string& extra : zone.extras) reply += ";" + extra;
+  return reply;
+}
+
 void PolygonDevice::StallAfterPacket(int packet) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_stallAfter = packet;
@@ -97,12 +116,12 @@ std::vector<std::string> PolygonDevice::Answer(const std::string& raw, bool& tak
     zone.index = n;
     if (it != m_zones.end()) zone = it->second;
     if (f[1] == "GetPolygonGroupInfo") {
-      std::string reply = head + ";" + std::to_string(zone.active);
-      for (const std::string& role : zone.roles) reply += ";" + role;
-      reply += ";" + (zone.reportedPoints.empty() ? std::to_string(zone.points.size()) : zone.reportedPoints) + ";" +
-               zone.role11;
-      for (const std::string& extra : zone.extras) reply += ";" + extra;
-      return {reply};
+      if (n != m_listAsked || m_listAnswers.empty()) return {ListAnswer(token, n)};
+      // All the answers cross the line together.
+      std::string replies;
+      for (const int answered : m_listAnswers) replies += (replies.empty() ? "" : "\r\n") + ListAnswer(token, answered);
+      m_listAnswers.clear();
+      return {replies};
     }
     if (f[1] == "GetPolygonGroupPos") {
       const size_t blocks = (zone.points.size() + 4) / 5;

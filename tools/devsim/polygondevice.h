@@ -11,6 +11,9 @@
 //      nothing is stored. With a packet shift every acknowledgement names its packet number plus the
 //      shift (a device that acknowledges another packet); the packets are taken all the same;
 //   "<S>PLS;..." -> the service settings are kept, "<S>PLS;Res;OK".
+// The zone list can be answered out of turn: at the request for one zone the device sends the
+// answers of a list of zones in its place (the asked zone twice, a late answer in front, an unasked
+// zone first), all in one delivery.
 // A write can be cut short after the acknowledgement of a given packet: the device restarts (the
 // acknowledgement is followed by "System Start", the zone being written is lost, and the device
 // then answers as before), or it falls silent for every later packet of the write.
@@ -59,6 +62,9 @@ class PolygonDevice {
   // After acknowledging this packet the device leaves every later "PLG" packet unanswered
   // (0: it answers them all).
   void StallAfterPacket(int packet);
+  // At the list's request for zone `asked` the device answers for these zones, in order, in place of
+  // its one answer (empty: the asked zone's own answer).
+  void AnswerListRequestWith(int asked, const std::vector<int>& zones);
   // The fields of the last polygon service line ("PLS") after its command word.
   std::string Service() const;
   // The polygon lines received, in order.
@@ -70,6 +76,8 @@ class PolygonDevice {
   bool Handle(const std::string& line, Responder& out);
   // taken: the line was a zone write packet, answered or not.
   std::vector<std::string> Answer(const std::string& line, bool& taken);
+  // The list's answer for zone n (the lock held).
+  std::string ListAnswer(const std::string& token, int n) const;
 
   mutable std::mutex m_mutex;
   std::map<int, SimPolygonZone> m_zones;
@@ -79,6 +87,8 @@ class PolygonDevice {
   int m_restartAfter = 0;
   int m_stallAfter = 0;
   bool m_stalled = false;
+  int m_listAsked = 0;
+  std::vector<int> m_listAnswers;
   std::string m_service;
   std::vector<std::string> m_lines;
 };

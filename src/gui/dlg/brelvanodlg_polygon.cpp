@@ -64,8 +64,19 @@ void CBrelvanoDlg::ParsePolygonGroupInfoReply(CString line) {
     TRACE(L"zone list reply after the read ended (read index %d)\n", m_nPolygonReadIndex);
     return;
   }
+  // The answer names its zone: one for another zone than the one asked (a repeat, a late answer, an
+  // unasked one) is not the asked zone's, and changes nothing.
+  POLYGON_INFO answered = m_pPolygonTable[m_nPolygonReadIndex - 1];
+  brelvano::ReadPolygonGroupInfo(brelvano::PolygonSubReply(line, L"GetPolygonGroupInfo"), answered);
+  if (answered.nIndex != m_nPolygonReadIndex) {
+    CString text;
+    text.Format(L"Zone list: the answer for zone %d came while zone %d was asked for; not used", answered.nIndex,
+                m_nPolygonReadIndex);
+    AddLogLine(text, TRUE);
+    return;
+  }
   POLYGON_INFO& zone = m_pPolygonTable[m_nPolygonReadIndex - 1];
-  brelvano::ReadPolygonGroupInfo(brelvano::PolygonSubReply(line, L"GetPolygonGroupInfo"), zone);
+  zone = answered;
   if (zone.nPointCount < 0 || zone.nPointCount > brelvano::kMaxPointsPerZone) {
     CString refusal;
     refusal.Format(L"Zone %d: the device reports %d points, a zone holds at most %d; its points are not read.",

@@ -215,7 +215,18 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     AwaitDeviceStep(DeviceStep::JsonDefinition);
     return;
   }
-  if ((keywordLF == L"VRMCUDL" || keywordLF == L"VRMCUDLST") && FieldKeepLF(strLine, 3) != L"ERR") {
+  const bool downloadAnswer = keywordLF == L"VRMCUDL" || keywordLF == L"VRMCUDLST";
+  if (downloadAnswer && CString(FieldKeepLF(strLine, 3)).TrimRight(L"\r\n") == L"ERR") {
+    // A refusal is said whatever it answers; it stops the download when it refuses the line out.
+    AddLogLine(strLine, TRUE);
+    if (!m_session.TakeDownloadRefusal(keywordLF)) {
+      AddLogLine(L"File download: a refusal that answers no line out; nothing changes", TRUE);
+      return;
+    }
+    if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
+    return;
+  }
+  if (downloadAnswer) {
     AddLogLine(strLine, TRUE);
     const CString awaited = m_strAwaitedDownloadAck.IsEmpty() ? CString(L"none") : m_strAwaitedDownloadAck;
     if (!m_session.TakeDownloadAck(keywordLF)) {

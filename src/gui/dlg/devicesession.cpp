@@ -342,8 +342,27 @@ LegacyMatch DeviceSession::MatchLegacyReply(const CString& line) const {
 }
 
 bool DeviceSession::TakeDownloadAck(const CString& word) {
+  if (m_state.downloadLineRefused) return false;
   if (m_state.awaitedDownloadAck.IsEmpty() || word != m_state.awaitedDownloadAck) return false;
   m_state.awaitedDownloadAck.Empty();
+  return true;
+}
+
+void DeviceSession::DownloadLineOut(const CString& word) {
+  m_state.awaitedDownloadAck = word;
+  m_state.downloadLineOut = word;
+  m_state.downloadLineRefused = false;
+}
+
+void DeviceSession::EndDownload() {
+  m_state.awaitedDownloadAck.Empty();
+  m_state.downloadLineOut.Empty();
+  m_state.downloadLineRefused = false;
+}
+
+bool DeviceSession::TakeDownloadRefusal(const CString& word) {
+  if (m_state.downloadLineOut.IsEmpty() || word != m_state.downloadLineOut) return false;
+  m_state.downloadLineRefused = true;
   return true;
 }
 

@@ -242,6 +242,10 @@ struct SessionState {
   CString typedAnswer;
   // The code of the acknowledgement a file download line waits for (empty: none).
   CString awaitedDownloadAck;
+  // The kind of the file download line out ("VRMCUDLST" or "VRMCUDL"; empty: none), kept after
+  // its acknowledgement until the next line leaves, and whether the device refused it.
+  CString downloadLineOut;
+  bool downloadLineRefused = false;
   SessionFlags flags;
   NumberedState numbered;
   // The definition download's packets and frames, assembled across deliveries.
@@ -377,8 +381,19 @@ class DeviceSession {
   // Which step a "$PVR;" keyword line answers, or that it answers nothing asked.
   LegacyMatch MatchLegacyReply(const CString& line) const;
   // A file download line's acknowledgement (its command word): TRUE when it is the one awaited,
-  // which is then no longer awaited; a repeated or late one answers nothing.
+  // which is then no longer awaited; a repeated or late one answers nothing, and so does any after
+  // the line out was refused.
   bool TakeDownloadAck(const CString& word);
+  // A file download line goes out and awaits the answer of its kind ("VRMCUDLST", "VRMCUDL").
+  void DownloadLineOut(const CString& word);
+  // The download ended: no line of it is out.
+  void EndDownload();
+  // A refusal ("ERR") of a file download line (its command word): TRUE when it refuses the line
+  // out, acknowledged or not while no later line has left (the device answers each line once, so
+  // an acknowledgement in front of the refusal was a late repeat of an earlier line's). A refusal
+  // of the other kind, or with no line out, refuses nothing.
+  bool TakeDownloadRefusal(const CString& word);
+  bool DownloadLineRefused() const { return m_state.downloadLineRefused; }
 
   // The device's restart line in a delivery of a definition download, where no open XML packet or
   // JSON frame can hold it (before the next STX); a JSON frame's assembly finds the rest itself.

@@ -4,7 +4,9 @@
 // that the user can cancel. A missing acknowledgement, a file that cannot be read and a cancel end
 // the whole download, so the device never gets an announced file without all of its blocks. Only an
 // answer of the line's own kind acknowledges it: a repeated answer to a start line is not taken for
-// the first block's, nor a block's for the next file's start.
+// the first block's, nor a block's for the next file's start. A refusal of the line out ends the
+// download too, and the log names the line refused, even when a late repeat of the answer before
+// came in front of it.
 #include <string>
 #include <vector>
 
@@ -22,12 +24,18 @@ namespace {
 // Polls of 1 ms without the device's acknowledgement before a line is given up.
 constexpr int kAckPollLimit = 5000;
 
-enum class AckResult { Acknowledged, TimedOut, SessionEnded };
+enum class AckResult { Acknowledged, Refused, TimedOut, SessionEnded };
 
-// True once the line out has its own acknowledgement: the event alone may have been set by a reply
-// of another kind.
+// True once the line out has its own answer, an acknowledgement or a refusal: the event alone may
+// have been set by a reply of another kind.
 bool Answered(CBrelvanoDlg* pMain) {
-  return IsEventSet(pMain->m_hCommandAckEvent) && pMain->m_strAwaitedDownloadAck.IsEmpty();
+  return IsEventSet(pMain->m_hCommandAckEvent) &&
+         (pMain->m_strAwaitedDownloadAck.IsEmpty() || pMain->m_session.DownloadLineRefused());
+}
+
+// The answer that came; a refusal behind an acknowledgement of the same line wins.
+AckResult AnswerOf(CBrelvanoDlg* pMain) {
+  return pMain->m_session.DownloadLineRefused() ? AckResult::Refused : AckResult::Acknowledged;
 }
 
 // Sends a queued download line and marks the acknowledgement it awaits: only an answer of that
@@ -35,7 +43,7 @@ bool Answered(CBrelvanoDlg* pMain) {
 // and at the first block of a file).
 void SendDownloadLine(CBrelvanoDlg* pMain, const CString& line, const wchar_t* ackCode) {
   pMain->QueueCommand(line, 1);
-  pMain->m_strAwaitedDownloadAck = ackCode;
+  pMain->m_session.DownloadLineOut(ackCode);
   ResetEvent(pMain->m_hCommandAckEvent);
   pMain->SendQueuedCommandNow();
 }
@@ -46,7 +54,7 @@ void SendDownloadLine(CBrelvanoDlg* pMain, const CString& line, const wchar_t* a
 // again.
 AckResult WaitForAck(CBrelvanoDlg* pMain, unsigned generation, CProgressWnd& progress) {
   for (int timeouts = 0;;) {
-    if (Answered(pMain)) return AckResult::Acknowledged;
+    if (Answered(pMain)) return AnswerOf(pMain);
     if (progress.IsCancelled()) {
       platform::PumpPendingEvents();
     } else {
@@ -55,7 +63,7 @@ AckResult WaitForAck(CBrelvanoDlg* pMain, unsigned generation, CProgressWnd& pro
     if (pMain->m_nSessionGeneration != generation || pMain->m_hCommandAckEvent == nullptr) {
       return AckResult::SessionEnded;
     }
-    if (Answered(pMain)) return AckResult::Acknowledged;
+    if (Answered(pMain)) return AnswerOf(pMain);
     Sleep(1);
     if (++timeouts > kAckPollLimit) return AckResult::TimedOut;
   }
@@ -68,6 +76,28 @@ void ReportSessionEndedUnder(CBrelvanoDlg* pMain, const CString& path) {
   if (pMain->GetSafeHwnd() == nullptr || pMain->m_hCommandAckEvent == nullptr) return;
   pMain->AddLogLine(L"File download stopped: the session ended before the device took all of " + path, TRUE);
 }
+
+// The device refused a line of the file (what: "the start line", "block n of m"): it was not
+// written, and nothing after it is sent.
+void ReportRefused(CBrelvanoDlg* pMain, const CString& what, const CString& path) {
+  pMain->AddLogLine(L"File download stopped: the device refused " + what + L" of " + path + L"; nothing more is sent", TRUE);
+}
+
+// The download's lines are out no more once it returns, however it ends; a session that ended
+// under it has already cleared them.
+class DownloadLinesOut {
+ public:
+  DownloadLinesOut(CBrelvanoDlg* pMain, unsigned generation) : m_pMain(pMain), m_generation(generation) {}
+  ~DownloadLinesOut() {
+    if (m_pMain->m_nSessionGeneration == m_generation) m_pMain->m_session.EndDownload();
+  }
+  DownloadLinesOut(const DownloadLinesOut&) = delete;
+  DownloadLinesOut& operator=(const DownloadLinesOut&) = delete;
+
+ private:
+  CBrelvanoDlg* m_pMain;
+  unsigned m_generation;
+};
 }  // namespace
 
 void CSettingDialog::DownloadFiles() {
@@ -87,6 +117,7 @@ void CSettingDialog::DownloadFiles() {
     paths.push_back(pParam->pValueWnd->GetWindowText());
   }
 
+  const DownloadLinesOut linesOut(pMain, generation);
   CProgressWnd progress(GetParent(), L"File Data Sending....", FALSE);
   for (const CString& path : paths) {
     if (!platform::FileExists(path)) {
@@ -116,10 +147,16 @@ void CSettingDialog::DownloadFiles() {
       pMain->AddLogLine(L"RECV Data Empty ERROR", TRUE);
       return;
     }
+    if (started == AckResult::Refused) {
+      ReportRefused(pMain, L"the start line", path);
+      return;
+    }
 
     progress.BeginModal(L"Progress", FALSE);
     progress.SetProgressRange(0, static_cast<int>(blocks.size()), 1);
+    int blockNo = 0;
     for (const FileDataInfo& block : blocks) {
+      ++blockNo;
       progress.StepProgress();
       progress.PumpMessages(TRUE);
       if (pMain->m_nSessionGeneration != generation) return;
@@ -140,6 +177,12 @@ void CSettingDialog::DownloadFiles() {
         // The device would put the file together with a block missing: the download ends here.
         pMain->AddLogLine(L"RECV Data Empty ERROR", TRUE);
         pMain->AddLogLine(L"File download stopped: no answer to a block of " + path, TRUE);
+        return;
+      }
+      if (sent == AckResult::Refused) {
+        CString what;
+        what.Format(L"block %d of %d", blockNo, static_cast<int>(blocks.size()));
+        ReportRefused(pMain, what, path);
         return;
       }
     }

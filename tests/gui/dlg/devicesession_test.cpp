@@ -522,6 +522,41 @@ TEST(DeviceSessionTest, AKeywordLineIsMatchedToWhatWasAsked) {
   EXPECT_FALSE(session.TakeDownloadAck(L"VRMCUDLST")) << "a repeated answer";
 }
 
+// A file download line's refusal refuses the line out even behind an acknowledgement that came in
+// front of it (a late repeat of the line before's); it refuses nothing of another kind or with no
+// line out, and the next line starts clean.
+TEST(DeviceSessionTest, ADownloadLinesRefusalIsItsOwnWhateverCameInFront) {
+  struct Case {
+    const char* name;
+    const wchar_t* out;      // the line out ("": none)
+    bool acknowledgedFirst;  // an acknowledgement of its kind came in front
+    const wchar_t* refusal;
+    bool refused;
+  } cases[] = {
+      {"a refusal of the block out", L"VRMCUDL", false, L"VRMCUDL", true},
+      {"a refusal behind a repeat", L"VRMCUDL", true, L"VRMCUDL", true},
+      {"a start line's refusal at a block", L"VRMCUDL", false, L"VRMCUDLST", false},
+      {"no line out", L"", false, L"VRMCUDL", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceSession session;
+    if (*c.out != L'\0') session.DownloadLineOut(c.out);
+    if (c.acknowledgedFirst) {
+      EXPECT_TRUE(session.TakeDownloadAck(c.out));
+    }
+    EXPECT_EQ(session.TakeDownloadRefusal(c.refusal), c.refused);
+    EXPECT_EQ(session.DownloadLineRefused(), c.refused);
+    if (c.refused) {
+      EXPECT_FALSE(session.TakeDownloadAck(c.out)) << "no acknowledgement after the refusal";
+    }
+    session.DownloadLineOut(L"VRMCUDL");
+    EXPECT_FALSE(session.DownloadLineRefused()) << "the next line starts clean";
+    session.EndDownload();
+    EXPECT_FALSE(session.TakeDownloadRefusal(L"VRMCUDL")) << "no line out after the download";
+  }
+}
+
 // The acknowledgement of the framed command out that no awaited write takes (the window's fallback
 // applier) is taken once, and only in the model it was composed in.
 TEST(DeviceSessionTest, AComposedCommandsAnswerIsTakenOnceInItsOwnModel) {
