@@ -324,7 +324,9 @@ int CString::Find(wchar_t ch, int start) const {
 }
 
 int CString::Find(const CString& sub, int start) const {
-  if (sub.m_s.isEmpty() || start < 0 || start > m_s.size()) return -1;
+  if (start < 0 || start > m_s.size()) return -1;
+  // The empty text is found where the search starts (even at the end of the text).
+  if (sub.m_s.isEmpty()) return start;
   return static_cast<int>(m_s.indexOf(sub.m_s, start));
 }
 

@@ -69,8 +69,9 @@ TEST(CStringTest, FindFromIndex) {
   };
   const Case cases[] = {
       {L"b", 0, 1}, {L"b", 1, 1}, {L"b", 2, 4}, {L"b", 5, -1}, {L"bc", 2, 4}, {L"abc", 0, 0},
-      {L"abc", 1, 3}, {L"x", 0, -1}, {L"c", 6, -1}, {L"c", 60, -1}, {L"a", -1, -1}, {L"", 0, -1},
-      {L"abcabcd", 0, -1},
+      {L"abc", 1, 3}, {L"x", 0, -1}, {L"c", 6, -1}, {L"c", 60, -1}, {L"a", -1, -1}, {L"abcabcd", 0, -1},
+      // The empty text is found where the search starts, the end of the text included.
+      {L"", 0, 0}, {L"", 4, 4}, {L"", 6, 6}, {L"", 7, -1}, {L"", -1, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(s.Find(CString(c.sub), c.start), c.want) << "sub '" << CString(c.sub).ToUtf8() << "' from " << c.start;
@@ -78,7 +79,12 @@ TEST(CStringTest, FindFromIndex) {
       EXPECT_EQ(s.Find(c.sub[0], c.start), c.want) << "char '" << CString(c.sub).ToUtf8() << "' from " << c.start;
     }
   }
+  EXPECT_EQ(CString().Find(L""), 0);
+  EXPECT_EQ(CString().Find(L"a"), -1);
+  EXPECT_EQ(CString().Find(L'a'), -1);
+  EXPECT_EQ(s.Find(CString(), 2), 2);
   EXPECT_EQ(s.Find("ca"), 2);
+  EXPECT_EQ(CString().ReverseFind(L'a'), -1);
   EXPECT_EQ(s.ReverseFind(L'a'), 3);
   EXPECT_EQ(s.ReverseFind(L'z'), -1);
   EXPECT_EQ(s.FindOneOf(L"xc"), 2);
@@ -119,6 +125,52 @@ TEST(CStringTest, EditsReturnCountsAndLengths) {
   for (const Case& c : cases) {
     CString s(c.start);
     EXPECT_EQ(c.edit(s), c.wantResult) << c.what;
+    EXPECT_EQ(s, CString(c.wantText)) << c.what;
+  }
+}
+
+// Each member the program calls, on the empty text: nothing found, nothing cut, edits that grow it.
+TEST(CStringTest, TheEmptyTextAnswersEveryMember) {
+  struct Case {
+    const char* what;
+    int (*call)(CString&);
+    int want;
+    const wchar_t* wantText;
+  };
+  const Case cases[] = {
+      {"Find char", [](CString& s) { return s.Find(L'a'); }, -1, L""},
+      {"Find empty", [](CString& s) { return s.Find(L""); }, 0, L""},
+      {"Find empty past the end", [](CString& s) { return s.Find(L"", 1); }, -1, L""},
+      {"ReverseFind", [](CString& s) { return s.ReverseFind(L'a'); }, -1, L""},
+      {"FindOneOf", [](CString& s) { return s.FindOneOf(L"ab"); }, -1, L""},
+      {"GetAt", [](CString& s) { return static_cast<int>(s.GetAt(0)); }, 0, L""},
+      {"Left", [](CString& s) { return s.Left(3).GetLength(); }, 0, L""},
+      {"Mid", [](CString& s) { return s.Mid(0, 3).GetLength(); }, 0, L""},
+      {"Right", [](CString& s) { return s.Right(3).GetLength(); }, 0, L""},
+      {"Replace", [](CString& s) { return s.Replace(L"a", L"b"); }, 0, L""},
+      {"Remove", [](CString& s) { return s.Remove(L'a'); }, 0, L""},
+      {"Delete", [](CString& s) { return s.Delete(0, 2); }, 0, L""},
+      {"Insert past the end", [](CString& s) { return s.Insert(5, CString(L"ab")); }, 2, L"ab"},
+      {"Insert empty", [](CString& s) { return s.Insert(0, CString()); }, 0, L""},
+      {"Trim", [](CString& s) { return s.Trim().GetLength(); }, 0, L""},
+      {"MakeUpper", [](CString& s) { return s.MakeUpper().GetLength(); }, 0, L""},
+      {"Compare with text", [](CString& s) { return s.Compare(L"a"); }, -1, L""},
+      {"CompareNoCase with empty", [](CString& s) { return s.CompareNoCase(CString()); }, 0, L""},
+      {"SpanIncluding", [](CString& s) { return s.SpanIncluding(L"a").GetLength(); }, 0, L""},
+      {"SpanExcluding", [](CString& s) { return s.SpanExcluding(L"a").GetLength(); }, 0, L""},
+      {"Tokenize ends at once", [](CString& s) {
+         int pos = 0;
+         s.Tokenize(L";", pos);
+         return pos;
+       }, -1, L""},
+      {"Format of nothing", [](CString& s) {
+         s.Format(L"");
+         return s.GetLength();
+       }, 0, L""},
+  };
+  for (const Case& c : cases) {
+    CString s;
+    EXPECT_EQ(c.call(s), c.want) << c.what;
     EXPECT_EQ(s, CString(c.wantText)) << c.what;
   }
 }

@@ -18,7 +18,7 @@ bool SplitCommand(std::string line, std::string& command, std::string& argument)
   std::string rest;
   if (line.compare(0, 4, "$PVR") == 0) {
     rest = line.substr(4);
-  } else if (line.compare(0, 4, "$Get") == 0) {
+  } else if (line.compare(0, 4, "$Get") == 0 || line.compare(0, 7, "$SetUID") == 0) {
     rest = line.substr(1);
   } else {
     return false;
@@ -126,6 +126,16 @@ std::vector<std::string> TrackerDevice::Passwords() const {
   return m_passwords;
 }
 
+void TrackerDevice::SetUnitId(const std::string& id) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_unitId = id;
+}
+
+std::string TrackerDevice::UnitId() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_unitId;
+}
+
 bool TrackerDevice::Handle(const std::string& line, Responder& out) {
   std::string command, argument;
   if (!SplitCommand(line, command, argument)) return false;
@@ -157,6 +167,11 @@ bool TrackerDevice::Answer(const std::string& command, const std::string& argume
         reply = "$PVR;" + command + ";1;0";
       } else if (command == "GetMSen" || command == "GetMVolt") {
         reply = "$" + command + ";Res;" + argument + ";1";
+      } else if (command == "GetUID") {
+        reply = "$GetUID;Res;" + m_unitId;
+      } else if (command == "SetUID") {
+        m_unitId = argument;
+        reply = "$SetUID;Res;" + m_unitId;
       } else if (command == "DIAG") {
         reply = "$PVR;DIAG;" + m_diagFields;
       } else if (command == "GetXml") {

@@ -1,6 +1,7 @@
 // A tracking device of the $-command set on top of the simulated device: it answers the ready
-// command, the version query, the status sections, the login, the diagnosis poll and the
-// definition requests from a state that tests configure, with switches for silence and restarts.
+// command, the version query, the status sections, the login, the diagnosis poll, the unit
+// identifier and the definition requests from a state that tests configure, with switches for
+// silence and restarts.
 //
 // Commands are recognised with or without their "AT^" prefix and inside the modem tunnel's
 // AT+VR="..." wrapping. Every answer is one line ending in CR LF.
@@ -65,7 +66,12 @@ class TrackerDevice {
   void SetHeaderFields(const std::string& fields);
   // The assignment header table the CSV request returns (LF is sent as ESC).
   void SetCsv(const std::string& csv);
-  // Commands (the name after "$PVR", or "GetMSen" / "GetMVolt" / "SetLang") left unanswered.
+  // The unit identifier "$GetUID" answers ("$GetUID;Res;<id>") and "$SetUID;<id>" changes
+  // ("$SetUID;Res;<id>").
+  void SetUnitId(const std::string& id);
+  std::string UnitId() const;
+  // Commands (the name after "$PVR", or "GetMSen" / "GetMVolt" / "SetLang" / "GetUID" / "SetUID")
+  // left unanswered.
   void SetIgnored(const std::string& command, bool ignored);
   // Sends the restart line "System Start" now; false when the port is gone.
   bool SendSystemStart();
@@ -93,6 +99,7 @@ class TrackerDevice {
   std::string m_startJsonFields = "1024;1";
   std::string m_headerFields = "GEN";
   std::string m_csv = "1,ID,Identifier";
+  std::string m_unitId = "123456";
   std::map<std::string, bool> m_ignored;
   std::string m_restartOn;
   std::vector<std::string> m_passwords;

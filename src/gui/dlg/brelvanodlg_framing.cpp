@@ -97,16 +97,27 @@ CString CBrelvanoDlg::BuildTabCommand(CString strText, int nTab) {
   const wchar_t sep = FramingSeparator();
   const int type = (nTab >= 0 && nTab < kMaxTabs) ? m_tabInfo[nTab].nType : TAB_TYPE_EMPTY;
 
-  // Unit identifier on the single command page.
+  // Unit identifier on the single command page. These commands carry no header word: the pending
+  // one is emptied, so that a header left by an earlier command neither refuses their answer nor
+  // takes another answer as theirs.
   if (type == TAB_TYPE_COMMAND) {
+    const auto composeUnitId = [this](const CString& id) {
+      m_strCmdHeader.Empty();
+      m_strCmdBody = id;
+      m_session.Composed(m_nModelGeneration);
+    };
     const CString second = GetField(strText, 2, sep);
-    if (second.Find(L"GetUnitId") >= 0) return L"$GetUID\r";
+    if (second.Find(L"GetUnitId") >= 0) {
+      composeUnitId(CString());
+      return L"$GetUID\r";
+    }
     if (second.Find(L"SetUnitId") >= 0) {
       const CString id = GetField(second, 2, L'=');
       if (id.GetLength() != 6) {
         AfxMessageBox(m_language.LoadString(kTextUnitIdLength), MB_OK);
         return CString();
       }
+      composeUnitId(id);
       return L"$SetUID;" + id + L"\r";
     }
   }

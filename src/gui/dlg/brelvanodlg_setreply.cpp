@@ -8,6 +8,7 @@
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/unitidanswer.h"
 #include "platform/trace.h"
 
 using brelvano::HasWindow;
@@ -47,7 +48,10 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   CString header = cmdHeader;
   CString lowerHeader = cmdHeader;
   lowerHeader.MakeLower();
-  if (line.Find(header) < 0 && line.Find(lowerHeader) < 0) {
+  // Every line holds the empty header word: a command without one (the unit identifier's) takes
+  // its own answer only.
+  const bool unitIdAnswer = header.IsEmpty() && brelvano::AnswersUnitIdCommand(line, m_strLastCommand);
+  if (header.IsEmpty() ? !unitIdAnswer : line.Find(header) < 0 && line.Find(lowerHeader) < 0) {
     // An answer to no pending command.
     if (IsAcknowledgement(line)) {
       AddLogLine(line, TRUE);
@@ -127,7 +131,10 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
 
   m_bPolygonListDone = TRUE;
   if (line.Find(L"$SetUID") >= 0) m_defHeader.strI = GetField(line, 3, FramingSeparator());
-  if (IsCircleGeofenceReply(line)) {
+  if (unitIdAnswer) {
+    // The unit identifier's page command is answered.
+    EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
+  } else if (IsCircleGeofenceReply(line)) {
     ParseCircleGeofenceReply(line);
   } else if (isAnswer && answered.step == DeviceStep::PageWrite) {
     // A page's SEND: the values it carried, applied to the tab it was composed for, whatever was

@@ -102,10 +102,15 @@ TEST_F(FramingTest, UnitIdentifierForms) {
   dlg->m_strCmdBody = L"BODY";
   EXPECT_EQ(dlg->BuildTabCommand(L"UID;SetUnitId=654321", 2), CString(L"$SetUID;654321\r"));
   EXPECT_EQ(dlg->BuildTabCommand(L"UID;GetUnitId", 2), CString(L"$GetUID\r"));
-  // Only the length is checked.
+  // The commands carry no header word: an earlier command's would refuse their answer.
+  EXPECT_EQ(dlg->m_strCmdHeader, CString());
+  EXPECT_EQ(dlg->m_strCmdBody, CString());
+  // Only the length is checked. The identifier set is the pending command's body.
   EXPECT_EQ(dlg->BuildTabCommand(L"UID;SetUnitId=ab12cd", 2), CString(L"$SetUID;ab12cd\r"));
-  EXPECT_EQ(dlg->m_strCmdHeader, CString(L"KEEP"));
-  EXPECT_EQ(dlg->m_strCmdBody, CString(L"BODY"));
+  EXPECT_EQ(dlg->m_strCmdHeader, CString());
+  EXPECT_EQ(dlg->m_strCmdBody, CString(L"ab12cd"));
+  dlg->m_strCmdHeader = L"KEEP";
+  dlg->m_strCmdBody = L"BODY";
 
   platform::ModalService::Instance().ExpectMessageBox(IDOK);
   EXPECT_TRUE(dlg->BuildTabCommand(L"UID;SetUnitId=65432", 2).IsEmpty());
@@ -113,6 +118,7 @@ TEST_F(FramingTest, UnitIdentifierForms) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, dlg->m_language.LoadString(1018));
   EXPECT_EQ(dlg->m_strCmdHeader, CString(L"KEEP")) << "a refused identifier leaves the pending command";
+  EXPECT_EQ(dlg->m_strCmdBody, CString(L"BODY"));
 
   // The same texts on another tab type are ordinary commands.
   TabType(2, 1);

@@ -1,0 +1,118 @@
+// The unit identifier of the single-command page against the simulated $-set tracker on the manual
+// clock: GetUnitId shows the device's identifier in the log, SetUnitId changes the identifier every
+// later framed command carries, each answer ends its SEND's wait (no "did not answer" follows), and
+// while such a command waits no other ";Res" answer is taken as its answer.
+#include <string>
+#include <vector>
+
+#include "deadlines_fixture.h"
+
+namespace unit_id_test {
+
+using sessiontest::kMessageWaitMs;
+
+// A General page, whose framed command carries the unit identifier, and the command page.
+const std::string kDefinition =
+    "<brelvano S=\"$T\" I=\"111111\" D=\";\" cmd=\"SHDIDC\" res=\"SDRDH\">\r\n" + sessiontest::Tab("General", "GEN") +
+    "<grp id=\"7\" title=\"Command\" hdr=\"CMD\">\r\n"
+    "<item fid=\"Command\" type=\"combo\" num=\"2\"><ele>GetUnitId</ele><ele type=\"0\" max=\"6\">SetUnitId</ele></item>\r\n"
+    "</grp>\r\n</brelvano>\r\n";
+
+class UnitIdTest : public sessiontest::DeadlinesFixture {
+ protected:
+  void SetUp() override {
+    DeadlinesFixture::SetUp();
+    // The General page's command is acknowledged.
+    sim.AddHandler([](const std::string& line, devsim::Responder& out) {
+      if (line.find("$TGEN;") == std::string::npos) return false;
+      out.SendLine("$TGEN;Res;OK");
+      return true;
+    });
+  }
+  void Load() {
+    Identify("VR600", "150");
+    server.ServeXmlFile(kDefinition);
+    Connect();
+    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bDefinitionPending && m_dlg->m_tabPages.IsWindowEnabled(); },
+                      10, kMessageWaitMs))
+        << LogText();
+    EXPECT_EQ(m_dlg->m_defHeader.strI, CString(L"111111"));
+  }
+  PARAM_INFO* Shown(int i) const {
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    if (page == nullptr || page->m_pParamList == nullptr || page->m_pParamList->GetCount() <= i) return nullptr;
+    return static_cast<PARAM_INFO*>(page->m_pParamList->GetAt(page->m_pParamList->FindIndex(i)));
+  }
+  // SEND on the command page with this command (and the identifier typed for SetUnitId).
+  void SendCommand(int option, const wchar_t* id = nullptr) {
+    SelectTab(TabTitled(L"Command"));
+    ASSERT_TRUE(Drive([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    auto* command = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
+    ASSERT_NE(command, nullptr);
+    command->SetCurSel(option);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(command->GetDlgCtrlID(), CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(command->GetSafeHwnd()));
+    if (id != nullptr) {
+      ASSERT_NE(page->m_pCmdEdit, nullptr);
+      page->m_pCmdEdit->SetWindowText(id);
+    }
+    Send();
+  }
+  void Send() {
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  }
+  bool Received(const std::string& line) const {
+    for (const std::string& l : sim.ReceivedLines())
+      if (l == line || l == "AT^" + line) return true;
+    return false;
+  }
+};
+
+TEST_F(UnitIdTest, TheAnswersReachTheLogAndTheIdentifier) {
+  ASSERT_NO_FATAL_FAILURE(Load());
+  // A page's command first: its header word is not the unit identifier's.
+  SelectTab(TabTitled(L"General"));
+  ASSERT_TRUE(Drive([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
+  Send();
+  ASSERT_TRUE(Drive([&] { return Received("$TGEN;111111;x"); }, 10, kMessageWaitMs)) << LogText();
+  ASSERT_TRUE(Drive([&] { return LogHas(L"$TGEN;Res;OK"); }, 10, kMessageWaitMs)) << LogText();
+
+  SendCommand(0);
+  ASSERT_TRUE(Drive([&] { return Received("$GetUID"); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_TRUE(Drive([&] { return LogHas(L"$GetUID;Res;123456"); }, 10, kMessageWaitMs)) << LogText();
+
+  SendCommand(1, L"654321");
+  ASSERT_TRUE(Drive([&] { return Received("$SetUID;654321"); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_TRUE(Drive([&] { return LogHas(L"$SetUID;Res;654321"); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_EQ(tracker.UnitId(), "654321");
+  EXPECT_EQ(m_dlg->m_defHeader.strI, CString(L"654321"));
+
+  // Past both waits' deadline: each was answered.
+  Run(CBrelvanoDlg::kStepDeadlineMs + 2000);
+  EXPECT_EQ(LogCount(L"did not answer"), 0) << LogText();
+
+  // The next framed command carries the new identifier.
+  SelectTab(TabTitled(L"General"));
+  ASSERT_TRUE(Drive([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
+  Send();
+  EXPECT_TRUE(Drive([&] { return Received("$TGEN;654321;x"); }, 10, kMessageWaitMs)) << LogText();
+}
+
+// A device that does not answer the unit identifier: another command's late answer is not taken as
+// its answer, and the wait ends with its message.
+TEST_F(UnitIdTest, AnotherAnswerIsNotTheUnitIdentifiersAnswer) {
+  ASSERT_NO_FATAL_FAILURE(Load());
+  tracker.SetIgnored("SetUID", true);
+  SendCommand(1, L"654321");
+  ASSERT_TRUE(Drive([&] { return Received("$SetUID;654321"); }, 10, kMessageWaitMs)) << LogText();
+  ASSERT_TRUE(sim.Send("$T;Res;GEN;OK\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"$T;Res;GEN;OK"); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_EQ(m_dlg->m_defHeader.strI, CString(L"111111"));
+  EXPECT_TRUE(Drive([&] { return LogHas(L"did not answer"); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_EQ(LogCount(L"did not answer"), 1) << LogText();
+}
+
+}  // namespace unit_id_test
