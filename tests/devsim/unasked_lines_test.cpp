@@ -212,6 +212,56 @@ TEST_F(UnaskedLinesTest, APageSendIsTakenByItsEchoOrReportedWhenUnanswered) {
   }
 }
 
+// The log draws a line by what it is, not by its words: the acknowledgement of a value holding
+// "err", "error", "invalid" or "lock" is drawn as an acknowledgement and moves nothing of a refusal
+// (no read waiting is ended, no profile fails); the device's refusal of the command is drawn red and
+// gives the page back as before.
+TEST_F(UnaskedLinesTest, AnAcceptedValueIsDrawnAsAnAcknowledgementWhateverItsWords) {
+  struct Case {
+    const wchar_t* apn;
+    const char* answer;  // the device's answer ("" : it echoes the values sent)
+  };
+  const Case cases[] = {
+      {L"ferry.example.com", ""},
+      {L"blackberry.net", ""},
+      {L"invalidcars.com", ""},
+      {L"error.example", ""},
+      {L"unlocked.net", ""},
+      {L"refused.example", "$TGEN;Res;ERROR"},
+  };
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  auto readDone = [&] { return WaitForSingleObject(m_dlg->m_hReadDoneEvent, 0) == WAIT_OBJECT_0; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CString(c.apn).ToUtf8());
+    const bool refused = *c.answer != '\0';
+    Echo(!refused);
+    m_dlg->m_listLog.ResetContent();
+    // No read is waiting now: whatever set the event before is none of this SEND's.
+    ResetEvent(m_dlg->m_hReadDoneEvent);
+    Send(c.apn);
+    const std::string command = "$TGEN;0;" + CString(c.apn).ToUtf8() + ";30";
+    ASSERT_TRUE(Drive([&] { return Received(command); }, 10)) << "the page's command goes out";
+    const CString answer = refused ? CString::FromUtf8(c.answer) : CString::FromUtf8("$TGEN;Res;0;" + CString(c.apn).ToUtf8() + ";30");
+    if (refused) {
+      ASSERT_TRUE(sim.Send(std::string(c.answer) + "\r\n"));
+    }
+    ASSERT_TRUE(Drive([&] { return LogHas(answer); }, 10)) << LogText();
+    int row = -1;
+    for (int i = 0; i < m_dlg->m_listLog.GetCount(); ++i)
+      if (m_dlg->m_listLog.GetText(i).Find(answer) >= 0) row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(m_dlg->m_listLog.GetItemData(row) == DWORD_PTR(RGB(255, 0, 0)), refused) << LogText();
+    EXPECT_EQ(LogCount(answer), 1) << "shown once\n" << LogText();
+    EXPECT_EQ(readDone(), refused) << "a read waiting would end only on a refusal";
+    if (!refused) {
+      EXPECT_EQ(Held(1), CString(c.apn)) << "the value the device took is kept";
+    }
+    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+    EXPECT_FALSE(LogHas(L"did not answer")) << LogText();
+    ExpectUsable();
+  }
+}
+
 // The device acknowledges with its values normalised (in capitals): the words "LOCK", "INVALID",
 // "ERR" inside the echoed values are still its data, not its refusal.
 TEST_F(UnaskedLinesTest, APageSendEchoedInCapitalsIsAcknowledged) {

@@ -307,8 +307,17 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // write the port does not take whole (no port, a device gone, the write time-out) is logged as an
   // error line, never as sent. Only the transmitter calls it, with the oldest queued command.
   void WriteCommand(const CString& strCommand);
-  // Adds a text to the communication log (time stamp, error lines in red).
+  // Adds a text to the communication log with a time stamp, in the normal colour whatever its
+  // words (bShowAll is kept for the callers; every line is shown).
   void AddLogLine(const CString& strText, BOOL bShowAll);
+  // How a log line is drawn: a failure (a refusal the device stated, an error of the program) is
+  // red because its caller says so, never because of its words.
+  enum class LogSeverity { Normal, Failure };
+  void AddLogLine(const CString& strText, LogSeverity severity);
+  // The device refused the exchange a line answers (recognised by the parser of that answer): a
+  // read waiting for it ends, a profile being applied fails, and the strip and SEND are the user's
+  // again, as far as no page write or walk read still holds them.
+  void ApplyDeviceRefusal();
   // A line of the link as the log, the trace and the console show it: the login and the values of
   // the definition's password parameters blanked (brelvanodlg_secrets.cpp).
   CString HideSecrets(const CString& strText) const;
@@ -486,6 +495,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // ==== Command framing and the password prompt ====
   // The $-reply parser (each line is consumed), the two "$Get" status answers, the version reply.
   void ParseLegacyReply(const CString& strLine);
+  // The device refused a step of the road (its "$PVR;<word>;ERR" answer): the language step is
+  // said and the road goes on; any other step is said and ends the session at once.
+  void RefuseRoadStep(brelvano::DeviceStep step);
+  // A line that answers nothing is shown only when it states a failure (its words say so).
+  static BOOL StatesFailure(CString text);
   // The "GEO" section of the $-reply parser: a line holding "Req;" adds the text after it to the
   // geofence page's status rows (when the page exists).
   void OnGeoStatusReply(const CString& strLine);
@@ -1125,6 +1139,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // fields of a composed command, each into the parameter it was composed from. strHeader is the
   // header word of the command applied (a geofence or BLE group's keeps its combo boxes' texts).
   BOOL ParseSetReply(const CString& line);
+  // A "$" set answer that refuses its command: logged as a failure, the refusal applied; TRUE.
+  BOOL LogRefusedSetAnswer(const CString& line);
   void ApplyValuesToTab(const CString& values, int nTab, const CString& strHeader);
   void ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab, const CString& strHeader);
   // The field list of the page command that went out last, with the header word, body and tab it

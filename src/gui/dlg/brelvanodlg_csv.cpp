@@ -16,7 +16,7 @@ BOOL CBrelvanoDlg::WriteAssignHeaderCsv(const CString& strText) {
   m_strAssignCsvPath = name;
   // Written whole or not at all: an earlier table stays intact when this one cannot be stored.
   if (!platform::WriteWholeFile(name, strText.ToUtf8())) {
-    AddLogLine(L"error: the assignment header table could not be written", TRUE);
+    AddLogLine(L"error: the assignment header table could not be written", LogSeverity::Failure);
     return FALSE;
   }
   return TRUE;

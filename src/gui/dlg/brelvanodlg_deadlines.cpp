@@ -207,7 +207,7 @@ void CBrelvanoDlg::EndUnansweredStep(const brelvano::AwaitedStep& step, const CS
       // A record write the device never answered or the port refused (its line was queued, so its
       // record waits): the record sent as its line is not the next answer's, and is named as not
       // written. Another write's record keeps waiting for its own answer.
-      AddLogLine(strMessage, TRUE);
+      AddLogLine(strMessage, LogSeverity::Failure);
       EndRecordWriteUnanswered(step, bUnsent);
       break;
   }
@@ -224,7 +224,7 @@ void CBrelvanoDlg::EndRecordWriteUnanswered(const brelvano::AwaitedStep& step, B
     text.Format(L"BLE record %d", ble.nSlot);
   if (text.IsEmpty()) return;
   AddLogLine(text + (bUnsent ? L" was not written: its line was not sent." : L" was not written: the device did not answer."),
-             TRUE);
+             LogSeverity::Failure);
 }
 
 void CBrelvanoDlg::ReportUnsentCommand(const CString& strCommand, const CString& strMessage) {
@@ -235,14 +235,14 @@ void CBrelvanoDlg::ReportUnsentCommand(const CString& strCommand, const CString&
     if (CommandOfStep(bare, step)) found = &step;
   // Without a port no step of a device session is awaited for it.
   if (found == nullptr || !m_bPortOpen) {
-    AddLogLine(strMessage, TRUE);
+    AddLogLine(strMessage, LogSeverity::Failure);
     return;
   }
   // Its answer will not come: its deadline goes now, and the step ends once the caller of the write
   // has returned (ending the road ends the session, which the caller may still be working in).
   // The same request went out before and is still owed its answer: the step stays for it.
   if (m_awaitedSteps.TakeBackWrite(found->step, found->request)) {
-    AddLogLine(strMessage, TRUE);
+    AddLogLine(strMessage, LogSeverity::Failure);
     return;
   }
   const brelvano::AwaitedStep step = *found;
@@ -273,7 +273,7 @@ void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {
   m_bStartPending = FALSE;
   ResetBusy();
   // After the session's end, which empties the log with the definition; then what the user can do.
-  AddLogLine(strReason, TRUE);
+  AddLogLine(strReason, LogSeverity::Failure);
   AddLog(L"The connection has ended: check the port and the device, then press CONNECT again.");
 }
 
@@ -287,12 +287,12 @@ void CBrelvanoDlg::EndZoneListRead(const CString& strReason) {
     m_pSettingDlg->EnablePolygonButtons(TRUE);
   }
   EnableTabControl(TRUE);
-  AddLogLine(strReason, TRUE);
+  AddLogLine(strReason, LogSeverity::Failure);
 }
 
 void CBrelvanoDlg::EndGeofenceWrite(const CString& strReason) {
   EndAwaitedStep(DeviceStep::GeofenceWrite);
-  AddLogLine(strReason, TRUE);
+  AddLogLine(strReason, LogSeverity::Failure);
 }
 
 void CBrelvanoDlg::EndPageWrite(const CString& strRequest, const CString& strReason) {
@@ -303,7 +303,7 @@ void CBrelvanoDlg::EndPageWrite(const CString& strRequest, const CString& strRea
     pending.Remove(L'\r');
     if (pending == strRequest) ClearPendingCommand();
   }
-  AddLogLine(strReason, TRUE);
+  AddLogLine(strReason, LogSeverity::Failure);
 }
 
 void CBrelvanoDlg::ReportWritesCutByRestart() {
@@ -323,14 +323,14 @@ void CBrelvanoDlg::LogSessionCut(const CString& strText) {
   // A restart opens a new session on the open port, whose definition empties the log: the line
   // stays in sight there. An ended session's log is kept as it is.
   if (m_bPortOpen) LogCutByRestart(strText);
-  else AddLogLine(strText, TRUE);
+  else AddLogLine(strText, LogSeverity::Failure);
 }
 
 void CBrelvanoDlg::LogCutByRestart(const CString& strText) {
   if (m_listLog.GetSafeHwnd() == nullptr) return;
   const int before = m_listLog.GetCount();
   const CString lastBefore = before > 0 ? m_listLog.GetText(before - 1) : CString();
-  AddLogLine(strText, TRUE);
+  AddLogLine(strText, LogSeverity::Failure);
   // The line as it was shown (its time and colour); the texts here are one line each.
   const int last = m_listLog.GetCount() - 1;
   if (last < 0 || (last == before - 1 && m_listLog.GetText(last) == lastBefore)) return;  // not shown

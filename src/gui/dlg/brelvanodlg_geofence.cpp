@@ -154,7 +154,7 @@ void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine, BOOL bRefuse
     // The device keeps the geofence as it was; so do the tables.
     CString text;
     text.Format(L"Geofence %d was not written: the device answered with an error.", rec.nId);
-    AddLogLine(text, TRUE);
+    AddLogLine(text, LogSeverity::Failure);
     return;
   }
   StoreGeofenceRecord(rec);

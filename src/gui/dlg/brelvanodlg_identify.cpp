@@ -79,7 +79,7 @@ void CBrelvanoDlg::OnVersionReply(const CString& strLine) {
   if (info.strVersion.Find(L'.') >= 0 || info.bJsonParam != 0) m_bNewFirmware = TRUE;
 
   if (IsUndefinedDevice(info)) {
-    AddLogLine(L"Invalid Device", TRUE);
+    AddLogLine(L"Invalid Device", LogSeverity::Failure);
     ResetBusy();
     return;
   }

@@ -118,6 +118,9 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   const bool bOtherWrite = bTabWrite && replyCode >= 0 && replyCode != m_tabInfo[m_nListBufferTab].nTabId;
   const bool bOtherExchange =
       bOtherWrite || (replyCode >= 0 && (m_nReqCode >= 0 ? !AnswersAwaitedRead(line) : bWalkRunning != FALSE));
+  // The device states that it does not do or refuses what this exchange asked: its line is drawn
+  // as a failure.
+  const bool bStated = !bOtherExchange && (ReplyWordsOf(line).Find(L"USP") >= 0 || IsRefusalReply(line));
   if (ReplyWordsOf(line).Find(L"USP") >= 0) {
     if (bOtherExchange) {
       LogUnaskedReply(line, L"A \"not supported\" answer");
@@ -176,7 +179,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         CString text;
         text.Format(L"Error: the device refused the read of tab %d (%s); the next tab is read", nTab + 1,
                     nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle.GetString() : L"");
-        AddLogLine(text, TRUE);
+        AddLogLine(text, LogSeverity::Failure);
         StartReadAllTabs();
       } else if (m_nGroupReadTimer != 0) {
         // A refused record read of a tab (geofences, BLE records, zones) ends at once, and the log
@@ -187,7 +190,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         CString text;
         text.Format(L"Error: the device refused the read of tab %d (%s)", nTab + 1,
                     nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle.GetString() : L"");
-        AddLogLine(text, TRUE);
+        AddLogLine(text, LogSeverity::Failure);
         const HANDLE event = bBle ? m_hBleReadEvent : m_hGeofenceReadEvent;
         if (event != nullptr) SetEvent(event);
       }
@@ -356,7 +359,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       OpenMainXml();
     }
   }
-  if (GetSafeHwnd() != nullptr && !m_bTextProfileSaving) AddLogLine(line, TRUE);
+  if (GetSafeHwnd() != nullptr && !m_bTextProfileSaving) AddLogLine(line, bStated ? LogSeverity::Failure : LogSeverity::Normal);
 }
 
 void CBrelvanoDlg::EndRefusedRecordWrite(DeviceStep step) {
@@ -369,7 +372,7 @@ void CBrelvanoDlg::EndRefusedRecordWrite(DeviceStep step) {
     text.Format(L"Geofence %d", geofence.nId);
   else if (step == DeviceStep::BleWrite && HasWindow(m_pBleDlg) && m_pBleDlg->TakePendingRecord(ble))
     text.Format(L"BLE record %d", ble.nSlot);
-  if (!text.IsEmpty()) AddLogLine(text + L" was not written: the device refused it.", TRUE);
+  if (!text.IsEmpty()) AddLogLine(text + L" was not written: the device refused it.", LogSeverity::Failure);
 }
 
 void CBrelvanoDlg::LogUnaskedReply(const CString& line, const wchar_t* what) {

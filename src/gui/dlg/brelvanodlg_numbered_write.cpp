@@ -161,7 +161,7 @@ void CBrelvanoDlg::SendTabWriteLine() {
 
 void CBrelvanoDlg::EndTabWrite(const CString& why) {
   const CString text = CutTabWrite(why);
-  if (!text.IsEmpty()) AddLogLine(text, TRUE);
+  if (!text.IsEmpty()) AddLogLine(text, LogSeverity::Failure);
 }
 
 CString CBrelvanoDlg::CutTabWrite(const CString& why) {

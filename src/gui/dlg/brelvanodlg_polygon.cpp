@@ -192,7 +192,7 @@ void CBrelvanoDlg::OnPolygonWriteTimeout() {
   EndPolygonWrite();
   CString text;
   text.Format(L"Polygon zone %d was not written: the device did not acknowledge it.", m_nPolygonWriteZone);
-  AddLogLine(text, TRUE);
+  AddLogLine(text, LogSeverity::Failure);
   EnableTabControl(TRUE);
 }
 
@@ -217,9 +217,10 @@ void CBrelvanoDlg::ParsePolygonWriteReply(CString line) {
         break;
       case PolygonWriteChain::Failed: {
         EndPolygonWrite();
+        ApplyDeviceRefusal();
         CString text;
         text.Format(L"Polygon zone %d was not written: the device answered with an error.", m_nPolygonWriteZone);
-        AddLogLine(text, TRUE);
+        AddLogLine(text, LogSeverity::Failure);
         EnableTabControl(TRUE);
         break;
       }

@@ -133,7 +133,7 @@ void CBrelvanoDlg::AbandonProfileWrite() {
   KillTimer(TIMER_PROFILE_LINE);
   m_bPlsReplyPending = FALSE;
   ReleaseProfileControls();
-  AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
+  AddLogLine(m_language.LoadString(kTextProfileFailed), LogSeverity::Failure);
 }
 
 void CBrelvanoDlg::CheckProfileReply(const CString& strLine) {

@@ -141,13 +141,13 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   if (m_bTextProfileSaving) {
     // Asked again while a save reads the device: the save under way owns the reads and the
     // collected values, and a second one would end its collection before it has written.
-    AddLogLine(L"Error: a profile is being saved; no other profile was saved", TRUE);
+    AddLogLine(L"Error: a profile is being saved; no other profile was saved", LogSeverity::Failure);
     return 0;
   }
   if (m_bTextProfileApplying) {
     // A change waits for the answer to its line: the save's reads would end that wait (and its
     // deadline) as if the line had been answered.
-    AddLogLine(L"Error: a profile is being changed; no profile was saved", TRUE);
+    AddLogLine(L"Error: a profile is being changed; no profile was saved", LogSeverity::Failure);
     return 0;
   }
   m_bProfileReading = FALSE;
@@ -173,7 +173,7 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     // A page the device did not answer would be saved with values it does not hold.
     AddLogLine(m_bReplyError ? L"Error: the device refused the profile read; no profile was saved"
                              : L"Error: the device did not answer the profile read; no profile was saved",
-               TRUE);
+               LogSeverity::Failure);
     return 0;
   }
   CString text = L"MODEL=" + m_defHeader.strS + L"\r\nVERSION=" + m_defHeader.strV + L"\r\n";
@@ -194,7 +194,7 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     // A profile that cannot say what the device holds is not written at all.
     const CString why = m_strProfileRefusal;
     m_strProfileRefusal.Empty();
-    AddLogLine(L"Error: " + why, TRUE);
+    AddLogLine(L"Error: " + why, LogSeverity::Failure);
     AfxMessageBox(why, MB_OK | MB_ICONERROR);
     return 0;
   }
@@ -749,7 +749,7 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
     const CString what = otherCode ? hdr + L"\" with the code " + code : hdr + L"\"";
     if (std::find(refused.begin(), refused.end(), what) == refused.end()) {
       refused.push_back(what);
-      d->AddLogLine(L"Error: the profile's page \"" + what + L" is not in the device's definition; its values were not sent.", TRUE);
+      d->AddLogLine(L"Error: the profile's page \"" + what + L" is not in the device's definition; its values were not sent.", CBrelvanoDlg::LogSeverity::Failure);
     }
     d->m_textProfileLines.erase(d->m_textProfileLines.begin() + static_cast<std::ptrdiff_t>(n));
   }
@@ -769,7 +769,7 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
   if (m_bTextProfileSaving) {
     // A save reads the device: its answers, and the pages' values it writes, are not to be mixed
     // with a change's writes.
-    AddLogLine(L"Error: a profile is being saved; nothing was sent", TRUE);
+    AddLogLine(L"Error: a profile is being saved; nothing was sent", LogSeverity::Failure);
     return 0;
   }
   m_bReplyError = FALSE;
@@ -811,7 +811,7 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
         if (m_bPortOpen)
           LogCutByRestart(m_language.LoadString(kTextFileProfileFailed));
         else
-          AddLogLine(m_language.LoadString(kTextFileProfileFailed), TRUE);
+          AddLogLine(m_language.LoadString(kTextFileProfileFailed), LogSeverity::Failure);
       }
       return 0;
     }
@@ -827,7 +827,8 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
     }
   }
   EndProfileWrite();
-  AddLogLine(m_language.LoadString(m_bReplyError ? kTextFileProfileFailed : kTextFileProfileChanged), TRUE);
+  AddLogLine(m_language.LoadString(m_bReplyError ? kTextFileProfileFailed : kTextFileProfileChanged),
+             m_bReplyError ? LogSeverity::Failure : LogSeverity::Normal);
   return 0;
 }
 
@@ -1027,7 +1028,7 @@ namespace {
 void LogProfileRecordAbove(CBrelvanoDlg* d, const wchar_t* what, int n, int nSlots) {
   CString line;
   line.Format(L"Error: the profile's %s record %d is above the definition's %d slots; the page does not hold it.", what, n, nSlots);
-  d->AddLogLine(line, TRUE);
+  d->AddLogLine(line, CBrelvanoDlg::LogSeverity::Failure);
 }
 }  // namespace
 

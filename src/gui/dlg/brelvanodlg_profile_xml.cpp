@@ -402,7 +402,7 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     CString line;
     line.Format(L"Error: the device did not answer the %s read within %u s; no profile was saved", unanswered,
                 static_cast<unsigned>(kProfileReadMs / 1000));
-    AddLogLine(line, TRUE);
+    AddLogLine(line, LogSeverity::Failure);
     return 0;
   }
   BOOL bDriverIdsWritten = FALSE;
@@ -560,7 +560,7 @@ CString XmlProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& l
 BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
   CXmlTree tree;
   if (!tree.Load(path, TRUE)) {
-    d->AddLogLine(L"Error: the profile file cannot be read: " + path, TRUE);
+    d->AddLogLine(L"Error: the profile file cannot be read: " + path, CBrelvanoDlg::LogSeverity::Failure);
     return FALSE;
   }
   d->m_profileLines.clear();
@@ -594,7 +594,7 @@ BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
     const CString hdr = GUI_Base::GetField(line, 1, d->FramingSeparator());
     if (std::find(refused.begin(), refused.end(), hdr) != refused.end()) continue;
     refused.push_back(hdr);
-    d->AddLogLine(L"Error: the profile's group \"" + hdr + L"\" is not in the device's definition; its values were not sent.", TRUE);
+    d->AddLogLine(L"Error: the profile's group \"" + hdr + L"\" is not in the device's definition; its values were not sent.", CBrelvanoDlg::LogSeverity::Failure);
   }
   d->m_profileLines = kept;
   const CString uncarried = XmlProfileUncarried(d, d->m_profileLines);

@@ -25,14 +25,6 @@ constexpr COLORREF kErrorLineColour = RGB(255, 0, 0);
 // A line start kept after quiet grows no longer than this.
 constexpr int kMaxReceiveRest = static_cast<int>(brelvano::LineFramer::kMaxRest);
 
-BOOL IsErrorText(CString text) {
-  text.MakeLower();
-  for (const wchar_t* word : {L"error", L"invalid", L"no match field count", L"err"}) {
-    if (text.Find(word) >= 0) return TRUE;
-  }
-  return FALSE;
-}
-
 BOOL ContainsAny(const CString& text, std::initializer_list<const wchar_t*> words) {
   for (const wchar_t* word : words) {
     if (text.Find(word) >= 0) return TRUE;
@@ -255,8 +247,8 @@ void CBrelvanoDlg::EndRemovedDeviceSession() {
   // The session's end clears the log: what ended it, and a transfer it cut off, are logged after.
   const BOOL bTransfer = m_bProfileWriting;
   EndSession();
-  if (bTransfer) AddLogLine(m_language.LoadString(kReceiveTextProfileFailed), TRUE);
-  AddLogLine(L"Error: the device was removed", TRUE);
+  if (bTransfer) AddLogLine(m_language.LoadString(kReceiveTextProfileFailed), LogSeverity::Failure);
+  AddLogLine(L"Error: the device was removed", LogSeverity::Failure);
   // A session the USB search started is started again by the plug-in itself (the search stays on,
   // the controls locked while it connects); a chosen port waits for CONNECT.
   if (m_bUsbReconnect)
@@ -403,6 +395,11 @@ BOOL CBrelvanoDlg::HandleSystemStart(const CString& strLine) {
 void CBrelvanoDlg::AddLog(const CString& strLine) { AddLogLine(strLine, TRUE); }
 
 void CBrelvanoDlg::AddLogLine(const CString& strText, BOOL bShowAll) {
+  (void)bShowAll;
+  AddLogLine(strText, LogSeverity::Normal);
+}
+
+void CBrelvanoDlg::AddLogLine(const CString& strText, LogSeverity severity) {
   if (m_bProfileWriting) return;
   if (m_listLog.GetSafeHwnd() == nullptr) return;
   if (m_listLog.GetCount() > kMaxLogLines) {
@@ -426,25 +423,25 @@ void CBrelvanoDlg::AddLogLine(const CString& strText, BOOL bShowAll) {
     GetLocalTime(&now);
     CString line;
     line.Format(L"[ %02d:%02d:%02d ] %s", now.wHour, now.wMinute, now.wSecond, HideSecrets(part));
-    if (IsErrorText(part)) {
-      if (m_bTextProfileApplying) m_bReplyError = TRUE;
-      // A text profile save's reads end by their own answers, refusals or deadline only: a line of
-      // the log (one naming a page whose title holds "err", say) is none of them.
-      if (m_hReadDoneEvent != nullptr && !m_bTextProfileSaving &&
-          ((m_pSettingDlg != nullptr && !SettingPageZonesRead()) || m_bProfileReading))
-        SetEvent(m_hReadDoneEvent);
-      // An error line ends no page write and no read of the walk (their own refusals end them where
-      // they are parsed): the strip stays off under them.
-      if (!(m_bListBufferPending && !m_tabWriteLines.empty()) && !(m_bWalkActive && !m_bReadAllDone))
-        EnableTabControl(TRUE);
-      EnableSettingSendButton(TRUE);
+    if (severity == LogSeverity::Failure)
       m_listLog.InsertString(-1, line, kErrorLineColour);
-    } else if (bShowAll) {
+    else
       m_listLog.InsertString(-1, line);
-    }
     ++m_nLogLines;
     ShowNewestLogLine();
   }
+}
+
+void CBrelvanoDlg::ApplyDeviceRefusal() {
+  if (m_bTextProfileApplying) m_bReplyError = TRUE;
+  // A text profile save's reads end by their own answers, refusals or deadline only.
+  if (m_hReadDoneEvent != nullptr && !m_bTextProfileSaving &&
+      ((m_pSettingDlg != nullptr && !SettingPageZonesRead()) || m_bProfileReading))
+    SetEvent(m_hReadDoneEvent);
+  // A refusal ends no page write and no read of the walk (their own refusals end them where they
+  // are parsed): the strip stays off under them.
+  if (!(m_bListBufferPending && !m_tabWriteLines.empty()) && !(m_bWalkActive && !m_bReadAllDone)) EnableTabControl(TRUE);
+  EnableSettingSendButton(TRUE);
 }
 
 void CBrelvanoDlg::ShowNewestLogLine() {

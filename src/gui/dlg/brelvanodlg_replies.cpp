@@ -164,7 +164,9 @@ void CBrelvanoDlg::OnGeoStatusReply(const CString& strLine) {
 
 void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   if (strLine.Find(L"$PVR;") < 0) {
-    AddLogLine(strLine, FALSE);
+    // A line no parser took answers nothing asked: one stating a failure is shown, in the normal
+    // colour (it refuses nothing of this session's).
+    if (StatesFailure(strLine)) AddLogLine(strLine, TRUE);
     return;
   }
   // A keyword answer moves the road only as the answer to the step that asked for it: a late or
@@ -172,6 +174,10 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   const brelvano::LegacyMatch match = m_session.MatchLegacyReply(strLine);
   if (match.unasked) {
     TRACE(L"unasked: %s\n", strLine);
+    return;
+  }
+  if (match.refused) {
+    RefuseRoadStep(match.step);
     return;
   }
   const DeviceStep answers = match.step;
@@ -399,6 +405,32 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     return;
   }
   // Any other keyword: dropped.
+}
+
+void CBrelvanoDlg::RefuseRoadStep(DeviceStep step) {
+  const brelvano::AwaitedStep* awaited = m_awaitedSteps.Find(step);
+  CString request = awaited != nullptr ? awaited->request : CString();
+  request.Remove(L'\r');
+  request.Remove(L'\n');
+  EndAwaitedStep(step);
+  if (step == DeviceStep::Language) {
+    // The device keeps its own language: the road goes on as after its acceptance.
+    AddLogLine(L"The device refused the language setting (" + request + L"): it keeps its own language.",
+               LogSeverity::Failure);
+    LockWindowUpdate();
+    RequestDefinitionXml();
+    return;
+  }
+  // Without the step the road cannot go on: the session ends at once, as when the device is silent.
+  GiveUpDefinitionRoad(L"Error: the device refused " + request);
+}
+
+BOOL CBrelvanoDlg::StatesFailure(CString text) {
+  text.MakeLower();
+  for (const wchar_t* word : {L"error", L"invalid", L"no match field count", L"err"}) {
+    if (text.Find(word) >= 0) return TRUE;
+  }
+  return FALSE;
 }
 
 wchar_t* CBrelvanoDlg::NewWideText(const char* pszText) {

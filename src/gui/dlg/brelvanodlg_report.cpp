@@ -87,7 +87,7 @@ void CBrelvanoDlg::LoadReportDefinition() {
   } else if (tree.GetError() != nullptr) {
     // A report definition that is not read whole leaves the one loaded before.
     TRACE(L"Report definition: %s refused: %s\n", strPath, tree.GetError());
-    AddLogLine(L"Invalid definition file " + strPath + L": " + tree.GetError(), TRUE);
+    AddLogLine(L"Invalid definition file " + strPath + L": " + tree.GetError(), LogSeverity::Failure);
   } else {
     ParseReportXmlHeader(tree.begin(), 0);
     if (m_nReportTabCount != 0) {

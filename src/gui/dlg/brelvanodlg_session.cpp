@@ -255,7 +255,7 @@ void CBrelvanoDlg::EndSession() {
   g_bFileMode = FALSE;
   // No close follows that would release the busy lock: it is released here.
   if (!m_bPortOpen) m_bBusy = FALSE;
-  for (const CString& text : cut) AddLogLine(text, TRUE);
+  for (const CString& text : cut) AddLogLine(text, LogSeverity::Failure);
 }
 
 void CBrelvanoDlg::ResetSession() {

@@ -74,7 +74,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     // A zone the device cannot give during a profile read: the read waits no longer for it. The
     // line is logged as a failure.
     if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
-    return FALSE;
+    return LogRefusedSetAnswer(line);
   }
   // The refusal words are looked for outside the values the answer echoes: a value sent (an APN
   // "unlocked.net", a geofence "Clocktower") is the device's data, not its verdict.
@@ -85,15 +85,15 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
       EndZoneListRead(L"Error: the device refused " + zoneList->request);
     if (isAnswer && answered.step == DeviceStep::GeofenceWrite) {
       // The geofence line is answered: the log says which geofence the device kept as it was.
-      AddLogLine(line, TRUE);
+      AddLogLine(line, LogSeverity::Failure);
+      ApplyDeviceRefusal();
       ParseCircleGeofenceReply(line, TRUE);
       return TRUE;
     }
-    // A page's command is answered (the refusal goes on to the log); a typed command's refusal
-    // answers no page's command.
+    // A page's command is answered; a typed command's refusal answers no page's command.
     if (isAnswer) EndAwaitedStep(answered.step, answered.request);
     else if (!m_session.AnswersTypedCommand(line, FramingSeparator())) EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
-    return FALSE;
+    return LogRefusedSetAnswer(line);
   }
   const CString upper = SafeMakeUpper(line);
   const bool geofenceLine = upper.Find(L"CGF") >= 0;
@@ -185,6 +185,14 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     }
   }
   if (ParseInitCircleGeoReply(line)) ClearPendingCommand();
+  return TRUE;
+}
+
+BOOL CBrelvanoDlg::LogRefusedSetAnswer(const CString& line) {
+  AddLogLine(line, LogSeverity::Failure);
+  ApplyDeviceRefusal();
+  // A refused measurement request ends its chain as its answer does.
+  ParseGetReply(line);
   return TRUE;
 }
 

@@ -230,7 +230,7 @@ void CBrelvanoDlg::SaveXmlDefinition() {
   std::string out = "\xFF\xFE";
   out += platform::TextToBytes(CP_UTF16LE, joined);
   if (!platform::WriteWholeFile(stored, out)) {
-    AddLogLine(L"Error: the joined definition cannot be written to " + stored, TRUE);
+    AddLogLine(L"Error: the joined definition cannot be written to " + stored, LogSeverity::Failure);
   } else if (bMerge) {
     // The completed definition is loaded on the answer to the status request.
     RequestStatusSection(9);

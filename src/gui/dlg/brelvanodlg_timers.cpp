@@ -135,8 +135,8 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);
       m_bPlsReplyPending = FALSE;
       EndProfileWrite();
-      AddLogLine(m_language.LoadString(kTimersTextProfileFailed), TRUE);
-      if (!m_strProfileError.IsEmpty()) AddLogLine(L"Error: the device answered " + m_strProfileError, TRUE);
+      AddLogLine(m_language.LoadString(kTimersTextProfileFailed), LogSeverity::Failure);
+      if (!m_strProfileError.IsEmpty()) AddLogLine(L"Error: the device answered " + m_strProfileError, LogSeverity::Failure);
       break;
     case TIMER_GEOFENCE_READ:
       KillTimer(TIMER_GEOFENCE_READ);
@@ -153,7 +153,7 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       // The read gave up: a list line that comes later answers nothing.
       EndApListRead();
       if (m_hApListReadEvent != nullptr) SetEvent(m_hApListReadEvent);
-      AddLogLine(L"Error: the device did not answer AT^$PVRRAP in time", TRUE);
+      AddLogLine(L"Error: the device did not answer AT^$PVRRAP in time", LogSeverity::Failure);
       break;
     case TIMER_TRANSMIT:
       SendQueuedCommandNow();

@@ -68,14 +68,14 @@ void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
     brelvano::DeviceCanCarry(text, &missing);
     // A line with a secret in it names no character of it.
     const CString what = HideSecrets(strCommand) == strCommand ? L"\"" + missing + L"\", which" : CString(L"a character that");
-    AddLogLine(L"Error: the command holds " + what + L" the device's character set cannot carry: not sent", TRUE);
+    AddLogLine(L"Error: the command holds " + what + L" the device's character set cannot carry: not sent", LogSeverity::Failure);
     m_session.NotSent(strCommand);
     return;
   }
   if (bytes > static_cast<size_t>(kMaxCommandBytes)) {
     CString line;
     line.Format(L"Error: command of %d bytes not sent (at most %d)", static_cast<int>(bytes), kMaxCommandBytes);
-    AddLogLine(line, TRUE);
+    AddLogLine(line, LogSeverity::Failure);
     m_session.NotSent(strCommand);
     return;
   }

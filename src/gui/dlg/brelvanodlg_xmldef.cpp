@@ -69,7 +69,7 @@ DefinitionRead ReadDefinitionFile(CXmlTree& tree, const CString& strPath, CStrin
 // A definition file that was not taken: the definition loaded before stays, and the log says why.
 void LogRefusedDefinition(CBrelvanoDlg* pDlg, const CString& strPath, const CString& strWhy) {
   TRACE(L"Definition: %s refused: %s\n", strPath, strWhy);
-  pDlg->AddLogLine(L"Invalid definition file " + strPath + L": " + strWhy, TRUE);
+  pDlg->AddLogLine(L"Invalid definition file " + strPath + L": " + strWhy, CBrelvanoDlg::LogSeverity::Failure);
 }
 
 }  // namespace

@@ -325,6 +325,14 @@ bool DeviceSession::AnswersTypedRead(const CString& line) const {
 
 LegacyMatch DeviceSession::MatchLegacyReply(const CString& line) const {
   LegacyMatch match;
+  // A refusal names the step it refuses; it answers that step only while the step is awaited.
+  const DeviceStep refused = LegacyRefusalStep(line);
+  if (refused != DeviceStep::None) {
+    match.step = refused;
+    match.refused = Answers(refused, line);
+    match.unasked = !match.refused;
+    return match;
+  }
   match.step = LegacyAnswerStep(line);
   if (match.step != DeviceStep::None) {
     match.unasked = !Answers(match.step, line);

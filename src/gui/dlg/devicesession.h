@@ -259,6 +259,8 @@ struct LegacyMatch {
   // It answers nothing asked (a road step not awaited, an ADP answer with no poll running): logged
   // as unasked, it changes nothing.
   bool unasked = false;
+  // It is the device's refusal of the road step awaited (step): that step has its answer.
+  bool refused = false;
 };
 
 // What the session does when a definition download has been quiet for its quiet time.

@@ -170,6 +170,26 @@ DeviceStep LegacyAnswerStep(const CString& line) {
   return DeviceStep::None;
 }
 
+DeviceStep LegacyRefusalStep(const CString& line) {
+  const std::vector<CString> fields = replymatch::SplitFields(line, L';');
+  if (fields.size() < 3 || fields[0].Right(4) != L"$PVR") return DeviceStep::None;
+  CString verdict = fields[2];
+  verdict.Trim();
+  verdict.MakeUpper();
+  if (verdict != L"ERR" && verdict != L"ERROR") return DeviceStep::None;
+  const CString& word = fields[1];
+  if (word == L"Rdy") return DeviceStep::Ready;
+  if (word == L"Ver") return DeviceStep::Version;
+  if (word == L"SetLang") return DeviceStep::Language;
+  if (word == L"CSV" || word == L"GetCsv") return DeviceStep::AssignCsv;
+  if (word == L"StartXML" || word == L"GetXml") return DeviceStep::DefinitionStart;
+  if (word == L"Hdr" || word == L"ReqHdr") return DeviceStep::SubFileHeader;
+  if (word == L"StartJSON" || word == L"GetJson") return DeviceStep::JsonDefinition;
+  for (const wchar_t* section : {L"NTW", L"RPT", L"EVT", L"SVC", L"GSM"})
+    if (word == section) return DeviceStep::StatusSection;
+  return DeviceStep::None;
+}
+
 bool AnswersStatusRequest(const CString& line, const CString& request) {
   if (LegacyAnswerStep(line) != DeviceStep::StatusSection) return false;
   const std::vector<CString> fields = replymatch::SplitFields(line, L';');

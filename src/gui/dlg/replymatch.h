@@ -101,6 +101,11 @@ class AwaitedSteps {
 // "Ver", "CSV", "StartXML", "Hdr", "StartJSON", "UPD", "SetLang" with "OK", and the status
 // sections "NTW", "RPT", "EVT", "SVC", "GSM". None for every other line.
 DeviceStep LegacyAnswerStep(const CString& line);
+// The road step a "$PVR;<word>;ERR" (or ";ERROR") line refuses: the word is the step's answer word
+// ("Ver", "SetLang", "CSV", "StartXML", "Hdr", "StartJSON", "Rdy", a status section) or its
+// request's ("GetXml", "ReqHdr", "GetCsv", "GetJson"). None for every other line; the login keeps
+// its own result codes.
+DeviceStep LegacyRefusalStep(const CString& line);
 // Whether a status section line ("$PVR;NTW;...") answers the status request sent ("AT^$PVRNTW").
 bool AnswersStatusRequest(const CString& line, const CString& request);
 

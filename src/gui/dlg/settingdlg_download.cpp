@@ -126,13 +126,13 @@ void CSettingDialog::DownloadFiles() {
     }
     const long long size = platform::FileSize(path);
     if (size > filedownload::kMaxFileBytes) {
-      pMain->AddLogLine(L"(ERROR) FILE Too Large: " + path, TRUE);
+      pMain->AddLogLine(L"(ERROR) FILE Too Large: " + path, CBrelvanoDlg::LogSeverity::Failure);
       return;
     }
     // The whole file or nothing: a file that cannot be read to its end is not sent.
     std::string bytes;
     if (size < 0 || !platform::ReadWholeFile(path, bytes)) {
-      pMain->AddLogLine(L"(ERROR) FILE Open Fail", TRUE);
+      pMain->AddLogLine(L"(ERROR) FILE Open Fail", CBrelvanoDlg::LogSeverity::Failure);
       return;
     }
     const std::vector<FileDataInfo> blocks = filedownload::SplitBlocks(bytes);
@@ -144,7 +144,7 @@ void CSettingDialog::DownloadFiles() {
       return;
     }
     if (started == AckResult::TimedOut) {
-      pMain->AddLogLine(L"RECV Data Empty ERROR", TRUE);
+      pMain->AddLogLine(L"RECV Data Empty ERROR", CBrelvanoDlg::LogSeverity::Failure);
       return;
     }
     if (started == AckResult::Refused) {
@@ -175,7 +175,7 @@ void CSettingDialog::DownloadFiles() {
       }
       if (sent == AckResult::TimedOut) {
         // The device would put the file together with a block missing: the download ends here.
-        pMain->AddLogLine(L"RECV Data Empty ERROR", TRUE);
+        pMain->AddLogLine(L"RECV Data Empty ERROR", CBrelvanoDlg::LogSeverity::Failure);
         pMain->AddLogLine(L"File download stopped: no answer to a block of " + path, TRUE);
         return;
       }

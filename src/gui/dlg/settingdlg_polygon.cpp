@@ -449,7 +449,7 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
       text.Format(L"Error: polygon zone %d of %d points is not kept: a definition opened from a file keeps "
                   L"zones 1 to %d of at most %d points.",
                   zone.nIndex, n, kPointListZones, kPointListPoints);
-      pMain->AddLogLine(text, TRUE);
+      pMain->AddLogLine(text, CBrelvanoDlg::LogSeverity::Failure);
       return;
     }
     const std::vector<POLYGON_POINT_BLOCK> blocks = brelvano::PolygonBlocksFromPointText(pointText, n, zone.nIndex);
@@ -491,7 +491,7 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
       if (!bPointsWritten) {
         CString text;
         text.Format(L"Polygon zone %d was not written: its points were not acknowledged.", zone.nIndex);
-        pMain->AddLogLine(text, TRUE);
+        pMain->AddLogLine(text, CBrelvanoDlg::LogSeverity::Failure);
         pMain->EnableTabControl(TRUE);
         return;
       }

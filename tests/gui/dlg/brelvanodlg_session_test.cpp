@@ -59,26 +59,27 @@ TEST_F(SessionCoreTest, LogLinesCarryTheTimeAndErrorsAreRed) {
   CBrelvanoDlg* dlg = Open();
   struct Case {
     const wchar_t* text;
-    BOOL showAll;
+    bool failure;  // the caller says the line is a failure
     std::vector<const wchar_t*> shown;  // lines after the time prefix
     bool red;
   };
+  // The colour is the caller's severity, never the line's words.
   const Case cases[] = {
-      {L"plain", TRUE, {L"plain"}, false},
-      {L"plain hidden", FALSE, {}, false},
-      {L"Error in reply", FALSE, {L"Error in reply"}, true},
-      {L"value INVALID", TRUE, {L"value INVALID"}, true},
-      {L"No Match Field Count", TRUE, {L"No Match Field Count"}, true},
-      {L"$PVR;GEO;ERR", TRUE, {L"$PVR;GEO;ERR"}, true},
-      {L"first\nsecond\n\n", TRUE, {L"first", L"second"}, false},
-      {L"reply\r\n", TRUE, {L"reply"}, false},
-      {L"AT^$PVRVR845PWD;1234", TRUE, {}, false},
-      {L"$PVR;VR845PWD;Res;1", TRUE, {L"$PVR;VR845PWD;Res;1"}, false},
+      {L"plain", false, {L"plain"}, false},
+      {L"plain failure", true, {L"plain failure"}, true},
+      {L"Error in reply", true, {L"Error in reply"}, true},
+      {L"value INVALID", false, {L"value INVALID"}, false},
+      {L"No Match Field Count", false, {L"No Match Field Count"}, false},
+      {L"$PVR;GEO;ERR", false, {L"$PVR;GEO;ERR"}, false},
+      {L"first\nsecond\n\n", false, {L"first", L"second"}, false},
+      {L"reply\r\n", false, {L"reply"}, false},
+      {L"AT^$PVRVR845PWD;1234", false, {}, false},
+      {L"$PVR;VR845PWD;Res;1", false, {L"$PVR;VR845PWD;Res;1"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << CString(c.text).ToUtf8());
     dlg->SendMessage(WM_COMMAND, ID_LOG_CLEAR, 0);  // the log's Clear command
-    dlg->AddLogLine(c.text, c.showAll);
+    dlg->AddLogLine(c.text, c.failure ? CBrelvanoDlg::LogSeverity::Failure : CBrelvanoDlg::LogSeverity::Normal);
     ASSERT_EQ(dlg->m_listLog.GetCount(), static_cast<int>(c.shown.size()));
     for (size_t i = 0; i < c.shown.size(); ++i) {
       EXPECT_EQ(dlg->m_listLog.GetText(static_cast<int>(i)), CString(L"[ 13:05:09 ] ") + c.shown[i]);
@@ -90,16 +91,19 @@ TEST_F(SessionCoreTest, LogLinesCarryTheTimeAndErrorsAreRed) {
 TEST_F(SessionCoreTest, ErrorLinesEndReadsAndMarkTheProfileApply) {
   CBrelvanoDlg* dlg = Open();
   ResetEvent(dlg->m_hReadDoneEvent);
-  dlg->AddLogLine(L"some error", TRUE);
+  dlg->ApplyDeviceRefusal();
   EXPECT_FALSE(IsSet(dlg->m_hReadDoneEvent)) << "no settings page and no profile read";
   EXPECT_FALSE(dlg->m_bReplyError);
 
   dlg->m_bProfileReading = TRUE;
   dlg->m_bTextProfileApplying = TRUE;
   dlg->m_tabPages.EnableWindow(FALSE);
+  // A log line's words end nothing; the refusal recognised by its parser does.
   dlg->AddLogLine(L"plain", TRUE);
+  dlg->AddLogLine(L"some error", TRUE);
   EXPECT_FALSE(IsSet(dlg->m_hReadDoneEvent));
-  dlg->AddLogLine(L"some error", FALSE);
+  EXPECT_FALSE(dlg->m_bReplyError);
+  dlg->ApplyDeviceRefusal();
   EXPECT_TRUE(IsSet(dlg->m_hReadDoneEvent));
   EXPECT_TRUE(dlg->m_bReplyError);
   EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());

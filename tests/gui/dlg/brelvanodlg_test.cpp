@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, LogMenuCopiesTheSelectedLineWithoutBreaksAndClears) {
   CBrelvanoDlg* dlg = Open();
   dlg->AddLog(L"first line");
   dlg->AddLog(L"second\nline");  // two parts, two lines
-  dlg->AddLog(L"an error line");
+  dlg->AddLogLine(L"an error line", CBrelvanoDlg::LogSeverity::Failure);
   ASSERT_EQ(dlg->m_listLog.GetCount(), 4);
   EXPECT_EQ(dlg->m_listLog.GetItemData(3), DWORD_PTR(RGB(255, 0, 0)));
   EXPECT_EQ(dlg->m_listLog.GetItemData(0), DWORD_PTR(0));
