@@ -1116,6 +1116,10 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   int& m_nNextItem = m_session.State().numbered.nNextItem;
   int& m_nLinesLeft = m_session.State().numbered.nLinesLeft;
   int& m_nPolygonWriteStep = m_session.State().numbered.nPolygonWriteStep;
+  BOOL& m_bWriteLineOut = m_session.State().numbered.bWriteLineOut;
+  // The zone as the table held it before a numbered zone write changed it: a record the device did
+  // not take gives it back.
+  POLYGON_INFO m_zoneBeforeWrite;
   // The lines of the tab write under way, composed whole when SEND was pressed, and how many of
   // them went out. The write-next timer sends the next one after each acknowledgement.
   std::vector<CString>& m_tabWriteLines = m_session.State().numbered.tabWriteLines;
@@ -1124,6 +1128,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   size_t& m_nTabWriteLine = m_session.State().numbered.nTabWriteLine;
   // Sends the next line of the tab write.
   void SendTabWriteLine();
+  // (brelvanodlg_numbered_replies.cpp) The answers to the lines of the tab and zone writes, matched
+  // by the line's code in order: TRUE when the reply was one of them, or a repeat of one (taken).
+  BOOL TakeWriteLineAnswer(const CString& line);
+  // The zone write's line out was acknowledged, refused or got no answer in time.
+  void TakeZoneLineAcknowledgement();
+  void EndZoneLine(const wchar_t* why);
   // The tab write ends before its last line was taken: the log names the lines not written.
   void EndTabWrite(const CString& why);
   // The same end, its line for the log handed back (empty: no tab write was under way).

@@ -12,6 +12,7 @@
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "gui/dlg/valuecodec.h"
+#include "gui/dlg/writelineanswer.h"
 #include "platform/modal.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -121,7 +122,9 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   // The device states that it does not do or refuses what this exchange asked: its line is drawn
   // as a failure.
   const bool bStated = !bOtherExchange && (ReplyWordsOf(line).Find(L"USP") >= 0 || IsRefusalReply(line));
-  if (ReplyWordsOf(line).Find(L"USP") >= 0) {
+  if (TakeWriteLineAnswer(line)) {
+    // The answer (or a repeat of one) of a line of the tab or zone write under way.
+  } else if (ReplyWordsOf(line).Find(L"USP") >= 0) {
     if (bOtherExchange) {
       LogUnaskedReply(line, L"A \"not supported\" answer");
     } else {
@@ -274,20 +277,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       SetTimer(TIMER_WRITE_NEXT_TAB, kWriteNextMs);
       SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
     } else if (c == 53) {
-      if (m_nPolygonWriteStep == 1) {
-        if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
-      } else if (m_nPolygonWriteStep == 2) {
-        KillTimer(TIMER_REPLY_WATCHDOG);
-        if (m_bMoreLines) {
-          --m_nLinesLeft;
-          SetTimer(TIMER_WRITE_POINTS, kWriteNextMs);
-          SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
-        } else {
-          if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
-          EnableTabControl(TRUE);
-        }
-      }
-      m_nPolygonWriteStep = 0;
+      // No zone write is under way (its answers are matched by their own code): nothing to take.
     } else if (c == 50) {
       // The acknowledged record, the oldest written, goes to both tables, once.
       const bool awaited = m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite);
@@ -360,6 +350,104 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     }
   }
   if (GetSafeHwnd() != nullptr && !m_bTextProfileSaving) AddLogLine(line, bStated ? LogSeverity::Failure : LogSeverity::Normal);
+}
+
+BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
+  if (m_bTextProfileApplying || m_bTextProfileSaving) return FALSE;
+  const bool bTabWrite = m_nReqCode < 0 && m_bListBufferPending && !m_tabWriteLines.empty() && m_nTabWriteLine > 0 &&
+                         m_nTabWriteLine <= m_tabWriteLines.size() && m_nListBufferTab >= 0 && m_nListBufferTab < kMaxTabs;
+  const bool bZoneWrite = m_nPolygonWriteStep != 0 && !m_session.State().numbered.zoneLineOut.IsEmpty();
+  if (!bTabWrite && !bZoneWrite) return FALSE;
+  const BOOL bRefusal = IsRefusalReply(line);
+  const bool bAck = line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0;
+  if (!bRefusal && !bAck) return FALSE;
+  const CString lineOut = bZoneWrite ? m_session.State().numbered.zoneLineOut : m_tabWriteLines[m_nTabWriteLine - 1];
+  const brelvano::WriteLineAnswer answer = brelvano::MatchWriteLineAnswer(
+      line, bRefusal != FALSE, lineOut, m_bWriteLineOut != FALSE, m_session.State().deliveryAhead);
+  // What the line is for, as the log names it.
+  CString what;
+  if (bZoneWrite) {
+    what.Format(m_nPolygonWriteStep == 1 ? L"the record of polygon zone %d" : L"the points of polygon zone %d",
+                m_session.State().numbered.nZoneLineZone);
+  } else {
+    what.Format(L"line %d of %d of the write of tab %d (%s)", static_cast<int>(m_nTabWriteLine),
+                static_cast<int>(m_tabWriteLines.size()), m_nListBufferTab + 1, m_tabInfo[m_nListBufferTab].strTitle.GetString());
+  }
+  // An acknowledgement that is not the line's changes nothing; the log says whose it is not.
+  auto notThisLine = [&](const wchar_t* came) {
+    CString text;
+    text.Format(L"An acknowledgement of code %02d came%s while %s waited for its answer: it is not that line's answer, "
+                L"not used",
+                brelvano::ReplyCode(line), came, what.GetString());
+    AddLogLine(text, TRUE);
+    return TRUE;
+  };
+  switch (answer) {
+    case brelvano::WriteLineAnswer::Repeat:
+      return notThisLine(L" again");
+    case brelvano::WriteLineAnswer::Other:
+      // Another code's acknowledgement is none of the zone write's lines.
+      if (!bZoneWrite || !bAck) return FALSE;
+      return notThisLine(L"");
+    case brelvano::WriteLineAnswer::Refused:
+      // A tab write's refusal ends it on the way every refusal takes (the lines not written named).
+      if (!bZoneWrite) return FALSE;
+      m_bReplyError = TRUE;
+      EndZoneLine(L"the device refused it");
+      return TRUE;
+    case brelvano::WriteLineAnswer::Acknowledged:
+      m_bWriteLineOut = FALSE;
+      if (!bZoneWrite) return FALSE;  // the tab write's acknowledgement goes on as before
+      TakeZoneLineAcknowledgement();
+      return TRUE;
+  }
+  return FALSE;
+}
+
+void CBrelvanoDlg::TakeZoneLineAcknowledgement() {
+  KillTimer(TIMER_REPLY_WATCHDOG);
+  if (m_nPolygonWriteStep == 1) {
+    m_nPolygonWriteStep = 0;
+    m_session.State().numbered.zoneLineOut.Empty();
+    if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
+  } else if (m_bMoreLines) {
+    // The next line of the points after a pause; the write stays under way meanwhile.
+    --m_nLinesLeft;
+    SetTimer(TIMER_WRITE_POINTS, kWriteNextMs);
+    SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
+    return;
+  } else {
+    m_nPolygonWriteStep = 0;
+    m_session.State().numbered.zoneLineOut.Empty();
+    if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
+  }
+  EnableTabControl(TRUE);
+  EnableSettingSendButton(TRUE);
+}
+
+void CBrelvanoDlg::EndZoneLine(const wchar_t* why) {
+  const int step = m_nPolygonWriteStep;
+  const int zone = m_session.State().numbered.nZoneLineZone;
+  m_nPolygonWriteStep = 0;
+  m_bWriteLineOut = FALSE;
+  m_session.State().numbered.zoneLineOut.Empty();
+  KillTimer(TIMER_WRITE_POINTS);
+  m_bMoreLines = FALSE;
+  if (step == 2) {
+    // The zone's wait for its points ends: it says the zone was not written and sends no record.
+    if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
+    return;
+  }
+  KillTimer(TIMER_REPLY_WATCHDOG);
+  CString text;
+  text.Format(L"Polygon zone %d was not written: %s (its record).", zone, why);
+  AddLogLine(text, LogSeverity::Failure);
+  // The device holds no record of the zone as written: the list shows the zone as it was.
+  if (m_pPolygonTable != nullptr && zone >= 1 && zone <= m_nPolygonMax && m_zoneBeforeWrite.nIndex == zone)
+    m_pPolygonTable[zone - 1] = m_zoneBeforeWrite;
+  if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
+  EnableTabControl(TRUE);
+  EnableSettingSendButton(TRUE);
 }
 
 void CBrelvanoDlg::EndRefusedRecordWrite(DeviceStep step) {

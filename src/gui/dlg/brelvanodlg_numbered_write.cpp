@@ -156,6 +156,7 @@ void CBrelvanoDlg::SendTabWriteLine() {
   EnableTabControl(FALSE);
   EnableSettingSendButton(FALSE);
   SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
+  m_bWriteLineOut = TRUE;
   QueueCommand(line, TRUE);
 }
 
@@ -166,8 +167,10 @@ void CBrelvanoDlg::EndTabWrite(const CString& why) {
 
 CString CBrelvanoDlg::CutTabWrite(const CString& why) {
   const size_t total = m_tabWriteLines.size();
-  // The line out was not taken either: it and every later one are not written.
-  const size_t first = m_nTabWriteLine > 0 ? m_nTabWriteLine : 1;
+  // The line out was not taken either: it and every later one are not written. Between two lines
+  // the last line sent was acknowledged: the next one is the first not written.
+  const size_t first = m_nTabWriteLine == 0 ? 1 : (m_bWriteLineOut ? m_nTabWriteLine : m_nTabWriteLine + 1);
+  m_bWriteLineOut = FALSE;
   CString text;
   if (m_bListBufferPending && total > 0 && first <= total) {
     // The lines the device took are in it: the model takes their values.
@@ -796,6 +799,12 @@ LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {
   }
   const CString line = L"AT^PRG;" + m_defHeader.strI + L";53;" + NumberedWriteNumber2(pZone->nIndex - 1) + L"#" + EncodeZoneValue(*pZone);
   m_nPolygonWriteStep = 1;
+  m_session.State().numbered.zoneLineOut = line;
+  m_session.State().numbered.nZoneLineZone = pZone->nIndex;
+  m_bWriteLineOut = TRUE;
+  // The record's answer is awaited until its deadline, like every line of the write.
+  m_nWatchdogTicks = 0;
+  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
   return 0;
 }
@@ -833,6 +842,11 @@ LRESULT CBrelvanoDlg::OnWritePolygonPoints(WPARAM wParam, LPARAM lParam) {
     }
   }
   m_nPolygonWriteStep = 2;
+  m_session.State().numbered.zoneLineOut = line;
+  m_session.State().numbered.nZoneLineZone = m_pointWriteZone.nIndex;
+  m_bWriteLineOut = TRUE;
+  m_nWatchdogTicks = 0;
+  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
   return 0;
 }

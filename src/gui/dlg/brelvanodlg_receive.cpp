@@ -213,10 +213,13 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       CString lineStart;
       if (!lines.empty()) std::swap(lineStart, m_session.State().lineStart);
       m_session.State().echo.DeliveryStarted(lines);
-      for (const CString& line : lines) {
+      for (size_t k = 0; k < lines.size(); ++k) {
+        const CString& line = lines[k];
         const CString context = m_strLineContext;
         m_strLineContext = lineStart;
+        m_session.State().deliveryAhead.assign(lines.begin() + static_cast<std::ptrdiff_t>(k + 1), lines.end());
         HandleReceivedLine(line);
+        m_session.State().deliveryAhead.clear();
         m_strLineContext = context;
         lineStart.Empty();
         if (generation == m_nSessionGeneration) continue;

@@ -199,6 +199,11 @@ struct NumberedState {
   std::vector<int> tabWriteLineStarts;
   size_t nTabWriteLine = 0;
   int nPolygonWriteStep = 0;
+  // A line of the tab or zone write under way is out and not answered yet (false between two
+  // lines), and the zone write's line out with the zone it is for.
+  BOOL bWriteLineOut = FALSE;
+  CString zoneLineOut;
+  int nZoneLineZone = 0;
   // A text profile is applied to the device, or saved from it; a zone settings answer is awaited.
   BOOL bTextProfileApplying = FALSE;
   BOOL bTextProfileSaving = FALSE;
@@ -248,6 +253,9 @@ struct SessionState {
   bool downloadLineRefused = false;
   SessionFlags flags;
   NumberedState numbered;
+  // The lines that follow the one being handled in its delivery (a write's answer is the last of
+  // its code there).
+  std::vector<CString> deliveryAhead;
   // The definition download's packets and frames, assembled across deliveries.
   DownloadAssembly download;
 };

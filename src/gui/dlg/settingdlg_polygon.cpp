@@ -470,6 +470,9 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
     }
     m_nCurrentPolygon = zone.nIndex;
     zone.nPointCount = n;
+    // A record the device does not take gives the zone back as it was.
+    pMain->m_zoneBeforeWrite = pMain->m_pPolygonTable[zone.nIndex - 1];
+    pMain->m_zoneBeforeWrite.nIndex = zone.nIndex;
     pMain->m_pPolygonTable[zone.nIndex - 1] = zone;
     if (m_bUpMode) {
       if (g_bFileMode) {
@@ -479,6 +482,7 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
       POLYGON_INFO copy = zone;
       pMain->m_bReplyTimeout = FALSE;
       pMain->m_bReplyError = FALSE;
+      const unsigned session = pMain->m_nSessionGeneration;
       pMain->SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&copy), reinterpret_cast<LPARAM>(&pointText));
       BOOL bPointsWritten = FALSE;
       if (pMain->m_hPolygonReadEvent != nullptr) {
@@ -490,8 +494,16 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
       // A zone record whose points did not reach the device would claim points it does not hold.
       if (!bPointsWritten) {
         CString text;
-        text.Format(L"Polygon zone %d was not written: its points were not acknowledged.", zone.nIndex);
+        text.Format(pMain->m_bReplyError ? L"Polygon zone %d was not written: the device refused its points."
+                                         : L"Polygon zone %d was not written: its points were not acknowledged.",
+                    zone.nIndex);
         pMain->AddLogLine(text, CBrelvanoDlg::LogSeverity::Failure);
+        // The device holds no new record of the zone: the table keeps it as it was.
+        if (session == pMain->m_nSessionGeneration && pMain->m_pPolygonTable != nullptr && zone.nIndex <= pMain->m_nPolygonMax &&
+            pMain->m_zoneBeforeWrite.nIndex == zone.nIndex) {
+          pMain->m_pPolygonTable[zone.nIndex - 1] = pMain->m_zoneBeforeWrite;
+          if (pMain->m_pSettingDlg == this && GetSafeHwnd() != nullptr) SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
+        }
         pMain->EnableTabControl(TRUE);
         return;
       }
