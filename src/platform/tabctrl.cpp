@@ -48,7 +48,8 @@ struct TabLayout {
 class TabBar : public QWidget {
  public:
   TabBar(QWidget* parent, DWORD style) : QWidget(parent), m_initialStyle(style) {
-    setFocusPolicy((style & TCS_FOCUSNEVER) ? Qt::NoFocus : Qt::StrongFocus);
+    // No tab yet: no Tab stop either (there is nothing to show the focus on).
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
   }
 
@@ -161,7 +162,16 @@ class TabBar : public QWidget {
 
   void Changed() {
     KeepSelectionVisible();
+    UpdateFocusPolicy();
     update();
+  }
+
+  // A strip takes the focus only while it has a tab to show it on; one that loses its last tab
+  // while it has the focus hands it on to the next stop.
+  void UpdateFocusPolicy() {
+    const bool stop = !(Style() & TCS_FOCUSNEVER) && !tabs.empty();
+    setFocusPolicy(stop ? Qt::StrongFocus : Qt::NoFocus);
+    if (!stop && hasFocus()) focusNextChild();
   }
 
   int HitIndex(QPoint p, UINT* flags) const {
@@ -217,7 +227,7 @@ class TabBar : public QWidget {
     m_pressed = event->button();
     if (event->button() != Qt::LeftButton) return;
     QPointer<TabBar> guard(this);
-    if (!(Style() & TCS_FOCUSNEVER)) setFocus(Qt::MouseFocusReason);
+    if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
     if (guard.isNull()) return;
     int i = HitIndex(event->position().toPoint(), nullptr);
     if (i >= 0) SelectByUser(i);

@@ -194,9 +194,9 @@ int ScrollCodeFromSliderAction(int action) {
 }
 
 void PublishControlId(QWidget* widget, UINT nID) {
-  // Automation tools and tests find a control by its id whatever the language.
+  // Automation tools and tests find a control by its id whatever the language. A screen reader reads
+  // the description aloud: a number there would only be noise, so the id stays in the object name.
   widget->setObjectName(QString("id=%1").arg(nID));
-  widget->setAccessibleDescription(QString("id=%1").arg(nID));
   EnsureAccessibility(widget);
 }
 

@@ -43,7 +43,7 @@ void AbandonSentTo(HWND hWnd);
 // that owner (its window is being destroyed). The box itself goes when its run returns.
 void EndModalBoxesOwnedBy(HWND hWnd);
 
-// Gives a widget its control id as object name and accessible description ("id=1007").
+// Gives a widget its control id as object name ("id=1007"); its accessible description stays empty.
 void PublishControlId(QWidget* widget, UINT nID);
 
 // The Qt cursor shape that stands for a cursor handle (the arrow for unknown ones).

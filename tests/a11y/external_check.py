@@ -5,10 +5,10 @@ reader or an automation tool would, through the accessibility bus only.
     external_check.py --pid PID [--deadline SECONDS] [--tabs General,Report,...]
 
 It finds the application of process PID, finds the main window's push buttons by their names
-(Connect, Disconnect, Open), presses Connect, waits until the page tab strip shows the definition's
+(CONNECT, DISCONNECT, OPEN, as their faces read), presses CONNECT, waits until the page tab strip shows the definition's
 tab titles and reads them, reads the log list's lines and looks for the commands sent, presses each
-tab in turn and checks that every control shown has a name a screen reader speaks, presses
-Disconnect and checks that the session ended, presses Open and checks that a file dialog appears,
+tab in turn and checks that every control shown has a name a screen reader speaks and is named
+or described by no number, presses DISCONNECT and checks that the session ended, presses Open and checks that a file dialog appears,
 cancels it, and closes the program, answering its exit question. Every wait polls with a deadline.
 Prints a PASS or FAIL line per check; exit status 0 only when all passed.
 """
@@ -25,12 +25,12 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
-# Control ids the layer puts into each control's accessible description ("id=N").
-ID_COMBO_PORT = 1006
-ID_LIST_DEVICE = 1012
-ID_STATIC_TITLE = 1063
-ID_LIST_LOG = 1014
-ID_TAB_PAGES = 1066
+# The names the program gives the controls it finds (English: the run's language).
+NAME_LIST_DEVICE = "Device information"
+NAME_LIST_LOG = "Communication log"
+NAME_TAB_PAGES = "Pages"
+# The faces of the three buttons read so; a screen reader names them alike.
+BUTTONS = ("CONNECT", "DISCONNECT", "OPEN")
 
 POLL_SECONDS = 0.1
 # The roles of the controls a user works with: each one shown must have a name.
@@ -161,17 +161,17 @@ def role_of(acc):
         return None
 
 
-def control_id(acc):
+def description_of(acc):
     try:
-        description = fresh(acc).get_description() or ""
+        return fresh(acc).get_description() or ""
     except GLib.GError:
-        return None
-    if description.startswith("id="):
-        try:
-            return int(description[3:])
-        except ValueError:
-            return None
-    return None
+        return ""
+
+
+def numeric(text):
+    """A text that is a number or a control id ("1007", "id=1007"): noise to a screen reader."""
+    text = text.strip()
+    return text.startswith("id=") or (text != "" and text.replace(" ", "").isdigit())
 
 
 def has_state(acc, state):
@@ -205,13 +205,11 @@ def find_application(pid):
     return None
 
 
-def find(app, role, name=None, cid=None):
+def find(app, role, name=None):
     for acc in walk(app):
         if role_of(acc) != role:
             continue
         if name is not None and name_of(acc) != name:
-            continue
-        if cid is not None and control_id(acc) != cid:
             continue
         return acc
     return None
@@ -241,7 +239,7 @@ def run(check, expected_tabs):
     buttons = {}
 
     def all_buttons():
-        for label in ("Connect", "Disconnect", "Open"):
+        for label in BUTTONS:
             if label not in buttons:
                 found = find(app, pyatspi.ROLE_PUSH_BUTTON, name=label)
                 if found is not None:
@@ -249,30 +247,28 @@ def run(check, expected_tabs):
         return len(buttons) == 3
 
     check.wait_for(all_buttons, 45)
-    for label in ("Connect", "Disconnect", "Open"):
-        check.require(buttons.get(label), "push button \"%s\" found by its name" % label)
-    for label, acc in buttons.items():
-        check.expect(control_id(acc) is not None, "\"%s\" carries its control id (%s)" % (label, acc.get_description()))
+    for label in BUTTONS:
+        check.require(buttons.get(label), "push button \"%s\" found by the name its face reads" % label)
 
-    main_window = buttons["Connect"]
+    main_window = buttons["CONNECT"]
     while main_window is not None and role_of(main_window.get_parent()) != pyatspi.ROLE_APPLICATION:
         main_window = main_window.get_parent()
     check.expect(main_window is not None and "Brelvano" in name_of(main_window),
                  "the main window is named by its caption (\"%s\")" % name_of(main_window))
 
-    log = find(app, pyatspi.ROLE_LIST, cid=ID_LIST_LOG)
-    check.require(log, "the log list is found (role list, id=%d)" % ID_LIST_LOG)
-    tabs = find(app, pyatspi.ROLE_PAGE_TAB_LIST, cid=ID_TAB_PAGES)
-    check.require(tabs, "the page tab strip is found (role page tab list, id=%d)" % ID_TAB_PAGES)
-    combo = find(app, pyatspi.ROLE_COMBO_BOX, cid=ID_COMBO_PORT)
-    check.require(combo, "the port selector is found (role combo box, id=%d)" % ID_COMBO_PORT)
+    log = find(app, pyatspi.ROLE_LIST, name=NAME_LIST_LOG)
+    check.require(log, "the log list is found (role list, \"%s\")" % NAME_LIST_LOG)
+    tabs = find(app, pyatspi.ROLE_PAGE_TAB_LIST, name=NAME_TAB_PAGES)
+    check.require(tabs, "the page tab strip is found (role page tab list, \"%s\")" % NAME_TAB_PAGES)
+    combo = find(main_window, pyatspi.ROLE_COMBO_BOX)
+    check.require(combo, "the port selector is found (role combo box)")
 
     for label, acc in buttons.items():
         check.expect(has_state(acc, pyatspi.STATE_ENABLED) and has_state(acc, pyatspi.STATE_SHOWING),
                      "\"%s\" is enabled and showing" % label)
 
     # Connect: the session runs to the definition's pages.
-    check.require(press(buttons["Connect"]), "Connect pressed through its action")
+    check.require(press(buttons["CONNECT"]), "CONNECT pressed through its action")
     # The definition's tabs come first; the program's own pages follow them.
     shown = check.wait_for(lambda: item_texts(tabs)[:len(expected_tabs)] == expected_tabs and item_texts(tabs), 60)
     check.require(shown, "the tab strip shows the definition's tabs %s (read: %s)" % (expected_tabs, item_texts(tabs)))
@@ -295,13 +291,13 @@ def run(check, expected_tabs):
     check_names_on_every_page(check, main_window, tabs)
 
     # Disconnect: the port closes, the pages go and the port selector is free again.
-    check.require(press(buttons["Disconnect"]), "Disconnect pressed through its action")
+    check.require(press(buttons["DISCONNECT"]), "DISCONNECT pressed through its action")
     closed = check.wait_for(lambda: has_state(combo, pyatspi.STATE_ENABLED) and not item_texts(tabs), 30)
     check.require(closed, "the port is closed: the selector is enabled again and the tabs are gone")
 
     # Open without a port: the program asks for a definition file.
     before = set(showing_dialogs(app, main_window))
-    press_open(check, buttons["Open"])
+    press_open(check, buttons["OPEN"])
     dialog = check.wait_for(lambda: [d for d in showing_dialogs(app, main_window) if d not in before], 30)
     check.require(dialog, "Open shows a file dialog")
     dialog = dialog[0]
@@ -321,21 +317,23 @@ def run(check, expected_tabs):
 
 
 def unnamed_controls(window):
-    """The controls shown in window that a user works with and a screen reader cannot name."""
+    """The controls shown in window that a user works with and a screen reader cannot name, or names
+    or describes by a number."""
     out = []
     for acc in walk(window):
-        if role_of(acc) in NAMED_ROLES and has_state(acc, pyatspi.STATE_SHOWING) and not name_of(acc).strip():
-            out.append("%s (%s)" % (role_of(acc).value_nick, fresh(acc).get_description() or "no id"))
+        if not has_state(acc, pyatspi.STATE_SHOWING):
+            continue
+        name, description = name_of(acc), description_of(acc)
+        control = role_of(acc) in NAMED_ROLES  # items and cells hold data, which may be numbers
+        if (control and (not name.strip() or numeric(name))) or numeric(description):
+            out.append("%s \"%s\" (%s)" % (role_of(acc).value_nick, name, description or "no description"))
     return out
 
 
 def check_names_on_every_page(check, main_window, tabs):
     """Each tab pressed in turn: every control shown then has a name."""
-    device = find(main_window, pyatspi.ROLE_TABLE, cid=ID_LIST_DEVICE)
-    title = find(main_window, pyatspi.ROLE_LABEL, cid=ID_STATIC_TITLE)
-    check.require(device, "the device table is found (role table, id=%d)" % ID_LIST_DEVICE)
-    check.expect(name_of(device) and (title is None or name_of(device) != name_of(title)),
-                 "the device table has a name of its own (\"%s\"), not the title line's" % name_of(device))
+    device = find(main_window, pyatspi.ROLE_TABLE, name=NAME_LIST_DEVICE)
+    check.require(device, "the device table is found by a name of its own (\"%s\")" % NAME_LIST_DEVICE)
     for index, tab in enumerate(children(tabs)):
         label = name_of(tab)
         check.require(press(tab), "tab \"%s\" pressed through its action" % label)

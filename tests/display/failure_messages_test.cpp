@@ -2,9 +2,11 @@
 // where the user sees it. A Connect to a tracker that never answers, an Open with "USB" chosen and
 // no device plugged in, a device unplugged while connected, and a Connect that waits for a USB
 // device each leave what happened and what the user can do as the newest lines of the communication
-// log, which the screen shows (the logo does not cover it) while the window has no pages.
+// log, which the screen shows (the logo does not cover it) while the window has no pages. In each
+// language the buttons are named, to a screen reader and in the log's advice, as their faces read.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -14,7 +16,9 @@
 #include <string>
 
 #include "shown_window_fixture.h"
+#include "gui/dlg/dictionary.h"
 #include "platform/modal.h"
+#include "reference/default/appregsettings.h"
 #include "screen_util.h"
 #include "xtest_input.h"
 
@@ -51,6 +55,24 @@ class FailureMessages : public displaytest::ShownTrackerFixture {
       displaytest::ScreenUnder(m_dlg->GetWidget())
           .save(QString::fromUtf8(dir) + "/no-pages-" +
                 QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+  }
+  // The window made anew with that interface language, shown.
+  void ReopenIn(DWORD language) {
+    m_dlg.reset();
+    CAppRegSettings settings;
+    settings.SetRegistryKey(kAppRegistryKeyName);
+    ASSERT_TRUE(settings.WriteProfileInt(nullptr, kRegValueLanguage, static_cast<int>(language)));
+    m_dlg = std::make_unique<CBrelvanoDlg>();
+    ASSERT_TRUE(m_dlg->Create(IDD_BRELVANO_DIALOG));
+    const CString folder = platform::GetCurrentFolder() + L"/";
+    m_dlg->m_strModuleDir = folder;
+    m_dlg->m_strDocumentDir = folder + L"Document/";
+    m_dlg->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->GetWidget()->isVisible(); }));
+  }
+  static QString AccessibleText(CWnd* wnd, QAccessible::Text what) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(wnd->GetWidget());
+    return a != nullptr ? a->text(what) : QString("(no interface)");
   }
   CString LogText() const {
     CString all;
@@ -90,7 +112,7 @@ TEST_F(FailureMessages, AnOpenWithNoUsbDeviceSaysWhatToDo) {
   platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("chosen_Param.xml"));
   ClickWithPointer(IDC_BTN_OPEN);
   ASSERT_TRUE(PumpUntil([&] { return LogHas(L"Open: no USB device found"); })) << LogText().ToUtf8();
-  ExpectInView(L"Open: no USB device found", L"Plug the device in, then press Open again.");
+  ExpectInView(L"Open: no USB device found", L"Plug the device in, then press OPEN again.");
 }
 
 TEST_F(FailureMessages, AnUnpluggedDeviceIsNamedAfterThePagesGo) {
@@ -114,6 +136,48 @@ TEST_F(FailureMessages, AUsbSearchSaysWhatItWaitsForAndHowToStop) {
   ExpectInView(L"Waiting for the USB device", L"press DISCONNECT to stop");
   ClickWithPointer(IDC_BTN_DISCONNECT);
   ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bBusy; })) << "DISCONNECT ends the search";
+}
+
+// A screen reader names Connect, Disconnect and Open as their faces read, and every control of the
+// window describes itself by no number; the advice in the log names the buttons so too.
+TEST_F(FailureMessages, TheButtonsAreNamedAsTheirFacesReadInEachLanguage) {
+  struct Case {
+    const char* name;
+    DWORD language;
+    const wchar_t* connect;
+    const wchar_t* disconnect;
+    const wchar_t* open;
+  };
+  const Case cases[] = {
+      {"English", 9, L"CONNECT", L"DISCONNECT", L"OPEN"},
+      {"Portuguese", brelvano::kLanguagePortuguese, L"CONECTAR", L"DESCONECTAR", L"ABRIR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReopenIn(c.language);
+    if (HasFatalFailure()) return;
+    const std::pair<int, const wchar_t*> buttons[] = {
+        {IDC_BTN_CONNECT, c.connect}, {IDC_BTN_DISCONNECT, c.disconnect}, {IDC_BTN_OPEN, c.open}};
+    for (const auto& b : buttons)
+      EXPECT_EQ(AccessibleText(m_dlg->GetDlgItem(b.first), QAccessible::Name), QString::fromWCharArray(b.second));
+    for (CWnd* child = m_dlg->GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT))
+      EXPECT_EQ(AccessibleText(child, QAccessible::Description), QString())
+          << "control " << child->GetDlgCtrlID() << " is described by a number";
+
+    ASSERT_TRUE(SelectPort(L"USB"));
+    ClickWithPointer(IDC_BTN_CONNECT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(L"Waiting for the USB device"); })) << LogText().ToUtf8();
+    ExpectInView(L"Waiting for the USB device", CString(L"press ") + c.disconnect + L" to stop");
+    ClickWithPointer(IDC_BTN_DISCONNECT);
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bBusy && m_dlg->m_btnOpen.IsWindowEnabled(); }))
+        << "DISCONNECT ends the search";
+
+    m_folder.Write("chosen_Param.xml", sessiontest::Definition(sessiontest::Tab("General", "GEN")));
+    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("chosen_Param.xml"));
+    ClickWithPointer(IDC_BTN_OPEN);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(L"Open: no USB device found"); })) << LogText().ToUtf8();
+    ExpectInView(L"Open: no USB device found", CString(L"then press ") + c.open + L" again.");
+  }
 }
 
 }  // namespace failure_messages_test

@@ -1,5 +1,6 @@
 // On a real X display, with the user's own keys (XTest): the keyboard in the main window. The tab
-// strip keeps the focus through tab changes by keys, every Tab stop shows that it has the focus,
+// strip keeps the focus through tab changes by keys, every Tab stop shows that it has the focus
+// (the empty tab strip before any page is none),
 // the invisible console button is no Tab stop, and the window tells the window manager that it
 // is not to be resized. The page's fields come in the Tab order right after the tab strip, before
 // the log and the command line, also once a tab change has made them anew, each once and in order.
@@ -96,58 +97,70 @@ TEST_F(FocusOnScreen, TheTabStripKeepsTheFocusThroughTabChangesByKeys) {
 }
 
 TEST_F(FocusOnScreen, EveryTabStopShowsTheFocusAndTheConsoleButtonIsNone) {
-  ConnectAndWait();
-  QWidget* first = dlg->m_listDevice.GetWidget();
-  dlg->m_listDevice.SetFocus();
-  ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == first; }, kTimeoutMs));
+  struct Case {
+    const char* name;
+    bool connected;  // the definition's pages are there
+  };
+  // Before any page the strip is empty: it is no stop (it would draw nothing with the focus).
+  const Case cases[] = {{"before any page", false}, {"with the definition's pages", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.connected) ConnectAndWait();
+    QWidget* first = dlg->m_listDevice.GetWidget();
+    dlg->m_listDevice.SetFocus();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == first; }, kTimeoutMs));
 
-  // Once round with Tab: the stops.
-  std::vector<QWidget*> stops{first};
-  for (int n = 0; n < 60; ++n) {
-    QWidget* before = Focus();
-    ASSERT_TRUE(input.Key(XK_Tab));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Focus() != before; }, kTimeoutMs))
-        << "Tab moves the focus on from " << NameOf(before);
-    if (Focus() == first) break;
-    stops.push_back(Focus());
-  }
-  ASSERT_EQ(Focus(), first) << "Tab comes round to the first stop";
-  for (QWidget* w : stops) EXPECT_NE(w, dlg->m_btnConsole.GetWidget()) << "the console button is no Tab stop";
-  // The main window's own stops in the template's order (the disabled ones passed over: the port
-  // selector and Connect while the port is open).
-  std::vector<QWidget*> own;
-  for (QWidget* w : stops)
-    if (w->parentWidget() == dlg->GetWidget()) own.push_back(w);
-  std::vector<QWidget*> expected;
-  for (CWnd* w : std::vector<CWnd*>{&dlg->m_listDevice, &dlg->m_comboPort, &dlg->m_btnConnect, &dlg->m_btnDisconnect,
-                                    &dlg->m_btnOpen, &dlg->m_tabPages, &dlg->m_listLog, &dlg->m_editCommand})
-    if (w->IsWindowEnabled()) expected.push_back(w->GetWidget());
-  std::string order;
-  for (QWidget* w : own) order += "\n  " + NameOf(w);
-  EXPECT_EQ(own, expected) << order;
+    // Once round with Tab: the stops.
+    std::vector<QWidget*> stops{first};
+    for (int n = 0; n < 60; ++n) {
+      QWidget* before = Focus();
+      ASSERT_TRUE(input.Key(XK_Tab));
+      ASSERT_TRUE(platform::PumpUntil([&] { return Focus() != before; }, kTimeoutMs))
+          << "Tab moves the focus on from " << NameOf(before);
+      if (Focus() == first) break;
+      stops.push_back(Focus());
+    }
+    ASSERT_EQ(Focus(), first) << "Tab comes round to the first stop";
+    for (QWidget* w : stops) EXPECT_NE(w, dlg->m_btnConsole.GetWidget()) << "the console button is no Tab stop";
+    // The main window's own stops in the template's order (the disabled ones passed over: the port
+    // selector and Connect while the port is open; the log and command line while hidden).
+    std::vector<QWidget*> own;
+    for (QWidget* w : stops)
+      if (w->parentWidget() == dlg->GetWidget()) own.push_back(w);
+    std::vector<CWnd*> order{&dlg->m_listDevice, &dlg->m_comboPort, &dlg->m_btnConnect, &dlg->m_btnDisconnect,
+                             &dlg->m_btnOpen};
+    if (c.connected) order.push_back(&dlg->m_tabPages);
+    order.insert(order.end(), {&dlg->m_listLog, &dlg->m_editCommand});
+    std::vector<QWidget*> expected;
+    for (CWnd* w : order)
+      if (w->IsWindowEnabled() && w->IsWindowVisible()) expected.push_back(w->GetWidget());
+    std::string met;
+    for (QWidget* w : own) met += "\n  " + NameOf(w);
+    EXPECT_EQ(own, expected) << met;
 
-  // Round again: each stop, as the screen shows it, changes when Tab gives it the focus.
-  for (size_t i = 0; i < stops.size(); ++i) {
-    QWidget* w = stops[(i + 1) % stops.size()];
-    SCOPED_TRACE(NameOf(w));
-    if (!w->isEnabled()) continue;  // the disconnect button while the port is closed, e.g.
-    // The screen under it as it stands without the focus (two grabs in a row alike).
-    QImage without;
-    ASSERT_TRUE(platform::PumpUntil(
-        [&] {
-          const QImage now = displaytest::ScreenUnder(w);
-          const bool same = now == without;
-          without = now;
-          return same;
-        },
-        kTimeoutMs));
-    ASSERT_TRUE(input.Key(XK_Tab));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == w; }, kTimeoutMs)) << "now on " << NameOf(Focus());
-    EXPECT_TRUE(platform::PumpUntil([&] { return displaytest::DifferingShare(displaytest::ScreenUnder(w), without) > 0; },
-                                    3000))
-        << "the screen shows the focus on it";
-    if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
-      displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/focus-" + QString::number(i) + ".png");
+    // Round again: each stop, as the screen shows it, changes when Tab gives it the focus.
+    for (size_t i = 0; i < stops.size(); ++i) {
+      QWidget* w = stops[(i + 1) % stops.size()];
+      SCOPED_TRACE(NameOf(w));
+      if (!w->isEnabled()) continue;  // the disconnect button while the port is closed, e.g.
+      // The screen under it as it stands without the focus (two grabs in a row alike).
+      QImage without;
+      ASSERT_TRUE(platform::PumpUntil(
+          [&] {
+            const QImage now = displaytest::ScreenUnder(w);
+            const bool same = now == without;
+            without = now;
+            return same;
+          },
+          kTimeoutMs));
+      ASSERT_TRUE(input.Key(XK_Tab));
+      ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == w; }, kTimeoutMs)) << "now on " << NameOf(Focus());
+      EXPECT_TRUE(platform::PumpUntil(
+          [&] { return displaytest::DifferingShare(displaytest::ScreenUnder(w), without) > 0; }, 3000))
+          << "the screen shows the focus on it";
+      if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
+        displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/focus-" + QString::number(i) + ".png");
+    }
   }
 }
 

@@ -3,11 +3,12 @@
 // BLE tab; the BLE tab shows the BLE page (an empty table), and the settings page of the tab before
 // is gone from the screen. An open BLE detail dialog keeps the tab strip against a refusal line and
 // a click on another tab. With the keyboard, the BLE page's controls come right after the tab strip
-// and before the log.
+// and before the log. Each page's table is named, to a screen reader, after what it lists.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPoint>
 #include <QString>
@@ -19,12 +20,14 @@
 #include "devsim/trackerdevice.h"
 #include "gui/dlg/bledetaildlg.h"
 #include "gui/dlg/bledlg.h"
+#include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
 #include "platform/pumpwait.h"
 #include "layout_check.h"
 #include "screen_util.h"
 #include "shown_window_fixture.h"
+#include "../devsim/zone_definitions.h"
 
 namespace tab_page_test {
 
@@ -64,6 +67,34 @@ TEST_F(TabPageOnScreen, TheBleTabOfADollarSetDeviceShowsItsOwnPage) {
       << "the screen shows the BLE page's table";
   if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
     displaytest::ScreenUnder(dlg->GetWidget()).save(QString::fromUtf8(dir) + "/ble-tab.png");
+}
+
+TEST_F(TabPageOnScreen, EveryPageTableIsNamedAfterWhatItLists) {
+  const std::string definition =
+      std::string("<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">") +
+      "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">" +
+      ZONETEST_GEOFENCE_ITEMS("", "") + "</grp>" + (kDefinition + std::string(kDefinition).find("<grp"));
+  ASSERT_TRUE(ConnectAndWaitForPages(definition.c_str(), kTimeoutMs));
+  ASSERT_NE(dlg->m_pGeofenceDlg, nullptr) << "the definition has a geofence page";
+  ASSERT_NE(dlg->m_pBleDlg, nullptr) << "the definition has a BLE page";
+  struct Case {
+    const char* name;
+    int tabType;
+    CWnd* table;
+    const char* spoken;
+  };
+  const Case cases[] = {
+      {"geofences", TAB_TYPE_GEOFENCE, &dlg->m_pGeofenceDlg->m_list, "Geofences"},
+      {"BLE records", TAB_TYPE_BLE, &dlg->m_pBleDlg->m_list, "BLE records"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ClickTabOfType(c.tabType)) << "the tab is chosen";
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.table->GetWidget());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Table);
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(c.spoken));
+  }
 }
 
 TEST_F(TabPageOnScreen, TheBlePageControlsFollowTheTabStripAndComeBeforeTheLog) {

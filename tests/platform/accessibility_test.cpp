@@ -127,7 +127,7 @@ TEST_F(AccessibilityTest, ControlsReportRoleNameAndId) {
     EXPECT_TRUE(a->isValid());
     EXPECT_EQ(a->role(), c.role);
     EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(c.name));
-    EXPECT_EQ(a->text(QAccessible::Description), QString("id=%1").arg(c.id));
+    EXPECT_EQ(a->text(QAccessible::Description), QString()) << "a screen reader reads no number";
     EXPECT_EQ(Item(c.id)->GetWidget()->objectName(), QString("id=%1").arg(c.id));
   }
 

@@ -3,9 +3,11 @@
 
 #include "gui/dlg/bledetaildlg.h"
 #include "gui/dlg/blerecordcodec.h"
+#include "gui/dlg/controlwords.h"
 #include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/pagemessages.h"
 #include "gui/dlg/windowwatch.h"
+#include "platform/accessibility.h"
 #include "platform/crt.h"
 #include "platform/modal.h"
 #include "platform/trace.h"
@@ -60,6 +62,9 @@ BOOL CBleDialog::OnInitDialog() {
   MakeDetailDialog();
   EnableWindow(TRUE);
   BuildColumns();
+  // The table has no label before it: a screen reader names it by what it lists.
+  LoadLanguage();
+  platform::SetAccessibleName(&m_list, brelvano::ControlWordText(m_language, brelvano::kWordBleRecords));
   RefreshList();
   return TRUE;
 }

@@ -5,6 +5,7 @@
 #include "gui/dlg/aboutdlg.h"
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/brandingfiles.h"
+#include "gui/dlg/controlwords.h"
 #include "gui/dlg/dictionary.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/menudlg.h"
@@ -195,15 +196,22 @@ BOOL CBrelvanoDlg::OnInitDialog() {
   m_btnConsole.SetWindowText(CString());
   m_btnConsole.SetButtonStyle(BS_OWNERDRAW, FALSE);
 
-  // What a screen reader speaks for the controls that have no label of their own (the device list
-  // would otherwise take the title line before it).
-  const std::pair<CWnd*, const wchar_t*> names[] = {
-      {&m_listDevice, L"Device information"}, {&m_tabPages, L"Pages"},
-      {&m_listLog, L"Communication log"},     {&m_editCommand, L"Command line"},
-      {&m_btnConsole, L"Debug console"},      {&m_progress, L"Progress"},
-      {&m_staticLogo, L"Logo"},
+  // What a screen reader speaks, in the window's language: the three buttons what their faces
+  // show, the controls that have no label of their own what they are (the device list would
+  // otherwise take the title line before it).
+  const std::pair<CWnd*, brelvano::ControlWord> names[] = {
+      {&m_btnConnect, brelvano::kWordConnect},
+      {&m_btnDisconnect, brelvano::kWordDisconnect},
+      {&m_btnOpen, brelvano::kWordOpen},
+      {&m_listDevice, brelvano::kWordDeviceInformation},
+      {&m_tabPages, brelvano::kWordPages},
+      {&m_listLog, brelvano::kWordCommunicationLog},
+      {&m_editCommand, brelvano::kWordCommandLine},
+      {&m_btnConsole, brelvano::kWordDebugConsole},
+      {&m_progress, brelvano::kWordProgress},
+      {&m_staticLogo, brelvano::kWordLogo},
   };
-  for (const auto& n : names) platform::SetAccessibleName(n.first, CString(n.second));
+  for (const auto& n : names) platform::SetAccessibleName(n.first, brelvano::ControlWordText(m_language, n.second));
 
   const int dictionaryLanguage = m_regSettings.GetProfileInt(nullptr, kRegValueLanguage, 0);
   brelvano::LoadPortugueseDictionary(m_mapLanguage, static_cast<DWORD>(dictionaryLanguage), m_strDocumentDir);

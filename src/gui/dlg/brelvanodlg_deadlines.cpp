@@ -7,6 +7,7 @@
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
+#include "gui/dlg/controlwords.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/clock.h"
@@ -274,7 +275,8 @@ void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {
   ResetBusy();
   // After the session's end, which empties the log with the definition; then what the user can do.
   AddLogLine(strReason, LogSeverity::Failure);
-  AddLog(L"The connection has ended: check the port and the device, then press CONNECT again.");
+  AddLog(CString(L"The connection has ended: check the port and the device, then press ") +
+         brelvano::ControlWordText(m_language, brelvano::kWordConnect) + L" again.");
 }
 
 void CBrelvanoDlg::EndZoneListRead(const CString& strReason) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/controlwords.h"
 #include "object/rs232/portlist.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -257,7 +258,7 @@ void CBrelvanoDlg::EndRemovedDeviceSession() {
   if (m_bUsbReconnect)
     AddLog(L"Plug the device in again: the connection starts again by itself.");
   else
-    AddLog(L"Plug the device in again, then press CONNECT.");
+    AddLog(CString(L"Plug the device in again, then press ") + brelvano::ControlWordText(m_language, brelvano::kWordConnect) + L".");
 }
 
 void CBrelvanoDlg::ArmReceiveRest() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/controlwords.h"
 #include "object/rs232/portlist.h"
 #include "object/rs232/usbports.h"
 #include "platform/clock.h"
@@ -40,7 +41,7 @@ void CBrelvanoDlg::OnBnClickedConnect() {
     m_bUsbReconnect = TRUE;
     if (!FindDevicePort()) {
       // No device yet: the reconnect timer searches again every two seconds, and the log says so.
-      AddLog(L"Waiting for the USB device: plug it in, or press DISCONNECT to stop.");
+      AddLog(CString(L"Waiting for the USB device: plug it in, or press ") + brelvano::ControlWordText(m_language, brelvano::kWordDisconnect) + L" to stop.");
       LockUI(TRUE);
       SetTimer(TIMER_USB_RECONNECT, USB_RECONNECT_MS);
       return;
@@ -115,7 +116,9 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
         m_bUsbReconnect = FALSE;
         m_bOpenMode = FALSE;
         LockUI(FALSE);
-        AddLogLine(L"Open: no USB device found. Plug the device in, then press Open again.", TRUE);
+        AddLogLine(CString(L"Open: no USB device found. Plug the device in, then press ") +
+                       brelvano::ControlWordText(m_language, brelvano::kWordOpen) + L" again.",
+                   TRUE);
         return;
       }
     } else {

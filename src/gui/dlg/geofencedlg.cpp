@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/controlwords.h"
 #include "gui/dlg/geodetaildlg.h"
 #include "gui/dlg/mapdlg.h"
 #include "gui/dlg/numberedvalues.h"
@@ -12,6 +13,7 @@
 #include "gui/dlg/pagemessages.h"
 #include "gui/dlg/valuecodec.h"
 #include "gui/dlg/windowwatch.h"
+#include "platform/accessibility.h"
 #include "platform/crt.h"
 #include "platform/gdi.h"
 #include "platform/modal.h"
@@ -72,6 +74,9 @@ BOOL CGeofenceDialog::OnInitDialog() {
   m_bUpProtocol = IsUpMode();
   ResetRecords();
   m_list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  // The table has no label before it: a screen reader names it by what it lists.
+  LoadLanguage();
+  platform::SetAccessibleName(&m_list, brelvano::ControlWordText(m_language, brelvano::kWordGeofences));
   m_progress.ShowWindow(SW_HIDE);
   brelvano::PlaceRecordPageButtons(*this, GetPageHeight(), IDC_GEOFENCE_ADD, IDC_GEOFENCE_EDIT, IDC_GEOFENCE_DELETE);
   brelvano::PlaceRecordPageList(*this, m_list, m_progress);

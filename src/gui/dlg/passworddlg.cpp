@@ -1,6 +1,7 @@
 // CPasswordDlg (see passworddlg.h).
 #include "gui/dlg/passworddlg.h"
 
+#include "gui/dlg/controlwords.h"
 #include "platform/accessibility.h"
 #include "platform/controls.h"
 
@@ -14,7 +15,8 @@ BOOL CPasswordDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(IDC_EDIT_PASSWORD))) edit->LimitText(kMaxPasswordLength);
   // The edit has no label before it: a screen reader speaks this name for it.
-  platform::SetAccessibleName(GetDlgItem(IDC_EDIT_PASSWORD), CString(L"Password"));
+  LoadLanguage();
+  platform::SetAccessibleName(GetDlgItem(IDC_EDIT_PASSWORD), brelvano::ControlWordText(m_language, brelvano::kWordPassword));
   return TRUE;
 }
 

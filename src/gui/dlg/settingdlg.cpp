@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/controlwords.h"
 #include "gui/dlg/polydetaildlg.h"
 #include "gui/dlg/polygondlg.h"
 #include "platform/accessibility.h"
@@ -140,11 +141,13 @@ BOOL CSettingDialog::OnInitDialog() {
 
   // Names a screen reader speaks for the controls without a label before them: the profile's file,
   // the zone table, the three assignment tables (named by the titles above them) and the progress.
-  const std::pair<int, const wchar_t*> names[] = {
-      {IDC_SETTING_PROFILE_PATH, L"Profile file"}, {IDC_SETTING_POLYGON_LIST, L"Zones"},
-      {IDC_SETTING_PROGRESS, L"Progress"},
+  const std::pair<int, brelvano::ControlWord> names[] = {
+      {IDC_SETTING_PROFILE_PATH, brelvano::kWordProfileFile},
+      {IDC_SETTING_POLYGON_LIST, brelvano::kWordZones},
+      {IDC_SETTING_PROGRESS, brelvano::kWordProgress},
   };
-  for (const auto& n : names) platform::SetAccessibleName(GetDlgItem(n.first), CString(n.second));
+  for (const auto& n : names)
+    platform::SetAccessibleName(GetDlgItem(n.first), brelvano::ControlWordText(m_language, n.second));
   const std::pair<int, int> titled[] = {{IDC_SETTING_ASSIGN_SMALL, IDC_SETTING_TITLE_SMALL},
                                         {IDC_SETTING_ASSIGN_MEDIUM, IDC_SETTING_TITLE_MEDIUM},
                                         {IDC_SETTING_ASSIGN_LARGE, IDC_SETTING_TITLE_LARGE}};

@@ -1,5 +1,6 @@
-// The English language library (Quorafen): messages and interface words, parameter display names,
-// parameter help texts, and the faces of the Connect, Disconnect and Open buttons.
+// The English language library (Quorafen): messages and interface words, the words of the
+// program's own controls, parameter display names, parameter help texts, and the faces of the
+// Connect, Disconnect and Open buttons.
 #include "common/langtable.h"
 #include "langfaces.inc"
 
@@ -82,6 +83,24 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1229, u"Server Type"),
     PLATFORM_RESOURCE_STRING(1230, u"Backup Server Type"),
     PLATFORM_RESOURCE_STRING(1763, u"Debounce time (Min)"),
+
+    // The words of the program's own controls: the captions the button faces show, then the names
+    // of the controls without a label.
+    PLATFORM_RESOURCE_STRING(1900, u"CONNECT"),
+    PLATFORM_RESOURCE_STRING(1901, u"DISCONNECT"),
+    PLATFORM_RESOURCE_STRING(1902, u"OPEN"),
+    PLATFORM_RESOURCE_STRING(1903, u"Device information"),
+    PLATFORM_RESOURCE_STRING(1904, u"Pages"),
+    PLATFORM_RESOURCE_STRING(1905, u"Communication log"),
+    PLATFORM_RESOURCE_STRING(1906, u"Command line"),
+    PLATFORM_RESOURCE_STRING(1907, u"Debug console"),
+    PLATFORM_RESOURCE_STRING(1908, u"Progress"),
+    PLATFORM_RESOURCE_STRING(1909, u"Logo"),
+    PLATFORM_RESOURCE_STRING(1910, u"Profile file"),
+    PLATFORM_RESOURCE_STRING(1911, u"Zones"),
+    PLATFORM_RESOURCE_STRING(1912, u"Geofences"),
+    PLATFORM_RESOURCE_STRING(1913, u"BLE records"),
+    PLATFORM_RESOURCE_STRING(1914, u"Password"),
 
     // Parameter help texts ("name:description"), after the marker text.
     PLATFORM_RESOURCE_STRING(2000, u"START"),

@@ -1,6 +1,6 @@
-// The Portuguese language library (Mirabost): messages and interface words, parameter display
-// names, parameter help texts (kept in English), and the faces of the Connect, Disconnect and
-// Open buttons. It has no texts 1062 and 1066.
+// The Portuguese language library (Mirabost): messages and interface words, the words of the
+// program's own controls, parameter display names, parameter help texts (kept in English), and the
+// faces of the Connect, Disconnect and Open buttons. It has no texts 1062 and 1066.
 #include "common/langtable.h"
 #include "langfaces.inc"
 
@@ -81,6 +81,24 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1229, u"Tipo de servidor"),
     PLATFORM_RESOURCE_STRING(1230, u"Tipo de servidor reserva"),
     PLATFORM_RESOURCE_STRING(1763, u"Tempo de debounce (Min)"),
+
+    // The words of the program's own controls: the captions the button faces show, then the names
+    // of the controls without a label.
+    PLATFORM_RESOURCE_STRING(1900, u"CONECTAR"),
+    PLATFORM_RESOURCE_STRING(1901, u"DESCONECTAR"),
+    PLATFORM_RESOURCE_STRING(1902, u"ABRIR"),
+    PLATFORM_RESOURCE_STRING(1903, u"Informações do dispositivo"),
+    PLATFORM_RESOURCE_STRING(1904, u"Páginas"),
+    PLATFORM_RESOURCE_STRING(1905, u"Registro de comunicação"),
+    PLATFORM_RESOURCE_STRING(1906, u"Linha de comando"),
+    PLATFORM_RESOURCE_STRING(1907, u"Console de depuração"),
+    PLATFORM_RESOURCE_STRING(1908, u"Progresso"),
+    PLATFORM_RESOURCE_STRING(1909, u"Logotipo"),
+    PLATFORM_RESOURCE_STRING(1910, u"Arquivo de perfil"),
+    PLATFORM_RESOURCE_STRING(1911, u"Zonas"),
+    PLATFORM_RESOURCE_STRING(1912, u"Cercas eletrônicas"),
+    PLATFORM_RESOURCE_STRING(1913, u"Registros BLE"),
+    PLATFORM_RESOURCE_STRING(1914, u"Senha"),
 
     // Parameter help texts ("name:description"), after the marker text; in English here too.
     PLATFORM_RESOURCE_STRING(2000, u"START"),
