@@ -90,11 +90,10 @@ class SendPauses {
     m_last = now;
     return sent;
   }
+  // Notifies under the lock: the waiting test may end, and destroy this, as soon as it is let go.
   void End() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_ended = true;
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
     m_endedSignal.notify_all();
   }
   // Waits until the device has ended the exchange (or the deadline has passed); true when it ended
@@ -539,7 +538,7 @@ TEST_F(SerialPortTest, QueueCountsAndPurgeOfReceivedCharacters) {
   EXPECT_EQ(port.Read(buffer, sizeof buffer, 0), 0);
 }
 
-TEST_F(SerialPortTest, WakeAndCloseReleaseAWaitOnAnotherThread) {
+TEST_F(SerialPortTest, WakeCloseAndOpenReleaseAWaitOnAnotherThread) {
   SerialPort port;
   StartAndOpen(port);
 
@@ -557,6 +556,7 @@ TEST_F(SerialPortTest, WakeAndCloseReleaseAWaitOnAnotherThread) {
   };
   const Case cases[] = {
       {"Wake", [&] { port.Wake(); }, true},
+      {"Open again", [&] { EXPECT_TRUE(port.Open(Text(m_sim.PortName()))) << port.LastError(); }, true},
       {"Close", [&] { EXPECT_TRUE(port.Close()); }, false},
   };
   for (const Case& c : cases) {
@@ -578,6 +578,35 @@ TEST_F(SerialPortTest, WakeAndCloseReleaseAWaitOnAnotherThread) {
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
     EXPECT_EQ(port.IsOpen(), c.openAfter);
   }
+}
+
+// While another thread waits on a silent device, the port's other calls return: the wait holds
+// nothing they need. The close then ends the wait.
+TEST_F(SerialPortTest, CallsWhileAnotherThreadWaitsOnASilentDeviceReturn) {
+  m_sim.AddHandler([](const std::string& line, devsim::Responder&) { return line == "QUIET"; });
+  SerialPort port;
+  StartAndOpen(port);
+  std::atomic<bool> waiting{false};
+  bool result = true;
+  DWORD error = 0;
+  std::thread reader([&] {
+    waiting = true;
+    result = port.WaitForData(4 * kTimeoutMs);
+    error = port.LastError();
+  });
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+  while (!waiting && MsLeft(deadline) > 0) std::this_thread::yield();
+  EXPECT_EQ(WriteText(port, "QUIET\r"), 6);
+  COMSTAT stat;
+  EXPECT_TRUE(port.ClearCommError(nullptr, &stat));
+  EXPECT_TRUE(port.Purge(PURGE_TXCLEAR));
+  COMMTIMEOUTS timeouts{};
+  EXPECT_TRUE(port.SetCommTimeouts(timeouts));
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_TRUE(port.Close());
+  reader.join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
 }
 
 TEST_F(SerialPortTest, UnpluggedDeviceIsReportedByEveryCallUntilClosed) {

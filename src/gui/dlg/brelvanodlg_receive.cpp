@@ -205,7 +205,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       // CR (a delivery ends at its first zero byte). Every line is judged and shown whole, also
       // while a profile transfer runs.
       KillTimer(TIMER_RECEIVE_REST);
-      const std::vector<CString> lines =
+      std::vector<CString> lines =
           m_session.Receive(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)));
       // The rest waits in the framer; the lines below may start a new session, which must not take
       // the start of the restarted device's next line with it.
@@ -217,16 +217,19 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       const unsigned port = m_nPortGeneration;
       unsigned generation = m_nSessionGeneration;
       bool ended = false;
-      // The first line ends the line whose start was handled after quiet, if any.
-      CString lineStart;
-      if (!lines.empty()) std::swap(lineStart, m_session.State().lineStart);
+      // The first line ends the line whose start was shown after quiet, if any: it is handled whole.
+      // A packet or frame ends that line where it stands.
+      if (!lines.empty() && !m_session.State().lineStart.IsEmpty()) {
+        CString lineStart;
+        std::swap(lineStart, m_session.State().lineStart);
+        if (brelvano::LineFramer::IsUnit(lines.front()))
+          lines.insert(lines.begin(), lineStart);
+        else
+          lines.front() = lineStart + lines.front();
+      }
       m_session.State().echo.DeliveryStarted(lines);
       for (const CString& line : lines) {
-        const CString context = m_strLineContext;
-        m_strLineContext = lineStart;
         HandleReceivedLine(line);
-        m_strLineContext = context;
-        lineStart.Empty();
         if (generation == m_nSessionGeneration) continue;
         // A line that ended the session leaves the rest of this delivery undispatched; after a
         // restart ("System Start") the rest is the restarted device's and goes to the new session.
@@ -278,14 +281,34 @@ void CBrelvanoDlg::FlushReceiveRest() {
   if (m_nReceiveDepth > 0) return;
   const CString rest = m_session.State().framer.TakeRest();
   if (rest.IsEmpty()) return;
-  // The line's end has not arrived yet (it may arrive while this rest is handled): what follows is its end.
   const CString lineStart = m_session.State().lineStart;
-  m_session.State().lineStart =
-      lineStart.GetLength() + rest.GetLength() <= kMaxReceiveRest ? lineStart + rest : CString();
-  const CString context = m_strLineContext;
-  m_strLineContext = lineStart;
-  HandleReceivedLine(rest);
-  m_strLineContext = context;
+  // The start of a line is only shown: the line is whole at its end, which the request it answers
+  // waits for within its own deadline, and is handled joined with what came before.
+  const bool part = !brelvano::LineFramer::IsUnit(rest) && rest.Find(L"System Start") < 0;
+  if (part && lineStart.GetLength() + rest.GetLength() <= kMaxReceiveRest) {
+    const CString context = m_strLineContext;
+    m_strLineContext = lineStart;
+    platform::WriteStdout(HideSecrets(rest));
+    platform::WriteStdout(L"\n");
+    m_strLineContext = context;
+    m_session.State().lineStart = lineStart + rest;
+    return;
+  }
+  // A packet or frame (one cut by the device's restart among them), the restart's words, or a start
+  // grown too long: handled as it stands, after the start of a line kept before it.
+  m_session.State().lineStart.Empty();
+  std::vector<CString> lines;
+  if (part) {
+    lines.push_back(lineStart + rest);
+  } else {
+    if (!lineStart.IsEmpty()) lines.push_back(lineStart);
+    lines.push_back(rest);
+  }
+  const unsigned generation = m_nSessionGeneration;
+  for (const CString& line : lines) {
+    if (generation != m_nSessionGeneration) break;
+    HandleReceivedLine(line);
+  }
   platform::WriteStdout(L"\n");
   m_session.State().echo.DeliveryEnded();
   // A delivery handled inside the line's own waits may have left a rest of its own.
