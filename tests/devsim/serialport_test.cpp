@@ -538,7 +538,10 @@ TEST_F(SerialPortTest, QueueCountsAndPurgeOfReceivedCharacters) {
   EXPECT_EQ(port.Read(buffer, sizeof buffer, 0), 0);
 }
 
+// A wait on another thread is released by a wake, an open of the port again and a close; the port's
+// other calls made meanwhile (the device silent) return, as the wait holds nothing they need.
 TEST_F(SerialPortTest, WakeCloseAndOpenReleaseAWaitOnAnotherThread) {
+  m_sim.AddHandler([](const std::string& line, devsim::Responder&) { return line == "QUIET"; });
   SerialPort port;
   StartAndOpen(port);
 
@@ -572,41 +575,17 @@ TEST_F(SerialPortTest, WakeCloseAndOpenReleaseAWaitOnAnotherThread) {
     });
     const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
     while (!waiting && MsLeft(deadline) > 0) std::this_thread::yield();
+    EXPECT_EQ(WriteText(port, "QUIET\r"), 6);
+    COMSTAT stat;
+    EXPECT_TRUE(port.ClearCommError(nullptr, &stat));
+    EXPECT_TRUE(port.Purge(PURGE_TXCLEAR));
+    EXPECT_TRUE(port.SetCommTimeouts(COMMTIMEOUTS()));
     c.release();
     reader.join();
     EXPECT_FALSE(result);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
     EXPECT_EQ(port.IsOpen(), c.openAfter);
   }
-}
-
-// While another thread waits on a silent device, the port's other calls return: the wait holds
-// nothing they need. The close then ends the wait.
-TEST_F(SerialPortTest, CallsWhileAnotherThreadWaitsOnASilentDeviceReturn) {
-  m_sim.AddHandler([](const std::string& line, devsim::Responder&) { return line == "QUIET"; });
-  SerialPort port;
-  StartAndOpen(port);
-  std::atomic<bool> waiting{false};
-  bool result = true;
-  DWORD error = 0;
-  std::thread reader([&] {
-    waiting = true;
-    result = port.WaitForData(4 * kTimeoutMs);
-    error = port.LastError();
-  });
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-  while (!waiting && MsLeft(deadline) > 0) std::this_thread::yield();
-  EXPECT_EQ(WriteText(port, "QUIET\r"), 6);
-  COMSTAT stat;
-  EXPECT_TRUE(port.ClearCommError(nullptr, &stat));
-  EXPECT_TRUE(port.Purge(PURGE_TXCLEAR));
-  COMMTIMEOUTS timeouts{};
-  EXPECT_TRUE(port.SetCommTimeouts(timeouts));
-  EXPECT_TRUE(port.IsOpen());
-  EXPECT_TRUE(port.Close());
-  reader.join();
-  EXPECT_FALSE(result);
-  EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
 }
 
 TEST_F(SerialPortTest, UnpluggedDeviceIsReportedByEveryCallUntilClosed) {

@@ -24,6 +24,8 @@ constexpr UINT kReceiveTextProfileFailed = 1006;
 constexpr COLORREF kErrorLineColour = RGB(255, 0, 0);
 // A line start kept after quiet grows no longer than this.
 constexpr int kMaxReceiveRest = static_cast<int>(brelvano::LineFramer::kMaxRest);
+// A received line shorter than this is passed over.
+constexpr int kMinLineLength = 3;
 
 BOOL IsErrorText(CString text) {
   text.MakeLower();
@@ -290,6 +292,9 @@ void CBrelvanoDlg::FlushReceiveRest() {
     m_strLineContext = lineStart;
     platform::WriteStdout(HideSecrets(rest));
     platform::WriteStdout(L"\n");
+    // The log shows it as it shows a line (one too short for a line is passed over), but no reply
+    // parser sees it.
+    if (rest.GetLength() >= kMinLineLength) AddLogLine(rest, TRUE);
     m_strLineContext = context;
     m_session.State().lineStart = lineStart + rest;
     return;
@@ -349,7 +354,7 @@ void CBrelvanoDlg::ReceiveProfileReply(const CString& strLine) {
 }
 
 void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
-  if (strLine.GetLength() < 3) return;
+  if (strLine.GetLength() < kMinLineLength) return;
   // The echo of a typed command is not shown; the other lines of its delivery are shown as they
   // stand, except a restart of the device, which ends the session whatever was typed.
   CString bare = strLine;
