@@ -192,7 +192,12 @@ bool SerialPort::BeginCall(std::shared_lock<std::shared_mutex>& lock) {
 }
 
 bool SerialPort::Open(const CString& portName) {
+  // A port open already is closed first: a wait on it (which holds the port without a time limit)
+  // is woken, as by Close.
+  m_closing = true;
+  Wake();
   std::unique_lock<std::shared_mutex> lock(m_lifetime);
+  m_closing = false;
   if (m_fd >= 0) CloseLocked();
   m_hungUp = false;
   DrainWake();

@@ -88,7 +88,7 @@ class SerialPort {
   // Opens the port read/write, non-blocking, without making it the controlling terminal, locked
   // against every other opener, in raw mode with 8 data bits, no parity, 1 stop bit, the receiver
   // on and modem lines ignored; the rate stays as it was until SetCommState. A port already open
-  // in this object is closed first. Errors: ERROR_FILE_NOT_FOUND (no such device),
+  // in this object is closed first, a wait on it woken as by Close. Errors: ERROR_FILE_NOT_FOUND (no such device),
   // ERROR_SHARING_VIOLATION (held by another opener), ERROR_ACCESS_DENIED (no permission),
   // ERROR_INVALID_NAME (empty name or a name with a zero character), ERROR_NOT_SUPPORTED (not a
   // terminal device), ERROR_GEN_FAILURE.

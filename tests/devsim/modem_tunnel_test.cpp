@@ -58,6 +58,34 @@ class ModemTunnelTest : public sessiontest::DeadlinesFixture {
   }
 };
 
+// Open while the USB search that Connect started waits for a device: the device is plugged in while
+// the file dialog is open and the search connects it. Back from its dialog, Open finds the port open:
+// that session goes on (the port is not opened again under its reader), and the log says the file
+// was not used.
+TEST_F(ModemTunnelTest, OpenFindsThePortTheUsbSearchConnectedWhileItsDialogWasOpen) {
+  ServeTwoTabs();
+  if (HasFatalFailure()) return;
+  testsupport::ListSimAsModemPort(sim, false);
+  ASSERT_TRUE(SelectPort(PORT_ITEM_USB));
+  Click(IDC_BTN_CONNECT);
+  ASSERT_FALSE(m_dlg->m_bPortOpen);
+  ASSERT_TRUE(m_dlg->m_bUsbReconnect) << "the search waits for a device";
+  unsigned connected = 0;
+  platform::ModalService::Instance().ExpectFileDialog(m_dlg->m_strModuleDir + L"Chosen_Param.xml", [&] {
+    testsupport::ListSimAsModemPort(sim);
+    EXPECT_TRUE(Drive([&] { return m_dlg->m_bPortOpen; }, 10, kMessageWaitMs)) << "the search connects the device";
+    connected = m_dlg->m_nPortGeneration;
+  });
+  Click(IDC_BTN_OPEN);
+  ASSERT_TRUE(m_dlg->m_bPortOpen);
+  EXPECT_EQ(m_dlg->m_nPortGeneration, connected) << "the port was not opened again";
+  EXPECT_TRUE(LogHas(L"the file is not used")) << LogText();
+  ASSERT_TRUE(Drive([&] { return Ready(); }, 10, kMessageWaitMs)) << "the search's session goes on\n" << LogText();
+  EXPECT_FALSE(m_dlg->m_bOpenedFromFile);
+  Click(IDC_BTN_DISCONNECT);
+  EXPECT_FALSE(m_dlg->m_bPortOpen);
+}
+
 TEST_F(ModemTunnelTest, TheTunnelLastsAsLongAsTheModemPortsSession) {
   ServeTwoTabs();
   if (HasFatalFailure()) return;

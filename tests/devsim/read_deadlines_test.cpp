@@ -208,6 +208,37 @@ TEST_F(NumberedReadDeadlinesTest, EveryReadEndsWithAMessageOrStartsAgain) {
   RunReads(reads, loaded);
 }
 
+// The device pauses inside its answer to the walk's read of a tab, past the quiet time but within
+// the read's deadline: the answer is taken whole once its end comes, and the page shows its values.
+TEST_F(NumberedReadDeadlinesTest, AnAnswerWithAPauseInsideIsTakenWholeWithinItsDeadline) {
+  auto loaded = [&] {
+    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+  };
+  auto held = [&](int i) {
+    CPtrList& list = m_dlg->m_pParamLists[0];
+    return static_cast<PARAM_INFO*>(list.GetAt(list.FindIndex(i)))->strValue;
+  };
+  numbered.SetValue(5, 1, "6");
+  numbered.SetValue(5, 2, "tail");
+  for (const uint64_t pauseMs : {uint64_t{400}, uint64_t{1500}}) {
+    SCOPED_TRACE(pauseMs);
+    m_dlg->m_listLog.ResetContent();
+    sim.SetPauseAfter(";05;01#6");
+    Connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive([&] { return sim.WaitForPause(0); }, 10, kMessageWaitMs)) << LogText();
+    Run(pauseMs);
+    sim.SetPauseAfter("");
+    sim.Continue();
+    ASSERT_TRUE(Drive(loaded, 10, kMessageWaitMs)) << LogText();
+    EXPECT_EQ(held(0), CString(L"6"));
+    EXPECT_EQ(held(1), CString(L"tail"));
+    EXPECT_FALSE(LogHas(L"No answer to the read")) << LogText();
+    EXPECT_FALSE(LogHas(L"not used")) << LogText();
+    if (m_dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
+  }
+}
+
 // A device that starts again under a loaded session opens a new one: until the new session's walk
 // is over, the window does not take the walk of the old session for that of the new one (a save or
 // a tab read started then would run into the new session's own reads).

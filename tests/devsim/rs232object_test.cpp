@@ -477,8 +477,7 @@ TEST_F(RS232ObjectTest, TheReadThreadIsSeenHandingItsBytesToTheOwner) {
 }
 
 // An answer the read thread has begun to gather while the write of its command was still going
-// (here a long command the device answers after its first line) is delivered whole: the write
-// empties only what came before it.
+// (here a long command the device answers after its first line) is delivered whole.
 TEST_F(RS232ObjectTest, AnAnswerReadWhileItsCommandIsStillBeingWrittenIsKept) {
   const std::string answer(40000, 'a');  // more than one read of the thread takes
   std::atomic<bool> trickle{false};
@@ -510,6 +509,63 @@ TEST_F(RS232ObjectTest, AnAnswerReadWhileItsCommandIsStillBeingWrittenIsKept) {
   EXPECT_EQ(sent, static_cast<LRESULT>(command.GetLength()));
   const std::string got = owner.AllData();
   EXPECT_EQ(got.substr(0, answer.size()), answer) << "received " << got.size() << " bytes";
+}
+
+// A write at any moment of a delivery loses nothing the device sent: the read thread holds a whole
+// line and reads on into the next one (its first bytes there, its rest behind the command) when a
+// command goes out; every line reaches the owner whole, once and in order.
+TEST_F(RS232ObjectTest, AWriteWhileTheReadThreadHoldsLinesLosesNone) {
+  struct Row {
+    const char* name;
+    std::string held;  // the read on which the command goes out (what the thread holds then)
+  };
+  const Row rows[] = {
+      {"behind a whole line, in the next one", "A;1\r\nB;"},
+      {"behind a whole line, before the next one", "A;1\r\n"},
+  };
+  CSerialCom* com = ComOf(bridge);
+  ASSERT_NE(com, nullptr);
+  const Row* current = nullptr;
+  std::atomic<bool> lineHeld{false}, nextSent{false}, writeAsked{false}, written{false};
+  com->SetFrameEnd([&](const BYTE* data, int count) {
+    const std::string bytes(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
+    if (bytes == "A;1\r\n") {
+      // The next line's first bytes reach the port before this read ends: the thread reads on.
+      lineHeld = true;
+      testutil::WaitUntil([&] { return nextSent && !sim.TakenByProgram(); }, kTimeoutMs);
+    }
+    if (bytes == current->held) {
+      writeAsked = true;
+      testutil::WaitUntil([&] { return written.load(); }, kTimeoutMs);
+    }
+    return replyunits::EndsWithWholeUnit(data, count);
+  });
+  sim.AddHandler([&](const std::string& line, devsim::Responder& out) {
+    if (line == "GO") {
+      out.Send("A;1\r\n");
+      testutil::WaitUntil([&] { return lineHeld.load(); }, kTimeoutMs);
+      out.Send("B;");
+      nextSent = true;
+      return true;
+    }
+    if (line != "CMD") return false;
+    out.Send("2\r\n");
+    return true;
+  });
+  ASSERT_EQ(Open(sim.PortPath()), 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    lineHeld = nextSent = writeAsked = written = false;
+    current = &row;
+    const size_t before = owner.AllData().size();
+    ASSERT_EQ(Write(L"GO\r"), 3);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return writeAsked.load(); }, kTimeoutMs));
+    EXPECT_EQ(Write(L"CMD\r"), 4);
+    written = true;
+    Pump([&] { return owner.AllData().find("B;2\r\n", before) != std::string::npos; });
+    EXPECT_EQ(owner.AllData().substr(before), "A;1\r\nB;2\r\n");
+  }
+  com->SetFrameEnd({});
 }
 
 TEST(SerialComTest, WriteTimeoutMultiplier) {

@@ -90,11 +90,10 @@ class SendPauses {
     m_last = now;
     return sent;
   }
+  // Notifies under the lock: the waiting test may end, and destroy this, as soon as it is let go.
   void End() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_ended = true;
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
     m_endedSignal.notify_all();
   }
   // Waits until the device has ended the exchange (or the deadline has passed); true when it ended
@@ -539,7 +538,10 @@ TEST_F(SerialPortTest, QueueCountsAndPurgeOfReceivedCharacters) {
   EXPECT_EQ(port.Read(buffer, sizeof buffer, 0), 0);
 }
 
-TEST_F(SerialPortTest, WakeAndCloseReleaseAWaitOnAnotherThread) {
+// A wait on another thread is released by a wake, an open of the port again and a close; the port's
+// other calls made meanwhile (the device silent) return, as the wait holds nothing they need.
+TEST_F(SerialPortTest, WakeCloseAndOpenReleaseAWaitOnAnotherThread) {
+  m_sim.AddHandler([](const std::string& line, devsim::Responder&) { return line == "QUIET"; });
   SerialPort port;
   StartAndOpen(port);
 
@@ -557,6 +559,7 @@ TEST_F(SerialPortTest, WakeAndCloseReleaseAWaitOnAnotherThread) {
   };
   const Case cases[] = {
       {"Wake", [&] { port.Wake(); }, true},
+      {"Open again", [&] { EXPECT_TRUE(port.Open(Text(m_sim.PortName()))) << port.LastError(); }, true},
       {"Close", [&] { EXPECT_TRUE(port.Close()); }, false},
   };
   for (const Case& c : cases) {
@@ -572,6 +575,11 @@ TEST_F(SerialPortTest, WakeAndCloseReleaseAWaitOnAnotherThread) {
     });
     const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
     while (!waiting && MsLeft(deadline) > 0) std::this_thread::yield();
+    EXPECT_EQ(WriteText(port, "QUIET\r"), 6);
+    COMSTAT stat;
+    EXPECT_TRUE(port.ClearCommError(nullptr, &stat));
+    EXPECT_TRUE(port.Purge(PURGE_TXCLEAR));
+    EXPECT_TRUE(port.SetCommTimeouts(COMMTIMEOUTS()));
     c.release();
     reader.join();
     EXPECT_FALSE(result);

@@ -282,7 +282,8 @@ TEST_F(SessionTest, ReplySplitAcrossDeliveriesIsOneLineAndAQuietRestIsALine) {
   ASSERT_TRUE(PumpUntil([&] { return LogHas(L"error part one and two"); }));
   EXPECT_EQ(LogCount(L"error part"), 1);
 
-  // A rest without carriage return is a line after 200 ms of quiet.
+  // A rest without carriage return shows after 200 ms of quiet; it waits for its end, and the next
+  // line ends it.
   ASSERT_TRUE(sim.Send("error rest"));
   ASSERT_TRUE(PumpUntil([&] { return !m_dlg->ReceiveRest().IsEmpty(); }));
   Elapse(190);
@@ -294,7 +295,7 @@ TEST_F(SessionTest, ReplySplitAcrossDeliveriesIsOneLineAndAQuietRestIsALine) {
   // Two lines in one delivery, and a line of two characters with its CR; "OK" alone is dropped.
   ASSERT_TRUE(sim.Send("error A\rerror B\rer\rOK"));
   ASSERT_TRUE(PumpUntil([&] { return LogHas(L"error B") && !m_dlg->ReceiveRest().IsEmpty(); }));
-  EXPECT_TRUE(LogHas(L"] error A"));
+  EXPECT_TRUE(LogHas(L"] error resterror A"));
   EXPECT_TRUE(LogHas(L"] er"));
   Elapse(200);
   EXPECT_FALSE(LogHas(L"] OK"));

@@ -169,6 +169,35 @@ class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
   bool m_capitals = false;
 };
 
+// A noise byte (STX) the device sends just before its answer, in the answer's delivery or on a line
+// of its own, costs only itself: the SEND is acknowledged, nothing is reported unused or missing.
+TEST_F(UnaskedLinesTest, AStrayStxBeforeAnAnswerCostsOnlyItself) {
+  struct Case {
+    const char* name;
+    const wchar_t* apn;
+    std::vector<std::string> sends;  // what the device sends, piece by piece
+  };
+  const Case cases[] = {
+      {"in the answer's delivery", L"stx.net", {"\x02$TGEN;Res;0;stx.net;30\r\n"}},
+      {"on a line of its own", L"own.net", {"\x02\r\n", "$TGEN;Res;0;own.net;30\r\n"}},
+      {"alone, then the answer", L"alone.net", {"\x02", "$TGEN;Res;0;alone.net;30\r\n"}},
+  };
+  ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
+  HoldAnswers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_dlg->m_listLog.ResetContent();
+    Send(c.apn);
+    ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;" + CString(c.apn).ToUtf8() + ";30"); }, 10));
+    for (const std::string& piece : c.sends) ASSERT_TRUE(sim.Send(piece));
+    ASSERT_TRUE(Drive([&] { return Held(1) == c.apn; }, 10)) << LogText();
+    Run(2 * CBrelvanoDlg::kStepDeadlineMs);
+    EXPECT_TRUE(m_dlg->m_bPortOpen);
+    EXPECT_FALSE(LogHas(L"not used")) << LogText();
+    EXPECT_FALSE(LogHas(L"Error: the device")) << LogText();
+  }
+}
+
 // The device stores the values it is sent and echoes them: a value holding "lock", "invalid", "err"
 // is the device's data, not its refusal. A device that never answers is reported, and the page
 // keeps what the device last acknowledged.

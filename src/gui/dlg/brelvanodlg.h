@@ -393,8 +393,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // One whole received line to the console (secrets blanked), then to the profile reply check while
   // a transfer runs, else to the dispatcher.
   void HandleReceivedLine(const CString& strLine);
-  // The received rest without carriage return, handled as a line after kReceiveQuietMs of quiet
-  // port: the quiet time starts when the delivery that left the rest has been handled.
+  // The received rest without carriage return after kReceiveQuietMs of quiet port (the quiet time
+  // starts when the delivery that left the rest has been handled): the start of a line is shown and
+  // kept for its end; a packet or frame, or the device's restart, is handled as a line.
   void FlushReceiveRest();
   // Starts the quiet time of a kept rest when no delivery is being handled.
   void ArmReceiveRest();
@@ -405,7 +406,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   static constexpr UINT_PTR TIMER_RECEIVE_REST = 1190;
   static constexpr UINT kReceiveQuietMs = 200;
   static constexpr int kMaxLogLines = 5000;
-  // While the line that ends a start handled after quiet (the session's lineStart) is handled,
+  // While a rest that continues a start shown after quiet (the session's lineStart) is shown,
   // m_strLineContext holds the start, and HideSecrets blanks what it shows also as the end of that line.
   CString m_strLineContext;
   // Deliveries of received text being handled (a handler may wait inside a box or a reply wait).

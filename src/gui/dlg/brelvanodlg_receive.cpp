@@ -25,6 +25,8 @@ constexpr UINT kReceiveTextProfileFailed = 1006;
 constexpr COLORREF kErrorLineColour = RGB(255, 0, 0);
 // A line start kept after quiet grows no longer than this.
 constexpr int kMaxReceiveRest = static_cast<int>(brelvano::LineFramer::kMaxRest);
+// A received line shorter than this is passed over.
+constexpr int kMinLineLength = 3;
 
 BOOL ContainsAny(const CString& text, std::initializer_list<const wchar_t*> words) {
   for (const wchar_t* word : words) {
@@ -198,7 +200,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       // CR (a delivery ends at its first zero byte). Every line is judged and shown whole, also
       // while a profile transfer runs.
       KillTimer(TIMER_RECEIVE_REST);
-      const std::vector<CString> lines =
+      std::vector<CString> lines =
           m_session.Receive(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)));
       // The rest waits in the framer; the lines below may start a new session, which must not take
       // the start of the restarted device's next line with it.
@@ -210,19 +212,22 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       const unsigned port = m_nPortGeneration;
       unsigned generation = m_nSessionGeneration;
       bool ended = false;
-      // The first line ends the line whose start was handled after quiet, if any.
-      CString lineStart;
-      if (!lines.empty()) std::swap(lineStart, m_session.State().lineStart);
+      // The first line ends the line whose start was shown after quiet, if any: it is handled whole.
+      // A packet or frame ends that line where it stands.
+      if (!lines.empty() && !m_session.State().lineStart.IsEmpty()) {
+        CString lineStart;
+        std::swap(lineStart, m_session.State().lineStart);
+        if (brelvano::LineFramer::IsUnit(lines.front()))
+          lines.insert(lines.begin(), lineStart);
+        else
+          lines.front() = lineStart + lines.front();
+      }
       m_session.State().echo.DeliveryStarted(lines);
       for (size_t k = 0; k < lines.size(); ++k) {
         const CString& line = lines[k];
-        const CString context = m_strLineContext;
-        m_strLineContext = lineStart;
         m_session.State().deliveryAhead.assign(lines.begin() + static_cast<std::ptrdiff_t>(k + 1), lines.end());
         HandleReceivedLine(line);
         m_session.State().deliveryAhead.clear();
-        m_strLineContext = context;
-        lineStart.Empty();
         if (generation == m_nSessionGeneration) continue;
         // A line that ended the session leaves the rest of this delivery undispatched; after a
         // restart ("System Start") the rest is the restarted device's and goes to the new session.
@@ -274,14 +279,37 @@ void CBrelvanoDlg::FlushReceiveRest() {
   if (m_nReceiveDepth > 0) return;
   const CString rest = m_session.State().framer.TakeRest();
   if (rest.IsEmpty()) return;
-  // The line's end has not arrived yet (it may arrive while this rest is handled): what follows is its end.
   const CString lineStart = m_session.State().lineStart;
-  m_session.State().lineStart =
-      lineStart.GetLength() + rest.GetLength() <= kMaxReceiveRest ? lineStart + rest : CString();
-  const CString context = m_strLineContext;
-  m_strLineContext = lineStart;
-  HandleReceivedLine(rest);
-  m_strLineContext = context;
+  // The start of a line is only shown: the line is whole at its end, which the request it answers
+  // waits for within its own deadline, and is handled joined with what came before.
+  const bool part = !brelvano::LineFramer::IsUnit(rest) && rest.Find(L"System Start") < 0;
+  if (part && lineStart.GetLength() + rest.GetLength() <= kMaxReceiveRest) {
+    const CString context = m_strLineContext;
+    m_strLineContext = lineStart;
+    platform::WriteStdout(HideSecrets(rest));
+    platform::WriteStdout(L"\n");
+    // The log shows it as it shows a line (one too short for a line is passed over), but no reply
+    // parser sees it.
+    if (rest.GetLength() >= kMinLineLength) AddLogLine(rest, TRUE);
+    m_strLineContext = context;
+    m_session.State().lineStart = lineStart + rest;
+    return;
+  }
+  // A packet or frame (one cut by the device's restart among them), the restart's words, or a start
+  // grown too long: handled as it stands, after the start of a line kept before it.
+  m_session.State().lineStart.Empty();
+  std::vector<CString> lines;
+  if (part) {
+    lines.push_back(lineStart + rest);
+  } else {
+    if (!lineStart.IsEmpty()) lines.push_back(lineStart);
+    lines.push_back(rest);
+  }
+  const unsigned generation = m_nSessionGeneration;
+  for (const CString& line : lines) {
+    if (generation != m_nSessionGeneration) break;
+    HandleReceivedLine(line);
+  }
   platform::WriteStdout(L"\n");
   m_session.State().echo.DeliveryEnded();
   // A delivery handled inside the line's own waits may have left a rest of its own.
@@ -322,7 +350,7 @@ void CBrelvanoDlg::ReceiveProfileReply(const CString& strLine) {
 }
 
 void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
-  if (strLine.GetLength() < 3) return;
+  if (strLine.GetLength() < kMinLineLength) return;
   // The echo of a typed command is not shown; the other lines of its delivery are shown as they
   // stand, except a restart of the device, which ends the session whatever was typed.
   CString bare = strLine;

@@ -99,6 +99,12 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
   Sleep(100);
   int bJsonOrUp = 0;
   if (!ChooseDefinitionFile(&bJsonOrUp)) return;
+  // The window ran on while the file was chosen: a USB search that Connect left running may have
+  // connected the device meanwhile. That session goes on; the file is not opened over it.
+  if (m_bPortOpen) {
+    AddLogLine(L"Open: the device was connected while the file was chosen: the file is not used.", TRUE);
+    return;
+  }
   m_bOpenMode = TRUE;
   m_bAtPrefix = TRUE;
   // A new file session starts with an empty model (the log stays). The pages of an earlier

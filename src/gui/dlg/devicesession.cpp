@@ -45,21 +45,38 @@ std::vector<CString> LineFramer::Feed(std::string_view bytes) {
   return lines;
 }
 
+bool LineFramer::TakeHeader(char c, std::vector<CString>* pLines) {
+  m_header.push_back(c);
+  const replyunits::UnitStart start = replyunits::StartOfUnit(reinterpret_cast<const BYTE*>(m_header.data()),
+                                                               static_cast<long>(m_header.size()));
+  if (start == replyunits::UnitStart::Undecided) return true;
+  std::string header;
+  header.swap(m_header);
+  if (start == replyunits::UnitStart::Stray) {
+    // A stray STX: the bytes after it are taken as if it had not come.
+    for (size_t i = 1; i < header.size(); ++i) {
+      if (!Take(header[i], pLines)) return false;
+    }
+    return true;
+  }
+  // A packet or frame cuts the line before it.
+  if (!m_rest.empty()) Cut(pLines);
+  m_rest.push_back(header[0]);
+  m_frame = start == replyunits::UnitStart::Frame;
+  for (size_t i = 1; i < header.size(); ++i) {
+    if (!Take(header[i], pLines)) return false;
+  }
+  return true;
+}
+
 bool LineFramer::Take(char c, std::vector<CString>* pLines) {
+  if (!m_header.empty()) return TakeHeader(c, pLines);
   const bool afterUnit = m_afterUnit;
   m_afterUnit = false;
   const bool unit = !m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame && !m_cutOff;
   if (unit && m_rest.size() < kPacketHeader) {
-    // The header of a packet, perhaps: its length and flag bytes may be any byte.
+    // The rest of a packet's header, which told already that it is one.
     m_rest.push_back(c);
-    if (m_rest.size() < kPacketHeader || PacketBytes(m_rest) > 0) return true;
-    // No packet: the bytes after the STX go by the rules of a frame.
-    const std::string after = m_rest.substr(1);
-    m_rest.resize(1);
-    m_frame = true;
-    for (const char b : after) {
-      if (!Take(b, pLines)) return false;
-    }
     return true;
   }
   if (unit) {
@@ -87,9 +104,9 @@ bool LineFramer::Take(char c, std::vector<CString>* pLines) {
   // whether it came in the CR's delivery or in the next one.
   if (c == '\n' && m_rest.empty()) return true;
   if (c == kFramerUnitStart && !m_frame) {
-    // A packet or frame cuts the line before it.
-    if (!m_rest.empty()) Cut(pLines);
-    m_rest.push_back(c);
+    // What it starts, its header tells.
+    m_afterUnit = afterUnit;
+    m_header.push_back(c);
     return true;
   }
   m_rest.push_back(c);
@@ -115,6 +132,8 @@ bool LineFramer::CutByRestart(const CString& unit) {
 CString LineFramer::Rest() const { return platform::BytesToText(CP_ACP, m_rest); }
 
 CString LineFramer::TakeRest() {
+  // An STX whose header never came whole starts nothing: the bytes after it are the line's.
+  if (!m_header.empty()) m_rest += m_header.substr(1);
   const CString rest = Rest();
   Clear();
   return rest;

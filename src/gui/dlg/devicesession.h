@@ -39,8 +39,9 @@ CString BareCommand(CString text);
 // frame that comes outside its download is a line of its own, whole: an XML packet (STX, length
 // high and low, flag 0x80 or 0x81) is as long as its header says, whatever carriage returns, ETX or
 // zero bytes its payload and checksum hold (one whose length does not end in its ETX was cut off: it
-// runs on to the end of the line its length ran into); a frame (any other STX) runs to its ETX. An
-// STX ends the line before it. Lines are converted from the device's code page only when whole, so that a
+// runs on to the end of the line its length ran into); a frame (STX "$PVR;JsonPk;") runs to its ETX.
+// A packet or frame ends the line before it. An STX whose header is neither is a stray byte: it is
+// dropped and the bytes after it go on as they came, so that it costs only itself. Lines are converted from the device's code page only when whole, so that a
 // character cut between two deliveries stays one character.
 
 class LineFramer {
@@ -50,7 +51,7 @@ class LineFramer {
   // The whole lines the bytes complete; a delivery ends at its first zero byte outside a packet
   // (zero bytes right behind a packet or frame excepted).
   std::vector<CString> Feed(std::string_view bytes);
-  bool HasRest() const { return !m_rest.empty(); }
+  bool HasRest() const { return !m_rest.empty() || !m_header.empty(); }
   // The rest as text, without taking it.
   CString Rest() const;
   // Takes the rest, as a line of its own.
@@ -62,6 +63,7 @@ class LineFramer {
   static bool CutByRestart(const CString& unit);
   void Clear() {
     m_rest.clear();
+    m_header.clear();
     m_frame = false;
     m_cutOff = false;
     m_afterUnit = false;
@@ -70,10 +72,14 @@ class LineFramer {
  private:
   // Takes one byte; false when it is a zero byte that ends the delivery.
   bool Take(char c, std::vector<CString>* pLines);
+  // Takes one byte of an STX's header; false as Take.
+  bool TakeHeader(char c, std::vector<CString>* pLines);
   // The rest is a line.
   void Cut(std::vector<CString>* pLines);
 
   std::string m_rest;
+  // An STX outside a packet or frame and the bytes after it, until they tell what it starts.
+  std::string m_header;
   // The rest starts with an STX whose header is no packet's: a frame, up to its ETX.
   bool m_frame = false;
   // The rest starts with a packet whose length did not end in its ETX: a line, up to its CR.
@@ -222,7 +228,8 @@ struct TypedCommandOut {
 // The session's state: one value, given its start value by assignment at each start and end.
 struct SessionState {
   LineFramer framer;
-  // The start of the line being received, handled after quiet without its end: the next line ends it.
+  // The start of the line being received, shown after quiet without its end: the next line ends it
+  // and is handled joined with it.
   CString lineStart;
   EchoFilter echo;
   // Commands waiting for the link, first in, first out, and the newest one given to the queue.

@@ -1,6 +1,7 @@
 // The units of the device's replies (see replyunits.h).
 #include "gui/dlg/replyunits.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -8,6 +9,11 @@ constexpr BYTE kUnitsStx = 0x02;
 constexpr BYTE kUnitsEtx = 0x03;
 constexpr BYTE kUnitsFlagMore = 0x80;
 constexpr BYTE kUnitsFlagLast = 0x81;
+// What a JSON frame's STX is followed by.
+constexpr char kFrameHeader[] = "$PVR;JsonPk;";
+constexpr long kFrameHeaderLength = sizeof(kFrameHeader) - 1;
+// An XML packet's header: STX, length high and low, flag.
+constexpr long kPacketHeaderLength = 4;
 }  // namespace
 
 namespace replyunits {
@@ -18,6 +24,14 @@ long PacketSize(const BYTE* data, long count) {
   return ((static_cast<long>(data[1]) << 8) | data[2]) + 6;
 }
 
+UnitStart StartOfUnit(const BYTE* data, long count) {
+  if (PacketSize(data, count) > 0) return UnitStart::Packet;
+  const long after = std::min(count - 1, kFrameHeaderLength);
+  if (std::memcmp(data + 1, kFrameHeader, static_cast<size_t>(after)) == 0)
+    return after == kFrameHeaderLength ? UnitStart::Frame : UnitStart::Undecided;
+  return count < kPacketHeaderLength ? UnitStart::Undecided : UnitStart::Stray;
+}
+
 bool EndsWithWholeUnit(const BYTE* data, int count) {
   if (data == nullptr || count <= 0) return false;
   const BYTE* const end = data + count;
@@ -26,13 +40,18 @@ bool EndsWithWholeUnit(const BYTE* data, int count) {
     const long left = end - p;
     if (*p == kUnitsStx) {
       // A definition packet: STX, length (high, low), flag, payload, checksum, ETX.
-      const long packet = PacketSize(p, left);
-      if (packet > 0) {
+      const UnitStart start = StartOfUnit(p, left);
+      if (start == UnitStart::Undecided) return false;
+      if (start == UnitStart::Stray) {
+        ++p;
+        continue;
+      }
+      if (start == UnitStart::Packet) {
+        const long packet = PacketSize(p, left);
         if (left < packet) return false;
         p += packet;
         continue;
       }
-      if (left < 4) return false;
       // A text frame: STX, text, ETX.
       const void* etx = std::memchr(p + 1, kUnitsEtx, static_cast<size_t>(left - 1));
       if (etx == nullptr) return false;

@@ -9,6 +9,12 @@ namespace replyunits {
 // The bytes of the definition packet whose header (STX, length high and low, flag 0x80 or 0x81)
 // the count bytes from data begin with, through its ETX; 0 when they hold no whole packet header.
 long PacketSize(const BYTE* data, long count);
+// What an STX starts, judged by its header: a definition packet (a valid flag in its fourth byte),
+// a JSON frame (STX "$PVR;JsonPk;"), nothing (a stray byte, which costs only itself), or not known
+// yet (the bytes so far may still become a header).
+enum class UnitStart { Undecided, Packet, Frame, Stray };
+// The verdict on the count bytes from data, which begin with an STX.
+UnitStart StartOfUnit(const BYTE* data, long count);
 // Whether the bytes, taken from the first as a run of lines, packets and frames, end exactly with a
 // whole one (false for no bytes, or for bytes that end inside a unit).
 bool EndsWithWholeUnit(const BYTE* data, int count);

@@ -127,9 +127,14 @@ BOOL CBridge::StopThread(int nSlot) {
   SetEvent(slot.hStopEvent);
   if (slot.pfnWake != nullptr) slot.pfnWake(this);
 
-  const HANDLE hThread = slot.pThread->m_hThread;
-  const DWORD threadId = slot.pThread->m_nThreadID;
-  const auto threadEnded = [hThread] { return WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0; };
+  CWinThread* const pThread = slot.pThread;
+  const HANDLE hThread = pThread->m_hThread;
+  const DWORD threadId = pThread->m_nThreadID;
+  // A stop of this slot run inside this one's pump (a message it handled) may have waited for the
+  // thread and freed it already: its handle is then not looked at again.
+  const auto threadEnded = [&slot, pThread, hThread] {
+    return slot.pThread != pThread || WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0;
+  };
   if (OnOwnerThread()) {
     // A status of the thread whose handling opened a box (or a wait) from which this stop was
     // called cannot return before this does: the thread is let go of it ("not handled"), or it
@@ -152,6 +157,7 @@ BOOL CBridge::StopThread(int nSlot) {
     while (WaitForSingleObject(hThread, STOP_WAIT_MS) == WAIT_TIMEOUT)
       TRACE(L"CBridge: the thread of slot %d has not ended yet; still waiting\n", nSlot);
   }
+  if (slot.pThread != pThread) return TRUE;
   delete slot.pThread;
   slot.pThread = nullptr;
   CloseHandle(slot.hStopEvent);

@@ -97,10 +97,9 @@ LRESULT CSerialCom::Close(BOOL notify) {
 }
 
 int CSerialCom::Write(const BYTE* data, int count) {
-  // The read thread empties the queue before it stores or delivers anything more. Asked before the
-  // bytes go out: asked after, it could empty a queue that already holds the device's answer to
-  // them (a reply lost whenever this thread is held up between the write and the request).
-  m_bResetPending = true;
+  // A write leaves the receive queue alone: the bytes the read thread holds (lines the device sent
+  // before the write, or the start of one) are delivered whole; which request a line answers, the
+  // owner judges.
   int written = 0;
   if (data != nullptr && count > 0) {
     written = m_port.Write(data, count);
@@ -132,7 +131,7 @@ void CSerialCom::SetFrameEnd(FrameEnd frameEnd) {
 }
 
 bool CSerialCom::EndsWholeUnit(const BYTE* data, int count) {
-  // A write may have asked for the queue to be emptied: its bytes then no longer count.
+  // An open may have asked for the queue to be emptied: its bytes then no longer count.
   const int queued = m_bResetPending.load() ? 0 : m_rxQueue.GetCount();
   if (queued == 0) return m_readFrameEnd(data, count);
   m_joined.assign(m_rxQueue.GetBuffer(), m_rxQueue.GetBuffer() + queued);

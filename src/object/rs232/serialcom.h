@@ -36,8 +36,8 @@ class CSerialCom {
   // Closes the port and sends SERIAL_ST_CLOSED, or SERIAL_ST_NOT_OPEN when none was open; with
   // notify FALSE nothing is sent. Returns the send result (0 without notify).
   LRESULT Close(BOOL notify = TRUE);
-  // Writes the bytes; the number written (0 on any failure). Bytes received before the write and
-  // not yet delivered are discarded; the device's answer to the bytes written is kept.
+  // Writes the bytes; the number written (0 on any failure). Bytes received and not yet delivered
+  // are kept: nothing the device sent is discarded by a write.
   int Write(const BYTE* data, int count);
   // Reads what the port delivers up to size bytes (the character gap ends a read, and so do bytes
   // that, after those already queued, end a whole unit); 0 when nothing is there or on failure.
@@ -82,7 +82,7 @@ class CSerialCom {
 
  private:
   LRESULT SendStatus();
-  // Applies a queue reset that a write asked for.
+  // Applies a queue reset that an open asked for.
   void ApplyPendingReset();
   // Whether the queued bytes followed by count bytes at data end a whole unit (read thread).
   bool EndsWholeUnit(const BYTE* data, int count);

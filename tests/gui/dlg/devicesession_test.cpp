@@ -73,6 +73,8 @@ const std::vector<Form>& Forms() {
        Packet("<grp id=\"1\">\r\n<item fid=\"A\"/>\r\n</grp>\r\n") + "$PVR;GEO;1;Home;1\r\n"},
       {"an XML packet whose length byte is a CR and checksum an ETX, and a line",
        PacketOfCrLengthAndEtxChecksum() + "$PVR;GEO;END\r\n"},
+      {"a stray STX before an answer, and a line", "\x02$T;Res;GEN;web\r\n$PVRRdy;OK\r\n"},
+      {"a stray STX inside a line and between lines", "$T;Res;\x02GEN\r\n\x02\r\n$PVR;RR;1;05;00#6\r\n"},
   };
   return forms;
 }
@@ -114,9 +116,9 @@ TEST(LineFramerTest, LinesKeepTheirCarriageReturnAndNoLineFeed) {
     EXPECT_EQ(Frame({packet + "RRE;1;53\r\n"}), (std::vector<std::string>{AsLine(packet), "RRE;1;53\r"}));
     EXPECT_EQ(Frame({"RR", packet, "E;1\r"}), (std::vector<std::string>{"RR", AsLine(packet), "E;1\r"}));
   }
-  // An STX whose header is no packet's starts a frame: its bytes go by the frame's rules.
-  EXPECT_EQ(Frame({"\x02\x03", "a\r"}), (std::vector<std::string>{"\x02\x03", "a\r"}));
-  EXPECT_EQ(Frame({std::string("\x02" "a\0b\r", 5), "c\x03" "d\r"}), (std::vector<std::string>{"\x02" "ac\x03", "d\r"}));
+  // An STX whose header is neither a packet's nor a frame's is a stray byte: it alone is dropped.
+  EXPECT_EQ(Frame({"\x02\x03", "a\r"}), (std::vector<std::string>{"\x03" "a\r"}));
+  EXPECT_EQ(Frame({std::string("\x02" "a\0b\r", 5), "c\x03" "d\r"}), (std::vector<std::string>{"ac\x03" "d\r"}));
   // A delivery ends at its first zero byte.
   EXPECT_EQ(Frame({std::string("error two\r\0error hidden\r", 24), "next\r"}),
             (std::vector<std::string>{"error two\r", "next\r"}));
@@ -124,6 +126,35 @@ TEST(LineFramerTest, LinesKeepTheirCarriageReturnAndNoLineFeed) {
   const std::vector<std::string> korean = Frame({"name;\xB0", "\xA1\r"});
   ASSERT_EQ(korean.size(), 1u);
   EXPECT_EQ(korean[0], "name;\xEA\xB0\x80\r");
+}
+
+// Noise bytes before, inside and after a line: a stray STX costs only itself (the line around it
+// and the lines after it arrive whole); a 0x03 or 0xFF is a byte of the line it came in; an STX of a
+// valid header still starts its packet or frame.
+TEST(LineFramerTest, ANoiseByteCostsAtMostItself) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> deliveries;
+    std::vector<std::string> lines;
+  };
+  const std::string packet = Packet("<a/>");
+  const Row rows[] = {
+      {"an STX before an answer", {"\x02$T;Res;GEN;web\r\n"}, {"$T;Res;GEN;web\r"}},
+      // The device's own line end stays (a line of a CR alone, which the dispatcher passes over).
+      {"an STX on a line of its own", {"\x02\r\n", "$T;Res;GEN;web\r\n"}, {"\r", "$T;Res;GEN;web\r"}},
+      {"an STX alone, then the answer", {"\x02", "$T;Res;GEN;web\r\n"}, {"$T;Res;GEN;web\r"}},
+      {"an STX inside a line", {"$T;Res;\x02GEN\r\n"}, {"$T;Res;GEN\r"}},
+      {"an STX after a line, then quiet", {"OK\r\n\x02"}, {"OK\r", "~"}},
+      {"an STX before a $PVR line", {"\x02$PVR;RR;1;05;00#6\r\n"}, {"$PVR;RR;1;05;00#6\r"}},
+      {"an ETX before and inside a line", {"\x03OK;\x03" "1\r\n"}, {"\x03OK;\x03" "1\r"}},
+      {"a 0xFF before and after a line", {"\xFFOK\r\n\xFF"}, {AsLine("\xFFOK\r"), "~" + AsLine("\xFF")}},
+      {"an STX before a packet", {"\x02" + packet + "OK\r\n"}, {AsLine(packet), "OK\r"}},
+      {"an STX before a frame", {"\x02\x02$PVR;JsonPk;2;25;{}\x03OK\r"}, {"\x02$PVR;JsonPk;2;25;{}\x03", "OK\r"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Frame(row.deliveries), row.lines);
+  }
 }
 
 TEST(LineFramerTest, AUnitEndingInTheRestartsWordsWasCutOffByIt) {

@@ -46,6 +46,11 @@ TEST(ReplyUnitsTest, WholeUnitsAtTheEnd) {
       {"a frame cut after its line end", frame.substr(0, frame.size() - 1), false},
       {"two frames", frame + frame, true},
       {"an STX alone", "\x02", false},
+      {"a stray STX before a line", "\x02$T;Res;GEN;web\r\n", true},
+      {"a stray STX on a line of its own (CR LF may be a packet's length)", "\x02\r\n", false},
+      {"a stray STX on a line of its own, and a line", "\x02\r\n$PVRRdy;OK\r\n", true},
+      {"a stray STX after a line, and a line", "OK\r\n\x02$PVRRdy;OK\r\n", true},
+      {"the start of a frame's header", "\x02$PVR;Js", false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(replyunits::EndsWithWholeUnit(reinterpret_cast<const BYTE*>(row.bytes.data()),

@@ -334,6 +334,37 @@ TEST_F(BridgeTest, StoppingWaitsForAThreadSlowerThanTheStopWait) {
   CloseHandle(object.release);
 }
 
+// A second stop of the same slot, run inside the first one's wait (a message its pump handles), ends
+// the thread and frees the slot; the first stop then returns too.
+TEST_F(BridgeTest, AStopOfTheSlotRunInsideItsOwnStopLetsBothReturn) {
+  testutil::HangGuard guard(60, "StopThread inside the wait of a StopThread of the same slot");
+  LingeringObject object;
+  BOOL outer = FALSE;
+  BOOL inner = FALSE;
+  bool innerEnded = false;
+  {
+    CBridge bridge;
+    bridge.Create(&owner, FALSE);
+    ASSERT_TRUE(bridge.RegisterObject(&object));
+    bridge.StartAllThreads();
+    owner.whileHandling = [&] {
+      SetEvent(object.release);
+      inner = bridge.StopThread(0);
+      innerEnded = object.ended;
+    };
+    Status status{0, 0};
+    owner.PostMessage(WM_TEST_STATUS, 0, reinterpret_cast<LPARAM>(&status));
+    outer = bridge.StopThread(0);
+    EXPECT_EQ(bridge.GetThreadSlot(0).pThread, nullptr);
+    EXPECT_EQ(bridge.GetThreadSlot(0).hStopEvent, nullptr);
+  }
+  EXPECT_TRUE(outer);
+  EXPECT_TRUE(inner);
+  EXPECT_TRUE(innerEnded) << "the thread had ended when the inner stop returned";
+  EXPECT_EQ(owner.sequences, std::vector<int>{-1}) << "the stop's pump handled the message";
+  CloseHandle(object.release);
+}
+
 TEST_F(BridgeTest, FindThreadSlotFindsStartsAndStops) {
   FakeObject object(WM_USER + 124, WM_USER + 223, 1);
   CBridge bridge;
