@@ -135,6 +135,8 @@ class CDialog : public CWnd {
 
   UINT GetTemplateId() const { return m_nIDTemplate; }
   bool IsModalRunning() const { return m_pModalLoop != nullptr; }
+  // EndDialog has ended the modal run (its loop returns once control is back in it).
+  bool IsModalEnded() const { return m_pModalLoop != nullptr && m_bEnded; }
 
   // The dialog manager's keyboard handling for the dialog and its controls: Esc sends IDCANCEL,
   // Enter clicks the focused push button or else the default button. Controls that want the key

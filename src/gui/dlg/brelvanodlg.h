@@ -543,6 +543,10 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The password prompt: 1 OK (the password in strPassword), 0 cancelled, -1 the session ended or
   // was reset while the prompt was open.
   int AskDevicePassword(CString& strPassword);
+  // The session's own prompt while it is open (the login's): a restart of the device or the
+  // session's end ends it, as if cancelled.
+  CDialog* m_pSessionPrompt = nullptr;
+  void EndSessionPrompt();
   // WM_ASK_DEVICE_PASSWORD: the login prompt of the session numbered wParam (lParam: the JSON road).
   LRESULT OnAskDevicePassword(WPARAM generation, LPARAM json);
   // A device text made fit to be part of a file name ('/', '\' and ".." removed).

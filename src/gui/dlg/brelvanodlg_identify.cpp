@@ -5,6 +5,7 @@
 #include "gui/dlg/brandingfiles.h"
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/passworddlg.h"
+#include "gui/dlg/windowwatch.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/modal.h"
@@ -170,12 +171,27 @@ void CBrelvanoDlg::OnVersionReply(const CString& strLine) {
 int CBrelvanoDlg::AskDevicePassword(CString& strPassword) {
   const unsigned generation = m_nSessionGeneration;
   CPasswordDlg prompt(this);
+  // The prompt is the session's: a restart or the session's end closes it (no prompt of an old
+  // session stays open beneath the new session's).
+  const WindowWatch watch(this);
+  CDialog* const outer = m_pSessionPrompt;
+  m_pSessionPrompt = &prompt;
   const INT_PTR result = prompt.DoModal();
+  // The window may have gone while the prompt was open: nothing of it is touched then.
+  if (!watch.Alive()) return -1;
+  if (m_pSessionPrompt == &prompt) m_pSessionPrompt = outer;
   // Device lines handled while the prompt was open may have ended the session.
   if (generation != m_nSessionGeneration || GetSafeHwnd() == nullptr) return -1;
   if (result != IDOK) return 0;
   strPassword = prompt.GetPassword();
   return 1;
+}
+
+void CBrelvanoDlg::EndSessionPrompt() {
+  CDialog* const prompt = m_pSessionPrompt;
+  m_pSessionPrompt = nullptr;
+  // Its wait returns once control is back in it; the prompt's owner finds the session gone then.
+  if (prompt != nullptr) prompt->EndDialog(IDCANCEL);
 }
 
 void CBrelvanoDlg::FollowDefinitionTail() {

@@ -369,8 +369,10 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   // echo of a command typed since is awaited.
   brelvano::AwaitedStep answered;
   const bool answersWrite = FindAnsweredWrite(strLine, &answered) != FALSE;
+  // Nor is a line of the list read out a typed command's: it goes to its list whatever was typed.
+  const bool answersList = m_session.AnswersListRead(strLine);
   bool echo = false;
-  if (!restart && !answersWrite && m_session.State().echo.Take(strLine, &echo)) {
+  if (!restart && !answersWrite && !answersList && m_session.State().echo.Take(strLine, &echo)) {
     if (!echo) AddLogLine(strLine, TRUE);
     return;
   }

@@ -173,6 +173,8 @@ void CBrelvanoDlg::StartSession() {
   // would end a wait of the new session).
   ++m_nSessionGeneration;
   KillSessionTimers();
+  // The old session's prompt goes with it: the restarted device asks again if it wants a login.
+  EndSessionPrompt();
   // The session's state starts afresh, in one assignment: no rest of a line, echo filter, queued
   // command, awaited step or command out, half-assembled packet, road flag or counter of the old
   // one (a command queued for the device that restarted is not sent to the restarted one, and an
@@ -270,6 +272,7 @@ void CBrelvanoDlg::EndSession() {
 void CBrelvanoDlg::ResetSession() {
   // Waits and deferred steps of the session that ends stop when they see the new generation.
   ++m_nSessionGeneration;
+  EndSessionPrompt();
   // A profile transfer that the session's end cuts off gives the window its controls back.
   if (m_bProfileWriting) ReleaseProfileControls();
   const BOOL bWasUp = m_bUpProtocol;

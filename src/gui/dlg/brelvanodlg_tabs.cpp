@@ -105,6 +105,8 @@ void CBrelvanoDlg::OnTabSelChange(NMHDR* pNMHDR, LRESULT* pResult) {
   if (pResult != nullptr) *pResult = 0;
   try {
     EnableTabControl(FALSE);
+    // The page picked takes the place of the one shown: a diagnosis line that comes now is not its.
+    m_session.ShowDiagnosis(false);
     m_nCurTab = m_tabPages.GetCurSel();
     const int type = m_nCurTab >= 0 && m_nCurTab < kMaxTabs ? m_tabInfo[m_nCurTab].nType : TAB_TYPE_EMPTY;
     if (!m_bAtPrefix || (m_dFirmwareVersion >= 100.0 && m_dFirmwareVersion < 300.0 && type != TAB_TYPE_POLYGON) ||
@@ -145,8 +147,9 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
   const unsigned generation = m_nSessionGeneration;
 
   m_nCmdTab = -1;
-  // The diagnosis poll runs only while its page is shown: any other tab ends it.
+  // The diagnosis poll runs only while its page is shown: any other tab ends it, and its answers.
   KillTimer(TIMER_DIAG_POLL);
+  m_session.ShowDiagnosis(false);
   // An activation still waiting further up the call stack ends its wait.
   if (m_hGeofenceReadEvent != nullptr) SetEvent(m_hGeofenceReadEvent);
   if (m_hBleReadEvent != nullptr) SetEvent(m_hBleReadEvent);
@@ -158,6 +161,7 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
     DIAG_INFO diag;
     if (HasWindow(m_pSettingDlg))
       m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 1, reinterpret_cast<LPARAM>(&diag));
+    m_session.ShowDiagnosis(true);
     // The poll asks the device: a definition opened from a file without a port polls nothing.
     if (m_bPortOpen) SetTimer(TIMER_DIAG_POLL, kDiagFirstPollMs);
     LayoutPages(FALSE, FALSE, FALSE);
@@ -304,6 +308,7 @@ LRESULT CBrelvanoDlg::OnSettingsPageNotify(WPARAM wParam, LPARAM lParam) {
   if (m_pSettingDlg == nullptr) return 0;
   if (wParam == 0 || wParam == 2) {
     KillTimer(TIMER_DIAG_POLL);
+    m_session.ShowDiagnosis(false);
   } else if (wParam == 1 && HasWindow(m_pSettingDlg)) {
     m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 1, lParam);
   }

@@ -364,8 +364,21 @@ LegacyMatch DeviceSession::MatchLegacyReply(const CString& line) const {
   if (end >= 0) word = word.Left(end);
   word.Remove(L'\r');
   word.Remove(L'\n');
-  match.unasked = word == L"ADP" && !m_state.flags.bAdpPollRunning;
+  match.unasked = (word == L"ADP" && !m_state.flags.bAdpPollRunning) || (word == L"DIAG" && !m_state.flags.bDiagnosisShown);
   return match;
+}
+
+bool DeviceSession::AnswersListRead(const CString& line) const {
+  // Each list read's request, and the lines of its answer.
+  static const struct {
+    const wchar_t* request;
+    const wchar_t* answer;
+  } kLists[] = {{L"$PVRRGEO", L"$PVR;GEO;"}, {L"$PVRRAP", L"$PVR;AP;"}, {L"$PVRGDID", L"$PVR;GDID;"}};
+  const CString out = BareCommand(m_state.request.lastCommand);
+  for (const auto& list : kLists) {
+    if (out == list.request) return line.Find(list.answer) >= 0;
+  }
+  return false;
 }
 
 bool DeviceSession::TakeDownloadAck(const CString& word) {

@@ -155,6 +155,9 @@ struct SessionFlags {
   BOOL bMVoltPending = FALSE;
   BOOL bAdpPollRunning = FALSE;
   int nAdpRetries = 0;
+  // The Diagnosis page is the page shown: its poll's answers (and the device's own diagnosis
+  // lines) are its, and no other page's.
+  BOOL bDiagnosisShown = FALSE;
   // Reply waits: the watchdog's expiries since its last reset, a wait that ran out, a geofence read
   // that ran out.
   int nWatchdogTicks = 0;
@@ -395,8 +398,14 @@ class DeviceSession {
   void ClearRequest() { m_state.request = RequestOut{}; }
   const RequestOut& Request() const { return m_state.request; }
 
-  // Which step a "$PVR;" keyword line answers, or that it answers nothing asked.
+  // Which step a "$PVR;" keyword line answers, or that it answers nothing asked (a diagnosis line
+  // while the Diagnosis page is not shown among them).
   LegacyMatch MatchLegacyReply(const CString& line) const;
+  // The Diagnosis page is shown, or another page (or none) takes its place.
+  void ShowDiagnosis(bool shown) { m_state.flags.bDiagnosisShown = shown ? TRUE : FALSE; }
+  // Whether the line is an entry or the end of the list read out (the geofences, the access
+  // points, the driver identifiers): it goes to that list, whatever command was typed since.
+  bool AnswersListRead(const CString& line) const;
   // A file download line's acknowledgement (its command word): TRUE when it is the one awaited,
   // which is then no longer awaited; a repeated or late one answers nothing, and so does any after
   // the line out was refused.

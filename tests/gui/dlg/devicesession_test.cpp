@@ -534,13 +534,18 @@ TEST(DeviceSessionTest, AKeywordLineIsMatchedToWhatWasAsked) {
        DeviceStep::StatusSection, true},
       {"the ADP answer of the poll", DeviceStep::None, L"", true, L"$PVR;ADP;1\r", DeviceStep::None, false},
       {"an ADP answer with no poll", DeviceStep::None, L"", false, L"$PVR;ADP;1\r", DeviceStep::None, true},
-      {"diagnosis data, asked by no step", DeviceStep::None, L"", false, L"$PVR;DIAG;1;2;3\r", DeviceStep::None, false},
+      {"diagnosis data while the Diagnosis page is shown", DeviceStep::None, L"", true, L"$PVR;DIAG;1;2;3\r",
+       DeviceStep::None, false},
+      {"diagnosis data with another page shown", DeviceStep::None, L"", false, L"$PVR;DIAG;1;2;3\r", DeviceStep::None,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeviceSession session;
     if (c.awaited != DeviceStep::None) session.Await(c.awaited, c.request, 0, 1000);
     session.State().flags.bAdpPollRunning = c.adpPoll;
+    // The same row's poll for a diagnosis line: its page is shown.
+    session.ShowDiagnosis(c.adpPoll);
     const brelvano::LegacyMatch match = session.MatchLegacyReply(c.line);
     EXPECT_EQ(match.step, c.step);
     EXPECT_EQ(match.unasked, c.unasked);
