@@ -75,8 +75,8 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
   // A numbered-parameter definition with one BLE tab (code 41): the slot, the active flag, a choice
   // whose option values start at 1, a number of four digits with two decimals, a hexadecimal text.
   // kindCurrent is the choice's current value as the definition file gives it, groupMax the BLE
-  // group's maximum (0: none given).
-  void LoadBleDefinition(const wchar_t* kindCurrent = L"", int groupMax = 0) {
+  // group's maximum (0: none given); flagOnly: the tab holds only the slot and the active flag.
+  void LoadBleDefinition(const wchar_t* kindCurrent = L"", int groupMax = 0, bool flagOnly = false) {
     dlg->m_bUpProtocol = TRUE;
     dlg->m_defHeader.strI = L"1234";
     testsupport::FillTabs(dlg, {{TAB_TYPE_BLE, L"BLE", L"BLE"}, {1, L"Diagnosis", L"DIA"}, {1, L"Profile", L"PRF"}});
@@ -84,20 +84,23 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     dlg->m_nBleTab = 0;
     testsupport::AddStagedParam(dlg, 1, L"Point", 0, 0);
     testsupport::AddStagedParam(dlg, 1, L"Active", 2, 0);
-    dlg->m_stagingParam.strValue = kindCurrent;
-    testsupport::AddStagedParam(dlg, 1, L"Kind", 2, 1);
-    dlg->m_stagingParam.strValue.Empty();
-    testsupport::AddStagedParam(dlg, 1, L"Level", 0, 0);
-    testsupport::AddStagedParam(dlg, 1, L"MAC", 0, 0);
     Param(0, 1)->pOptions[0].strText = L"Disable";
     Param(0, 1)->pOptions[1].strText = L"Enable";
-    for (int i = 0; i < 5; ++i) Param(0, i)->nTabId = 41;
-    Param(0, 3)->nCtrlType = CTRL_EDIT_NUMBER;
-    Param(0, 3)->nSize = 4;
-    Param(0, 3)->nDecimal = 2;
-    Param(0, 4)->nCtrlType = CTRL_EDIT_HEX;
-    Param(0, 4)->nSize = 4;
-    Param(0, 4)->nMax = 4;
+    Param(0, 0)->nTabId = Param(0, 1)->nTabId = 41;
+    if (!flagOnly) {
+      dlg->m_stagingParam.strValue = kindCurrent;
+      testsupport::AddStagedParam(dlg, 1, L"Kind", 2, 1);
+      dlg->m_stagingParam.strValue.Empty();
+      testsupport::AddStagedParam(dlg, 1, L"Level", 0, 0);
+      testsupport::AddStagedParam(dlg, 1, L"MAC", 0, 0);
+      for (int i = 2; i < 5; ++i) Param(0, i)->nTabId = 41;
+      Param(0, 3)->nCtrlType = CTRL_EDIT_NUMBER;
+      Param(0, 3)->nSize = 4;
+      Param(0, 3)->nDecimal = 2;
+      Param(0, 4)->nCtrlType = CTRL_EDIT_HEX;
+      Param(0, 4)->nSize = 4;
+      Param(0, 4)->nMax = 4;
+    }
     SetBleCount(5);
     dlg->m_bleGroup.nMax = groupMax;
     dlg->CreateChildPages(TRUE);
@@ -262,6 +265,38 @@ TEST_F(RecordPagesTest, BleRecordsReadAddedEditedAndDeleted) {
   EXPECT_EQ(static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->GetCurSel(), 1);
   Click(Page()->DetailDialog(), IDC_BLE_DETAIL_CANCEL);
   EXPECT_EQ(Page()->DetailDialog()->ControlCount(), 0);
+}
+
+// A BLE tab of only the slot and the active flag: deleting slot 1 and adding slot 2 each write the
+// record's own line, the slot, "#" and the flag, and the device holds them.
+TEST_F(RecordPagesTest, ARecordOfOnlyItsSlotAndFlagIsWritten) {
+  numbered.SetValue(kBleCode, 0, "01");
+  numbered.SetValue(kBleCode, 1, "00");
+  LoadBleDefinition(L"", 0, true);
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  const auto written = [&](const std::string& line) {
+    for (const std::string& l : numbered.Requests())
+      if (l.rfind(line, 0) == 0) return true;
+    return false;
+  };
+
+  Select(0);
+  platform::ModalService::Instance().ExpectMessageBox(IDOK);
+  Click(Page(), IDC_BLE_DELETE);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 0; }, kTimeoutMs)) << "the deletion is acknowledged";
+  EXPECT_TRUE(written("AT^PRG;1234;41;00#00"));
+  EXPECT_EQ(numbered.Value(kBleCode, 0), "00");
+
+  Click(Page(), IDC_BLE_ADD);
+  static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(1);
+  static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+  Click(Page()->DetailDialog(), IDC_BLE_DETAIL_OK);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1; }, kTimeoutMs)) << "the new record is acknowledged";
+  EXPECT_TRUE(written("AT^PRG;1234;41;01#01"));
+  EXPECT_EQ(numbered.Value(kBleCode, 1), "01");
+  EXPECT_EQ(Cell(0, 1), CString(L"Enable"));
 }
 
 // With more than 100 BLE slots, a record above the hundredth is written as it is read (its element
@@ -545,6 +580,40 @@ TEST_F(RecordPagesTest, ReportMapValueIsWhatSendWrites) {
       if (l.find("PRG;1234;30;05#000003") != std::string::npos) return true;
     return false;
   }, kTimeoutMs)) << "the device received the packed value";
+}
+
+// A report map typed by hand in its box goes out only as the map's own hexadecimal number: a "0x"
+// prefix, a letter that is no digit, an empty box or another count of digits is refused naming the
+// parameter, and nothing is sent.
+TEST_F(RecordPagesTest, AReportMapTypedByHandIsWrittenWholeOrRefused) {
+  PARAM_INFO* p = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowReportTab(p));
+  const struct {
+    const wchar_t* typed;
+    const char* sent;  // nullptr: refused
+  } kTyped[] = {{L"0x1F", nullptr}, {L"12G4", nullptr},   {L"", nullptr},
+                {L"1F", nullptr},   {L"00000F1F", nullptr}, {L"00001f", "PRG;1234;30;05#00001f"}};
+  for (const auto& t : kTyped) {
+    SCOPED_TRACE(CString(t.typed).ToUtf8());
+    sim.ClearReceived();
+    p->pValueWnd->SetWindowText(t.typed);
+    platform::ModalService& modal = platform::ModalService::Instance();
+    modal.ClearRecords();
+    if (t.sent == nullptr) modal.ExpectMessageBox(IDOK);
+    Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    if (t.sent != nullptr) {
+      EXPECT_TRUE(platform::PumpUntil([&] {
+        for (const std::string& l : sim.ReceivedLines())
+          if (l.find(t.sent) != std::string::npos) return true;
+        return false;
+      }, kTimeoutMs));
+      continue;
+    }
+    ASSERT_EQ(modal.Records().size(), 1u);
+    EXPECT_EQ(modal.Records()[0].text.Find(L"The value of \"Reports\""), 0) << modal.Records()[0].text.ToUtf8();
+    EXPECT_GE(modal.Records()[0].text.Find(L"nothing was sent."), 0);
+    for (const std::string& l : sim.ReceivedLines()) EXPECT_EQ(l.find(";30;"), std::string::npos) << l;
+  }
 }
 
 }  // namespace

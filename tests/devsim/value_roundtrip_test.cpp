@@ -586,6 +586,48 @@ TEST_F(DollarSetRoundTripTest, EveryKindOfValueLandsInItsOwnFieldThroughEveryRea
   }
 }
 
+// An access point's preset fills every field with its own value, its choices too: the user renames
+// the first access point and sends it, then picks the second and sends it unchanged; each goes out
+// with its security as the device listed it, in either interface language.
+TEST_F(DollarSetRoundTripTest, AnAccessPointPresetKeepsItsChoices) {
+  for (const DollarLanguage& lang : kDollarLanguages) {
+    SCOPED_TRACE(lang.name);
+    ASSERT_NO_FATAL_FAILURE(Start(lang));
+    std::string definition = DollarDefinition("Server Type", "Backup Server Type", "Authentication");
+    const std::string ssid = "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>";
+    definition.insert(definition.find(ssid) + ssid.size(),
+                      "<item fid=\"Security\" type=\"combo\" num=\"3\"><ele>Open</ele><ele>WPA</ele><ele>WPA2</ele></item>");
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(definition));
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(definition, L"Portu"));
+    first.lists->SetAccessPoints({"homenet;2;wifipass99", "office;1;officepw"});
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+    ASSERT_NE(Show(L"APS"), nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nApTotal == 2 && Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs));
+    const auto security = [&] { return dynamic_cast<CComboBox*>(Shown(2)->pValueWnd)->GetCurSel(); };
+    const auto written = [&] {
+      std::vector<std::string> out;
+      for (const std::string& l : first.sim.ReceivedLines())
+        if (l.rfind("$TAPS;", 0) == 0) out.push_back(l.substr(0, l.find_last_not_of("\r\n") + 1));
+      return out;
+    };
+    const auto send = [&](size_t count) {
+      ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+      ASSERT_TRUE(platform::PumpUntil([&] { return first.lists->AccessPoints().size() == 2 && written().size() >= count && !dlg->m_bBusy; }, kTimeoutMs));
+    };
+    EXPECT_EQ(security(), 2) << "the first access point's security shown";
+    ASSERT_NO_FATAL_FAILURE(Enter(Shown(1), -1, L"homenet5G"));
+    const size_t before = written().size();
+    ASSERT_NO_FATAL_FAILURE(send(before + 1));
+    ASSERT_NO_FATAL_FAILURE(Enter(Shown(0), 1, nullptr));
+    EXPECT_EQ(security(), 1) << "the second access point's security shown";
+    ASSERT_NO_FATAL_FAILURE(send(before + 2));
+    const std::vector<std::string> sent = written();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()),
+              (std::vector<std::string>{"$TAPS;1;homenet5G;2;wifipass99", "$TAPS;2;office;1;officepw"}));
+    EXPECT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"homenet5G;2;wifipass99", "office;1;officepw"}));
+  }
+}
+
 // The $-command set has no BLE record command: a record text handed to the session for the device
 // goes nowhere (it would go out under the header of the tab last written), and the log says so.
 TEST_F(DollarSetRoundTripTest, ABleRecordTextGoesToNoDeviceOfTheSet) {

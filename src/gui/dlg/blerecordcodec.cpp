@@ -1,6 +1,8 @@
 // BLE record values on the wire (see blerecordcodec.h).
 #include "gui/dlg/blerecordcodec.h"
 
+#include <algorithm>
+
 #include "gui/dlg/numberedvalues.h"
 #include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/valuecodec.h"
@@ -107,6 +109,20 @@ bool ScaleDecimalText(const CString& text, int decimals, long long& value) {
   }
   value = d.negative ? -v : v;
   return true;
+}
+
+CString RefuseDecimalText(const CString& text, int decimals) {
+  DecimalText d;
+  long long value = 0;
+  if (!SplitDecimal(text, d) || !ScaleDecimalText(text, decimals, value)) return L"is not a number";
+  for (int k = std::max(decimals, 0); k < d.fraction.GetLength(); ++k) {
+    if (d.fraction[k] == L'0') continue;
+    if (decimals <= 0) return L"is not a whole number";
+    CString why;
+    why.Format(L"has more than %d decimals", decimals);
+    return why;
+  }
+  return CString();
 }
 
 CString FormatDecimalCut(const CString& text, int decimals) {
@@ -242,7 +258,7 @@ bool DecodeBleValue(CString& values, const FIELD_FORMAT& f, CString& text) {
 
 bool EncodeBleRecordLine(const BLE_INFO& record, CString& out, CString& error, int* pField) {
   out.Empty();
-  if (record.strValues.IsEmpty()) return true;
+  // A record of only its slot and active flag is a line of its own too.
   CString line;
   line.Format(L"%02d#%02d", record.nSlot, record.bActive);
   int k = 0;

@@ -13,6 +13,10 @@ namespace brelvano {
 // decimal separator ('.' or ',') with more digits; an empty text is 0. FALSE for any other text
 // or a magnitude beyond 10^18.
 bool ScaleDecimalText(const CString& text, int decimals, long long& value);
+// Why a typed decimal cannot be written whole with the given decimals (empty when it can): it is
+// not a number, or it carries a fraction its field would cut ("is not a whole number" for a field
+// without decimals). Trailing zeros beyond the decimals cut nothing.
+CString RefuseDecimalText(const CString& text, int decimals);
 // A value as the list and the detail dialog show it: a whole number as its integer, otherwise cut
 // to the given decimals ("3.1415" with 2 gives "3.14"). A text that is not a number is kept.
 CString FormatDecimalCut(const CString& text, int decimals);
@@ -34,7 +38,7 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& format, CString& o
 // no writer gives the record back without it. FALSE, nothing taken, for a type without a field.
 bool DecodeBleValue(CString& values, const FIELD_FORMAT& format, CString& text);
 // The record line the BLE page hands to the main window: "%02d" slot, "#", "%02d" active flag,
-// the values one after the other, CR. Empty (TRUE) when the record has no values; FALSE with a
+// the values one after the other (none for a record of only its slot and flag), CR. FALSE with a
 // message when a value is refused, and in *pField (when given) the refused value's place among
 // the record's values, from 0.
 bool EncodeBleRecordLine(const BLE_INFO& record, CString& out, CString& error, int* pField = nullptr);

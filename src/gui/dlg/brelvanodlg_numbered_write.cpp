@@ -92,6 +92,12 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
         p->nCtrlType == CTRL_EDIT_NUMBER || (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr))
       value = ControlText(p);
     if (BreaksLine(value)) return L"The value of \"" + nameOf(p) + L"\" holds ';' or a line break: " + outcome;
+    if (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr) {
+      // A report map typed by hand: the hexadecimal number of the map's own width (its bytes as the
+      // map writes them, or the value the device holds).
+      const CString why = brelvano::RefuseHexNumber(value, p->nMax > 0 ? p->nMax / 2 * 2 : p->strValue.GetLength());
+      if (!why.IsEmpty()) return L"The value of \"" + nameOf(p) + L"\" " + why + L": " + outcome;
+    }
     CString lost;
     if (!brelvano::DeviceCanCarry(value, &lost))
       return brelvano::UncarriedTextMessage(nameOf(p), p->nCtrlType == CTRL_PASSWD ? CString() : lost, outcome);
@@ -108,9 +114,11 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
 }
 
 // Why a Gap/Group value cannot go on the line (empty when it can): it must be a decimal number
-// whose millionths (a gap: the number itself) fit the eight-digit signed field; a latitude lies
-// within 90 degrees, a longitude within 180.
+// whose millionths (a gap: the number itself, whole) fit the eight-digit signed field with nothing
+// cut; a latitude lies within 90 degrees, a longitude within 180.
 CString RefusedGapGroupValue(const CString& text, const CString& name, bool isGap) {
+  const CString whole = brelvano::RefuseDecimalText(text, isGap ? 0 : 6);
+  if (!whole.IsEmpty()) return whole;
   long long v = 0;
   if (!brelvano::ScaleDecimalText(text, isGap ? 0 : 6, v)) return L"is not a number";
   long long limit = 0x7FFFFFFFLL;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/commandfields.h"
 #include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/settingdlg.h"
 #include "gui/dlg/valuecodec.h"
@@ -442,9 +443,16 @@ void CSettingDialog::ApplyPreset(int nPreset) {
       break;
     }
   }
-  CString number;
-  number.Format(L"%d", nPreset);
   const PARAM_INFO* pEntry = FirstParam();
+  // The option a field of the entry read stands for (its letter form or its value); -1 for none.
+  const CString model = m_pDefHeader != nullptr ? m_pDefHeader->strS : CString();
+  const auto fieldOption = [&](const PARAM_INFO& p, const CString& field) {
+    if (field.IsEmpty() || p.pOptions == nullptr) return -1;
+    const int value = brelvano::ComboFieldValue(p, field, model, brelvano::LetterFormNamesOf(m_language));
+    for (int o = 0; o < p.nOptions; ++o)
+      if (p.pOptions[o].nValue == value) return o;
+    return -1;
+  };
   int j = 0;
   for (PARAM_INFO* p : ParamsOf(m_pParamList)) {
     const int position = j++;
@@ -453,8 +461,13 @@ void CSettingDialog::ApplyPreset(int nPreset) {
       case CTRL_COMBO:
         if (auto* pCombo = dynamic_cast<CComboBox*>(p->pValueWnd)) {
           // The entry combo shows the entry read by its option (entry n is option n - 1, as a
-          // choice of the user asks for it), whatever its labels; another combo by its label.
-          pCombo->SetCurSel(p == pEntry ? FindItemByData(pCombo, nPreset - 1) : pCombo->FindStringExact(0, number));
+          // choice of the user asks for it), whatever its labels; another combo the option its
+          // own field of the entry stands for, as SEND writes it back.
+          if (p == pEntry) {
+            pCombo->SetCurSel(FindItemByData(pCombo, nPreset - 1));
+          } else {
+            pCombo->SetCurSel(FindItemByData(pCombo, fieldOption(*p, GetField(line, position + 1, L';'))));
+          }
         }
         break;
       case CTRL_EDIT:

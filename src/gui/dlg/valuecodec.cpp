@@ -17,6 +17,9 @@ CString ValueCodecTwo(int v) {
   s.Format(L"%02d", v);
   return s;
 }
+
+bool IsHexDigitChar(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'); }
+
 }  // namespace
 
 int DecimalIndex(const CString& text) {
@@ -110,10 +113,21 @@ CString ShownDecimal(const CString& text) {
   return t;
 }
 
+CString RefuseHexNumber(const CString& text, int width) {
+  if (text.IsEmpty()) return L"is empty";
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (!IsHexDigitChar(text[i])) return L"is not a hexadecimal number";
+  if (width > 0 && text.GetLength() != width) {
+    CString why;
+    why.Format(L"is not %d hexadecimal digits", width);
+    return why;
+  }
+  return CString();
+}
+
 bool EncodeHexField(const CString& text, int width, CString& out, CString& error) {
   for (int i = 0; i < text.GetLength(); ++i) {
-    const wchar_t c = text[i];
-    if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'))) {
+    if (!IsHexDigitChar(text[i])) {
       error.Format(L"The hexadecimal text %s holds a character that is not a hexadecimal digit.", text.GetString());
       return false;
     }

@@ -54,6 +54,10 @@ CString ShownDecimal(const CString& text);
 // A hexadecimal text in its field of width digits: padded with '0' at its end. FALSE with a message
 // when it holds another character or is wider than the field.
 bool EncodeHexField(const CString& text, int width, CString& out, CString& error);
+// Why a typed hexadecimal number cannot go into its field of width digits as it stands (empty
+// when it can): it is empty, holds a character that is not a hexadecimal digit (a "0x" prefix
+// too) or has another count of digits than the field (width 0: any count).
+CString RefuseHexNumber(const CString& text, int width);
 // The width a hexadecimal field of a definition parameter takes on the line (2 without a size).
 int HexFieldWidth(int nSize);
 

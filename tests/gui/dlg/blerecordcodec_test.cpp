@@ -211,9 +211,10 @@ TEST(BleRecordCodec, RecordLines) {
   EXPECT_FALSE(EncodeBleRecordLine(rec, out, error));
   EXPECT_TRUE(out.IsEmpty());
 
-  rec.strValues.Empty();  // no values: nothing to send
+  rec.strValues.Empty();  // a record of only its slot and flag is written as such
+  rec.bActive = 1;
   EXPECT_TRUE(EncodeBleRecordLine(rec, out, error));
-  EXPECT_TRUE(out.IsEmpty());
+  EXPECT_EQ(out, CString(L"03#01\r"));
 }
 
 TEST(BleRecordCodec, ExactScalingAndShownTexts) {

@@ -477,6 +477,10 @@ TEST_F(Numbered, AlertNumbersAndGapGroupValuesOutsideTheirFieldsAreRefused) {
       {L"37.5", L"180.5", L"30", nullptr, "Lng"},
       {L"37.5", L"2.25", L"2147483648", nullptr, "Gap"},
       {L"37.5", L"2.25", L"1x", nullptr, "Gap"},
+      // A fraction the field would cut: the gap is whole, a coordinate has six decimals.
+      {L"37.5", L"2.25", L"2.5", nullptr, "Gap"},
+      {L"37.5", L"2.25", L"30.000", "AT^PRG;123;46;10#023C3460002255100000001E\r", nullptr},
+      {L"37.1234567", L"2.25", L"30", nullptr, "Lat"},
   };
   TAB_INFO gapTab = dlg_->m_tabInfo[1];
   for (const GapCase& c : gaps) {

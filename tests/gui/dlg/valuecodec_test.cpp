@@ -186,6 +186,29 @@ TEST(ValueCodec, HexFieldsKeepTheirWidth) {
   }
 }
 
+// The edge forms of a typed number and of a typed hexadecimal number: each goes out whole or is
+// refused with why.
+TEST(ValueCodec, TypedNumbersAreWholeOrRefused) {
+  const struct {
+    const wchar_t* text;
+    int decimals;
+    const char* why;  // "": taken whole
+  } numbers[] = {{L"2", 0, ""},          {L"2.0", 0, ""},        {L"2.5", 0, "is not a whole number"},
+                 {L"-0.000001", 6, ""},  {L"1.1234567", 6, "has more than 6 decimals"},
+                 {L"1.1234560", 6, ""},  {L"", 0, ""},           {L"1x", 0, "is not a number"},
+                 {L"0x1F", 0, "is not a number"}, {L"-", 0, "is not a number"}};
+  for (const auto& c : numbers) EXPECT_EQ(S(brelvano::RefuseDecimalText(c.text, c.decimals)), c.why) << S(c.text);
+  const struct {
+    const wchar_t* text;
+    int width;
+    const char* why;
+  } hexes[] = {{L"000F", 4, ""},    {L"00ff", 4, ""},           {L"0x1F", 4, "is not a hexadecimal number"},
+               {L"12G4", 4, "is not a hexadecimal number"}, {L"", 4, "is empty"},
+               {L"1F", 4, "is not 4 hexadecimal digits"},   {L"0001F", 4, "is not 4 hexadecimal digits"},
+               {L"1F", 0, ""}};
+  for (const auto& c : hexes) EXPECT_EQ(S(brelvano::RefuseHexNumber(c.text, c.width)), c.why) << S(c.text);
+}
+
 TEST(ValueCodec, TextsThatWouldSplitALineAreRefusedByName) {
   const struct {
     const wchar_t* text;
