@@ -170,7 +170,8 @@ class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
 };
 
 // A noise byte (STX) the device sends just before its answer, in the answer's delivery or on a line
-// of its own, costs only itself: the SEND is acknowledged, nothing is reported unused or missing.
+// of its own, or just before the answer's line end, costs only itself: the SEND is acknowledged,
+// nothing is reported unused or missing.
 TEST_F(UnaskedLinesTest, AStrayStxBeforeAnAnswerCostsOnlyItself) {
   struct Case {
     const char* name;
@@ -181,6 +182,9 @@ TEST_F(UnaskedLinesTest, AStrayStxBeforeAnAnswerCostsOnlyItself) {
       {"in the answer's delivery", L"stx.net", {"\x02$TGEN;Res;0;stx.net;30\r\n"}},
       {"on a line of its own", L"own.net", {"\x02\r\n", "$TGEN;Res;0;own.net;30\r\n"}},
       {"alone, then the answer", L"alone.net", {"\x02", "$TGEN;Res;0;alone.net;30\r\n"}},
+      // Too few bytes follow it to tell a packet's header from a line's end: the quiet time tells.
+      {"just before the answer's line end", L"end.net", {"$TGEN;Res;0;end.net;30\x02\r\n"}},
+      {"just before the answer's carriage return", L"cr.net", {"$TGEN;Res;0;cr.net;30\x02\r"}},
   };
   ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
   HoldAnswers();

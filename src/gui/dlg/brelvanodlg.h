@@ -397,6 +397,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // starts when the delivery that left the rest has been handled): the start of a line is shown and
   // kept for its end; a packet or frame, or the device's restart, is handled as a line.
   void FlushReceiveRest();
+  // The whole lines of a delivery (the first ends a start shown after quiet), judged and shown in
+  // order; the rest they left waits for its quiet time.
+  void HandleDeliveredLines(std::vector<CString> lines);
   // Starts the quiet time of a kept rest when no delivery is being handled.
   void ArmReceiveRest();
   // A profile transfer cut off by the device's restart: it fails, in the log.

@@ -202,47 +202,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       KillTimer(TIMER_RECEIVE_REST);
       std::vector<CString> lines =
           m_session.Receive(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)));
-      // The rest waits in the framer; the lines below may start a new session, which must not take
-      // the start of the restarted device's next line with it.
-      brelvano::LineFramer rest = m_session.State().framer;
-      m_session.State().framer.Clear();
-      // The read thread waits until this delivery has been handled: the port cannot be quiet
-      // before, whatever boxes or waits its lines open.
-      ++m_nReceiveDepth;
-      const unsigned port = m_nPortGeneration;
-      unsigned generation = m_nSessionGeneration;
-      bool ended = false;
-      // The first line ends the line whose start was shown after quiet, if any: it is handled whole.
-      // A packet or frame ends that line where it stands.
-      if (!lines.empty() && !m_session.State().lineStart.IsEmpty()) {
-        CString lineStart;
-        std::swap(lineStart, m_session.State().lineStart);
-        if (brelvano::LineFramer::IsUnit(lines.front()))
-          lines.insert(lines.begin(), lineStart);
-        else
-          lines.front() = lineStart + lines.front();
-      }
-      m_session.State().echo.DeliveryStarted(lines);
-      for (size_t k = 0; k < lines.size(); ++k) {
-        const CString& line = lines[k];
-        m_session.State().deliveryAhead.assign(lines.begin() + static_cast<std::ptrdiff_t>(k + 1), lines.end());
-        HandleReceivedLine(line);
-        m_session.State().deliveryAhead.clear();
-        if (generation == m_nSessionGeneration) continue;
-        // A line that ended the session leaves the rest of this delivery undispatched; after a
-        // restart ("System Start") the rest is the restarted device's and goes to the new session.
-        if (!m_bPortOpen || !m_bStartPending) {
-          ended = true;
-          break;
-        }
-        generation = m_nSessionGeneration;
-      }
-      --m_nReceiveDepth;
-      // The start of a line waits for its end, also when a line before it restarted the session.
-      if (rest.HasRest() && !ended && m_bPortOpen && port == m_nPortGeneration) m_session.State().framer = rest;
-      m_session.State().echo.DeliveryEnded();
-      platform::WriteStdout(L"\n");
-      ArmReceiveRest();
+      HandleDeliveredLines(std::move(lines));
       return 0;
     }
     default:
@@ -266,6 +226,50 @@ void CBrelvanoDlg::EndRemovedDeviceSession() {
     AddLog(CString(L"Plug the device in again, then press ") + brelvano::ControlWordText(m_language, brelvano::kWordConnect) + L".");
 }
 
+void CBrelvanoDlg::HandleDeliveredLines(std::vector<CString> lines) {
+  // The rest waits in the framer; the lines below may start a new session, which must not take
+  // the start of the restarted device's next line with it.
+  brelvano::LineFramer rest = m_session.State().framer;
+  m_session.State().framer.Clear();
+  // The read thread waits until this delivery has been handled: the port cannot be quiet
+  // before, whatever boxes or waits its lines open.
+  ++m_nReceiveDepth;
+  const unsigned port = m_nPortGeneration;
+  unsigned generation = m_nSessionGeneration;
+  bool ended = false;
+  // The first line ends the line whose start was shown after quiet, if any: it is handled whole.
+  // A packet or frame ends that line where it stands.
+  if (!lines.empty() && !m_session.State().lineStart.IsEmpty()) {
+    CString lineStart;
+    std::swap(lineStart, m_session.State().lineStart);
+    if (brelvano::LineFramer::IsUnit(lines.front()))
+      lines.insert(lines.begin(), lineStart);
+    else
+      lines.front() = lineStart + lines.front();
+  }
+  m_session.State().echo.DeliveryStarted(lines);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const CString& line = lines[k];
+    m_session.State().deliveryAhead.assign(lines.begin() + static_cast<std::ptrdiff_t>(k + 1), lines.end());
+    HandleReceivedLine(line);
+    m_session.State().deliveryAhead.clear();
+    if (generation == m_nSessionGeneration) continue;
+    // A line that ended the session leaves the rest of this delivery undispatched; after a
+    // restart ("System Start") the rest is the restarted device's and goes to the new session.
+    if (!m_bPortOpen || !m_bStartPending) {
+      ended = true;
+      break;
+    }
+    generation = m_nSessionGeneration;
+  }
+  --m_nReceiveDepth;
+  // The start of a line waits for its end, also when a line before it restarted the session.
+  if (rest.HasRest() && !ended && m_bPortOpen && port == m_nPortGeneration) m_session.State().framer = rest;
+  m_session.State().echo.DeliveryEnded();
+  platform::WriteStdout(L"\n");
+  ArmReceiveRest();
+}
+
 void CBrelvanoDlg::ArmReceiveRest() {
   // The quiet time of a rest starts once no delivery is being handled (the read thread is free to
   // deliver the rest of the line).
@@ -277,6 +281,13 @@ void CBrelvanoDlg::FlushReceiveRest() {
   KillTimer(TIMER_RECEIVE_REST);
   // A delivery still being handled holds the port: its end starts the quiet time again.
   if (m_nReceiveDepth > 0) return;
+  // An STX too few bytes followed to tell a header from a line's end: the lines they end are a
+  // delivery's (the line they end is whole, not a start).
+  std::vector<CString> settled = m_session.State().framer.SettleHeader();
+  if (!settled.empty()) {
+    HandleDeliveredLines(std::move(settled));
+    return;
+  }
   const CString rest = m_session.State().framer.TakeRest();
   if (rest.IsEmpty()) return;
   const CString lineStart = m_session.State().lineStart;

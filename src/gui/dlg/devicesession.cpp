@@ -131,6 +131,21 @@ bool LineFramer::CutByRestart(const CString& unit) {
 
 CString LineFramer::Rest() const { return platform::BytesToText(CP_ACP, m_rest); }
 
+std::vector<CString> LineFramer::SettleHeader() {
+  std::vector<CString> lines;
+  // Its bytes may hold another STX, whose header is settled in turn.
+  while (!m_header.empty()) {
+    std::string header;
+    header.swap(m_header);
+    for (size_t i = 1; i < header.size(); ++i) {
+      if (Take(header[i], &lines)) continue;
+      m_header.clear();
+      return lines;
+    }
+  }
+  return lines;
+}
+
 CString LineFramer::TakeRest() {
   // An STX whose header never came whole starts nothing: the bytes after it are the line's.
   if (!m_header.empty()) m_rest += m_header.substr(1);

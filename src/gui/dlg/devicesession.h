@@ -56,6 +56,9 @@ class LineFramer {
   CString Rest() const;
   // Takes the rest, as a line of its own.
   CString TakeRest();
+  // After quiet, an STX whose header never came whole starts nothing: its bytes go on as they came,
+  // and the lines they end are returned (the rest after them stays).
+  std::vector<CString> SettleHeader();
   // Whether a line is a definition packet or JSON frame (it starts with STX).
   static bool IsUnit(const CString& line) { return !line.IsEmpty() && line[0] == L'\x02'; }
   // Whether a packet or frame was cut off by the device's restart: it ends in the restart's words
