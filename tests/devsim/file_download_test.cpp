@@ -405,6 +405,37 @@ TEST_F(FileDownloadTest, EveryLineRefusedSilentOrCutByARestartEndsTheWriteThere)
   }
 }
 
+// The device refuses a block behind a late repeat of the answer before, and the refusal comes in a
+// delivery of its own only once the next line has left (a block, or the next file's start line).
+// The download stops at once all the same: nothing after that next line is sent, and the log says
+// the download stopped at a refusal (with a block out, that block is the one named: the answer
+// carries no block number).
+TEST_F(FileDownloadTest, ARefusalThatComesAfterTheNextLineLeftStopsTheDownload) {
+  struct Case {
+    const char* name;
+    int at;              // the download line refused (1: the first file's start line)
+    const wchar_t* what;  // the line the log names
+    int file;            // its file
+  } cases[] = {{"a block, the next block out", 3, L"block 3 of 3", 0},
+               {"a file's last block, the next file's start out", 4, L"block 3 of 3", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.ClearReceived();
+    const CString paths[] = {WriteFile("main.bin", RandomBytes(1100, 11)), WriteFile("sound.bin", "abc")};
+    Path(0)->SetWindowText(paths[0]);
+    Path(1)->SetWindowText(paths[1]);
+    dlg->m_listLog.ResetContent();
+    receiver.RepeatNowErrorLaterTo(c.at);
+    Send();
+
+    EXPECT_EQ(DownloadLines().size(), static_cast<size_t>(c.at + 1)) << "nothing after the line that was out";
+    EXPECT_EQ(LogCount(L"File download stopped: the device refused " + CString(c.what) + L" of " + paths[c.file]), 1);
+    EXPECT_EQ(LogCount(L"File download stopped"), 1) << "one account of the end";
+    EXPECT_EQ(LogCount(L"VRMCUDL;ERR"), 1) << "the device's refusal is shown";
+    ExpectUsable();
+  }
+}
+
 TEST_F(FileDownloadTest, AMissingFileIsReportedAndNothingIsSent) {
   Path(0)->SetWindowText(L"Double click and set the path");
   platform::ModalService::Instance().ExpectMessageBox(IDOK);

@@ -64,6 +64,12 @@ void FileReceiver::RepeatBeforeErrorTo(int n) {
   m_repeatBeforeErrorAt = m_errorAt;
 }
 
+void FileReceiver::RepeatNowErrorLaterTo(int n) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_errorAt = n > 0 ? m_lines + n : 0;
+  m_errorLaterAt = m_errorAt;
+}
+
 void FileReceiver::RestartAt(int n) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_restartAt = n > 0 ? m_lines + n : 0;
@@ -128,14 +134,18 @@ bool FileReceiver::Handle(const std::string& line, Responder& out) {
 
   std::string answer;
   std::string repeat;
+  std::string lateError;
   bool restart = false;
   int baud = 0;
   int repeatDelayMs = -1;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_lines;
+    lateError.swap(m_lateError);
     restart = m_lines == m_restartAt;
   }
+  // The refusal held back from the line before leaves first, in a delivery of its own.
+  if (!lateError.empty()) out.SendLine(lateError);
   // The device starts again in place of taking the line.
   if (restart) {
     out.Send("System Start\r\n");
@@ -152,7 +162,13 @@ bool FileReceiver::Handle(const std::string& line, Responder& out) {
     answer = std::string("$PVR;") + (start ? "VRMCUDLST" : "VRMCUDL") + (good ? ";OK" : ";ERR");
     // The late repeat crosses the line together with the refusal, just in front of it.
     if (m_lines == m_repeatBeforeErrorAt && !m_lastAnswer.empty()) repeat = m_lastAnswer;
-    m_lastAnswer = answer;
+    if (m_lines == m_errorLaterAt) {
+      // Only the repeat goes now (nothing without a line before); the refusal waits for the next line.
+      m_lateError = answer;
+      answer = m_lastAnswer;
+    }
+    m_lastAnswer = m_lines == m_errorLaterAt ? m_lateError : answer;
+    if (answer.empty()) return true;
     baud = m_baud;
     repeatDelayMs = m_repeatDelayMs;
   }

@@ -2,7 +2,7 @@
 // hexadecimal bytes with their byte sum follow, and each line is acknowledged before the program
 // sends the next. The received files are kept so a test can compare them with what was sent.
 // Switches: one acknowledgement lost, an error answer (alone, or behind a late repeat of the answer
-// to the line before), a restart in place of an answer, silence, a line paced to a baud rate, and
+// to the line before, in one delivery or apart), a restart in place of an answer, silence, a line paced to a baud rate, and
 // every line acknowledged twice.
 //
 // Lines (with or without their "AT^" prefix):
@@ -45,6 +45,9 @@ class FileReceiver {
   // The same, with the answer to the line before it repeated just in front of the ERR, both in one
   // delivery (a device that sends a late repeat).
   void RepeatBeforeErrorTo(int n);
+  // The same with the two apart: the repeat goes at once, in place of the answer, and the ERR only
+  // when the next download line comes in, just in front of that line's answer.
+  void RepeatNowErrorLaterTo(int n);
   // The n-th download line from now on is not taken: the device starts again ("System Start") in
   // place of its answer.
   void RestartAt(int n);
@@ -69,6 +72,8 @@ class FileReceiver {
   int m_loseAt = 0;
   int m_errorAt = 0;
   int m_repeatBeforeErrorAt = 0;
+  int m_errorLaterAt = 0;
+  std::string m_lateError;
   int m_restartAt = 0;
   std::string m_lastAnswer;
   bool m_silent = false;

@@ -404,20 +404,33 @@ bool DeviceSession::TakeDownloadAck(const CString& word) {
 }
 
 void DeviceSession::DownloadLineOut(const CString& word) {
+  m_state.downloadLineBefore = m_state.downloadLineOut;
   m_state.awaitedDownloadAck = word;
   m_state.downloadLineOut = word;
   m_state.downloadLineRefused = false;
+  m_state.downloadLineBeforeRefused = false;
 }
 
 void DeviceSession::EndDownload() {
   m_state.awaitedDownloadAck.Empty();
   m_state.downloadLineOut.Empty();
+  m_state.downloadLineBefore.Empty();
   m_state.downloadLineRefused = false;
+  m_state.downloadLineBeforeRefused = false;
 }
 
 bool DeviceSession::TakeDownloadRefusal(const CString& word) {
-  if (m_state.downloadLineOut.IsEmpty() || word != m_state.downloadLineOut) return false;
+  if (m_state.downloadLineOut.IsEmpty()) return false;
+  if (word == m_state.downloadLineOut) {
+    m_state.downloadLineRefused = true;
+    return true;
+  }
+  if (m_state.awaitedDownloadAck.IsEmpty() || m_state.downloadLineBefore.IsEmpty() ||
+      word != m_state.downloadLineBefore) {
+    return false;
+  }
   m_state.downloadLineRefused = true;
+  m_state.downloadLineBeforeRefused = true;
   return true;
 }
 

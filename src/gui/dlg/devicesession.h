@@ -264,6 +264,9 @@ struct SessionState {
   // its acknowledgement until the next line leaves, and whether the device refused it.
   CString downloadLineOut;
   bool downloadLineRefused = false;
+  // The kind of the line before the one out (empty: none), and whether the refusal refused it.
+  CString downloadLineBefore;
+  bool downloadLineBeforeRefused = false;
   SessionFlags flags;
   NumberedState numbered;
   // The lines that follow the one being handled in its delivery (a write's answer is the last of
@@ -420,9 +423,13 @@ class DeviceSession {
   // A refusal ("ERR") of a file download line (its command word): TRUE when it refuses the line
   // out, acknowledged or not while no later line has left (the device answers each line once, so
   // an acknowledgement in front of the refusal was a late repeat of an earlier line's). A refusal
-  // of the other kind, or with no line out, refuses nothing.
+  // of the other kind, or with no line out, refuses nothing, except that of the line before's kind
+  // while the line out has no answer yet: the device answers in order, so it refuses the line before
+  // (whose acknowledgement taken was a late repeat), and the download stops all the same.
   bool TakeDownloadRefusal(const CString& word);
   bool DownloadLineRefused() const { return m_state.downloadLineRefused; }
+  // Whether the refusal taken refused the line before the one out.
+  bool DownloadLineBeforeRefused() const { return m_state.downloadLineBeforeRefused; }
 
   // The device's restart line in a delivery of a definition download, where no open XML packet or
   // JSON frame can hold it (before the next STX); a JSON frame's assembly finds the rest itself.

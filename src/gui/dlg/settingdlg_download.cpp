@@ -83,6 +83,22 @@ void ReportRefused(CBrelvanoDlg* pMain, const CString& what, const CString& path
   pMain->AddLogLine(L"File download stopped: the device refused " + what + L" of " + path + L"; nothing more is sent", TRUE);
 }
 
+// The lines out, as a refusal names them: the line out and the one before (that a refusal coming
+// only once the next line left refuses).
+struct LinesNamed {
+  CString what, path, whatBefore, pathBefore;
+  void Out(const CString& lineWhat, const CString& linePath) {
+    whatBefore = what;
+    pathBefore = path;
+    what = lineWhat;
+    path = linePath;
+  }
+  void ReportRefused(CBrelvanoDlg* pMain) const {
+    const bool before = pMain->m_session.DownloadLineBeforeRefused();
+    ::ReportRefused(pMain, before ? whatBefore : what, before ? pathBefore : path);
+  }
+};
+
 // The download's lines are out no more once it returns, however it ends; a session that ended
 // under it has already cleared them.
 class DownloadLinesOut {
@@ -119,6 +135,7 @@ void CSettingDialog::DownloadFiles() {
 
   const DownloadLinesOut linesOut(pMain, generation);
   CProgressWnd progress(GetParent(), L"File Data Sending....", FALSE);
+  LinesNamed named;
   for (const CString& path : paths) {
     if (!platform::FileExists(path)) {
       AfxMessageBox(L"File Not Found", MB_OK);
@@ -137,6 +154,7 @@ void CSettingDialog::DownloadFiles() {
     }
     const std::vector<FileDataInfo> blocks = filedownload::SplitBlocks(bytes);
 
+    named.Out(L"the start line", path);
     SendDownloadLine(pMain, filedownload::StartLine(static_cast<long long>(bytes.size())), L"VRMCUDLST");
     const AckResult started = WaitForAck(pMain, generation, progress);
     if (started == AckResult::SessionEnded) {
@@ -148,7 +166,7 @@ void CSettingDialog::DownloadFiles() {
       return;
     }
     if (started == AckResult::Refused) {
-      ReportRefused(pMain, L"the start line", path);
+      named.ReportRefused(pMain);
       return;
     }
 
@@ -167,6 +185,9 @@ void CSettingDialog::DownloadFiles() {
         return;
       }
       // Each line leaves as soon as the one before was answered.
+      CString what;
+      what.Format(L"block %d of %d", blockNo, static_cast<int>(blocks.size()));
+      named.Out(what, path);
       SendDownloadLine(pMain, filedownload::BlockLine(block), L"VRMCUDL");
       const AckResult sent = WaitForAck(pMain, generation, progress);
       if (sent == AckResult::SessionEnded) {
@@ -180,9 +201,7 @@ void CSettingDialog::DownloadFiles() {
         return;
       }
       if (sent == AckResult::Refused) {
-        CString what;
-        what.Format(L"block %d of %d", blockNo, static_cast<int>(blocks.size()));
-        ReportRefused(pMain, what, path);
+        named.ReportRefused(pMain);
         return;
       }
     }
