@@ -138,6 +138,29 @@ TEST_F(FailureMessages, AUsbSearchSaysWhatItWaitsForAndHowToStop) {
   ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bBusy; })) << "DISCONNECT ends the search";
 }
 
+// A tracker gone silent partway through its definition: the newest log line says which packet is
+// asked for again and how to stop, and the screen shows it; the named button stops.
+TEST_F(FailureMessages, ASilentDownloadSaysWhatItWaitsForAndHowToStop) {
+  std::string tabs;
+  for (const char* title : {"General", "Report", "Events", "Service", "Network", "Inputs", "Outputs"})
+    tabs += sessiontest::Tab(title, title);
+  const std::string xml = sessiontest::Definition(tabs);
+  ASSERT_GT(xml.size(), 512u);
+  ASSERT_LE(xml.size(), 1024u);  // two packets
+  server.ServeXmlFile(xml);
+  server.SetSilentAfter(1);
+  devsim::TrackerIdentity id;
+  id.model = "VR600";
+  id.version = "150";
+  tracker.SetIdentity(id);
+  ASSERT_TRUE(SelectSimPort());
+  ClickWithPointer(IDC_BTN_CONNECT);
+  ASSERT_TRUE(Drive([&] { return LogHas(L"has not sent packet 2 of 2"); }, 10)) << LogText().ToUtf8();
+  ExpectInView(L"has not sent packet 2 of 2", L"(try 1 of 15); press DISCONNECT to stop.");
+  ClickWithPointer(IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bPortOpen; })) << "DISCONNECT ends the download";
+}
+
 // A screen reader names Connect, Disconnect and Open as their faces read, and every control of the
 // window describes itself by no number; the advice in the log names the buttons so too.
 TEST_F(FailureMessages, TheButtonsAreNamedAsTheirFacesReadInEachLanguage) {
