@@ -156,7 +156,21 @@ TEST_F(FailureMessages, ASilentDownloadSaysWhatItWaitsForAndHowToStop) {
   ASSERT_TRUE(SelectSimPort());
   ClickWithPointer(IDC_BTN_CONNECT);
   ASSERT_TRUE(Drive([&] { return LogHas(L"has not sent packet 2 of 2"); }, 10)) << LogText().ToUtf8();
-  ExpectInView(L"has not sent packet 2 of 2", L"(try 1 of 15); press DISCONNECT to stop.");
+  // The newest line says it all; the download's log is longer than the screen shows, so the line is
+  // looked for inside the list's visible area.
+  const int last = m_dlg->m_listLog.GetCount() - 1;
+  ASSERT_GE(last, 0);
+  const CString newest = m_dlg->m_listLog.GetText(last);
+  EXPECT_NE(newest.Find(L"has not sent packet 2 of 2 for 5 s: asking again (try 1 of 15); press DISCONNECT to stop."), -1)
+      << LogText().ToUtf8();
+  EXPECT_TRUE(m_dlg->m_listLog.IsWindowVisible()) << "the log is hidden";
+  RECT item{};
+  RECT client{};
+  m_dlg->m_listLog.GetItemRect(last, &item);
+  m_dlg->m_listLog.GetClientRect(&client);
+  EXPECT_TRUE(item.top >= client.top && item.bottom <= client.bottom) << "the newest line is scrolled away";
+  EXPECT_TRUE(displaytest::ScreenShows(m_dlg->m_listLog.GetWidget(), [] { platform::PumpPendingEvents(); }))
+      << "the screen does not show the log";
   ClickWithPointer(IDC_BTN_DISCONNECT);
   ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bPortOpen; })) << "DISCONNECT ends the download";
 }

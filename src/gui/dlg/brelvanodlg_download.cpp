@@ -292,6 +292,9 @@ void CBrelvanoDlg::LogResendProgress(int nPacket, int nPackets) {
   put(L"%4", number(m_nResendCount));
   put(L"%5", number(kMaxXmlResends));
   put(L"%6", brelvano::ControlWordText(m_language, brelvano::kWordDisconnect));
+  // The window's drawing is held while the definition downloads; a wait this long is drawn, so
+  // that the user sees the line.
+  UnlockWindowUpdate();
   AddLogLine(text, LogSeverity::Normal);
 }
 
