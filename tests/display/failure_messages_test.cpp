@@ -32,6 +32,15 @@ class FailureMessages : public displaytest::ShownTrackerFixture {
     input.MoveTo(button->mapToGlobal(button->rect().center()));
     input.Click(1);
   }
+  // A tracker with the definition in one file, connected with the user's pointer.
+  void ConnectWithPointer() {
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = "150";
+    tracker.SetIdentity(id);
+    ASSERT_TRUE(SelectSimPort());
+    ClickWithPointer(IDC_BTN_CONNECT);
+  }
   // The newest log line says what the user can do, the line before it (or the same) what failed;
   // the log shows them, and the screen shows the log as it draws itself: nothing covers it.
   void ExpectInView(const CString& what, const CString& todo) {
@@ -117,12 +126,7 @@ TEST_F(FailureMessages, AnOpenWithNoUsbDeviceSaysWhatToDo) {
 
 TEST_F(FailureMessages, AnUnpluggedDeviceIsNamedAfterThePagesGo) {
   server.ServeXmlFile(sessiontest::Definition(sessiontest::Tab("General", "GEN")));
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  ASSERT_TRUE(SelectSimPort());
-  ClickWithPointer(IDC_BTN_CONNECT);
+  ASSERT_NO_FATAL_FAILURE(ConnectWithPointer());
   ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bBusy; }, 10)) << LogText().ToUtf8();
   sim.Unplug();
   ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }, 10)) << LogText().ToUtf8();
@@ -149,12 +153,7 @@ TEST_F(FailureMessages, ASilentDownloadSaysWhatItWaitsForAndHowToStop) {
   ASSERT_LE(xml.size(), 1024u);  // two packets
   server.ServeXmlFile(xml);
   server.SetSilentAfter(1);
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  ASSERT_TRUE(SelectSimPort());
-  ClickWithPointer(IDC_BTN_CONNECT);
+  ASSERT_NO_FATAL_FAILURE(ConnectWithPointer());
   ASSERT_TRUE(Drive([&] { return LogHas(L"has not sent packet 2 of 2"); }, 10)) << LogText().ToUtf8();
   // The newest line says it all; the download's log is longer than the screen shows, so the line is
   // looked for inside the list's visible area.
