@@ -32,6 +32,15 @@ class FailureMessages : public displaytest::ShownTrackerFixture {
     input.MoveTo(button->mapToGlobal(button->rect().center()));
     input.Click(1);
   }
+  // A tracker with the definition in one file, connected with the user's pointer.
+  void ConnectWithPointer() {
+    devsim::TrackerIdentity id;
+    id.model = "VR600";
+    id.version = "150";
+    tracker.SetIdentity(id);
+    ASSERT_TRUE(SelectSimPort());
+    ClickWithPointer(IDC_BTN_CONNECT);
+  }
   // The newest log line says what the user can do, the line before it (or the same) what failed;
   // the log shows them, and the screen shows the log as it draws itself: nothing covers it.
   void ExpectInView(const CString& what, const CString& todo) {
@@ -117,12 +126,7 @@ TEST_F(FailureMessages, AnOpenWithNoUsbDeviceSaysWhatToDo) {
 
 TEST_F(FailureMessages, AnUnpluggedDeviceIsNamedAfterThePagesGo) {
   server.ServeXmlFile(sessiontest::Definition(sessiontest::Tab("General", "GEN")));
-  devsim::TrackerIdentity id;
-  id.model = "VR600";
-  id.version = "150";
-  tracker.SetIdentity(id);
-  ASSERT_TRUE(SelectSimPort());
-  ClickWithPointer(IDC_BTN_CONNECT);
+  ASSERT_NO_FATAL_FAILURE(ConnectWithPointer());
   ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bBusy; }, 10)) << LogText().ToUtf8();
   sim.Unplug();
   ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }, 10)) << LogText().ToUtf8();
@@ -136,6 +140,38 @@ TEST_F(FailureMessages, AUsbSearchSaysWhatItWaitsForAndHowToStop) {
   ExpectInView(L"Waiting for the USB device", L"press DISCONNECT to stop");
   ClickWithPointer(IDC_BTN_DISCONNECT);
   ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bBusy; })) << "DISCONNECT ends the search";
+}
+
+// A tracker gone silent partway through its definition: the newest log line says which packet is
+// asked for again and how to stop, and the screen shows it; the named button stops.
+TEST_F(FailureMessages, ASilentDownloadSaysWhatItWaitsForAndHowToStop) {
+  std::string tabs;
+  for (const char* title : {"General", "Report", "Events", "Service", "Network", "Inputs", "Outputs"})
+    tabs += sessiontest::Tab(title, title);
+  const std::string xml = sessiontest::Definition(tabs);
+  ASSERT_GT(xml.size(), 512u);
+  ASSERT_LE(xml.size(), 1024u);  // two packets
+  server.ServeXmlFile(xml);
+  server.SetSilentAfter(1);
+  ASSERT_NO_FATAL_FAILURE(ConnectWithPointer());
+  ASSERT_TRUE(Drive([&] { return LogHas(L"has not sent packet 2 of 2"); }, 10)) << LogText().ToUtf8();
+  // The newest line says it all; the download's log is longer than the screen shows, so the line is
+  // looked for inside the list's visible area.
+  const int last = m_dlg->m_listLog.GetCount() - 1;
+  ASSERT_GE(last, 0);
+  const CString newest = m_dlg->m_listLog.GetText(last);
+  EXPECT_NE(newest.Find(L"has not sent packet 2 of 2 for 5 s: asking again (try 1 of 15); press DISCONNECT to stop."), -1)
+      << LogText().ToUtf8();
+  EXPECT_TRUE(m_dlg->m_listLog.IsWindowVisible()) << "the log is hidden";
+  RECT item{};
+  RECT client{};
+  m_dlg->m_listLog.GetItemRect(last, &item);
+  m_dlg->m_listLog.GetClientRect(&client);
+  EXPECT_TRUE(item.top >= client.top && item.bottom <= client.bottom) << "the newest line is scrolled away";
+  EXPECT_TRUE(displaytest::ScreenShows(m_dlg->m_listLog.GetWidget(), [] { platform::PumpPendingEvents(); }))
+      << "the screen does not show the log";
+  ClickWithPointer(IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bPortOpen; })) << "DISCONNECT ends the download";
 }
 
 // A screen reader names Connect, Disconnect and Open as their faces read, and every control of the

@@ -829,6 +829,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void EndDefinitionDownload(const CString& strMessage);
   // The line stayed quiet for kDownloadQuietMs during a download (see the source).
   void OnDownloadQuiet();
+  // Logs, in the window's language, the packet a quiet-time resend asks for (counted from 1, of
+  // nPackets), its try of kMaxXmlResends and the button that stops the download.
+  void LogResendProgress(int nPacket, int nPackets);
   // The download texts emptied and the packet, length and file counters at 0 (a session's end).
   void ResetDownloadState();
   // The device sends its XML definition as one file (TRUE) or in numbered sub-files.

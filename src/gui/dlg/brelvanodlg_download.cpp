@@ -9,12 +9,20 @@
 #include <string>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/controlwords.h"
 #include "platform/modal.h"
 #include "platform/trace.h"
 
 namespace {
 // Texts of the language library.
 constexpr UINT kTextConnectionTimeout = 1003;
+constexpr UINT kTextResendProgress = 1067;
+// Its English form, for a library without it: %1 of %2 the packet, %3 the quiet seconds, %4 of %5
+// the try, %6 the caption of the button that stops.
+constexpr const wchar_t* kResendProgressEnglish =
+    L"The device has not sent packet %1 of %2 for %3 s: asking again (try %4 of %5); press %6 to stop.";
+// The packet size the device cuts its XML files into.
+constexpr int kXmlPacketBytes = 512;
 constexpr BYTE kStx = 0x02;
 // A delivery this short that starts with the request text is the request's echo.
 constexpr unsigned kMaxEchoBytes = 11;
@@ -241,24 +249,53 @@ void CBrelvanoDlg::OnDownloadQuiet() {
       TRACE(L"Definition download: the device started again\n");
       HandleSystemStart(L"System Start");
       return;
-    case brelvano::QuietAction::ResendPacket:
+    case brelvano::QuietAction::ResendPacket: {
       TRACE(L"XML download: no complete packet for %u ms\n", kDownloadQuietMs);
+      // The packet awaited, counted from 1: the sub-file's asked packet, or the one after the bytes
+      // kept of the single file.
+      const int packet = (IsSingleFileDownload() ? m_nXmlReceived / kXmlPacketBytes : m_nPacket) + 1;
+      const int packets = std::max(packet, (m_nXmlSize + kXmlPacketBytes - 1) / kXmlPacketBytes);
       if (verdict.askByNumber) {
         // Sub-file packets are asked for by number: the resend would repeat the packet before,
         // which fits the sub-file as well as the missing one.
         CString request;
         request.Format(L"AT^$ReqXmlPk;%d;%d\r", CurrentSubFileNumber(), m_nPacket);
         RequestXmlResend(request);
-        return;
+      } else {
+        RequestXmlResend();
+        if (verdict.awaitedPacketMissing && m_bXmlDownload) m_session.QuietResendSent();
       }
-      RequestXmlResend();
-      if (verdict.awaitedPacketMissing && m_bXmlDownload) m_session.QuietResendSent();
+      // The resend went out (the last try gives the download up instead): the user sees what the
+      // wait is for and how to end it.
+      if (m_bXmlDownload && m_bPortOpen) LogResendProgress(packet, packets);
       return;
+    }
     case brelvano::QuietAction::GiveUp:
       TRACE(L"JSON download: no complete frame for %u ms\n", kDownloadQuietMs);
       AbortDefinitionDownload();
       return;
   }
+}
+
+void CBrelvanoDlg::LogResendProgress(int nPacket, int nPackets) {
+  CString text = m_language.LoadString(kTextResendProgress);
+  if (text.IsEmpty() || text == kLanguageErrorText) text = kResendProgressEnglish;
+  const auto put = [&text](const wchar_t* mark, const CString& value) { text.Replace(CString(mark), value); };
+  const auto number = [](int n) {
+    CString s;
+    s.Format(L"%d", n);
+    return s;
+  };
+  put(L"%1", number(nPacket));
+  put(L"%2", number(nPackets));
+  put(L"%3", number(static_cast<int>(kDownloadQuietMs / 1000)));
+  put(L"%4", number(m_nResendCount));
+  put(L"%5", number(kMaxXmlResends));
+  put(L"%6", brelvano::ControlWordText(m_language, brelvano::kWordDisconnect));
+  // The window's drawing is held while the definition downloads; a wait this long is drawn, so
+  // that the user sees the line.
+  UnlockWindowUpdate();
+  AddLogLine(text, LogSeverity::Normal);
 }
 
 // ---- JSON frames ----

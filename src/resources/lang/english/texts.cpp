@@ -74,6 +74,10 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1064, u"BLE Version"),
     PLATFORM_RESOURCE_STRING(1065, u"Wifi Version"),
     PLATFORM_RESOURCE_STRING(1066, u"GPS Turned Off"),
+    // A long wait of a definition download: %1 packet, %2 packets, %3 seconds, %4 try, %5 tries,
+    // %6 the Disconnect button's caption.
+    PLATFORM_RESOURCE_STRING(1067, u"The device has not sent packet %1 of %2 for %3 s: asking again (try %4 of %5); "
+                                   u"press %6 to stop."),
 
     // Display names of device parameters.
     PLATFORM_RESOURCE_STRING(1101, u"Network Parameter"),

@@ -72,6 +72,8 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1063, u"BLE Will Be Removed \nContinue?"),
     PLATFORM_RESOURCE_STRING(1064, u"BLE Version"),
     PLATFORM_RESOURCE_STRING(1065, u"Wifi Version"),
+    PLATFORM_RESOURCE_STRING(1067, u"O dispositivo não enviou o pacote %1 de %2 há %3 s: pedindo de novo (tentativa %4 "
+                                   u"de %5); pressione %6 para parar."),
 
     // Display names of device parameters.
     PLATFORM_RESOURCE_STRING(1101, u"Parâmetros de rede"),
