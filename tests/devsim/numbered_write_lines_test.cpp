@@ -79,6 +79,14 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
     if (way == Way::Restart) return LogHas(message) && WalkOver();
     return LogHas(message) && m_dlg->m_tabPages.IsWindowEnabled();
   }
+  // The Areas page lists the device's one zone and the strip is the user's; the log starts empty.
+  void OpenAreas() {
+    SelectTab(TabTitled(L"Areas"));
+    ASSERT_TRUE(Drive([&] { return m_dlg->m_bPolygonListDone && m_dlg->m_tabPages.IsWindowEnabled() && ZoneRows().size() == 1; },
+                      10, kMessageWaitMs))
+        << LogText();
+    m_dlg->m_listLog.ResetContent();
+  }
   PARAM_INFO* Param(int position) const {
     return static_cast<PARAM_INFO*>(m_dlg->m_pParamLists[0].GetAt(m_dlg->m_pParamLists[0].FindIndex(position)));
   }
@@ -169,11 +177,8 @@ TEST_F(NumberedWriteLinesTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
       numbered.SetValue(53, 0, "030100");
       ConnectAndWalk();
       if (HasFatalFailure()) return;
-      SelectTab(TabTitled(L"Areas"));
-      ASSERT_TRUE(Drive([&] { return m_dlg->m_bPolygonListDone && m_dlg->m_tabPages.IsWindowEnabled() && ZoneRows().size() == 1; },
-                        10, kMessageWaitMs))
-          << LogText();
-      m_dlg->m_listLog.ResetContent();
+      OpenAreas();
+      if (HasFatalFailure()) return;
       FailAt(line.command, way.way, line.code, "RPR;" + kEsn + ";61;OK");
       POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
       zone.nIndex = 2;
@@ -248,11 +253,8 @@ TEST_F(NumberedWriteLinesTest, AnotherExchangesAnswerBesideTheLinesOwnLeavesItTh
     if (HasFatalFailure()) return;
     faults.Set(row.command, devsim::Fault::Error, row.delivery);
     if (row.zone) {
-      SelectTab(TabTitled(L"Areas"));
-      ASSERT_TRUE(Drive([&] { return m_dlg->m_bPolygonListDone && m_dlg->m_tabPages.IsWindowEnabled() && ZoneRows().size() == 1; },
-                        10, kMessageWaitMs))
-          << LogText();
-      m_dlg->m_listLog.ResetContent();
+      OpenAreas();
+      if (HasFatalFailure()) return;
       POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
       zone.nIndex = 2;
       m_dlg->m_pSettingDlg->SubmitPolygon(points, L"22", zone);
@@ -309,11 +311,8 @@ TEST_F(NumberedWriteLinesTest, AZoneWriteCutByTheSessionsEndNamesTheZoneNotWritt
     numbered.SetValue(53, 1, "");
     ConnectAndWalk();
     if (HasFatalFailure()) return;
-    SelectTab(TabTitled(L"Areas"));
-    ASSERT_TRUE(Drive([&] { return m_dlg->m_bPolygonListDone && m_dlg->m_tabPages.IsWindowEnabled() && ZoneRows().size() == 1; },
-                      10, kMessageWaitMs))
-        << LogText();
-    m_dlg->m_listLog.ResetContent();
+    OpenAreas();
+    if (HasFatalFailure()) return;
     faults.Set(row.command, devsim::Fault::Silent);
     const HWND page = m_dlg->m_pSettingDlg->GetSafeHwnd();
     if (row.insideSubmit) {
