@@ -5,10 +5,12 @@
 // line: a repeat is logged as not the line's answer, the refusal or the silence names what was not
 // written, the device and the page keep what the device acknowledged.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numbered_fixture.h"
 #include "numbered_waits_fixture.h"
+#include "session_end.h"
 
 namespace numbered_write_lines_test {
 
@@ -53,6 +55,10 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
   }
   // Connects, the walk reads the device, the window is the user's.
   void ConnectAndWalk() {
+    if (!sim.IsRunning()) {
+      ASSERT_TRUE(sim.Start()) << sim.LastError();
+    }
+    ASSERT_TRUE(testsupport::WaitForPortListed(m_dlg.get(), sim)) << "the port is listed";
     Connect();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
@@ -72,6 +78,14 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
   bool Ended(Way way, const CString& message) {
     if (way == Way::Restart) return LogHas(message) && WalkOver();
     return LogHas(message) && m_dlg->m_tabPages.IsWindowEnabled();
+  }
+  // The Areas page lists the device's one zone and the strip is the user's; the log starts empty.
+  void OpenAreas() {
+    SelectTab(TabTitled(L"Areas"));
+    ASSERT_TRUE(Drive([&] { return m_dlg->m_bPolygonListDone && m_dlg->m_tabPages.IsWindowEnabled() && ZoneRows().size() == 1; },
+                      10, kMessageWaitMs))
+        << LogText();
+    m_dlg->m_listLog.ResetContent();
   }
   PARAM_INFO* Param(int position) const {
     return static_cast<PARAM_INFO*>(m_dlg->m_pParamLists[0].GetAt(m_dlg->m_pParamLists[0].FindIndex(position)));
@@ -163,11 +177,8 @@ TEST_F(NumberedWriteLinesTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
       numbered.SetValue(53, 0, "030100");
       ConnectAndWalk();
       if (HasFatalFailure()) return;
-      SelectTab(TabTitled(L"Areas"));
-      ASSERT_TRUE(Drive([&] { return m_dlg->m_bPolygonListDone && m_dlg->m_tabPages.IsWindowEnabled() && ZoneRows().size() == 1; },
-                        10, kMessageWaitMs))
-          << LogText();
-      m_dlg->m_listLog.ResetContent();
+      OpenAreas();
+      if (HasFatalFailure()) return;
       FailAt(line.command, way.way, line.code, "RPR;" + kEsn + ";61;OK");
       POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
       zone.nIndex = 2;
@@ -197,6 +208,139 @@ TEST_F(NumberedWriteLinesTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
       ExpectUsable();
       Click(IDC_BTN_DISCONNECT);
     }
+  }
+}
+
+// The line's own acknowledgement in one delivery with the answer of another exchange: an
+// acknowledgement naming no code (a geofence write's) after it, or a refusal of another code (a
+// typed command's) in front of it. The line is answered and the write goes on; the other answer
+// answers none of its lines.
+TEST_F(NumberedWriteLinesTest, AnotherExchangesAnswerBesideTheLinesOwnLeavesItTheLines) {
+  CString points;
+  for (int k = 0; k < 22; ++k) {
+    CString point;
+    point.Format(L"127.%06d@37.%06d@", k, k);
+    points += (k > 0 ? L"\n" : L"") + point;
+  }
+  const std::string noCodeOk = "RPR;" + kEsn + ";OK";
+  const std::string otherRefusal = "RPR;" + kEsn + ";07;ERROR";
+  struct Row {
+    const char* name;
+    bool zone;
+    std::string command;  // the line answered with its own acknowledgement and the other answer
+    std::string delivery;
+    std::string next;  // a later line of the write, sent once the line was taken as answered
+  };
+  const std::string pageOk = "RPR;" + kEsn + ";05;OK", pointsOk = "RPR;" + kEsn + ";61;OK";
+  const Row rows[] = {
+      {"a page's line, an acknowledgement naming no code after its own", false, "PRG;" + kEsn + ";05;00#",
+       pageOk + "\r\n" + noCodeOk, "PRG;" + kEsn + ";05;20#"},
+      {"a page's line, another code's refusal in front of its own acknowledgement", false, "PRG;" + kEsn + ";05;00#",
+       otherRefusal + "\r\n" + pageOk, "PRG;" + kEsn + ";05;20#"},
+      {"a zone's point line, an acknowledgement naming no code after its own", true, "PRG;" + kEsn + ";61;00#",
+       pointsOk + "\r\n" + noCodeOk, "PRG;" + kEsn + ";53;"},
+      {"a zone's point line, another code's refusal in front of its own acknowledgement", true, "PRG;" + kEsn + ";61;00#",
+       otherRefusal + "\r\n" + pointsOk, "PRG;" + kEsn + ";53;"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    faults.Clear();
+    sim.ClearReceived();
+    for (int i = 0; i < 22; ++i) numbered.SetValue(5, i, "v" + std::to_string(i));
+    numbered.SetValue(53, 0, "030100");
+    numbered.SetValue(53, 1, "");
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    faults.Set(row.command, devsim::Fault::Error, row.delivery);
+    if (row.zone) {
+      OpenAreas();
+      if (HasFatalFailure()) return;
+      POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
+      zone.nIndex = 2;
+      m_dlg->m_pSettingDlg->SubmitPolygon(points, L"22", zone);
+      EXPECT_TRUE(Drive([&] { return ZoneRows().size() == 2 && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+          << LogText();
+      EXPECT_NE(numbered.Value(53, 1), "") << "the device got the zone's record";
+    } else {
+      ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
+      for (int i = 0; i < 22; ++i) Param(i)->pValueWnd->SetWindowText(CString::FromUtf8("w" + std::to_string(i)));
+      m_dlg->m_listLog.ResetContent();
+      ClickOn(m_dlg->m_pSettingDlg, IDC_SETTING_SEND);
+      EXPECT_TRUE(Drive([&] { return Param(21)->strValue == L"w21" && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+          << LogText();
+      EXPECT_EQ(numbered.Value(5, 21), "w21");
+      EXPECT_EQ(Param(0)->strValue, CString(L"w0")) << "the device acknowledged the first line";
+    }
+    EXPECT_EQ(faults.Hits(), 1);
+    bool nextSent = false;
+    for (const std::string& received : sim.ReceivedLines()) nextSent = nextSent || received.find(row.next) != std::string::npos;
+    EXPECT_TRUE(nextSent) << row.next;
+    EXPECT_FALSE(LogHas(L"was not written")) << LogText();
+    EXPECT_FALSE(LogHas(L" came again while ")) << LogText();
+    faults.Clear();
+    ExpectUsable();
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
+// The session ends in each way while a zone write waits: inside the wait for its point line's
+// answer, and while its record is out. The log names the zone not written, the device holds no
+// record of it, and Connect works again.
+TEST_F(NumberedWriteLinesTest, AZoneWriteCutByTheSessionsEndNamesTheZoneNotWritten) {
+  using testsupport::SessionEnd;
+  const CString zonePoints = L"127.000001@37.000001@\n127.000002@37.000002@\n127.000003@37.000003@";
+  struct Row {
+    const char* name;
+    std::string command;  // the line left unanswered
+    bool insideSubmit;    // the session ends inside the wait of the zone's submission
+  };
+  const Row record = {"the record's answer", "PRG;" + kEsn + ";53;", false};
+  const Row points = {"the points' answer", "PRG;" + kEsn + ";61;00#", true};
+  // Closed, the window ends the program: its case comes last.
+  const std::pair<Row, SessionEnd> cases[] = {
+      {record, SessionEnd::Disconnect}, {record, SessionEnd::Unplug}, {record, SessionEnd::SystemStart},
+      {points, SessionEnd::Disconnect}, {points, SessionEnd::Unplug}, {points, SessionEnd::SystemStart},
+      {points, SessionEnd::CloseWindow}};
+  for (const auto& c : cases) {
+    const Row& row = c.first;
+    const SessionEnd how = c.second;
+    SCOPED_TRACE(std::string(row.name) + ", " + testsupport::SessionEndName(how));
+    faults.Clear();
+    sim.ClearReceived();
+    numbered.SetValue(53, 0, "030100");
+    numbered.SetValue(53, 1, "");
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    OpenAreas();
+    if (HasFatalFailure()) return;
+    faults.Set(row.command, devsim::Fault::Silent);
+    const HWND page = m_dlg->m_pSettingDlg->GetSafeHwnd();
+    if (row.insideSubmit) {
+      testsupport::AtNextPump([this, how, page] { testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, page); });
+    }
+    POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
+    zone.nIndex = 2;
+    m_dlg->m_pSettingDlg->SubmitPolygon(zonePoints, L"3", zone);
+    if (!row.insideSubmit) {
+      ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "the record reached the device";
+      testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, page);
+    }
+    EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the page went with the session";
+    faults.Clear();
+    if (how == SessionEnd::SystemStart) {
+      EXPECT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
+    }
+    EXPECT_TRUE(LogHas(L"Polygon zone 2 was not written")) << LogText();
+    EXPECT_EQ(numbered.Value(53, 1), "");
+    if (how == SessionEnd::CloseWindow) continue;
+    // The old write's deadline does not run out in the next session.
+    if (how != SessionEnd::SystemStart) ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    const int messages = LogCount(L"Polygon zone 2 was not written");
+    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+    EXPECT_EQ(LogCount(L"Polygon zone 2 was not written"), messages) << LogText();
+    ExpectUsable();
+    Click(IDC_BTN_DISCONNECT);
   }
 }
 

@@ -375,10 +375,11 @@ BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
   }
   // An acknowledgement that is not the line's changes nothing; the log says whose it is not.
   auto notThisLine = [&](const wchar_t* came) {
+    CString code = L"naming no code";
+    if (brelvano::ReplyCode(line) >= 0) code.Format(L"of code %02d", brelvano::ReplyCode(line));
     CString text;
-    text.Format(L"An acknowledgement of code %02d came%s while %s waited for its answer: it is not that line's answer, "
-                L"not used",
-                brelvano::ReplyCode(line), came, what.GetString());
+    text.Format(L"An acknowledgement %s came%s while %s waited for its answer: it is not that line's answer, not used",
+                code.GetString(), came, what.GetString());
     AddLogLine(text, TRUE);
     return TRUE;
   };
@@ -386,8 +387,15 @@ BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
     case brelvano::WriteLineAnswer::Repeat:
       return notThisLine(L" again");
     case brelvano::WriteLineAnswer::Other:
+      if (!bZoneWrite) return FALSE;
+      if (bRefusal && brelvano::ReplyCode(line) >= 0) {
+        // Another code's refusal is another exchange's (a typed command's): it is said, and the zone
+        // write waits on for its own answer.
+        LogUnaskedReply(line, L"A refusal");
+        return TRUE;
+      }
       // Another code's acknowledgement is none of the zone write's lines.
-      if (!bZoneWrite || !bAck) return FALSE;
+      if (!bAck) return FALSE;
       return notThisLine(L"");
     case brelvano::WriteLineAnswer::Refused:
       // A tab write's refusal ends it on the way every refusal takes (the lines not written named).

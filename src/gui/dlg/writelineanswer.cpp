@@ -28,7 +28,8 @@ WriteLineAnswer MatchWriteLineAnswer(const CString& answer, bool refusal, const 
   for (const CString& next : later) {
     if (!IsWriteAnswer(next)) continue;
     const int nextCode = ReplyCode(next);
-    if (nextCode == code || nextCode < 0) return WriteLineAnswer::Repeat;
+    // An answer naming no code is the line's only as a refusal: an acknowledgement names its code.
+    if (nextCode == code || (nextCode < 0 && next.Find(L"OK") < 0)) return WriteLineAnswer::Repeat;
   }
   return WriteLineAnswer::Acknowledged;
 }

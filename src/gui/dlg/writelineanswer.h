@@ -22,7 +22,8 @@ enum class WriteLineAnswer {
 int WriteLineCode(const CString& lineOut);
 // What answer (refusal: it carries a refusal word) is to the write whose line lineOut was sent
 // (lineIsOut: it has not been answered yet); later: the lines that came after it in its delivery.
-// An "RPR" refusal naming no code is the line's; an acknowledgement must name the line's code.
+// An "RPR" refusal naming no code is the line's; an acknowledgement must name the line's code (one
+// naming none that follows in the delivery leaves the line its own).
 WriteLineAnswer MatchWriteLineAnswer(const CString& answer, bool refusal, const CString& lineOut, bool lineIsOut,
                                      const std::vector<CString>& later);
 
