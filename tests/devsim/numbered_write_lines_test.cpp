@@ -322,7 +322,10 @@ TEST_F(NumberedWriteLinesTest, AZoneWriteCutByTheSessionsEndNamesTheZoneNotWritt
     zone.nIndex = 2;
     m_dlg->m_pSettingDlg->SubmitPolygon(zonePoints, L"3", zone);
     if (!row.insideSubmit) {
-      ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "the record reached the device";
+      // The clock stands still once the record is out: the session ends while it waits, however slowly
+      // the device takes the line.
+      ASSERT_TRUE(Drive([&] { return m_dlg->m_nPolygonWriteStep == 1; }, 10, kMessageWaitMs)) << "the record is out";
+      ASSERT_TRUE(platform::PumpUntil([&] { return faults.Hits() >= 1; }, kMessageWaitMs)) << "the record reached the device";
       testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, page);
     }
     EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the page went with the session";
