@@ -235,6 +235,6 @@ void CBrelvanoDlg::StopRefusedProfileWrite(const CString& strLine) {
   m_bPlsReplyPending = FALSE;
   // (The log shows nothing while the transfer runs.)
   EndProfileWrite();
-  AddLogLine(text, TRUE);
-  AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
+  AddLogLine(text, LogSeverity::Failure);
+  AddLogLine(m_language.LoadString(kTextProfileFailed), LogSeverity::Failure);
 }
