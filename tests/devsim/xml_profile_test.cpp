@@ -971,6 +971,22 @@ TEST_F(XmlProfileTest, ALateGeofenceListLineDuringASaveLeavesTheDriverIdentifier
   EXPECT_NE(bytes.find(ToUtf16LeBytes(L"<ele>1;home;WPA2;secret</ele>")), std::string::npos) << "the access points are saved";
 }
 
+// The save's driver-identifier read is over: the same read typed by the user afterwards is the
+// typed command's, and its answer is shown in the log (no read of the save is out to take it).
+TEST_F(XmlProfileTest, TheIdentifierReadTypedAfterASaveShowsItsAnswer) {
+  WriteDefinition(DefinitionWith(kListPages));
+  first.lists->SetDriverIds({"AB12", "CD34"});
+  ConnectTo(first);
+  dlg->m_bNewFirmware = true;  // identifiers listed one a line ("$PVRGDID")
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  dlg->m_listLog.ResetContent();
+  TypeCommand(dlg, L"$PVRGDID");
+  EXPECT_TRUE(platform::PumpUntil([&] { return LogHas(L"$PVR;GDID;Total;2"); }, kTimeoutMs))
+      << "the typed read's answer is shown";
+  EXPECT_TRUE(LogHas(L"$PVR;GDID;AB12"));
+}
+
 // A profile holds the geofences of its own session only: after a session whose definition has a
 // geofence page saved its device's geofences, a session of a definition without one saves no
 // geofence group (a change of that profile would give another device the first one's geofences).

@@ -196,6 +196,8 @@ static int ReadXmlProfileDriverIds(CBrelvanoDlg* d) {
   d->m_bSavingXmlProfile = TRUE;
   const int r = WaitProfileEvent(d, d->m_hDriverIdReadEvent, kProfileReadMs);
   d->m_bSavingXmlProfile = FALSE;
+  // The read is over, answered or given up: the same read typed later is the typed command's.
+  if (d->m_strLastCommand.Find(L"$PVRGDID") >= 0) d->ClearPendingCommand();
   return r;
 }
 
