@@ -971,6 +971,40 @@ TEST_F(XmlProfileTest, ALateGeofenceListLineDuringASaveLeavesTheDriverIdentifier
   EXPECT_NE(bytes.find(ToUtf16LeBytes(L"<ele>1;home;WPA2;secret</ele>")), std::string::npos) << "the access points are saved";
 }
 
+// A list read of the save is over, answered or given up by the silent device: the same read typed
+// by the user afterwards is the typed command's, and its answer is shown in the log (no read of
+// the save is out to take it).
+TEST_F(XmlProfileTest, AListReadTypedAfterASaveShowsItsAnswer) {
+  const struct {
+    const char* name;
+    const char* page;
+    bool silent;          // the device leaves the save's read unanswered
+    const wchar_t* typed;
+    const wchar_t* shown;  // the first line of the typed read's answer
+  } cases[] = {
+      {"driver identifiers, answered", kListPages, false, L"$PVRGDID", L"$PVR;GDID;AB12"},
+      {"driver identifiers, unanswered", "<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>", true, L"$PVRGDID", L"$PVR;GDID;AB12"},
+      {"geofences, unanswered", kGeofencePage, true, L"$PVRRGEO", L"$PVR;GEO;Req;2;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDefinition(DefinitionWith(c.page));
+    first.lists->SetDriverIds({"AB12", "CD34"});
+    PutFirstDeviceGeofence(2);
+    ConnectTo(first);
+    dlg->m_bNewFirmware = true;  // identifiers listed one a line ("$PVRGDID")
+    first.sim.SetSilent(c.silent);
+    uint64_t waited = 0;
+    ASSERT_TRUE(SaveOnManualClock([&] { return !dlg->m_bProfileReading && !dlg->m_bSavingXmlProfile &&
+                                               (LogHas(L"Profile Saved Successfully!") || LogHas(L"no profile was saved")); },
+                                  waited));
+    first.sim.SetSilent(false);
+    dlg->m_listLog.ResetContent();
+    TypeCommand(dlg, c.typed);
+    EXPECT_TRUE(platform::PumpUntil([&] { return LogHas(c.shown); }, kTimeoutMs)) << "the typed read's answer is shown";
+  }
+}
+
 // A profile holds the geofences of its own session only: after a session whose definition has a
 // geofence page saved its device's geofences, a session of a definition without one saves no
 // geofence group (a change of that profile would give another device the first one's geofences).

@@ -158,6 +158,9 @@ static int ReadXmlProfileGeofences(CBrelvanoDlg* d) {
   for (;;) {
     const uint64_t now = platform::GetClock().NowMs();
     const int result = WaitProfileEvent(d, d->m_hGeofenceReadEvent, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+    // The read given up: a list line that comes later answers nothing, and the same read typed
+    // later is the typed command's.
+    if (result == 1 && d->m_strLastCommand.Find(L"$PVRRGEO") >= 0) d->ClearPendingCommand();
     if (result != 0 || d->m_nGeofenceTotal != kGeofenceListOut) return result;
     ResetEvent(d->m_hGeofenceReadEvent);
   }
@@ -196,6 +199,8 @@ static int ReadXmlProfileDriverIds(CBrelvanoDlg* d) {
   d->m_bSavingXmlProfile = TRUE;
   const int r = WaitProfileEvent(d, d->m_hDriverIdReadEvent, kProfileReadMs);
   d->m_bSavingXmlProfile = FALSE;
+  // The read is over, answered or given up: the same read typed later is the typed command's.
+  if (d->m_strLastCommand.Find(L"$PVRGDID") >= 0) d->ClearPendingCommand();
   return r;
 }
 
