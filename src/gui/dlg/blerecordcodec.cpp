@@ -262,8 +262,8 @@ bool EncodeBleRecordLine(const BLE_INFO& record, CString& out, CString& error, i
   CString line;
   line.Format(L"%02d#%02d", record.nSlot, record.bActive);
   int k = 0;
+  // Every value in its own field, an empty one too: the values after it keep their places.
   for (const CString& token : SplitJoinedValues(record.strValues, L';')) {
-    if (token.IsEmpty()) continue;
     if (k >= kFieldFormats) {
       error = L"The record has more values than fields.";
       return false;

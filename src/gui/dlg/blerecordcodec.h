@@ -38,7 +38,8 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& format, CString& o
 // no writer gives the record back without it. FALSE, nothing taken, for a type without a field.
 bool DecodeBleValue(CString& values, const FIELD_FORMAT& format, CString& text);
 // The record line the BLE page hands to the main window: "%02d" slot, "#", "%02d" active flag,
-// the values one after the other (none for a record of only its slot and flag), CR. FALSE with a
+// the values one after the other, each in its own field (an empty one as its field's empty value;
+// none for a record of only its slot and flag), CR. FALSE with a
 // message when a value is refused, and in *pField (when given) the refused value's place among
 // the record's values, from 0.
 bool EncodeBleRecordLine(const BLE_INFO& record, CString& out, CString& error, int* pField = nullptr);

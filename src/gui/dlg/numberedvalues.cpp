@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gui/dlg/blerecordcodec.h"
+#include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/valuecodec.h"
 #include "platform/codepage.h"
 #include "platform/crt.h"
@@ -486,7 +487,8 @@ BOOL EncodeBlePrgValue(const BLE_INFO& rec, BOOL bUp, CString& out, int* pField,
   out.Format(L"%02d#", rec.nSlot - 1);
   out += Flag(rec.bActive);
   if (!bUp || rec.strValues.IsEmpty()) return TRUE;
-  const std::vector<CString> tokens = ValueTokens(rec.strValues);
+  // Every value in its own field, an empty one too: the values after it keep their places.
+  const std::vector<CString> tokens = brelvano::SplitJoinedValues(rec.strValues, L';');
   for (size_t i = 0; i < tokens.size() && i < static_cast<size_t>(kFieldFormats); ++i) {
     const FIELD_FORMAT& f = rec.formats[i];
     // Kinds without a device form (passwords, addresses) contribute nothing; the reader takes

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "gui/dlg/numberedvalues.h"
+
 namespace blerecordcodec_test {
 
 using brelvano::EncodeBleRecordLine;
@@ -215,6 +217,37 @@ TEST(BleRecordCodec, RecordLines) {
   rec.bActive = 1;
   EXPECT_TRUE(EncodeBleRecordLine(rec, out, error));
   EXPECT_EQ(out, CString(L"03#01\r"));
+}
+
+// An empty value keeps its own field on the line (an empty number is 0, an empty hexadecimal text
+// zeros): the values after it stay in their own fields, in the page's record line and in the
+// profile's item alike.
+TEST(BleRecordCodec, AnEmptyValueKeepsItsOwnField) {
+  struct Case {
+    const char* name;
+    const wchar_t* values;
+    const wchar_t* fields;  // the line after the slot and the flag
+  } cases[] = {
+      {"empty choice first", L";;-1;4F2A", L"00FFFF4F2A"},
+      {"empty number between", L";1;;4F2A", L"0100004F2A"},
+      {"empty text last", L";1;-1;", L"01FFFF0000"},
+      {"all empty", L";;;", L"0000000000"},
+  };
+  for (const Case& c : cases) {
+    BLE_INFO rec;
+    rec.nSlot = 3;
+    rec.bActive = 1;
+    rec.strValues = c.values;
+    rec.formats[0] = {CTRL_COMBO, 2, 0};
+    rec.formats[1] = {CTRL_EDIT_NUMBER, 4, 0};
+    rec.formats[2] = {CTRL_EDIT_HEX, 4, 0};
+    CString line, item, error;
+    EXPECT_TRUE(EncodeBleRecordLine(rec, line, error)) << c.name << ": " << error.ToUtf8();
+    EXPECT_EQ(line, L"03#01" + CString(c.fields) + L"\r") << c.name;
+    int field = -1;
+    EXPECT_TRUE(EncodeBlePrgValue(rec, TRUE, item, &field, error)) << c.name << ": " << error.ToUtf8();
+    EXPECT_EQ(item, L"02#01" + CString(c.fields)) << c.name;
+  }
 }
 
 TEST(BleRecordCodec, ExactScalingAndShownTexts) {
