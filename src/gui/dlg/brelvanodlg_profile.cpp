@@ -169,9 +169,10 @@ void CBrelvanoDlg::CheckProfileReply(const CString& strLine) {
   }
   reply = reply.Mid(at);
   TRACE(L"%s\n", HideSecrets(strLine));
-  // An error answer, to any line the last included, stops the transfer: the line timer ends it as
-  // a failure. The values the answer echoes are the profile's data, not the device's verdict.
-  if (Has(Lower(brelvano::SetReplyWords(strLine.Mid(at), m_strCmdBody, FramingSeparator())), L"error")) {
+  // A refusal, to any line the last included, stops the transfer: the line timer ends it as a
+  // failure. It is judged as a page's SEND is ("error", "invalid", "lock", ...); the values the
+  // answer echoes are the profile's data, not the device's verdict.
+  if (brelvano::IsSetRefusal(strLine.Mid(at), m_strCmdBody, FramingSeparator())) {
     m_strProfileError = strLine;
     m_strProfileError.Remove(L'\r');
     m_strProfileError.Remove(L'\n');
