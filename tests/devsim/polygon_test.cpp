@@ -223,6 +223,35 @@ TEST_F(PolygonUserTest, AListAnswerForAnotherZoneLandsInNoOtherZonesRow) {
   }
 }
 
+// A zone's name is the device's data: one holding "err", "error", "invalid" or "lock" is listed
+// with the other zones, drawn as an answer, and neither ends the list read nor is said as refused.
+TEST_F(PolygonUserTest, AZoneNamedWithARefusalWordIsListedAsTheDeviceHoldsIt) {
+  const char* const names[] = {"Ferry", "Error bay", "Invalides", "Unlocked gate"};
+  for (int i = 0; i < 4; ++i) poly.Put(Zone(i + 1, names[i], {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
+  ConnectWith(kDefinition);
+  ASSERT_NE(dlg->m_pPolygonTable, nullptr);
+  dlg->m_listLog.ResetContent();
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  const std::string last = "GetPolygonGroupInfo;" + std::to_string(dlg->m_nPolygonMax);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] {
+        for (const std::string& line : poly.Lines())
+          if (line.find(last) != std::string::npos) return dlg->m_bPolygonListDone != FALSE;
+        return false;
+      },
+      kTimeoutMs))
+      << "the list is read to its last zone";
+  EXPECT_EQ(Rows(), (std::vector<CString>{L"01", L"02", L"03", L"04"}));
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(Page()->m_listPolygon.GetItemText(i, 1), CString::FromUtf8(names[i]));
+  }
+  EXPECT_FALSE(LogHas(L"refused"));
+  for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+    EXPECT_NE(dlg->m_listLog.GetItemData(i), DWORD_PTR(RGB(255, 0, 0))) << dlg->m_listLog.GetText(i).ToUtf8();
+  EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
+}
+
 // A zone count the device reports beyond what a zone holds is refused with a log line before
 // anything is made for it: the zone is listed as holding no points, and EDIT of the others works.
 TEST_F(PolygonUserTest, PointCountsBeyondAZoneAreRefused) {

@@ -212,6 +212,38 @@ TEST_F(ProfileTransferTest, EachLinesAnswerIsItsOwnAtEveryLineOfAChange) {
   }
 }
 
+// The device refuses a line in any of its refusal words, as it refuses a page's SEND: the transfer
+// stops as a failure, nothing follows the refused line and its values are not applied.
+TEST_F(ProfileTransferTest, ARefusalInAnyOfTheDevicesWordsEndsAsAFailure) {
+  std::string verdict;
+  // Ahead of the recorder, which it stands in for on the line it answers.
+  sim.AddFirstHandler([this, &verdict](const std::string& line, devsim::Responder& out) {
+    if (devsim::BareCommandLine(line) != "$TGEN;a;b") return false;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_lines.push_back({line, platform::GetClock().NowMs()});
+    }
+    out.SendLine("$TGEN;Res;" + verdict);
+    return true;
+  });
+  for (const char* word : {"Invalid Value", "LOCKED", "No Match Field Count", "ERR"}) {
+    SCOPED_TRACE(word);
+    verdict = word;
+    const size_t before = device->Commands().size();
+    Start({L"GEN;a;b", L"RPT;c;d"});
+    Elapse(10);
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strProfileError.IsEmpty(); })) << "the refusal was taken";
+    Elapse(10100);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return device->Commands().size() == before + 2; }, sessiontest::kRealTimeoutMs));
+    EXPECT_EQ(device->Commands().back(), "$PVRPRFEND") << "nothing follows the refused line";
+    EXPECT_EQ(LogCount(kFailure), 1);
+    EXPECT_FALSE(LogHas(kSuccess));
+    EXPECT_EQ(GenValues(), (std::vector<CString>{L"old", L"old"})) << "the refused values are not applied";
+    EXPECT_TRUE(ControlsBack());
+    m_dlg->m_listLog.ResetContent();
+  }
+}
+
 TEST_F(ProfileTransferTest, ADriverIdentifierLineWithNothingToSendIsSkippedAndMayEndTheTransfer) {
   Start({L"GEN;a;b", L"HAD"});
   SendUntilDeviceHas(2);

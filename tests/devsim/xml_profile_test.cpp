@@ -614,6 +614,44 @@ TEST_F(XmlProfileTest, AListReadTheDeviceLeavesUnansweredEndsTheSaveAfterItsLimi
   }
 }
 
+// A zone's name is the device's data: a zone named with "err", "invalid" or "lock" in it is read
+// and saved with its points like any other, not taken as the device's refusal of the read.
+TEST_F(XmlProfileTest, AZoneNamedWithARefusalWordIsSavedWithItsPoints) {
+  WriteDefinition(DefinitionWith("<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"2\" ptmax=\"60\">"
+                                 "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\"><sheet id=\"3\" column=\"2\">"
+                                 "<column>No</column><column>Name</column></sheet></subgrp></grp>"));
+  std::string name;
+  // Zone 1 holds three points and the name; zone 2 is empty.
+  first.sim.AddFirstHandler([&name](const std::string& line, devsim::Responder& out) {
+    const std::string bare = devsim::BareCommandLine(line);
+    for (const std::string sub : {"GetPolygonGroupInfo;", "GetPolygonGroupPos;"}) {
+      if (bare.rfind("$TPLC;" + sub, 0) != 0) continue;
+      const std::string zone = bare.substr(6 + sub.size());
+      if (sub.find("Info") != std::string::npos)
+        out.SendLine("$TPLC;Res;" + sub + zone + (zone == "1" ? ";1;0;0;0;0;0;0;0;0;0;0;3;" + name : ";0;0;0;0;0;0;0;0;0;0;0;0;"));
+      else
+        out.SendLine("$TPLC;Res;" + sub + zone + ";2;3;126.1;37.1;126.2;37.2;126.3;37.1;;;;");
+      return true;
+    }
+    return false;
+  });
+  for (const char* zoneName : {"Ferry", "Invalides", "Unlocked gate", "Error bay"}) {
+    SCOPED_TRACE(zoneName);
+    name = zoneName;
+    ConnectTo(first);
+    platform::DeleteFile(path);
+    dlg->m_listLog.ResetContent();
+    dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+    ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+    EXPECT_NE(bytes.find(ToUtf16LeBytes(CString::FromUtf8(name))), std::string::npos) << "the zone is saved";
+    EXPECT_NE(bytes.find(ToUtf16LeBytes(L"126.2")), std::string::npos) << "with its points";
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      EXPECT_NE(dlg->m_listLog.GetItemData(i), DWORD_PTR(RGB(255, 0, 0))) << dlg->m_listLog.GetText(i).ToUtf8();
+  }
+}
+
 TEST_F(XmlProfileTest, AccessPointsOfAnEarlierReadAreNotSavedWhenTheDeviceLeavesTheReadUnanswered) {
   WriteDefinition(DefinitionWith("<grp id=\"26\" title=\"Access points\" hdr=\"APS\"><item fid=\"Preset\" type=\"edit\"/></grp>"));
   first.lists->SetAccessPoints({"home;WPA2;secret", "office;OPEN;"});

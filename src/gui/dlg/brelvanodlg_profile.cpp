@@ -177,9 +177,9 @@ void CBrelvanoDlg::CheckProfileReply(const CString& strLine) {
   }
   reply = reply.Mid(at);
   TRACE(L"%s\n", HideSecrets(strLine));
-  // An error answer stops the transfer at once. The values the answer echoes are the profile's
-  // data, not the device's verdict.
-  if (Has(Lower(brelvano::SetReplyWords(strLine.Mid(at), m_strCmdBody, FramingSeparator())), L"error")) {
+  // A refusal stops the transfer at once. It is judged as a page's SEND is ("error", "invalid",
+  // "lock", ...); the values the answer echoes are the profile's data, not the device's verdict.
+  if (brelvano::IsSetRefusal(strLine.Mid(at), m_strCmdBody, FramingSeparator())) {
     StopRefusedProfileWrite(strLine);
     return;
   }

@@ -70,7 +70,8 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   CString lower = line;
   lower.MakeLower();
   const bool polygonTab = m_tabInfo[cmdTab].nType == TAB_TYPE_POLYGON;
-  if (!polygonTab && m_bProfileReading && line.Find(s + L"PLC;Res") >= 0 && lower.Find(L"err") >= 0) {
+  if (!polygonTab && m_bProfileReading && line.Find(s + L"PLC;Res") >= 0 &&
+      brelvano::IsSetRefusal(line, CString(), FramingSeparator())) {
     // A zone the device cannot give during a profile read: the read waits no longer for it. The
     // line is logged as a failure.
     if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);

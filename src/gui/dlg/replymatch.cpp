@@ -209,9 +209,24 @@ CString SetReplyWords(const CString& line, const CString& sentBody, wchar_t sep)
     for (const CString& v : replymatch::SplitFields(sentBody, sep))
       if (!kept(v).IsEmpty()) sent.push_back(kept(v));
   }
+  const std::vector<CString> fields = replymatch::SplitFields(line, sep);
+  // A zone read's answer ("PLC;Res;GetPolygon...;<zone>;<values>") carries the zone as the device
+  // keeps it (a zone named "Ferry" or "Unlocked gate"): its values are data, not a verdict. A
+  // verdict stands in place of the zone number, or alone after it.
+  size_t dataFrom = fields.size();
+  for (size_t i = 0; i + 4 < fields.size(); ++i) {
+    CString number = fields[i + 2];
+    number.Trim();
+    if (fields[i] == L"Res" && fields[i + 1].Left(10) == L"GetPolygon" && !number.IsEmpty() &&
+        number.SpanIncluding(L"0123456789") == number) {
+      dataFrom = i + 3;
+      break;
+    }
+  }
   CString words;
   bool first = true;
-  for (const CString& field : replymatch::SplitFields(line, sep)) {
+  for (size_t n = 0; n < dataFrom; ++n) {
+    const CString& field = fields[n];
     if (std::find(sent.begin(), sent.end(), kept(field)) != sent.end()) continue;
     if (!first) words += CString(sep);
     words += field;

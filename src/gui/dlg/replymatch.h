@@ -111,7 +111,8 @@ bool AnswersStatusRequest(const CString& line, const CString& request);
 
 // The words of a ";Res" answer with the values it echoes cut out: every field equal to a field of
 // the command's body (the values sent, separated by sep) is left out, so that a value such as
-// "unlocked.net" or "Block B" is not read as the device's refusal.
+// "unlocked.net" or "Block B" is not read as the device's refusal. The values of a zone read's
+// answer (after "GetPolygon...;<zone number>") are the device's data and are left out too.
 CString SetReplyWords(const CString& line, const CString& sentBody, wchar_t sep);
 // Whether a ";Res" answer refuses the command whose body was sentBody: it holds "error",
 // "invalid", "no match field count", "err" or "lock" (any letter case) outside the echoed values.
