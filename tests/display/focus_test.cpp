@@ -108,8 +108,9 @@ TEST_F(FocusOnScreen, EveryTabStopShowsTheFocusAndTheConsoleButtonIsNone) {
     if (c.connected) ConnectAndWait();
     // The port selector is enabled once the window's port search has ended: the walk starts after it,
     // as a user's would on a window that has settled.
-    if (!c.connected)
+    if (!c.connected) {
       ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_comboPort.IsWindowEnabled() != FALSE; }, kTimeoutMs));
+    }
     QWidget* first = dlg->m_listDevice.GetWidget();
     dlg->m_listDevice.SetFocus();
     ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == first; }, kTimeoutMs));
