@@ -41,8 +41,9 @@ CString BareCommand(CString text);
 // zero bytes its payload and checksum hold (one whose length does not end in its ETX was cut off: it
 // runs on to the end of the line its length ran into); a frame (STX "$PVR;JsonPk;") runs to its ETX.
 // A packet or frame ends the line before it. An STX whose header is neither is a stray byte: it is
-// dropped and the bytes after it go on as they came, so that it costs only itself. Lines are converted from the device's code page only when whole, so that a
-// character cut between two deliveries stays one character.
+// dropped and the bytes after it go on as they came, so that it costs only itself. Lines are
+// converted from the device's code page only when whole, so that a character cut between two
+// deliveries stays one character.
 
 class LineFramer {
  public:
