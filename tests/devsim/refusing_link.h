@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "gui/dlg/devicesession.h"
+#include "session/devicesession.h"
 
 namespace testsupport {
 

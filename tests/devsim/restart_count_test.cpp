@@ -8,8 +8,8 @@
 
 #include "device_window_fixture.h"
 #include "devsim/trackerdevice.h"
-#include "gui/dlg/devicesession.h"
 #include "platform/pumpwait.h"
+#include "session/devicesession.h"
 
 namespace restart_count_test {
 

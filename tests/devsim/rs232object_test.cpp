@@ -16,10 +16,10 @@
 #include "../platform/qt_app.h"
 #include "../platform/wait_util.h"
 #include "devsim/devsim.h"
-#include "gui/dlg/replyunits.h"
 #include "platform/geometry.h"
 #include "platform/portenum.h"
 #include "platform/registry.h"
+#include "session/replyunits.h"
 
 namespace rs232object_test {
 

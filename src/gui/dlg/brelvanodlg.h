@@ -21,15 +21,12 @@
 
 #include "gui/dlg/commandfields.h"
 #include "gui/dlg/definitionmodel.h"
-#include "gui/dlg/devicesession.h"
 #include "gui/dlg/fileversion.h"
 #include "gui/dlg/guibase.h"
 #include "gui/dlg/numberedvalues.h"
 #include "gui/dlg/pagemessages.h"
 #include "gui/dlg/polygonrecords.h"
 #include "gui/dlg/recordtable.h"
-#include "gui/dlg/replyanswer.h"
-#include "gui/dlg/replymatch.h"
 #include "gui/dlg/sessiontimers.h"
 #include "gui/dlg/tablock.h"
 #include "object/rs232/portlist.h"
@@ -45,6 +42,9 @@
 #include "reference/control/listctrlex/listctrlex.h"
 #include "reference/control/xtabcontrol/xtabcontrol.h"
 #include "resources/programresources.h"
+#include "session/devicesession.h"
+#include "session/replyanswer.h"
+#include "session/replymatch.h"
 
 // Timers of the USB plug handling: the retried port search after a plug-in (or a Connect that found
 // no port) and the session end after an unplug.

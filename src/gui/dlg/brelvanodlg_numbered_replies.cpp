@@ -12,10 +12,10 @@
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "gui/dlg/valuecodec.h"
-#include "gui/dlg/writelineanswer.h"
-#include "platform/modal.h"
 #include "platform/clock.h"
+#include "platform/modal.h"
 #include "platform/trace.h"
+#include "session/writelineanswer.h"
 
 using brelvano::HasWindow;
 

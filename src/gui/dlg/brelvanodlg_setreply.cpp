@@ -8,8 +8,8 @@
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
-#include "gui/dlg/unitidanswer.h"
 #include "platform/trace.h"
+#include "session/unitidanswer.h"
 
 using brelvano::HasWindow;
 

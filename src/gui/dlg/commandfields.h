@@ -7,6 +7,7 @@
 
 #include "gui/dlg/definitionmodel.h"
 #include "platform/cstring.h"
+#include "session/commandfield.h"
 
 class CMultiLanguage;
 
@@ -15,14 +16,6 @@ namespace brelvano {
 // Whether a parameter of this control type carries a field of its page's command. Check boxes,
 // sub-group rows, alert ids, assignments and the SET button's parameter have commands of their own.
 bool CarriesCommandField(int nCtrlType);
-
-// One field of a command as it was composed: the parameter's position in its page's list and the
-// value that went out for it.
-struct CommandField {
-  int position = -1;
-  CString value;
-};
-using CommandFields = std::vector<CommandField>;
 
 // The positions, in a page's parameter list, of the parameters that carry a field, in order.
 std::vector<int> CommandFieldPositions(const std::vector<const PARAM_INFO*>& params);

@@ -1,9 +1,9 @@
 // Which reply of the numbered-parameter set answers the read that is out (see replyanswer.h).
-#include "gui/dlg/replyanswer.h"
+#include "session/replyanswer.h"
 
 #include <algorithm>
 
-#include "gui/dlg/guibase.h"
+#include "session/replyfields.h"
 
 namespace brelvano {
 
@@ -19,24 +19,24 @@ bool IsDigits(const CString& text) {
 
 std::vector<int> RequestElements(const CString& list) {
   std::vector<int> out;
-  const int count = list.IsEmpty() ? 0 : GUI_Base::CountFields(list, L',');
+  const int count = list.IsEmpty() ? 0 : CountReplyFields(list, L',');
   for (int k = 1; k <= count; ++k) {
-    const CString number = GUI_Base::GetField(list, k, L',');
+    const CString number = ReplyField(list, k, L',');
     if (IsDigits(number)) out.push_back(_wtoi(number));
   }
   return out;
 }
 
 int ReplyCode(const CString& line) {
-  const CString code = GUI_Base::GetField(line, 3, L';').Trim();
+  const CString code = ReplyField(line, 3, L';').Trim();
   return IsDigits(code) && code.GetLength() <= 4 ? _wtoi(code) : -1;
 }
 
 std::vector<int> ReplyElements(const CString& line) {
   std::vector<int> out;
-  const int fields = GUI_Base::CountFields(line, L';');
+  const int fields = CountReplyFields(line, L';');
   for (int k = 4; k <= fields; ++k) {
-    const CString field = GUI_Base::GetField(line, k, L';');
+    const CString field = ReplyField(line, k, L';');
     const int hash = field.Find(L'#');
     if (hash < 0) continue;
     const CString number = field.Left(hash);
@@ -48,7 +48,7 @@ std::vector<int> ReplyElements(const CString& line) {
 bool ReplyAnswersRead(const CString& line, const AwaitedRead& read) {
   if (read.code < 0) return false;
   const int code = ReplyCode(line);
-  if (GUI_Base::GetField(line, 1, L';').Find(L"RRE") < 0) return code < 0 || code == read.code;
+  if (ReplyField(line, 1, L';').Find(L"RRE") < 0) return code < 0 || code == read.code;
   if (code != read.code) return false;
   std::vector<int> got = ReplyElements(line);
   if (got.empty()) return true;
@@ -67,13 +67,13 @@ bool TypedRead(const CString& typed, AwaitedRead* read) {
   sent.Remove(L'\n');
   sent.Trim();
   if (sent.Left(3) == L"AT^") sent = sent.Mid(3);
-  if (GUI_Base::GetField(sent, 1, L';').Trim() != L"REQ") return false;
+  if (ReplyField(sent, 1, L';').Trim() != L"REQ") return false;
   read->code = ReplyCode(sent);
-  read->elements = RequestElements(GUI_Base::GetField(sent, 4, L';').Trim());
+  read->elements = RequestElements(ReplyField(sent, 4, L';').Trim());
   return read->code >= 0;
 }
 
-bool IsReadReply(const CString& line) { return GUI_Base::GetField(line, 1, L';').Find(L"RRE") >= 0; }
+bool IsReadReply(const CString& line) { return ReplyField(line, 1, L';').Find(L"RRE") >= 0; }
 }  // namespace
 
 bool ReplyAnswersTypedRead(const CString& line, const CString& typed) {
@@ -87,14 +87,14 @@ bool RefusalAnswersTypedRead(const CString& line, const CString& typed) {
 }
 
 bool RefusalAnswersWrite(const CString& line, const CString& request) {
-  CString word = GUI_Base::GetField(line, 1, L';').Trim();
+  CString word = ReplyField(line, 1, L';').Trim();
   word.MakeUpper();
   if (word != L"RPR") return false;
   const int code = ReplyCode(line);
   if (code < 0) return true;
   CString sent = request;
   if (sent.Left(3) == L"AT^") sent = sent.Mid(3);
-  const CString sentCode = GUI_Base::GetField(sent, 3, L';').Trim();
+  const CString sentCode = ReplyField(sent, 3, L';').Trim();
   return IsDigits(sentCode) && _wtoi(sentCode) == code;
 }
 

@@ -1,5 +1,5 @@
 // The units of the device's replies (see replyunits.h).
-#include "gui/dlg/replyunits.h"
+#include "session/replyunits.h"
 
 #include <algorithm>
 #include <cstring>

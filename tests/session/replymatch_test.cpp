@@ -3,7 +3,7 @@
 // the awaited steps with a deadline each.
 #include <gtest/gtest.h>
 
-#include "gui/dlg/replymatch.h"
+#include "session/replymatch.h"
 
 namespace replymatch_test {
 

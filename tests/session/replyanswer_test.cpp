@@ -1,5 +1,5 @@
 // Which reply of the numbered-parameter set answers the read that is out: its code and its elements.
-#include "gui/dlg/replyanswer.h"
+#include "session/replyanswer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The device session without a window: line framer, echo filter, command queue and which awaited
 // step a line answers.
-#include "gui/dlg/devicesession.h"
+#include "session/devicesession.h"
 
 #include <algorithm>
 #include <string>
 
-#include "gui/dlg/replyanswer.h"
-#include "gui/dlg/replyunits.h"
 #include "platform/codepage.h"
+#include "session/replyanswer.h"
+#include "session/replyunits.h"
 
 namespace brelvano {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "gui/dlg/devicesession.h"
 #include "platform/codepage.h"
+#include "session/devicesession.h"
 
 namespace devicesession_test {
 

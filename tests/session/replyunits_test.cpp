@@ -1,5 +1,5 @@
 // Which received bytes end with a whole unit of the device's replies: lines, packets, text frames.
-#include "gui/dlg/replyunits.h"
+#include "session/replyunits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The definition download's packets and frames, assembled across deliveries.
-#include "gui/dlg/downloadassembler.h"
+#include "session/downloadassembler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // MatchWriteLineAnswer (see writelineanswer.h).
-#include "gui/dlg/writelineanswer.h"
+#include "session/writelineanswer.h"
 
-#include "gui/dlg/replyanswer.h"
+#include "session/replyanswer.h"
 
 namespace brelvano {
 

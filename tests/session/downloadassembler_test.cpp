@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/dlg/downloadassembler.h"
+#include "session/downloadassembler.h"
 
 namespace downloadassembler_test {
 

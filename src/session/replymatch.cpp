@@ -1,4 +1,4 @@
-#include "gui/dlg/replymatch.h"
+#include "session/replymatch.h"
 
 #include <algorithm>
 

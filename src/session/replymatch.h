@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gui/dlg/commandfields.h"
 #include "platform/cstring.h"
+#include "session/commandfield.h"
 
 namespace brelvano {
 

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/dlg/commandfields.h"
-#include "gui/dlg/downloadassembler.h"
-#include "gui/dlg/replymatch.h"
 #include "platform/cstring.h"
+#include "session/commandfield.h"
+#include "session/downloadassembler.h"
+#include "session/replymatch.h"
 
 namespace brelvano {
 
