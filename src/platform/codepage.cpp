@@ -157,6 +157,21 @@ bool CodePageSupported(UINT cp) {
   return Converter("UTF-16LE", IconvName(cp)) != kNoConverter && Converter(IconvName(cp), "UTF-16LE") != kNoConverter;
 }
 
+CString FirstUnheldCharacter(UINT cp, const CString& text) {
+  bool lost = false;
+  TextToBytes(cp, text, &lost);
+  if (!lost) return CString();
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const int n = i + 1 < text.GetLength() && text[i] >= 0xD800 && text[i] <= 0xDBFF ? 2 : 1;
+    const CString one = text.Mid(i, n);
+    bool oneLost = false;
+    TextToBytes(cp, one, &oneLost);
+    if (oneLost) return one;
+    i += n - 1;
+  }
+  return text;
+}
+
 std::string TextToBytes(UINT cp, const CString& text, bool* lost) {
   if (lost) *lost = false;
   std::string out;

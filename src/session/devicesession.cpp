@@ -274,6 +274,25 @@ void DeviceSession::NotSent(const CString& command) {
   }
 }
 
+WriteResult DeviceSession::Write(const CString& command, const CString& wire, uint64_t nowMs, uint64_t ms) {
+  WriteResult result;
+  bool lost = false;
+  result.bytes = platform::TextToBytes(CP_ACP, wire, &lost).size();
+  if (lost) {
+    // The port would write '?' for it: the device would store another text than the one sent.
+    result.outcome = WriteOutcome::Uncarried;
+    result.lost = platform::FirstUnheldCharacter(CP_ACP, wire);
+  } else if (result.bytes > kMaxCommandBytes) {
+    result.outcome = WriteOutcome::TooLong;
+  } else {
+    const long written = m_pLink != nullptr ? m_pLink->Write(wire) : 0;
+    if (result.bytes > 0 && written != static_cast<long>(result.bytes)) result.outcome = WriteOutcome::NotTaken;
+  }
+  if (result.outcome == WriteOutcome::Written) WentOut(command, nowMs, ms);
+  else NotSent(command);
+  return result;
+}
+
 bool DeviceSession::TakeTypedAnswer(const CString& line, wchar_t sep, uint64_t nowMs) {
   m_state.typedAnswer.Empty();
   std::deque<TypedCommandOut>& out = m_state.typedOut;

@@ -30,6 +30,19 @@ class DeviceLink {
   virtual long Write(const CString& text) = 0;
 };
 
+// What became of a command the session was given to write.
+enum class WriteOutcome {
+  Written,    // the port took all of it: it is out
+  Uncarried,  // it holds a character the device's character set lacks: not written
+  TooLong,    // longer than a device line can be: not written
+  NotTaken,   // the port took less than all of it (no port, a port that timed out, a device gone)
+};
+struct WriteResult {
+  WriteOutcome outcome = WriteOutcome::Written;
+  CString lost;      // Uncarried: the first character the device's character set lacks
+  size_t bytes = 0;  // the command's length in the device's character set
+};
+
 // A command or a step's request as the device takes it: without line ends, outer blanks and the
 // "AT^" prefix.
 CString BareCommand(CString text);
@@ -44,7 +57,6 @@ CString BareCommand(CString text);
 // dropped and the bytes after it go on as they came, so that it costs only itself. Lines are
 // converted from the device's code page only when whole, so that a character cut between two
 // deliveries stays one character.
-
 class LineFramer {
  public:
   // A rest that grows this long without a carriage return is a line as it is.
@@ -368,6 +380,11 @@ class DeviceSession {
   void WentOut(const CString& command, uint64_t nowMs, uint64_t ms);
   // The port did not take a command: a typed command sent as it is not out, and awaited no more.
   void NotSent(const CString& command);
+  // Writes command through the link as wire (the command as the port carries it: wrapped for a modem
+  // tunnel, or the command itself), in the device's character set: written whole and out from nowMs
+  // (awaited until nowMs + ms), or not written at all, as the result says (then it is not out).
+  static constexpr size_t kMaxCommandBytes = 1499;
+  WriteResult Write(const CString& command, const CString& wire, uint64_t nowMs, uint64_t ms);
   // A line arrived: whether it is the answer of a typed command out, which is then answered. The
   // device answers in order: a ";Res" answer that echoes a typed command's values is that
   // command's (unless it echoes an awaited write's values, which make it the write's); one that

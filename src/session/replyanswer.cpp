@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/crt.h"
 #include "session/replyfields.h"
 
 namespace brelvano {

@@ -387,6 +387,55 @@ TEST(DeviceSessionTest, QueuedCommandsLeaveFirstInFirstOutOverTheLink) {
   EXPECT_TRUE(session.TakeQueued().IsEmpty());
 }
 
+// The session writes through its link: a command goes out whole in the device's character set, or
+// not at all, and only a command the port took whole is out (its answer is awaited).
+TEST(DeviceSessionTest, ACommandIsWrittenWholeOrNotAtAll) {
+  using brelvano::WriteOutcome;
+  struct ShortLink : brelvano::DeviceLink {
+    long taken = -1;  // the bytes the port takes (-1: all)
+    std::vector<std::string> written;
+    long Write(const CString& text) override {
+      written.push_back(text.ToUtf8());
+      return taken < 0 ? text.GetLength() : taken;
+    }
+  };
+  // A read's answer with nothing to give answers any read of its code.
+  const CString answer = L"RRE;123;50\r";
+  struct Row {
+    const char* name;
+    CString typed;
+    long taken;
+    WriteOutcome outcome;
+    CString lost;
+    bool reachesThePort;
+  } rows[] = {
+      {"taken whole", L"AT^REQ;123;50;26\r", -1, WriteOutcome::Written, L"", true},
+      {"taken in part", L"AT^REQ;123;50;26\r", 5, WriteOutcome::NotTaken, L"", true},
+      {"taken by no port", L"AT^REQ;123;50;26\r", 0, WriteOutcome::NotTaken, L"", true},
+      {"a character the device lacks", L"AT^REQ;123;50;26\U0001F600\r", -1, WriteOutcome::Uncarried, L"\U0001F600", false},
+      {"one byte too long on the wire", L"AT^REQ;123;50;" + CString(std::wstring(1500 - 16, L'2').c_str()) + L"\r", -1,
+       WriteOutcome::TooLong, L"", false},
+      {"as long as a line can be", L"AT^REQ;123;50;" + CString(std::wstring(1499 - 16, L'2').c_str()) + L"\r", -1,
+       WriteOutcome::Written, L"", true},
+  };
+  for (const Row& row : rows) {
+    ShortLink link;
+    link.taken = row.taken;
+    DeviceSession session;
+    session.SetLink(&link);
+    session.TypeCommand(row.typed);
+    const brelvano::WriteResult result = session.Write(row.typed, L"+" + row.typed, 1000, 500);
+    EXPECT_EQ(result.outcome, row.outcome) << row.name;
+    EXPECT_EQ(result.lost, row.lost) << row.name;
+    // The port is given the command as it carries it, never the bare command.
+    EXPECT_EQ(link.written, row.reachesThePort ? std::vector<std::string>{(L"+" + row.typed).ToUtf8()}
+                                               : std::vector<std::string>{})
+        << row.name;
+    EXPECT_EQ(session.TakeTypedReadAnswer(answer, false, 1001), row.outcome == WriteOutcome::Written)
+        << row.name << ": answered";
+  }
+}
+
 // What the session makes of a download gone quiet: the window only acts on it.
 TEST(DeviceSessionTest, AQuietDownloadIsJudgedByWhatCameLast) {
   using brelvano::QuietAction;

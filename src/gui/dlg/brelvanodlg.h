@@ -343,7 +343,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL SettingPageZonesRead();
   void EnableSettingSendButton(BOOL bEnable);
   // The transmitter (brelvanodlg_transmit.cpp).
-  static constexpr int kMaxCommandBytes = 1499;
+  static constexpr int kMaxCommandBytes = static_cast<int>(brelvano::DeviceSession::kMaxCommandBytes);
   // Writes a new[]-allocated buffer of nCount characters (the link frees it and adds a CR); never
   // wrapped for a modem.
   void TransmitRaw(wchar_t* pBuffer, int nCount);

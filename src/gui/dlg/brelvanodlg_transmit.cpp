@@ -58,34 +58,27 @@ void CBrelvanoDlg::TransmitCommand(CString strCommand) {
 }
 
 void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
-  CString text = g_bModemTunnel ? WrapForModem(strCommand) : strCommand;
-  bool lost = false;
-  const size_t bytes = platform::TextToBytes(CP_ACP, text, &lost).size();
-  if (lost) {
-    // The link would write '?' for what the device's character set lacks: the device would store
-    // another text than the one shown as sent.
-    CString missing;
-    brelvano::DeviceCanCarry(text, &missing);
+  const CString text = g_bModemTunnel ? WrapForModem(strCommand) : strCommand;
+  const brelvano::WriteResult result = m_session.Write(strCommand, text, GetTickCount64(), kStepDeadlineMs);
+  if (result.outcome == brelvano::WriteOutcome::Uncarried) {
     // A line with a secret in it names no character of it.
-    const CString what = HideSecrets(strCommand) == strCommand ? L"\"" + missing + L"\", which" : CString(L"a character that");
+    const CString what =
+        HideSecrets(strCommand) == strCommand ? L"\"" + result.lost + L"\", which" : CString(L"a character that");
     AddLogLine(L"Error: the command holds " + what + L" the device's character set cannot carry: not sent", LogSeverity::Failure);
-    m_session.NotSent(strCommand);
     return;
   }
-  if (bytes > static_cast<size_t>(kMaxCommandBytes)) {
+  if (result.outcome == brelvano::WriteOutcome::TooLong) {
     CString line;
-    line.Format(L"Error: command of %d bytes not sent (at most %d)", static_cast<int>(bytes), kMaxCommandBytes);
+    line.Format(L"Error: command of %d bytes not sent (at most %d)", static_cast<int>(result.bytes), kMaxCommandBytes);
     AddLogLine(line, LogSeverity::Failure);
-    m_session.NotSent(strCommand);
     return;
   }
-  const LRESULT written = m_session.Link() != nullptr ? m_session.Link()->Write(text) : 0;
   SetTimer(TIMER_AFTER_SEND, kAfterSendMs);
   // The command in the log (a password never shows): as sent only when the port took all of it.
   CString echo = HideSecrets(strCommand);
   echo.Remove(L'\r');
   echo.Remove(L'\n');
-  if (bytes > 0 && written != static_cast<LRESULT>(bytes)) {
+  if (result.outcome == brelvano::WriteOutcome::NotTaken) {
     CString line;
     const BOOL named = !echo.IsEmpty() && echo.Find(L"VR845PWD") < 0;
     const wchar_t* why = m_bPortOpen ? L"the port did not take it in time, or the device is gone" : L"no port is open";
@@ -93,12 +86,9 @@ void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
     // and would take the reason with it.
     if (named && HideSecrets(strCommand) != strCommand) line.Format(L"Error: command not sent (%s): %s", why, echo);
     else line.Format(L"Error: %s not sent (%s)", named ? echo : CString(L"command"), why);
-    m_session.NotSent(strCommand);
     ReportUnsentCommand(strCommand, line);
     return;
   }
-  // Out: the answers of its command word are matched in the order the commands went out.
-  m_session.WentOut(strCommand, GetTickCount64(), kStepDeadlineMs);
   if (!echo.IsEmpty() && echo.Find(L"VR845PWD") < 0 && m_listLog.GetSafeHwnd() != nullptr) {
     SYSTEMTIME now{};
     GetLocalTime(&now);

@@ -145,25 +145,9 @@ bool EncodeHexField(const CString& text, int width, CString& out, CString& error
 int HexFieldWidth(int nSize) { return nSize > 0 ? nSize : 2; }
 
 bool DeviceCanCarry(const CString& text, CString* pLost) {
-  bool lost = false;
-  platform::TextToBytes(CP_ACP, text, &lost);
-  if (!lost) return true;
-  if (pLost != nullptr) {
-    // The first character (a surrogate pair is one) the code page lacks.
-    pLost->Empty();
-    for (int i = 0; i < text.GetLength(); ++i) {
-      const int n = i + 1 < text.GetLength() && text[i] >= 0xD800 && text[i] <= 0xDBFF ? 2 : 1;
-      const CString one = text.Mid(i, n);
-      bool oneLost = false;
-      platform::TextToBytes(CP_ACP, one, &oneLost);
-      if (oneLost) {
-        *pLost = one;
-        break;
-      }
-      i += n - 1;
-    }
-  }
-  return false;
+  const CString lost = platform::FirstUnheldCharacter(CP_ACP, text);
+  if (pLost != nullptr) *pLost = lost;
+  return lost.IsEmpty();
 }
 
 CString UncarriedTextMessage(const CString& name, const CString& lost, const wchar_t* outcome) {
