@@ -93,12 +93,14 @@ class CArray {
     if (&source != this) m_items = source.m_items;
   }
 
-  // Inserts count copies at index; an index past the end first grows the array to it.
+  // Inserts count copies at index; an index past the end first grows the array to it. Nothing to
+  // insert (a count of 0) leaves the array as it is, wherever the index.
   void InsertAt(INT_PTR index, ARG_TYPE element, INT_PTR count = 1) {
     if (index < 0 || count < 0) {
       TRACE(L"CArray::InsertAt: bad index %d or count %d ignored", index, count);
       return;
     }
+    if (count == 0) return;
     TYPE copy(element);
     if (index > GetSize()) m_items.resize(static_cast<size_t>(index));
     m_items.insert(m_items.begin() + index, static_cast<size_t>(count), copy);
@@ -108,6 +110,7 @@ class CArray {
       TRACE(L"CArray::InsertAt: bad index %d or no array ignored", startIndex);
       return;
     }
+    if (source->m_items.empty()) return;  // nothing to insert: no growth either
     std::vector<TYPE> copy(source->m_items);
     if (startIndex > GetSize()) m_items.resize(static_cast<size_t>(startIndex));
     m_items.insert(m_items.begin() + startIndex, copy.begin(), copy.end());

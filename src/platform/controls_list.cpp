@@ -668,9 +668,14 @@ int CListBox::InsertString(int nIndex, const CString& text) {
 int CListBox::DeleteString(UINT nIndex) {
   ListBoxWidget* l = List(this);
   if (l == nullptr || nIndex >= static_cast<UINT>(l->count())) return LB_ERR;
+  const int index = static_cast<int>(nIndex);
+  // A single-selection list whose selected item goes has none selected after (Qt would select
+  // the next one); a selection below the item moves up with it.
+  const bool selectedGoes = !l->MultiSel() && l->item(index)->isSelected();
   l->quiet++;
-  delete l->takeItem(static_cast<int>(nIndex));
+  delete l->takeItem(index);
   l->quiet--;
+  if (selectedGoes) l->SelectOnly(-1);
   return l->count();
 }
 

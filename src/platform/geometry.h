@@ -64,10 +64,14 @@ class CRect : public RECT {
     if (IsRectEmpty()) { SetRectEmpty(); return FALSE; }
     return TRUE;
   }
+  // The smallest rectangle holding both; an empty one takes no part (both empty: all zeros, FALSE).
   BOOL UnionRect(const RECT& a, const RECT& b) {
+    const bool aEmpty = CRect(a).IsRectEmpty(), bEmpty = CRect(b).IsRectEmpty();
+    if (aEmpty && bEmpty) { SetRectEmpty(); return FALSE; }
+    if (aEmpty || bEmpty) { *this = aEmpty ? b : a; return TRUE; }
     left = std::min(a.left, b.left); top = std::min(a.top, b.top);
     right = std::max(a.right, b.right); bottom = std::max(a.bottom, b.bottom);
-    return !IsRectEmpty();
+    return TRUE;
   }
   bool operator==(const RECT& o) const {
     return left == o.left && top == o.top && right == o.right && bottom == o.bottom;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -62,6 +63,26 @@ TEST(CArray, EditingOperations) {
        {1, 2, 3, 0, 0, 0, 0, 0, 0, 3}},
       {"insert none", [](CArray<int, int>& a) { a.InsertAt(1, 9, 0); }, {1, 2, 3}},
       {"insert a negative count ignored", [](CArray<int, int>& a) { a.InsertAt(1, 9, -1); }, {1, 2, 3}},
+      // Nothing to insert is no reason to grow: the array stays as it is wherever the index.
+      {"insert none past the end", [](CArray<int, int>& a) { a.InsertAt(5, 9, 0); }, {1, 2, 3}},
+      {"insert an empty array past the end", [](CArray<int, int>& a) {
+         CArray<int, int> none;
+         a.InsertAt(5, &none);
+       }, {1, 2, 3}},
+      {"insert an array past the end grows", [](CArray<int, int>& a) {
+         CArray<int, int> b = ArrayOf({8});
+         a.InsertAt(4, &b);
+       }, {1, 2, 3, 0, 8}},
+      {"insert an array at a negative index ignored", [](CArray<int, int>& a) {
+         CArray<int, int> b = ArrayOf({8});
+         a.InsertAt(-1, &b);
+       }, {1, 2, 3}},
+      {"insert no array ignored", [](CArray<int, int>& a) { a.InsertAt(1, static_cast<CArray<int, int>*>(nullptr)); },
+       {1, 2, 3}},
+      {"remove everything", [](CArray<int, int>& a) { a.RemoveAt(0, 3); }, {}},
+      {"remove nothing at the start", [](CArray<int, int>& a) { a.RemoveAt(0, 0); }, {1, 2, 3}},
+      {"remove nothing past the end ignored", [](CArray<int, int>& a) { a.RemoveAt(4, 0); }, {1, 2, 3}},
+      {"remove a count past every size ignored", [](CArray<int, int>& a) { a.RemoveAt(1, INTPTR_MAX); }, {1, 2, 3}},
       {"remove the last", [](CArray<int, int>& a) { a.RemoveAt(2); }, {1, 2}},
       {"remove a negative count ignored", [](CArray<int, int>& a) { a.RemoveAt(0, -1); }, {1, 2, 3}},
       {"size zero", [](CArray<int, int>& a) { a.SetSize(0); }, {}},

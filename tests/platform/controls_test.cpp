@@ -708,6 +708,21 @@ TEST_F(ControlsTest, ComboBoxReturnCodes) {
       {"selection kept", [&] { return c.GetCurSel(); }, 1},
       {"reset", [&] { c.ResetContent(); return c.GetCount(); }, 0},
       {"no selection after reset", [&] { return c.GetCurSel(); }, CB_ERR},
+      {"insert into the empty list", [&] { return c.InsertString(0, L"a"); }, 0},
+      {"insert at the count appends", [&] { return c.InsertString(1, L"b"); }, 1},
+      {"text of a negative index", [&] { text = L"old"; return c.GetLBText(-1, text) * 10 + text.GetLength(); }, CB_ERR * 10},
+      {"text length of a negative index", [&] { return c.GetLBTextLen(-1); }, CB_ERR},
+      {"delete a negative index", [&] { return c.DeleteString(static_cast<UINT>(-1)); }, CB_ERR},
+      {"data of a negative index", [&] { return c.SetItemData(-1, 1); }, CB_ERR},
+      {"find exact a text not there", [&] { return c.FindStringExact(-1, L"c"); }, CB_ERR},
+      {"find exact the empty text", [&] { return c.FindStringExact(-1, L""); }, CB_ERR},
+      {"find by prefix after the last wraps", [&] { return c.FindString(1, L"A"); }, 0},
+      {"find by prefix after a bad index searches all", [&] { return c.FindString(7, L"b"); }, 1},
+      {"select a text not there", [&] { return c.SelectString(-1, L"zz"); }, CB_ERR},
+      {"which selects nothing", [&] { return c.GetCurSel(); }, CB_ERR},
+      {"delete the last", [&] { return c.DeleteString(1); }, 1},
+      {"delete the only one", [&] { return c.DeleteString(0); }, 0},
+      {"delete from the emptied list", [&] { return c.DeleteString(0); }, CB_ERR},
   };
   for (const Step& s : steps) EXPECT_EQ(s.call(), s.expected) << s.name;
 }
@@ -875,6 +890,7 @@ TEST_F(ControlsTest, ListBoxSelectionReturnCodes) {
     for (const wchar_t* s : {L"a", L"b", L"c", L"d"}) l->AddString(s);
   }
   int items[8] = {};
+  CString text;
   struct Step {
     const char* name;
     std::function<int()> call;
@@ -903,6 +919,29 @@ TEST_F(ControlsTest, ListBoxSelectionReturnCodes) {
       {"delete a missing item", [&] { return single.DeleteString(4); }, LB_ERR},
       {"delete", [&] { return single.DeleteString(0); }, 3},
       {"text of a missing item", [&] { return single.GetTextLen(3); }, LB_ERR},
+      {"single: select the last", [&] { return single.SetCurSel(2); }, 2},
+      {"single: select -1 answers LB_ERR", [&] { return single.SetCurSel(-1); }, LB_ERR},
+      {"single: and clears the selection", [&] { return single.GetCurSel(); }, LB_ERR},
+      {"single: select again", [&] { return single.SetCurSel(2); }, 2},
+      {"single: delete before the selection", [&] { return single.DeleteString(0); }, 2},
+      {"single: the selection moved up", [&] { return single.GetCurSel(); }, 1},
+      {"single: delete the selected item", [&] { return single.DeleteString(1); }, 1},
+      {"single: no selection after deleting it", [&] { return single.GetCurSel(); }, LB_ERR},
+      {"text of a negative index", [&] { text = L"old"; return single.GetText(-1, text) * 10 + text.GetLength(); },
+       LB_ERR * 10},
+      {"data of a missing item", [&] { return static_cast<int>(single.GetItemData(5)); }, LB_ERR},
+      {"set data of a missing item", [&] { return single.SetItemData(5, 1); }, LB_ERR},
+      {"insert past the count", [&] { return single.InsertString(2, L"x"); }, LB_ERR},
+      {"insert below -1", [&] { return single.InsertString(-2, L"x"); }, LB_ERR},
+      {"insert at the count appends", [&] { return single.InsertString(1, L"x"); }, 1},
+      {"insert at -1 appends", [&] { return single.InsertString(-1, L"y"); }, 2},
+      {"find exact the empty text", [&] { return single.FindStringExact(-1, L""); }, LB_ERR},
+      {"find exact wraps to the start", [&] { return single.FindStringExact(2, L"C"); }, 0},
+      {"find by the empty prefix", [&] { return single.FindString(-1, L""); }, 0},
+      {"select a text not there", [&] { return single.SelectString(-1, L"zz"); }, LB_ERR},
+      {"reset", [&] { single.ResetContent(); return single.GetCount(); }, 0},
+      {"nothing selected after reset", [&] { return single.GetCurSel(); }, LB_ERR},
+      {"no text after reset", [&] { return single.GetTextLen(0); }, LB_ERR},
   };
   for (const Step& s : steps) EXPECT_EQ(s.call(), s.expected) << s.name;
 }

@@ -25,6 +25,8 @@ TEST(CStringTest, CutsClampLikeMfc) {
   const Case cases[] = {
       {"Left in range", s.Left(2), L"He"},
       {"Left negative", s.Left(-1), L""},
+      {"Left none", s.Left(0), L""},
+      {"Left all", s.Left(5), L"Hello"},
       {"Left past end", s.Left(99), L"Hello"},
       {"Mid(first)", s.Mid(3), L"lo"},
       {"Mid(first) negative", s.Mid(-4), L"Hello"},
@@ -36,9 +38,16 @@ TEST(CStringTest, CutsClampLikeMfc) {
       {"Mid negative count", s.Mid(1, -3), L""},
       {"Mid first past end", s.Mid(9, 2), L""},
       {"Mid huge count", s.Mid(4, 0x7fffffff), L"o"},
+      {"Mid count zero", s.Mid(1, 0), L""},
+      {"Mid the last", s.Mid(4, 1), L"o"},
+      {"Mid at the end", s.Mid(5, 1), L""},
+      {"Mid negative first and count", s.Mid(-1, -1), L""},
+      {"Mid(first) the last", s.Mid(4), L"o"},
       {"Right in range", s.Right(3), L"llo"},
       {"Right negative", s.Right(-3), L""},
       {"Right past end", s.Right(10), L"Hello"},
+      {"Right none", s.Right(0), L""},
+      {"Right all", s.Right(5), L"Hello"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, CString(c.want)) << c.what;
 }
@@ -72,6 +81,7 @@ TEST(CStringTest, FindFromIndex) {
       {L"abc", 1, 3}, {L"x", 0, -1}, {L"c", 6, -1}, {L"c", 60, -1}, {L"a", -1, -1}, {L"abcabcd", 0, -1},
       // The empty text is found where the search starts, the end of the text included.
       {L"", 0, 0}, {L"", 4, 4}, {L"", 6, 6}, {L"", 7, -1}, {L"", -1, -1},
+      {L"c", 5, 5}, {L"a", 3, 3}, {L"bc", 5, -1}, {L"abc", 4, -1}, {L"a", -100, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(s.Find(CString(c.sub), c.start), c.want) << "sub '" << CString(c.sub).ToUtf8() << "' from " << c.start;
@@ -87,6 +97,9 @@ TEST(CStringTest, FindFromIndex) {
   EXPECT_EQ(CString().ReverseFind(L'a'), -1);
   EXPECT_EQ(s.ReverseFind(L'a'), 3);
   EXPECT_EQ(s.ReverseFind(L'z'), -1);
+  EXPECT_EQ(s.ReverseFind(L'c'), 5);
+  EXPECT_EQ(CString(L"a").ReverseFind(L'a'), 0);
+  EXPECT_EQ(s.FindOneOf(L"cba"), 0);
   EXPECT_EQ(s.FindOneOf(L"xc"), 2);
   EXPECT_EQ(s.FindOneOf(L"xyz"), -1);
   EXPECT_EQ(s.FindOneOf(L""), -1);
@@ -109,18 +122,33 @@ TEST(CStringTest, EditsReturnCountsAndLengths) {
       {"Replace growing", L"a.b", [](CString& s) { return s.Replace(L".", L"..."); }, 1, L"a...b"},
       {"Replace char", L"a.b.c", [](CString& s) { return s.Replace(L'.', L','); }, 2, L"a,b,c"},
       {"Replace char same", L"a.b", [](CString& s) { return s.Replace(L'.', L'.'); }, 0, L"a.b"},
+      {"Replace char absent", L"abc", [](CString& s) { return s.Replace(L'x', L'y'); }, 0, L"abc"},
+      {"Replace with text holding the old", L"a-a", [](CString& s) { return s.Replace(L"a", L"aa"); }, 2, L"aa-aa"},
+      {"Replace with nothing", L"a--b", [](CString& s) { return s.Replace(L"-", L""); }, 2, L"ab"},
+      {"Replace the whole text", L"ab", [](CString& s) { return s.Replace(L"ab", L"x"); }, 1, L"x"},
+      {"Replace longer than the text", L"ab", [](CString& s) { return s.Replace(L"abc", L"x"); }, 0, L"ab"},
+      {"Remove every char", L"xxx", [](CString& s) { return s.Remove(L'x'); }, 3, L""},
       {"Remove", L"a b c ", [](CString& s) { return s.Remove(L' '); }, 3, L"abc"},
       {"Remove absent", L"abc", [](CString& s) { return s.Remove(L'z'); }, 0, L"abc"},
       {"Insert char", L"ac", [](CString& s) { return s.Insert(1, L'b'); }, 3, L"abc"},
       {"Insert text", L"ad", [](CString& s) { return s.Insert(1, CString(L"bc")); }, 4, L"abcd"},
       {"Insert negative", L"bc", [](CString& s) { return s.Insert(-5, L'a'); }, 3, L"abc"},
       {"Insert past end", L"ab", [](CString& s) { return s.Insert(9, L'c'); }, 3, L"abc"},
+      {"Insert at the end", L"ab", [](CString& s) { return s.Insert(2, CString(L"cd")); }, 4, L"abcd"},
+      {"Insert at the start", L"bc", [](CString& s) { return s.Insert(0, L'a'); }, 3, L"abc"},
+      {"Insert empty text", L"ab", [](CString& s) { return s.Insert(1, CString()); }, 2, L"ab"},
+      {"Insert text at a negative index", L"c", [](CString& s) { return s.Insert(-1, CString(L"ab")); }, 3, L"abc"},
       {"Delete one", L"abc", [](CString& s) { return s.Delete(1); }, 2, L"ac"},
       {"Delete many", L"abcdef", [](CString& s) { return s.Delete(1, 3); }, 3, L"aef"},
       {"Delete past end", L"abcdef", [](CString& s) { return s.Delete(4, 100); }, 4, L"abcd"},
       {"Delete negative index", L"abc", [](CString& s) { return s.Delete(-2, 1); }, 2, L"bc"},
       {"Delete index past end", L"abc", [](CString& s) { return s.Delete(7, 1); }, 3, L"abc"},
       {"Delete negative count", L"abc", [](CString& s) { return s.Delete(1, -1); }, 3, L"abc"},
+      {"Delete none", L"abc", [](CString& s) { return s.Delete(1, 0); }, 3, L"abc"},
+      {"Delete at the end", L"abc", [](CString& s) { return s.Delete(3); }, 3, L"abc"},
+      {"Delete the last", L"abc", [](CString& s) { return s.Delete(2); }, 2, L"ab"},
+      {"Delete all", L"abc", [](CString& s) { return s.Delete(0, 3); }, 0, L""},
+      {"Delete from a negative index past the end", L"abc", [](CString& s) { return s.Delete(-1, 9); }, 0, L""},
   };
   for (const Case& c : cases) {
     CString s(c.start);
@@ -197,6 +225,14 @@ TEST(CStringTest, TrimWhiteSpaceOneCharOrSet) {
       {"Trim leaves a different pair whole", L"\U0001F601a\U0001F601",
        [](CString& s) -> CString& { return s.Trim(CString(L"\U0001F600")); }, L"\U0001F601a\U0001F601"},
       {"Trim a pair", L"\U0001F600a\U0001F600", [](CString& s) -> CString& { return s.Trim(L'\U0001F600'); }, L"a"},
+      {"TrimLeft nothing to trim", L"ab ", [](CString& s) -> CString& { return s.TrimLeft(); }, L"ab "},
+      {"TrimLeft all white space", L" \t\r\n", [](CString& s) -> CString& { return s.TrimLeft(); }, L""},
+      {"TrimLeft keeps inner space", L" a b", [](CString& s) -> CString& { return s.TrimLeft(); }, L"a b"},
+      {"TrimLeft char absent", L"ab", [](CString& s) -> CString& { return s.TrimLeft(L'x'); }, L"ab"},
+      {"TrimLeft char all", L"xxx", [](CString& s) -> CString& { return s.TrimLeft(L'x'); }, L""},
+      {"TrimLeft set", L";,a;", [](CString& s) -> CString& { return s.TrimLeft(CString(L",;")); }, L"a;"},
+      {"TrimLeft empty set", L" a", [](CString& s) -> CString& { return s.TrimLeft(CString()); }, L" a"},
+      {"TrimLeft set on the empty text", L"", [](CString& s) -> CString& { return s.TrimLeft(CString(L"a")); }, L""},
   };
   for (const Case& c : cases) {
     CString s(c.start);
@@ -296,6 +332,11 @@ TEST(CStringTest, TokenizeWalksTokensAndEnds) {
       {L"abc", L",", 99, V{}},
       {L"abc", L",", -1, V{}},
       {L"a b", L"", 0, V{"a b"}},
+      {L"a b", L"", 1, V{" b"}},
+      {L"a b", L"", 3, V{}},
+      {L"abc,def", L",", 1, V{"bc", "def"}},
+      {L"ab", L",", 1, V{"b"}},
+      {L"a,", L",", 1, V{}},
       {L"a\U0001F600b\U0001F600", L"\U0001F600", 0, V{"a", "b"}},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -158,6 +159,32 @@ TEST_F(ListTest, ColumnsRoundTripThroughListAndHeader) {
 
 TEST_F(ListTest, ItemsTextsDataAndBadIndices) {
   Fill(3);
+  // The index answers of a list of three items, none selected, focused or checked.
+  struct Answer {
+    const char* name;
+    std::function<long long()> call;
+    long long expected;
+  };
+  const Answer answers[] = {
+      {"next of all from -1 is the first", [&] { return list.GetNextItem(-1, LVNI_ALL); }, 0},
+      {"next of all after the last", [&] { return list.GetNextItem(2, LVNI_ALL); }, -1},
+      {"next of all after a missing item", [&] { return list.GetNextItem(99, LVNI_ALL); }, -1},
+      {"no selected item", [&] { return list.GetNextItem(-1, LVNI_SELECTED); }, -1},
+      {"no focused item", [&] { return list.GetNextItem(-1, LVNI_FOCUSED); }, -1},
+      {"no selection mark", [&] { return list.GetSelectionMark(); }, -1},
+      {"no selected count", [&] { return list.GetSelectedCount(); }, 0},
+      {"state of a missing item", [&] { return list.GetItemState(3, LVIS_SELECTED | LVIS_FOCUSED); }, 0},
+      {"state of a negative index", [&] { return list.GetItemState(-1, LVIS_SELECTED); }, 0},
+      // The state image index less one, as the original answers: no check state is -1.
+      {"check of a missing item", [&] { return list.GetCheck(3); }, -1},
+      {"show a missing item", [&] { return list.EnsureVisible(3, FALSE); }, FALSE},
+      {"show a negative index", [&] { return list.EnsureVisible(-1, FALSE); }, FALSE},
+      {"text into no room", [&] {
+         wchar_t none[1] = {L'x'};
+         return list.GetItemText(0, 0, none, 0) * 10 + (none[0] == L'x' ? 1 : 0);
+       }, 1},
+  };
+  for (const Answer& a : answers) EXPECT_EQ(a.call(), a.expected) << a.name;
   EXPECT_EQ(list.GetItemCount(), 3);
   EXPECT_EQ(list.GetItemText(1, 0), CString(L"r1"));
   EXPECT_EQ(list.GetItemText(1, 2), CString(L"r1c2"));
