@@ -52,6 +52,8 @@ bool LineFramer::TakeHeader(char c, std::vector<CString>* pLines) {
   if (start == replyunits::UnitStart::Undecided) return true;
   std::string header;
   header.swap(m_header);
+  // A noise header (a length no packet has) costs its own bytes only.
+  if (start == replyunits::UnitStart::NoiseHeader) return true;
   if (start == replyunits::UnitStart::Stray) {
     // A stray STX: the bytes after it are taken as if it had not come.
     for (size_t i = 1; i < header.size(); ++i) {
@@ -91,7 +93,7 @@ bool LineFramer::Take(char c, std::vector<CString>* pLines) {
     // inside it) and its length took the start of the line that came after. It runs on to that
     // line's end, so that the line's words stay whole with it.
     m_cutOff = true;
-    if (c == '\r' || (c == '\n' && m_rest[m_rest.size() - 2] == '\r')) Cut(pLines);
+    if (c == '\r' || (c == '\n' && m_rest[m_rest.size() - 2] == '\r')) return CutCutOff(pLines);
     return true;
   }
   if (c == '\0') {
@@ -110,6 +112,7 @@ bool LineFramer::Take(char c, std::vector<CString>* pLines) {
     return true;
   }
   m_rest.push_back(c);
+  if (m_cutOff && c == '\r') return CutCutOff(pLines);
   // A frame ends at its ETX, a line at its CR.
   if (m_frame ? c == kFramerUnitEnd : c == '\r') {
     const bool frameEnd = m_frame;
@@ -120,6 +123,34 @@ bool LineFramer::Take(char c, std::vector<CString>* pLines) {
 }
 
 void LineFramer::Cut(std::vector<CString>* pLines) { pLines->push_back(TakeRest()); }
+
+bool LineFramer::EndsInRestart() const {
+  std::string bare = m_rest;
+  while (!bare.empty() && (bare.back() == '\r' || bare.back() == '\n')) bare.pop_back();
+  const std::string words = CString(kRestartText).ToUtf8();
+  return bare.size() > words.size() && bare.compare(bare.size() - words.size(), words.size(), words) == 0;
+}
+
+bool LineFramer::TakeAfterNoiseHeader(std::vector<CString>* pLines) {
+  std::string bytes = m_rest.substr(std::min(m_rest.size(), kPacketHeader));
+  m_rest.clear();
+  m_cutOff = false;
+  for (const char b : bytes) {
+    if (!Take(b, pLines)) return false;
+  }
+  return true;
+}
+
+bool LineFramer::CutCutOff(std::vector<CString>* pLines) {
+  // A packet the device's restart cut off ends in the restart's words. Without them its header was
+  // noise that looked like one: the header costs itself, and the bytes its length ran over are
+  // taken as they came.
+  if (EndsInRestart()) {
+    Cut(pLines);
+    return true;
+  }
+  return TakeAfterNoiseHeader(pLines);
+}
 
 bool LineFramer::CutByRestart(const CString& unit) {
   if (!IsUnit(unit)) return false;
@@ -133,6 +164,10 @@ CString LineFramer::Rest() const { return platform::BytesToText(CP_ACP, m_rest);
 
 std::vector<CString> LineFramer::SettleHeader() {
   std::vector<CString> lines;
+  // A packet that quiet leaves short of its length, without the restart's words that would have
+  // cut it off: its header was noise.
+  const bool packet = !m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame;
+  if (packet && !EndsInRestart() && !TakeAfterNoiseHeader(&lines)) m_header.clear();
   // Its bytes may hold another STX, whose header is settled in turn.
   while (!m_header.empty()) {
     std::string header;

@@ -54,7 +54,10 @@ CString BareCommand(CString text);
 // zero bytes its payload and checksum hold (one whose length does not end in its ETX was cut off: it
 // runs on to the end of the line its length ran into); a frame (STX "$PVR;JsonPk;") runs to its ETX.
 // A packet or frame ends the line before it. An STX whose header is neither is a stray byte: it is
-// dropped and the bytes after it go on as they came, so that it costs only itself. Lines are
+// dropped and the bytes after it go on as they came, so that it costs only itself. A packet header
+// is noise when its length is more than a packet holds, or when its packet is neither whole at its
+// ETX nor cut off by the restart's words by the line end its length ran into (or by quiet): its
+// four bytes are dropped and the bytes after them go on as they came. Lines are
 // converted from the device's code page only when whole, so that a character cut between two
 // deliveries stays one character.
 class LineFramer {
@@ -69,7 +72,8 @@ class LineFramer {
   CString Rest() const;
   // Takes the rest, as a line of its own.
   CString TakeRest();
-  // After quiet, an STX whose header never came whole starts nothing: its bytes go on as they came,
+  // After quiet, an STX whose header never came whole starts nothing, and a packet short of its
+  // length without the restart's words had a noise header: the bytes after it go on as they came,
   // and the lines they end are returned (the rest after them stays).
   std::vector<CString> SettleHeader();
   // Whether a line is a definition packet or JSON frame (it starts with STX).
@@ -92,6 +96,13 @@ class LineFramer {
   bool TakeHeader(char c, std::vector<CString>* pLines);
   // The rest is a line.
   void Cut(std::vector<CString>* pLines);
+  // Whether the rest ends in the restart's words (line ends behind them aside).
+  bool EndsInRestart() const;
+  // The line end of a packet whose length did not end in its ETX: the packet, cut off by the
+  // device's restart, or a noise header followed by the bytes it ran over; false as Take.
+  bool CutCutOff(std::vector<CString>* pLines);
+  // The rest's packet header was noise: drops it and takes the bytes after it; false as Take.
+  bool TakeAfterNoiseHeader(std::vector<CString>* pLines);
 
   std::string m_rest;
   // An STX outside a packet or frame and the bytes after it, until they tell what it starts.

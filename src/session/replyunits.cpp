@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/dlg/downloadassembler.h"
+
 namespace {
 constexpr BYTE kUnitsStx = 0x02;
 constexpr BYTE kUnitsEtx = 0x03;
@@ -12,24 +14,32 @@ constexpr BYTE kUnitsFlagLast = 0x81;
 // What a JSON frame's STX is followed by.
 constexpr char kFrameHeader[] = "$PVR;JsonPk;";
 constexpr long kFrameHeaderLength = sizeof(kFrameHeader) - 1;
-// An XML packet's header: STX, length high and low, flag.
-constexpr long kPacketHeaderLength = 4;
+
+// Whether the bytes hold a whole packet header: STX, length high and low, a flag 0x80 or 0x81.
+bool IsPacketHeader(const BYTE* data, long count) {
+  return data != nullptr && count >= replyunits::kPacketHeaderBytes && data[0] == kUnitsStx &&
+         (data[3] == kUnitsFlagMore || data[3] == kUnitsFlagLast);
+}
+// The payload length a packet header gives.
+long HeaderLength(const BYTE* data) { return (static_cast<long>(data[1]) << 8) | data[2]; }
+// Whether a packet of that payload fits the download's packet buffer with its checksum.
+bool FitsAPacket(long length) { return static_cast<size_t>(length) + 1 <= brelvano::DownloadAssembly::kMaxPacketBytes; }
 }  // namespace
 
 namespace replyunits {
 
 long PacketSize(const BYTE* data, long count) {
-  if (data == nullptr || count < 4 || data[0] != kUnitsStx || (data[3] != kUnitsFlagMore && data[3] != kUnitsFlagLast))
-    return 0;
-  return ((static_cast<long>(data[1]) << 8) | data[2]) + 6;
+  if (!IsPacketHeader(data, count) || !FitsAPacket(HeaderLength(data))) return 0;
+  return HeaderLength(data) + 6;
 }
 
 UnitStart StartOfUnit(const BYTE* data, long count) {
   if (PacketSize(data, count) > 0) return UnitStart::Packet;
+  if (IsPacketHeader(data, count)) return UnitStart::NoiseHeader;
   const long after = std::min(count - 1, kFrameHeaderLength);
   if (std::memcmp(data + 1, kFrameHeader, static_cast<size_t>(after)) == 0)
     return after == kFrameHeaderLength ? UnitStart::Frame : UnitStart::Undecided;
-  return count < kPacketHeaderLength ? UnitStart::Undecided : UnitStart::Stray;
+  return count < kPacketHeaderBytes ? UnitStart::Undecided : UnitStart::Stray;
 }
 
 bool EndsWithWholeUnit(const BYTE* data, int count) {
@@ -42,8 +52,8 @@ bool EndsWithWholeUnit(const BYTE* data, int count) {
       // A definition packet: STX, length (high, low), flag, payload, checksum, ETX.
       const UnitStart start = StartOfUnit(p, left);
       if (start == UnitStart::Undecided) return false;
-      if (start == UnitStart::Stray) {
-        ++p;
+      if (start == UnitStart::Stray || start == UnitStart::NoiseHeader) {
+        p += start == UnitStart::Stray ? 1 : kPacketHeaderBytes;
         continue;
       }
       if (start == UnitStart::Packet) {

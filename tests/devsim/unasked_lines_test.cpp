@@ -185,6 +185,13 @@ TEST_F(UnaskedLinesTest, AStrayStxBeforeAnAnswerCostsOnlyItself) {
       // Too few bytes follow it to tell a packet's header from a line's end: the quiet time tells.
       {"just before the answer's line end", L"end.net", {"$TGEN;Res;0;end.net;30\x02\r\n"}},
       {"just before the answer's carriage return", L"cr.net", {"$TGEN;Res;0;cr.net;30\x02\r"}},
+      // An STX that looks like a packet's header: its length is more than a packet holds, ends
+      // inside the answer, or runs past it until quiet.
+      {"with a packet's header of a length no packet has", L"large.net", {"\x02\xEA\x60\x81$TGEN;Res;0;large.net;30\r\n"}},
+      {"with a packet's header whose length ends inside the answer", L"short.net",
+       {std::string("\x02\x00\x08\x80", 4) + "$TGEN;Res;0;short.net;30\r\n"}},
+      {"with a packet's header whose length runs past the answer", L"long.net",
+       {std::string("\x02\x00\xF0\x81", 4), "$TGEN;Res;0;long.net;30\r\n"}},
   };
   ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
   HoldAnswers();

@@ -115,4 +115,50 @@ TEST_F(UnitIdTest, AnotherAnswerIsNotTheUnitIdentifiersAnswer) {
   EXPECT_EQ(LogCount(L"did not answer"), 1) << LogText();
 }
 
+// Each unit-identifier command takes one answer, its own word and "Res" in any letter case: the
+// identifier a lower-case SetUID answer gives is the one later commands carry; the same answer
+// again is logged as a repeat and answers nothing.
+TEST_F(UnitIdTest, EachCommandTakesOneAnswerInAnyLetterCase) {
+  ASSERT_NO_FATAL_FAILURE(Load());
+  tracker.SetIgnored("GetUID", true);
+  tracker.SetIgnored("SetUID", true);
+  struct Row {
+    const char* name;
+    int option;
+    const wchar_t* id;
+    const char* request;
+    std::string answers;
+    const wchar_t* identifier;
+    int repeats;
+  };
+  const Row rows[] = {
+      {"a GetUID answer twice", 0, nullptr, "$GetUID", "$GetUID;Res;123456\r\n$GetUID;Res;123456\r\n", L"111111", 1},
+      {"a lower-case SetUID answer", 1, L"654321", "$SetUID;654321", "$setuid;res;654321\r\n", L"654321", 0},
+      {"a SetUID answer, then again in pieces", 1, L"222222", "$SetUID;222222", "$SetUID;Res;222222\r\n$SetU",
+       L"222222", 1},
+  };
+  int repeats = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SendCommand(row.option, row.id);
+    ASSERT_TRUE(Drive([&] { return Received(row.request); }, 10, kMessageWaitMs)) << LogText();
+    ASSERT_TRUE(sim.Send(row.answers));
+    if (row.answers.back() != '\n') {
+      ASSERT_TRUE(sim.Send("ID;Res;222222\r\n"));
+    }
+    repeats += row.repeats;
+    // Every row changes the identifier or brings a repeat: the wait ends on what the answers did.
+    EXPECT_TRUE(Drive([&] { return LogCount(L"came again") == repeats && m_dlg->m_defHeader.strI == row.identifier; },
+                      10, kMessageWaitMs))
+        << m_dlg->m_defHeader.strI.ToUtf8() << "\n" << LogText();
+  }
+  // Each wait was answered; the next framed command carries the identifier set last.
+  Run(CBrelvanoDlg::kStepDeadlineMs + 2000);
+  EXPECT_EQ(LogCount(L"did not answer"), 0) << LogText();
+  SelectTab(TabTitled(L"General"));
+  ASSERT_TRUE(Drive([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
+  Send();
+  EXPECT_TRUE(Drive([&] { return Received("$TGEN;222222;x"); }, 10, kMessageWaitMs)) << LogText();
+}
+
 }  // namespace unit_id_test

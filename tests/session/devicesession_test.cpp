@@ -17,13 +17,16 @@ using brelvano::DeviceSession;
 using brelvano::EchoFilter;
 using brelvano::LineFramer;
 
-// The lines a framer gives for the deliveries, then its rest taken after quiet (marked "~").
+// The lines a framer gives for the deliveries, then, after quiet, the lines its settled header
+// ends and its rest (marked "~"), as the main window takes them.
 std::vector<std::string> Frame(const std::vector<std::string>& deliveries) {
   LineFramer framer;
   std::vector<std::string> out;
   for (const std::string& d : deliveries)
     for (const CString& line : framer.Feed(d)) out.push_back(line.ToUtf8());
-  if (framer.HasRest()) out.push_back("~" + framer.TakeRest().ToUtf8());
+  const bool rest = framer.HasRest();
+  for (const CString& line : framer.SettleHeader()) out.push_back(line.ToUtf8());
+  if (rest) out.push_back("~" + framer.TakeRest().ToUtf8());
   return out;
 }
 
@@ -138,6 +141,12 @@ TEST(LineFramerTest, ANoiseByteCostsAtMostItself) {
     std::vector<std::string> lines;
   };
   const std::string packet = Packet("<a/>");
+  const std::string answers = "$T;Res;GEN;web\r\n$PVRRdy;OK\r\n";
+  const std::vector<std::string> answerLines = {"$T;Res;GEN;web\r", "$PVRRdy;OK\r"};
+  const std::vector<std::string> answerLinesAtQuiet = {"$T;Res;GEN;web\r", "$PVRRdy;OK\r", "~"};
+  const std::string largeHeader = "\x02\xEA\x60\x81";
+  const std::string shortHeader("\x02\x00\x10\x81", 4);
+  const std::string longHeader("\x02\x00\xF0\x80", 4);
   const Row rows[] = {
       {"an STX before an answer", {"\x02$T;Res;GEN;web\r\n"}, {"$T;Res;GEN;web\r"}},
       // The device's own line end stays (a line of a CR alone, which the dispatcher passes over).
@@ -150,6 +159,17 @@ TEST(LineFramerTest, ANoiseByteCostsAtMostItself) {
       {"a 0xFF before and after a line", {"\xFFOK\r\n\xFF"}, {AsLine("\xFFOK\r"), "~" + AsLine("\xFF")}},
       {"an STX before a packet", {"\x02" + packet + "OK\r\n"}, {AsLine(packet), "OK\r"}},
       {"an STX before a frame", {"\x02\x02$PVR;JsonPk;2;25;{}\x03OK\r"}, {"\x02$PVR;JsonPk;2;25;{}\x03", "OK\r"}},
+      // A packet header outside a download whose packet never comes costs its four bytes: its
+      // length is more than a packet holds, or ends inside lines without their ETX, or quiet comes.
+      {"a packet header with a length no packet has", {largeHeader + answers}, answerLines},
+      {"a packet header with a large length, in pieces", {"\x02\xEA", "\x60\x81$T;Res", ";GEN;web\r\n$PVRRdy;OK\r\n"},
+       answerLines},
+      {"a packet header whose length ends inside the lines", {shortHeader + answers}, answerLines},
+      {"a packet header whose length ends after the lines, then quiet", {longHeader + answers}, answerLinesAtQuiet},
+      {"a packet header inside a line", {"$T;Res;" + largeHeader + "GEN;web\r\n"}, {"$T;Res;GEN;web\r"}},
+      {"a packet header after a line, then quiet", {"$PVRRdy;OK\r\n" + shortHeader}, {"$PVRRdy;OK\r", "~"}},
+      {"ETX and 0xFF bytes behind a packet header", {std::string("\x02\x00\x40\x80\x03\xFF", 6) + answers},
+       {AsLine("\x03\xFF$T;Res;GEN;web\r"), "$PVRRdy;OK\r", "~"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

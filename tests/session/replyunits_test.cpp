@@ -51,6 +51,7 @@ TEST(ReplyUnitsTest, WholeUnitsAtTheEnd) {
       {"a stray STX on a line of its own, and a line", "\x02\r\n$PVRRdy;OK\r\n", true},
       {"a stray STX after a line, and a line", "OK\r\n\x02$PVRRdy;OK\r\n", true},
       {"the start of a frame's header", "\x02$PVR;Js", false},
+      {"a packet header with a length no packet has, and a line", "\x02\xEA\x60\x81$T;Res;GEN;web\r\n", true},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(replyunits::EndsWithWholeUnit(reinterpret_cast<const BYTE*>(row.bytes.data()),

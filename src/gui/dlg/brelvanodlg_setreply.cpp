@@ -50,7 +50,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   lowerHeader.MakeLower();
   // Every line holds the empty header word: a command without one (the unit identifier's) takes
   // its own answer only.
-  const bool unitIdAnswer = header.IsEmpty() && brelvano::AnswersUnitIdCommand(line, m_strLastCommand);
+  const bool unitIdAnswer = header.IsEmpty() && brelvano::UnitIdAnswerField(line, m_strLastCommand, FramingSeparator()) > 0;
   if (header.IsEmpty() ? !unitIdAnswer : line.Find(header) < 0 && line.Find(lowerHeader) < 0) {
     // An answer to no pending command.
     if (IsAcknowledgement(line)) {
@@ -131,9 +131,14 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   }
 
   m_bPolygonListDone = TRUE;
-  if (line.Find(L"$SetUID") >= 0) m_defHeader.strI = GetField(line, 3, FramingSeparator());
   if (unitIdAnswer) {
-    // The unit identifier's page command is answered.
+    // The unit identifier's page command is answered once: the same answer again is a repeat.
+    if (!m_session.TakeComposedAnswer(m_nModelGeneration)) {
+      AddLogLine(L"The unit identifier's answer came again: not used", TRUE);
+      return TRUE;
+    }
+    const CString id = brelvano::SetUnitIdAnswerValue(line, m_strLastCommand, FramingSeparator());
+    if (!id.IsEmpty()) m_defHeader.strI = id;
     EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
   } else if (IsCircleGeofenceReply(line)) {
     ParseCircleGeofenceReply(line);
