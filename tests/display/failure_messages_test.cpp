@@ -3,7 +3,8 @@
 // no device plugged in, a device unplugged while connected, and a Connect that waits for a USB
 // device each leave what happened and what the user can do as the newest lines of the communication
 // log, which the screen shows (the logo does not cover it) while the window has no pages. In each
-// language the buttons are named, to a screen reader and in the log's advice, as their faces read.
+// language the buttons are named, to a screen reader and in the log's advice, as their faces read,
+// and the download's resend progress is in the window's language.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "shown_window_fixture.h"
+#include "devsim/faultswitch.h"
 #include "gui/dlg/dictionary.h"
 #include "platform/modal.h"
 #include "reference/default/appregsettings.h"
@@ -23,6 +25,19 @@
 #include "xtest_input.h"
 
 namespace failure_messages_test {
+
+// An interface language of the window and the captions its Connect, Disconnect and Open faces read.
+struct Language {
+  const char* name;
+  DWORD id;
+  const wchar_t* connect;
+  const wchar_t* disconnect;
+  const wchar_t* open;
+};
+const Language kLanguages[] = {
+    {"English", 9, L"CONNECT", L"DISCONNECT", L"OPEN"},
+    {"Portuguese", brelvano::kLanguagePortuguese, L"CONECTAR", L"DESCONECTAR", L"ABRIR"},
+};
 
 class FailureMessages : public displaytest::ShownTrackerFixture {
  protected:
@@ -177,20 +192,9 @@ TEST_F(FailureMessages, ASilentDownloadSaysWhatItWaitsForAndHowToStop) {
 // A screen reader names Connect, Disconnect and Open as their faces read, and every control of the
 // window describes itself by no number; the advice in the log names the buttons so too.
 TEST_F(FailureMessages, TheButtonsAreNamedAsTheirFacesReadInEachLanguage) {
-  struct Case {
-    const char* name;
-    DWORD language;
-    const wchar_t* connect;
-    const wchar_t* disconnect;
-    const wchar_t* open;
-  };
-  const Case cases[] = {
-      {"English", 9, L"CONNECT", L"DISCONNECT", L"OPEN"},
-      {"Portuguese", brelvano::kLanguagePortuguese, L"CONECTAR", L"DESCONECTAR", L"ABRIR"},
-  };
-  for (const Case& c : cases) {
+  for (const Language& c : kLanguages) {
     SCOPED_TRACE(c.name);
-    ReopenIn(c.language);
+    ReopenIn(c.id);
     if (HasFatalFailure()) return;
     const std::pair<int, const wchar_t*> buttons[] = {
         {IDC_BTN_CONNECT, c.connect}, {IDC_BTN_DISCONNECT, c.disconnect}, {IDC_BTN_OPEN, c.open}};
@@ -215,5 +219,106 @@ TEST_F(FailureMessages, TheButtonsAreNamedAsTheirFacesReadInEachLanguage) {
     ExpectInView(L"Open: no USB device found", CString(L"then press ") + c.open + L" again.");
   }
 }
+
+// In each language, what the road of a session says when it cannot go on names the button that
+// starts it again as its face reads on the screen, and the download's resend progress comes in the
+// window's language. The refusals are said as the device's refusal, in the words the step's
+// silence is said in (the log's own English lines).
+class FailureMessagesIn : public FailureMessages, public ::testing::WithParamInterface<Language> {
+ protected:
+  void SetUp() override {
+    FailureMessages::SetUp();
+    if (HasFatalFailure()) return;
+    ReopenIn(GetParam().id);
+    if (HasFatalFailure()) return;
+    // The face is a picture of the word: the screen's control gives it by its accessible name.
+    face = CString::FromUtf8(AccessibleText(&m_dlg->m_btnConnect, QAccessible::Name).toStdString());
+    ASSERT_EQ(face, CString(GetParam().connect)) << "the face reads the window's word";
+  }
+  // Connect pressed with the user's pointer; true once the session has ended by itself.
+  bool ConnectUntilTheSessionEnds() {
+    if (!SelectSimPort()) return false;
+    ClickWithPointer(IDC_BTN_CONNECT);
+    return PumpUntil([&] { return m_dlg->m_bPortOpen != FALSE; }) &&
+           Drive([&] { return !m_dlg->m_bPortOpen && !m_dlg->m_bBusy; }, 100);
+  }
+  void Identify(const char* model, const char* version) {
+    devsim::TrackerIdentity id;
+    id.model = model;
+    id.version = version;
+    tracker.SetIdentity(id);
+  }
+
+  CString face;  // the Connect button's caption as its face shows it
+  devsim::FaultSwitch faults{sim};
+};
+
+TEST_P(FailureMessagesIn, TheRoadsEndNamesConnectAsItsFaceReads) {
+  const std::string page = sessiontest::Definition(sessiontest::Tab("General", "GEN"));
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const wchar_t* what;
+  };
+  const Case cases[] = {
+      {"a tracker that never answers", [&] { sim.SetSilent(true); }, L"did not answer"},
+      {"the definition request refused",
+       [&] {
+         Identify("VR600", "150");
+         server.ServeXmlFile(page);
+         faults.Set("$PVRGetXml", devsim::Fault::Error, "$PVR;GetXml;ERR");
+       },
+       L"Error: the device refused AT^$PVRGetXml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    ASSERT_TRUE(ConnectUntilTheSessionEnds()) << LogText().ToUtf8();
+    ExpectInView(c.what, L"then press " + face + L" again.");
+    sim.SetSilent(false);
+    faults.Clear();
+  }
+  // A refused language setting leaves the device its own: the road goes on to the definition.
+  Identify("VR735", "15");
+  server.ServeXmlSubFiles({{"GEN", page}});
+  faults.Set("$PVRSetLang", devsim::Fault::Error, "$PVR;SetLang;ERR");
+  ASSERT_TRUE(SelectSimPort());
+  ClickWithPointer(IDC_BTN_CONNECT);
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bBusy; }, 10)) << LogText().ToUtf8();
+  EXPECT_TRUE(LogHas(L"The device refused the language setting (AT^$PVRSetLang=")) << LogText().ToUtf8();
+  EXPECT_TRUE(LogHas(L"): it keeps its own language.")) << LogText().ToUtf8();
+  EXPECT_FALSE(LogHas(L"did not answer")) << LogText().ToUtf8();
+}
+
+TEST_P(FailureMessagesIn, AnUnpluggedDeviceIsToldToBeConnectedAsTheFaceReads) {
+  server.ServeXmlFile(sessiontest::Definition(sessiontest::Tab("General", "GEN")));
+  ASSERT_NO_FATAL_FAILURE(ConnectWithPointer());
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bBusy; }, 10)) << LogText().ToUtf8();
+  sim.Unplug();
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }, 10)) << LogText().ToUtf8();
+  ExpectInView(L"the device was removed", L"Plug the device in again, then press " + face + L".");
+}
+
+TEST_P(FailureMessagesIn, TheResendProgressComesInTheWindowsLanguage) {
+  std::string tabs;
+  for (const char* title : {"General", "Report", "Events", "Service", "Network", "Inputs", "Outputs"})
+    tabs += sessiontest::Tab(title, title);
+  server.ServeXmlFile(sessiontest::Definition(tabs));  // two packets
+  server.SetSilentAfter(1);
+  ASSERT_NO_FATAL_FAILURE(ConnectWithPointer());
+  const bool english = GetParam().id == 9;
+  const CString line =
+      english ? CString(L"The device has not sent packet 2 of 2 for 5 s: asking again (try 1 of 15); press ") +
+                    GetParam().disconnect + L" to stop."
+              : CString(L"O dispositivo não enviou o pacote 2 de 2 há 5 s: pedindo de novo (tentativa 1 de 15); "
+                        L"pressione ") +
+                    GetParam().disconnect + L" para parar.";
+  EXPECT_TRUE(Drive([&] { return LogHas(line); }, 10)) << LogText().ToUtf8();
+  ClickWithPointer(IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_bPortOpen; })) << "DISCONNECT ends the download";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FailureMessagesIn, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
 
 }  // namespace failure_messages_test

@@ -1,6 +1,6 @@
 // On a real X display, with the user's own keys (XTest): the keyboard in the main window. The tab
 // strip keeps the focus through tab changes by keys, every Tab stop shows that it has the focus
-// (the empty tab strip before any page is none),
+// (the empty tab strip before any page is none; a settings page, the geofence, zone and BLE pages),
 // the invisible console button is no Tab stop, and the window tells the window manager that it
 // is not to be resized. The page's fields come in the Tab order right after the tab strip, before
 // the log and the command line, also once a tab change has made them anew, each once and in order.
@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "../devsim/zone_definitions.h"
+#include "devsim/geofencedevice.h"
+#include "devsim/polygondevice.h"
+#include "gui/dlg/definitionmodel.h"
 #include "platform/pumpwait.h"
 #include "screen_util.h"
 #include "shown_window_fixture.h"
@@ -31,6 +35,25 @@ constexpr char kDefinition[] =
     "<grp id=\"1\" title=\"Report\" hdr=\"RPT\"><item fid=\"Interval\" type=\"edit\" curr=\"30\" max=\"5\"/></grp>"
     "<grp id=\"1\" title=\"Service\" hdr=\"SVC\"><item fid=\"Server\" type=\"edit\" curr=\"host\" max=\"20\"/></grp>"
     "<grp id=\"1\" title=\"Other\" hdr=\"OTH\"><item fid=\"Name\" type=\"edit\" curr=\"car\" max=\"20\"/></grp>"
+    "</brelvano>";
+
+// A settings page and a page of each list: geofences, zones, BLE records.
+constexpr char kListPages[] =
+    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
+    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
+    ZONETEST_GEOFENCE_ITEMS("On", "Off")
+    "</grp>"
+    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
+    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
+    ZONETEST_ZONE_STEPS
+    "<sheet id=\"3\" column=\"3\"><column>No</column><column>Name</column><column>Active</column></sheet>"
+    "</subgrp>"
+    "</grp>"
+    "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">"
+    "<item fid=\"Point\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
+    "<item fid=\"Mac\" type=\"edit\" curr=\"A1B2\" max=\"12\"/>"
+    "</grp>"
     "</brelvano>";
 
 class FocusOnScreen : public displaytest::ShownWindowFixture {
@@ -63,6 +86,9 @@ class FocusOnScreen : public displaytest::ShownWindowFixture {
     if (wnd != nullptr) out += " id " + std::to_string(wnd->GetDlgCtrlID()) + " \"" + wnd->GetWindowText().ToUtf8() + "\"";
     return out;
   }
+
+  devsim::GeofenceDevice geo{sim};
+  devsim::PolygonDevice poly{sim};
 };
 
 TEST_F(FocusOnScreen, TheTabStripKeepsTheFocusThroughTabChangesByKeys) {
@@ -100,12 +126,30 @@ TEST_F(FocusOnScreen, EveryTabStopShowsTheFocusAndTheConsoleButtonIsNone) {
   struct Case {
     const char* name;
     bool connected;  // the definition's pages are there
+    int pageType;    // the page shown: 0 the first of the settings pages
   };
   // Before any page the strip is empty: it is no stop (it would draw nothing with the focus).
-  const Case cases[] = {{"before any page", false}, {"with the definition's pages", true}};
+  const Case cases[] = {{"before any page", false, 0},
+                        {"with the definition's pages", true, 0},
+                        {"on the geofence page", true, TAB_TYPE_GEOFENCE},
+                        {"on the zone page", true, TAB_TYPE_POLYGON},
+                        {"on the BLE page", true, TAB_TYPE_BLE}};
+  bool listPages = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.connected) ConnectAndWait();
+    if (c.connected && c.pageType == 0) ConnectAndWait();
+    if (c.pageType != 0) {
+      // The list pages come with a definition of their own, served to a new session.
+      if (!listPages) {
+        ClickButton(dlg, IDC_BTN_DISCONNECT);
+        ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bPortOpen && !dlg->m_bBusy; }, kTimeoutMs));
+        ConnectServing(kListPages);
+        ASSERT_TRUE(platform::PumpUntil([&] { return Settled() && dlg->m_tabPages.GetItemCount() >= 4; }, kTimeoutMs));
+        listPages = true;
+      }
+      ASSERT_TRUE(ClickTabOfType(c.pageType, kTimeoutMs)) << "the page's tab clicked";
+      ASSERT_TRUE(platform::PumpUntil([&] { return Settled() && dlg->m_bPolygonListDone; }, kTimeoutMs));
+    }
     // The port selector is enabled once the window's port search has ended: the walk starts after it,
     // as a user's would on a window that has settled.
     if (!c.connected) {
@@ -132,6 +176,9 @@ TEST_F(FocusOnScreen, EveryTabStopShowsTheFocusAndTheConsoleButtonIsNone) {
     std::vector<QWidget*> own;
     for (QWidget* w : stops)
       if (w->parentWidget() == dlg->GetWidget()) own.push_back(w);
+    if (c.connected) {
+      EXPECT_GT(stops.size(), own.size()) << "the walk goes through the page shown";
+    }
     std::vector<CWnd*> order{&dlg->m_listDevice, &dlg->m_comboPort, &dlg->m_btnConnect, &dlg->m_btnDisconnect,
                              &dlg->m_btnOpen};
     if (c.connected) order.push_back(&dlg->m_tabPages);

@@ -1,7 +1,9 @@
 // CAboutDlg (see aboutdlg.h).
 #include "gui/dlg/aboutdlg.h"
 
+#include "gui/dlg/controlwords.h"
 #include "gui/dlg/fileversion.h"
+#include "platform/accessibility.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/resources.h"
@@ -13,6 +15,9 @@ BOOL CAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (auto* icon = dynamic_cast<CStatic*>(GetDlgItem(IDC_ABOUT_ICON))) {
     icon->SetIcon(LoadIcon(AfxGetInstanceHandle(), IDR_MAINFRAME));
+    // A picture without a text: a screen reader names it as the main window names its logo.
+    LoadLanguage();
+    platform::SetAccessibleName(icon, brelvano::ControlWordText(m_language, brelvano::kWordLogo));
   }
   // The product line and notice of the program's own version block, when it has one.
   CFileVersion version;

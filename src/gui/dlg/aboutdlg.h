@@ -2,10 +2,11 @@
 // window's About command.
 #pragma once
 
+#include "gui/dlg/guibase.h"
 #include "platform/dialog.h"
 #include "resources/programresources.h"
 
-class CAboutDlg : public CDialog {
+class CAboutDlg : public CDialog, public GUI_Base {
  public:
   CAboutDlg();
   enum { IDD = IDD_ABOUTBOX };

@@ -24,6 +24,7 @@ const wchar_t* EnglishWord(ControlWord word) {
     case kWordGeofences: return L"Geofences";
     case kWordBleRecords: return L"BLE records";
     case kWordPassword: return L"Password";
+    case kWordGeofenceLines: return L"Geofence lines";
   }
   return L"";
 }

@@ -28,6 +28,7 @@ enum ControlWord : UINT {
   kWordGeofences = 1912,
   kWordBleRecords = 1913,
   kWordPassword = 1914,
+  kWordGeofenceLines = 1915,
 };
 
 // The word in the loaded library's language; its English form when no library is loaded or the

@@ -74,9 +74,11 @@ BOOL CGeofenceDialog::OnInitDialog() {
   m_bUpProtocol = IsUpMode();
   ResetRecords();
   m_list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-  // The table has no label before it: a screen reader names it by what it lists.
+  // The table and the list of the device's geofence lines have no label before them: a screen
+  // reader names them by what they list.
   LoadLanguage();
   platform::SetAccessibleName(&m_list, brelvano::ControlWordText(m_language, brelvano::kWordGeofences));
+  platform::SetAccessibleName(&m_listStatus, brelvano::ControlWordText(m_language, brelvano::kWordGeofenceLines));
   m_progress.ShowWindow(SW_HIDE);
   brelvano::PlaceRecordPageButtons(*this, GetPageHeight(), IDC_GEOFENCE_ADD, IDC_GEOFENCE_EDIT, IDC_GEOFENCE_DELETE);
   brelvano::PlaceRecordPageList(*this, m_list, m_progress);

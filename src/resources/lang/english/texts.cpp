@@ -105,6 +105,7 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1912, u"Geofences"),
     PLATFORM_RESOURCE_STRING(1913, u"BLE records"),
     PLATFORM_RESOURCE_STRING(1914, u"Password"),
+    PLATFORM_RESOURCE_STRING(1915, u"Geofence lines"),
 
     // Parameter help texts ("name:description"), after the marker text.
     PLATFORM_RESOURCE_STRING(2000, u"START"),

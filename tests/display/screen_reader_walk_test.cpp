@@ -1,0 +1,269 @@
+// On a real X display, in each interface language: what a screen reader meets walking the program.
+// The main window before and after a definition is there, each of its pages (settings, geofences,
+// zones, BLE records), the geofence, zone and BLE detail dialogs, the geofence and zone maps, the
+// password prompt and the About box: every control has a name, none is named or described by a
+// number, and no control speaks a word of the other language (the button faces and the names the
+// program gives its controls).
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QRegularExpression>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "../devsim/zone_definitions.h"
+#include "devsim/geofencedevice.h"
+#include "devsim/polygondevice.h"
+#include "gui/dlg/bledetaildlg.h"
+#include "gui/dlg/bledlg.h"
+#include "gui/dlg/dictionary.h"
+#include "gui/dlg/geodetaildlg.h"
+#include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/mapdlg.h"
+#include "gui/dlg/passworddlg.h"
+#include "gui/dlg/polydetaildlg.h"
+#include "gui/dlg/polygondlg.h"
+#include "gui/dlg/settingdlg.h"
+#include "platform/modal.h"
+#include "platform/pumpwait.h"
+#include "reference/default/appregsettings.h"
+#include "resources/pageresource.h"
+#include "resources/programresources.h"
+#include "resources/settingresource.h"
+#include "shown_window_fixture.h"
+
+namespace screen_reader_walk_test {
+
+constexpr DWORD kTimeoutMs = 20000;
+
+// A $-set definition with a page of each kind; its own words are none of the program's.
+constexpr char kDefinition[] =
+    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+    "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"Fast\"><ele>Fast</ele><ele>Slow</ele></item></grp>"
+    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
+    ZONETEST_GEOFENCE_ITEMS("On", "Off")
+    "</grp>"
+    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
+    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Areas\">"
+    ZONETEST_ZONE_STEPS
+    "<sheet id=\"3\" column=\"3\"><column>No</column><column>Name</column><column>Active</column></sheet>"
+    "</subgrp>"
+    "</grp>"
+    "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">"
+    "<item fid=\"Point\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
+    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
+    "<item fid=\"Mac\" type=\"edit\" curr=\"A1B2\" max=\"12\"/>"
+    "<item fid=\"Name\" type=\"edit\" curr=\"Tag\" max=\"12\"/>"
+    "</grp>"
+    "</brelvano>";
+
+// The words the program names its own controls by, in English and in Portuguese.
+const char* const kEnglishWords[] = {
+    "CONNECT",  "DISCONNECT", "OPEN",  "Device information", "Pages",     "Communication log", "Command line",
+    "Debug console", "Progress", "Logo", "Profile file",   "Zones",     "Geofences",         "BLE records",
+    "Password", "Geofence lines"};
+const char* const kPortugueseWords[] = {
+    "CONECTAR", "DESCONECTAR", "ABRIR",    "Informações do dispositivo", "Páginas",           "Registro de comunicação",
+    "Linha de comando", "Console de depuração", "Progresso", "Logotipo", "Arquivo de perfil", "Zonas",
+    "Cercas eletrônicas", "Registros BLE", "Senha", "Linhas das cercas eletrônicas"};
+
+struct Language {
+  const char* name;
+  DWORD id;
+  const char* const* foreign;  // the other language's words
+  size_t foreignCount;
+};
+const Language kLanguages[] = {
+    {"English", 9, kPortugueseWords, sizeof kPortugueseWords / sizeof *kPortugueseWords},
+    {"Portuguese", brelvano::kLanguagePortuguese, kEnglishWords, sizeof kEnglishWords / sizeof *kEnglishWords},
+};
+
+// The roles of what a user works or reads: each needs a name of its own.
+bool IsControl(QAccessible::Role role) {
+  switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::Table:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::PageTabList:
+    case QAccessible::ProgressBar:
+    case QAccessible::Graphic:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A number alone, or an "id=" with one.
+bool IsNumber(const QString& text) {
+  static const QRegularExpression number(QStringLiteral("^\\s*(id\\s*=\\s*)?[-+]?[0-9]+\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  return number.match(text).hasMatch();
+}
+
+class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testing::WithParamInterface<Language> {
+ protected:
+  void SetUp() override {
+    ShownWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // The maps draw no tiles from the network.
+    CAppRegSettings settings;
+    settings.SetRegistryKey(kAppRegistryKeyName);
+    ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
+    // The window made in the language of the run, as the program starts with it.
+    m_dlg.reset();
+    dlg = Open(GetParam().id);
+    ASSERT_NE(dlg, nullptr);
+    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+    dlg->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetWidget()->isVisible(); }, kTimeoutMs));
+  }
+  static bool Pump(const std::function<bool()>& cond) { return platform::PumpUntil(cond, kTimeoutMs); }
+
+  // Walks what a screen reader finds in the window, from its top, and notes every fault.
+  void Walk(QWidget* window, const std::string& where) {
+    ASSERT_NE(window, nullptr) << where;
+    QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(top, nullptr) << where;
+    ++walked;
+    WalkFrom(top, where, 0);
+  }
+  void WalkFrom(QAccessibleInterface* a, const std::string& where, int depth) {
+    if (a == nullptr || depth > 30 || a->state().invisible) return;
+    auto* widget = qobject_cast<QWidget*>(a->object());
+    // The items of a table or list are what it lists, not controls of their own.
+    if (widget == nullptr) return;
+    if (!widget->isVisible()) return;
+    const QString name = a->text(QAccessible::Name);
+    const QString description = a->text(QAccessible::Description);
+    const std::string what = where + ": " + widget->metaObject()->className() + " \"" + name.toStdString() + "\"";
+    if (IsControl(a->role())) {
+      ++controls;
+      if (name.trimmed().isEmpty()) faults.push_back(what + " has no name");
+      // A choice list speaks its choice as its name; its label comes by relation.
+      if (a->role() != QAccessible::ComboBox && IsNumber(name)) faults.push_back(what + " is named by a number");
+      if (IsNumber(description)) faults.push_back(what + " is described by a number: " + description.toStdString());
+    }
+    // A window's own caption is its template's ("Input Password" in both languages).
+    for (size_t i = 0; i < (depth > 0 ? GetParam().foreignCount : 0); ++i) {
+      const QString word = QString::fromUtf8(GetParam().foreign[i]);
+      const QRegularExpression whole(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(word)),
+                                     QRegularExpression::CaseInsensitiveOption |
+                                         QRegularExpression::UseUnicodePropertiesOption);
+      if (whole.match(name).hasMatch() || whole.match(description).hasMatch())
+        faults.push_back(what + " speaks \"" + word.toStdString() + "\" of the other language");
+    }
+    for (int i = 0; i < a->childCount(); ++i) WalkFrom(a->child(i), where, depth + 1);
+  }
+
+  // Shows the tab of that page type (1: a settings page) with the user's pointer and walks the window.
+  void WalkPage(int type, const std::string& where) {
+    ASSERT_TRUE(ClickTabOfType(type, kTimeoutMs)) << where;
+    ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_bPolygonListDone; })) << where;
+    Walk(dlg->GetWidget(), where);
+  }
+  // Presses a page's button, as its click reports it, and waits for the dialog it opens.
+  template <typename Dialog>
+  Dialog* OpenFrom(CWnd* page, int button, const std::function<Dialog*()>& opened) {
+    EXPECT_TRUE(Pump([&] {
+      CWnd* b = page->GetDlgItem(button);
+      return b != nullptr && b->IsWindowVisible() && b->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled();
+    })) << "the button takes clicks";
+    ClickButton(page, button);
+    Dialog* d = nullptr;
+    EXPECT_TRUE(Pump([&] {
+      d = opened();
+      return d != nullptr && d->IsWindowVisible();
+    })) << "the dialog opens";
+    return d;
+  }
+
+  devsim::GeofenceDevice geo{sim};
+  devsim::PolygonDevice poly{sim};
+  std::vector<std::string> faults;
+  int walked = 0;
+  int controls = 0;
+};
+
+TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheWindowsLanguage) {
+  Walk(dlg->GetWidget(), "the window before any page");
+
+  displaytest::ServeDefinition(server, tracker, kDefinition);
+  Connect();
+  ASSERT_TRUE(Pump([&] { return PagesReady(); })) << "the definition's pages are there";
+  WalkPage(1, "the settings page");
+
+  // The geofence page, its detail dialog and, after NEXT, its map.
+  WalkPage(TAB_TYPE_GEOFENCE, "the geofence page");
+  CGeofenceDialog* geofences = dlg->m_pGeofenceDlg;
+  ASSERT_NE(geofences, nullptr);
+  CGeoDetailDlg* geoDetail = OpenFrom<CGeoDetailDlg>(geofences, IDC_GEOFENCE_ADD, [&] { return geofences->m_pDetailDlg; });
+  ASSERT_NE(geoDetail, nullptr);
+  Walk(geoDetail->GetWidget(), "the geofence detail dialog");
+  ClickButton(geoDetail, IDC_DETAIL_NEXT);
+  ASSERT_TRUE(Pump([&] { return geofences->m_pMapDlg != nullptr && geofences->m_pMapDlg->IsWindowVisible(); }))
+      << "NEXT opens the map";
+  Walk(geofences->m_pMapDlg->GetWidget(), "the geofence map");
+  geofences->m_pMapDlg->SendMessage(WM_CLOSE);
+  ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
+
+  // The zone page, its detail dialog and, after OK, its map.
+  WalkPage(TAB_TYPE_POLYGON, "the zone page");
+  CSettingDialog* zones = dlg->m_pSettingDlg;
+  ASSERT_NE(zones, nullptr);
+  CPolyDetailDlg* zoneDetail =
+      OpenFrom<CPolyDetailDlg>(zones, IDC_SETTING_POLYGON_ADD, [&] { return zones->m_pPolyDetailDlg; });
+  ASSERT_NE(zoneDetail, nullptr);
+  Walk(zoneDetail->GetWidget(), "the zone detail dialog");
+  ClickButton(zoneDetail, IDOK);
+  ASSERT_TRUE(Pump([&] { return zones->PolygonMapDialog() != nullptr && zones->PolygonMapDialog()->IsWindowVisible(); }))
+      << "OK opens the zone map";
+  Walk(zones->PolygonMapDialog()->GetWidget(), "the zone map");
+  zones->PolygonMapDialog()->SendMessage(WM_CLOSE);
+  ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
+
+  // The BLE page and its detail dialog.
+  WalkPage(TAB_TYPE_BLE, "the BLE page");
+  CBleDialog* ble = dlg->m_pBleDlg;
+  ASSERT_NE(ble, nullptr);
+  CBleDetailDlg* bleDetail = OpenFrom<CBleDetailDlg>(ble, IDC_BLE_ADD, [&] { return ble->DetailDialog(); });
+  ASSERT_NE(bleDetail, nullptr);
+  Walk(bleDetail->GetWidget(), "the BLE detail dialog");
+  ClickButton(bleDetail, IDC_BLE_DETAIL_CANCEL);
+  ASSERT_TRUE(Pump([&] { return !bleDetail->IsWindowVisible() && dlg->m_tabPages.IsWindowEnabled(); }));
+
+  // The About box, as the window's About command opens it, and the password prompt.
+  platform::ModalService::Instance().ExpectDialog(
+      [&](CDialog& about) {
+        Walk(about.GetWidget(), "the About box");
+        return IDOK;
+      },
+      IDD_ABOUTBOX);
+  dlg->SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+  CPasswordDlg prompt(dlg);
+  ASSERT_TRUE(prompt.Create(IDD_PASSWORD_DIALOG, dlg));
+  prompt.ShowWindow(SW_SHOW);
+  Walk(prompt.GetWidget(), "the password prompt");
+  prompt.DestroyWindow();
+
+  EXPECT_EQ(walked, 12) << "every window was walked";
+  EXPECT_GT(controls, 40);
+  std::string all;
+  for (const std::string& f : faults) all += "\n  " + f;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenReaderWalk, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
+
+}  // namespace screen_reader_walk_test
