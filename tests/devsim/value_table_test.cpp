@@ -5,9 +5,11 @@
 // unchanged for a refused value, the value whole for a taken one) and what the user was told (the
 // refusal naming the parameter as the page shows it). One session per writer and language.
 //
-// Writers (kWriters): the numbered set's page SEND and its file-mode SAVE, the $-command set's page
-// SEND. A writer is a row of kWriters: its set, how it is started, where each kind of value sits on
-// its page, how it is pressed and what it holds after; the profile writers go in as rows of their own.
+// Writers (Writers()): the numbered set's page SEND and its file-mode SAVE, the $-command set's page
+// SEND. A writer is a row there: its set, how its session starts, where each kind of value sits on
+// its page, how it is pressed and what it holds after; the profile writers go in as rows of their
+// own. The BLE, geofence and zone dialogs, whose values have fields of their own, have their tables
+// beside their pages' tests (RecordPagesTest, GeofenceExtraUserTest, PolygonNumberedTest).
 #include <gtest/gtest.h>
 
 #include <cctype>
