@@ -143,6 +143,55 @@ TEST_F(PolygonNumberedTest, ReadAddFromAPointFileAndDeleteZones) {
   EXPECT_EQ(Rows(), (std::vector<std::vector<CString>>{{L"02", L"O", L"X"}}));
 }
 
+// A further value of a zone (Speed, in millionths of its eight-digit signed field) typed in the
+// zone's settings: one that field would cut, or that is no number, is refused at NEXT naming the
+// parameter, nothing is written and the settings stay; a whole one passes on to the map.
+TEST_F(PolygonNumberedTest, AFurtherValueOfAZoneIsTakenWholeOrRefusedByName) {
+  UseNumberedDefinition(tracker, std::string(kDefinition)
+                                     .insert(std::string(kDefinition).find("      </mgrp>"),
+                                             "        <item id=\"3\" fid=\"Speed\" type=\"edit\"/>\n")
+                                     .c_str());
+  ConnectAndWalk();
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  device.ClearRequests();
+  ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
+  CPolyDetailDlg* detail = Page()->m_pPolyDetailDlg;
+  ASSERT_NE(detail, nullptr);
+  CWnd* speed = nullptr;
+  for (POSITION pos = Page()->m_pParamList->GetHeadPosition(); pos != nullptr;) {
+    auto* p = static_cast<PARAM_INFO*>(Page()->m_pParamList->GetNext(pos));
+    if (speed == nullptr && RowOwnName(p->subGroups[1]) == L"Speed") speed = detail->ValueControl(p);
+  }
+  ASSERT_NE(speed, nullptr);
+  const struct {
+    const char* name;
+    const wchar_t* typed;
+    const wchar_t* told;
+  } refused[] = {
+      {"a fraction the field would cut", L"2.1234567", L"The value of \"Speed\" has more than 6 decimals: nothing was sent."},
+      {"a 0x prefix", L"0x1F", L"The value of \"Speed\" is not a number: nothing was sent."},
+  };
+  platform::ModalService& modal = platform::ModalService::Instance();
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    speed->SetWindowText(r.typed);
+    modal.ClearRecords();
+    modal.ExpectMessageBox(IDOK);
+    ClickButton(detail, IDOK);
+    ASSERT_EQ(modal.Records().size(), 1u) << "the map was shown instead";
+    EXPECT_EQ(modal.Records()[0].text, CString(r.told));
+    EXPECT_TRUE(detail->IsWindowVisible()) << "the settings stay for the value to be mended";
+    EXPECT_TRUE(Writes().empty());
+  }
+  speed->SetWindowText(L"2,123456");
+  modal.ClearRecords();
+  ClickButton(detail, IDOK);
+  EXPECT_TRUE(modal.Records().empty()) << modal.Records()[0].text.ToUtf8();
+  ASSERT_NE(Page()->m_pPolygonDlg, nullptr) << "the map is shown";
+  ASSERT_TRUE(platform::PumpUntil([&] { return detail->IsMapPageLoaded(); }, 30000));
+}
+
 // A zone whose points the device refused, or never acknowledged, is not written: its record would
 // claim points the device does not hold. The log says so and the tab strip is given back.
 TEST_F(PolygonNumberedTest, AZoneRecordIsNotWrittenWhenItsPointsWereNot) {

@@ -267,6 +267,48 @@ TEST_F(RecordPagesTest, BleRecordsReadAddedEditedAndDeleted) {
   EXPECT_EQ(Page()->DetailDialog()->ControlCount(), 0);
 }
 
+// A BLE value typed in the record's dialog reaches the device whole or is refused naming its
+// parameter and slot: a fraction its field (two decimals) would cut and a "0x" prefix are refused
+// at OK, nothing is sent, and the dialog stays for the value to be mended.
+TEST_F(RecordPagesTest, ABleValueIsWrittenWholeOrRefusedByName) {
+  numbered.SetValue(kBleCode, 1, "00");
+  LoadBleDefinition();
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  const auto sent = [&] {
+    for (const std::string& l : numbered.Requests())
+      if (l.rfind("AT^PRG;1234;41;", 0) == 0) return true;
+    return false;
+  };
+  Click(Page(), IDC_BLE_ADD);
+  static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(1);
+  static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+  const struct {
+    const char* name;
+    const wchar_t* level;
+    const wchar_t* told;
+  } refused[] = {
+      {"a fraction the field would cut", L"1.255",
+       L"The value of \"Level\" in BLE record 2 cannot be written: The value 1.255 has more than 2 decimals."},
+      {"a 0x prefix", L"0x1F", L"The value of \"Level\" in BLE record 2 cannot be written: The value 0x1F is not a number."},
+  };
+  platform::ModalService& modal = platform::ModalService::Instance();
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    modal.ClearRecords();
+    modal.ExpectMessageBox(IDOK);
+    FillDetail(r.level, L"AB", true);
+    ASSERT_EQ(modal.Records().size(), 1u);
+    EXPECT_EQ(modal.Records()[0].text, CString(r.told));
+    EXPECT_FALSE(sent()) << "nothing is sent";
+    EXPECT_EQ(numbered.Value(kBleCode, 1), "00");
+  }
+  FillDetail(L"1,25", L"AB", true);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1; }, kTimeoutMs)) << "the record is acknowledged";
+  EXPECT_EQ(numbered.Value(kBleCode, 1), "0102007DAB00");
+}
+
 // A BLE tab of only the slot and the active flag: deleting slot 1 and adding slot 2 each write the
 // record's own line, the slot, "#" and the flag, and the device holds them.
 TEST_F(RecordPagesTest, ARecordOfOnlyItsSlotAndFlagIsWritten) {
