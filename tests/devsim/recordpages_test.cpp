@@ -5,6 +5,7 @@
 // report map and the BLE detail dialog keep the tab strip and their own target until they end.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,49 @@ TEST_F(RecordPagesTest, ARecordOfOnlyItsSlotAndFlagIsWritten) {
   EXPECT_TRUE(written("AT^PRG;1234;41;01#01"));
   EXPECT_EQ(numbered.Value(kBleCode, 1), "01");
   EXPECT_EQ(Cell(0, 1), CString(L"Enable"));
+}
+
+// In the `$`-command set a BLE record has no line the device takes: ADD's OK and DELETE say so,
+// nothing goes out, and the page keeps its table.
+TEST_F(RecordPagesTest, ABleRecordThatCannotBeWrittenInTheDollarSetIsSaidNotDropped) {
+  numbered.SetValue(kBleCode, 0, "01");
+  numbered.SetValue(kBleCode, 1, "00");
+  LoadBleDefinition(L"", 0, true);
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  dlg->m_bUpProtocol = FALSE;
+  const size_t before = numbered.Requests().size();
+  platform::ModalService& modal = platform::ModalService::Instance();
+
+  const struct {
+    const char* name;
+    int boxes;  // the delete is confirmed first
+    std::function<void()> act;
+  } kActions[] = {
+      {"add", 1, [&] {
+         Click(Page(), IDC_BLE_ADD);
+         static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(1);
+         static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+         Click(Page()->DetailDialog(), IDC_BLE_DETAIL_OK);
+       }},
+      {"delete", 2, [&] {
+         Select(0);
+         Click(Page(), IDC_BLE_DELETE);
+       }},
+  };
+  for (const auto& a : kActions) {
+    SCOPED_TRACE(a.name);
+    modal.ClearRecords();
+    for (int b = 0; b < a.boxes; ++b) modal.ExpectMessageBox(IDOK);
+    a.act();
+    EXPECT_EQ(modal.PendingAnswers(), 0u);
+    ASSERT_FALSE(modal.Records().empty()) << "the user is told";
+    EXPECT_GE(modal.Records().back().text.Find(L"nothing was sent"), 0) << modal.Records().back().text.ToUtf8();
+    if (Page()->DetailDialog()->IsWindowVisible()) Click(Page()->DetailDialog(), IDC_BLE_DETAIL_CANCEL);
+  }
+  EXPECT_EQ(numbered.Requests().size(), before) << "nothing went out";
+  EXPECT_EQ(Rows(), 1);
 }
 
 // With more than 100 BLE slots, a record above the hundredth is written as it is read (its element
