@@ -108,7 +108,8 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
   }
   // A numbered-parameter device with a JSON definition: tab 30 holds report parameter 05 of six
   // digits whose options are four check items; its page is shown. p is the report parameter.
-  void ShowReportTab(PARAM_INFO*& p) {
+  // The report tab of one "edit+button" map of six digits that the device gave as held.
+  void ShowReportTab(PARAM_INFO*& p, const wchar_t* held = L"000009") {
     dlg->m_bUpProtocol = TRUE;
     dlg->m_deviceInfo.bJsonParam = TRUE;
     dlg->m_defHeader.strI = L"1234";
@@ -120,7 +121,7 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     p->nId = 5;
     p->nCtrlType = CTRL_EDIT_BUTTON;
     p->nMax = 6;
-    p->strValue = L"000009";  // states 0 and 3
+    p->strValue = held;  // "000009": states 0 and 3
     for (int k = 0; k < 4; ++k) p->pOptions[k].nCtrlType = CTRL_CHECK_BOX;
     ShowFirstTab();
     ASSERT_NE(p->pExtraWnd, nullptr);
@@ -658,6 +659,24 @@ TEST_F(RecordPagesTest, AReportMapTypedByHandIsWrittenWholeOrRefused) {
     EXPECT_GE(modal.Records()[0].text.Find(L"nothing was sent."), 0);
     for (const std::string& l : sim.ReceivedLines()) EXPECT_EQ(l.find(";30;"), std::string::npos) << l;
   }
+}
+
+// The report map the device gave goes back as it came when the user leaves it alone, also when it is
+// narrower than the map's width ("0F" for six digits).
+TEST_F(RecordPagesTest, AReportMapTheDeviceGaveGoesBackUntouchedWhateverItsWidth) {
+  PARAM_INFO* p = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowReportTab(p, L"0F"));
+  ASSERT_EQ(p->pValueWnd->GetWindowText(), CString(L"0F"));
+  sim.ClearReceived();
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ClearRecords();
+  Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  EXPECT_TRUE(modal.Records().empty()) << modal.Records().front().text.ToUtf8();
+  EXPECT_TRUE(platform::PumpUntil([&] {
+    for (const std::string& l : sim.ReceivedLines())
+      if (l.find("PRG;1234;30;05#0F") != std::string::npos) return true;
+    return false;
+  }, kTimeoutMs)) << "the device got its own value back";
 }
 
 }  // namespace

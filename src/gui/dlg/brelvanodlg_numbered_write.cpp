@@ -92,9 +92,10 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
         p->nCtrlType == CTRL_EDIT_NUMBER || (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr))
       value = ControlText(p);
     if (BreaksLine(value)) return L"The value of \"" + nameOf(p) + L"\" holds ';' or a line break: " + outcome;
-    if (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr) {
+    if (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr && value != p->strValue) {
       // A report map typed by hand: the hexadecimal number of the map's own width (its bytes as the
-      // map writes them, or the value the device holds).
+      // map writes them, or the value the device holds). The value the device gave, untouched, goes
+      // back as it came, whatever its width.
       const CString why = brelvano::RefuseHexNumber(value, p->nMax > 0 ? p->nMax / 2 * 2 : p->strValue.GetLength());
       if (!why.IsEmpty()) return L"The value of \"" + nameOf(p) + L"\" " + why + L": " + outcome;
     }
