@@ -696,6 +696,62 @@ TEST_F(GeofenceNumberedUserTest, ReadAddEditAndDeleteGeofencesOnTheDevice) {
 
 namespace geofence_test {
 
+// A further value of a numbered geofence (Speed, in millionths of its eight-digit signed field),
+// typed in step 1 of EDIT: one that field would cut, or that is no number, is refused at NEXT
+// naming the parameter, and nothing is written; a whole one reaches the device as typed.
+class GeofenceExtraUserTest : public GeofenceUserBase {
+ protected:
+  void SetUp() override {
+    GeofenceUserBase::SetUp();
+    std::string definition = kNumberedDefinition;
+    const std::string out = "<item fid=\"OUT\"";
+    definition.insert(definition.find("\n", definition.find(out)) + 1, "    <item fid=\"Speed\" type=\"edit_number\"/>\n");
+    UseNumberedDefinition(tracker, definition.c_str());
+    geo.PutItem(50, 25, "023D1EC0" "07916890" "012C" "01" "00" "00000000");
+  }
+};
+
+TEST_F(GeofenceExtraUserTest, AFurtherValueIsWrittenWholeOrRefusedByName) {
+  Connect();
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
+  OpenGeofenceTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 1; }, kTimeoutMs));
+  SelectRow(L"1");
+  Click(Page(), IDC_GEOFENCE_EDIT);
+  ASSERT_TRUE(Page()->m_pDetailDlg->IsWindowVisible());
+  CWnd* speed = Param(L"Speed")->pValueWnd;
+  ASSERT_NE(speed, nullptr);
+  const size_t writes = WritesNow();
+  const struct {
+    const char* name;
+    const wchar_t* typed;
+    const wchar_t* told;
+  } refused[] = {
+      {"a fraction the field would cut", L"2.1234567", L"The value of \"Speed\" has more than 6 decimals: nothing was sent."},
+      {"beyond the field", L"2147.483648",
+       L"The value of \"Speed\" is not from -2147.483647 to 2147.483647: nothing was sent."},
+      {"a 0x prefix", L"0x1F", L"The value of \"Speed\" is not a number: nothing was sent."},
+  };
+  platform::ModalService& modal = platform::ModalService::Instance();
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    speed->SetWindowText(r.typed);
+    modal.ClearRecords();
+    modal.ExpectMessageBox(IDOK);
+    Click(Page()->m_pDetailDlg, IDC_DETAIL_NEXT);
+    ASSERT_EQ(modal.Records().size(), 1u) << "the map was shown instead";
+    EXPECT_EQ(modal.Records()[0].text, CString(r.told));
+    EXPECT_TRUE(Page()->m_pDetailDlg->IsWindowVisible()) << "step 1 stays for the value to be mended";
+    EXPECT_EQ(WritesNow(), writes) << "nothing is written";
+  }
+  speed->SetWindowText(L"2,123456");
+  CMapDialog* map = NextToMap();
+  ASSERT_NE(map, nullptr);
+  Click(map, IDOK);
+  ASSERT_TRUE(platform::PumpUntil([&] { return WritesNow() > writes && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  EXPECT_EQ(geo.Item(50, 25).substr(24), "002066C0") << geo.Item(50, 25) << ": 2123456 millionths";
+}
+
 // The session ends while a message box of the geofence page is open (DELETE's question, EDIT's "no
 // selected item"): the handler ends with the page, nothing is sent, and the program connects again.
 TEST_F(GeofenceUserTest, AQuestionOfThePageEndsWithTheSessionEndedUnderIt) {

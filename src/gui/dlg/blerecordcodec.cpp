@@ -168,6 +168,12 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& f, CString& out, C
         error.Format(L"The value %s is not a number.", token);
         return false;
       }
+      // A fraction the field would cut is refused: the device gets the value whole or not at all.
+      const CString cut = RefuseDecimalText(token, f.nDecimals);
+      if (!cut.IsEmpty()) {
+        error = L"The value " + token + L" " + cut + L".";
+        return false;
+      }
       if (f.nType == CTRL_EDIT_NUMBER && f.nDecimals == 0) {
         long long low = 0, high = 0;
         WholeFieldRange(width, low, high);

@@ -4,6 +4,7 @@
 // acknowledged. Also the assignment map (RMAP form), list entries, Gap/Group lines, the file-mode
 // save, and the record writes of the geofence, BLE and polygon pages.
 #include <algorithm>
+#include <climits>
 
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/blerecordcodec.h"
@@ -11,6 +12,7 @@
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/valuecheck.h"
 #include "gui/dlg/valuecodec.h"
 #include "platform/modal.h"
 #include "platform/trace.h"
@@ -91,17 +93,21 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
     if (p->nCtrlType == CTRL_EDIT || p->nCtrlType == CTRL_PASSWD || p->nCtrlType == CTRL_IP ||
         p->nCtrlType == CTRL_EDIT_NUMBER || (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr))
       value = ControlText(p);
-    if (BreaksLine(value)) return L"The value of \"" + nameOf(p) + L"\" holds ';' or a line break: " + outcome;
+    const CString refused = p->nCtrlType == CTRL_PASSWD ? brelvano::RefusePassword(value, L';', CString(), nameOf(p), outcome)
+                                                        : brelvano::RefuseText(value, L';', CString(), nameOf(p), outcome);
+    if (!refused.IsEmpty()) return refused;
+    // A number typed goes out as typed: any other text ("0x1F", "12G4") is refused, not sent.
+    if (p->nCtrlType == CTRL_EDIT_NUMBER && !value.IsEmpty()) {
+      const CString number = brelvano::RefuseNumber(value, -1, LLONG_MIN, LLONG_MAX, nameOf(p), outcome);
+      if (!number.IsEmpty()) return number;
+    }
     if (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr && value != p->strValue) {
       // A report map typed by hand: the hexadecimal number of the map's own width (its bytes as the
       // map writes them, or the value the device holds). The value the device gave, untouched, goes
       // back as it came, whatever its width.
-      const CString why = brelvano::RefuseHexNumber(value, p->nMax > 0 ? p->nMax / 2 * 2 : p->strValue.GetLength());
-      if (!why.IsEmpty()) return L"The value of \"" + nameOf(p) + L"\" " + why + L": " + outcome;
+      const CString why = brelvano::RefuseBitMap(value, p->nMax, p->strValue, nameOf(p), outcome);
+      if (!why.IsEmpty()) return why;
     }
-    CString lost;
-    if (!brelvano::DeviceCanCarry(value, &lost))
-      return brelvano::UncarriedTextMessage(nameOf(p), p->nCtrlType == CTRL_PASSWD ? CString() : lost, outcome);
     if (p->nCtrlType == CTRL_ALERT_ID && LiveWnd(p->pExtraWnd) != nullptr) {
       const CString id = p->pExtraWnd->GetWindowText();
       if (!IsNumber(id)) return L"The alert id of \"" + nameOf(p) + L"\" is not a number: " + outcome;
@@ -114,25 +120,14 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
   return CString();
 }
 
-// Why a Gap/Group value cannot go on the line (empty when it can): it must be a decimal number
-// whose millionths (a gap: the number itself, whole) fit the eight-digit signed field with nothing
-// cut; a latitude lies within 90 degrees, a longitude within 180.
-CString RefusedGapGroupValue(const CString& text, const CString& name, bool isGap) {
-  const CString whole = brelvano::RefuseDecimalText(text, isGap ? 0 : 6);
-  if (!whole.IsEmpty()) return whole;
-  long long v = 0;
-  if (!brelvano::ScaleDecimalText(text, isGap ? 0 : 6, v)) return L"is not a number";
-  long long limit = 0x7FFFFFFFLL;
-  const wchar_t* range = L"does not fit its field";
-  if (!isGap && name.Find(L"Lat") >= 0) {
-    limit = 90000000LL;
-    range = L"is not a latitude from -90 to 90";
-  } else if (!isGap && (name.Find(L"Lng") >= 0 || name.Find(L"Lon") >= 0)) {
-    limit = 180000000LL;
-    range = L"is not a longitude from -180 to 180";
-  }
-  if (v > limit || v < -limit) return range;
-  return CString();
+// Why a Gap/Group value cannot go on the line (empty when it can), its outcome left to the caller:
+// a position in millionths of a degree, or a gap as a whole number of the eight-digit signed field.
+CString RefusedGapGroupValue(const CString& text, const CString& ownName, const CString& field, bool isGap) {
+  if (isGap) return brelvano::RefuseNumber(text, 0, -0x7FFFFFFFLL, 0x7FFFFFFFLL, field, nullptr);
+  if (ownName.Find(L"Lat") >= 0) return brelvano::RefusePosition(text, brelvano::Axis::kLatitude, field, nullptr);
+  if (ownName.Find(L"Lng") >= 0 || ownName.Find(L"Lon") >= 0)
+    return brelvano::RefusePosition(text, brelvano::Axis::kLongitude, field, nullptr);
+  return brelvano::RefuseNumber(text, 6, -0x7FFFFFFFLL, 0x7FFFFFFFLL, field, nullptr);
 }
 
 std::vector<PARAM_INFO*> ListParams(CPtrList* pList) {
@@ -649,10 +644,10 @@ CString CBrelvanoDlg::GapGroupPageItems(CPtrList* pList, int& nGroup, std::vecto
     }
     // Coordinates in millionths of a degree; a gap as it stands.
     const bool isGap = ParamOwnName(*p).Find(L"Gap") >= 0;
-    const CString refused = RefusedGapGroupValue(brelvano::TypedDecimal(t), ParamOwnName(*p), isGap);
+    const CString refused = RefusedGapGroupValue(t, ParamOwnName(*p), Translate(p->strName), isGap);
     if (!refused.IsEmpty()) {
       bValue = TRUE;
-      return L"The value of \"" + Translate(p->strName) + L"\" " + refused;
+      return refused;
     }
     triple += ScaledTextToSignedHex(brelvano::TypedDecimal(t), isGap ? 0 : 6, 8);
     if (++inTriple == 3) {

@@ -9,6 +9,7 @@
 #include "gui/dlg/mapdlg.h"
 #include "gui/dlg/numberedvalues.h"
 #include "gui/dlg/pagehelpers.h"
+#include "gui/dlg/valuecheck.h"
 #include "gui/dlg/valuecodec.h"
 #include "gui/dlg/windowwatch.h"
 #include "platform/controls.h"
@@ -114,9 +115,10 @@ BOOL CGeoDetailDlg::ExtraValueFits(const PARAM_INFO* p, const CString& text, CSt
     error = Name(p) + L": " + error;
     return FALSE;
   }
-  if (p->nCtrlType == 0 || text.IsEmpty() || ExtraNumberFits(text)) return TRUE;
-  error = L"The value of \"" + Name(p) + L"\" is not a number that fits its field: nothing was sent.";
-  return FALSE;
+  // A number in millionths of the eight-digit signed field: a finer fraction is refused, not cut.
+  if (p->nCtrlType == 0 || text.IsEmpty()) return TRUE;
+  error = brelvano::RefuseNumber(text, 6, -0x7FFFFFFFLL, 0x7FFFFFFFLL, Name(p));
+  return error.IsEmpty() ? TRUE : FALSE;
 }
 
 void CGeoDetailDlg::BeginEdit(CPtrList* pParams, const GEOFENCE_INFO& record, int nSlot) {

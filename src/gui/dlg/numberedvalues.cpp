@@ -446,11 +446,6 @@ CString EncodeExtraValue(const CString& token, const FIELD_FORMAT& f) {
   return CoordinateToHex(token);
 }
 
-BOOL ExtraNumberFits(const CString& text) {
-  long long scaled = 0;
-  return brelvano::ScaleDecimalText(text, 6, scaled) && scaled > -0x80000000LL && scaled < 0x80000000LL;
-}
-
 BOOL DecodeExtraValue(CString& values, const FIELD_FORMAT& f, CString& text) {
   switch (f.nType) {
     case CTRL_COMBO:

@@ -109,10 +109,6 @@ int GeofenceNumberFromItem(int code, int nn);
 // nothing taken, for a type without a field).
 CString EncodeExtraValue(const CString& token, const FIELD_FORMAT& f);
 BOOL DecodeExtraValue(CString& values, const FIELD_FORMAT& f, CString& text);
-// A further value of a geofence or zone record typed as a number: TRUE when its millionths fit the
-// signed field EncodeExtraValue writes it in (sign and magnitude of 8 hexadecimal digits), that
-// is when it reaches the device as typed. An empty text (sent as 0) fits.
-BOOL ExtraNumberFits(const CString& text);
 // The value text of one geofence record: "nn#" lat8 lng8 radius4 in2 out2 and, with bUp, the
 // further values by their formats.
 CString BuildPrgValueLines(const GEOFENCE_INFO& rec, BOOL bUp);

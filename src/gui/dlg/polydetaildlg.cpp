@@ -10,6 +10,7 @@
 #include "gui/dlg/pagemessages.h"
 #include "gui/dlg/polygondlg.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/valuecheck.h"
 #include "gui/dlg/valuecodec.h"
 #include "gui/dlg/windowwatch.h"
 #include "platform/controls.h"
@@ -355,9 +356,10 @@ BOOL CPolyDetailDlg::ReadRows(BOOL bUp, CString& error) {
         const int option = sel >= 0 ? static_cast<int>(combo->GetItemData(sel)) : -1;
         if (combo != nullptr && (option < 0 || option >= sub.nOptions || sub.pOptions == nullptr)) {
           if (!unchosen(sub, k)) return FALSE;
-        } else if (combo == nullptr && !ExtraNumberFits(text)) {
-          // Every typed extra goes as a number in millionths: one beyond its field is refused, not cut.
-          error = L"The value of \"" + sub.strName + L"\" is not a number that fits its field: nothing was sent.";
+        } else if (combo == nullptr && !text.IsEmpty() &&
+                   !(error = brelvano::RefuseNumber(text, 6, -0x7FFFFFFFLL, 0x7FFFFFFFLL, sub.strName)).IsEmpty()) {
+          // Every typed extra goes as a number in millionths: one beyond its field, or finer, is
+          // refused, not cut.
           return FALSE;
         } else {
           m_zone.strExtra[k] = combo != nullptr ? PolyDetailInt(sub.pOptions[option].nValue) : (text.IsEmpty() ? CString(L"0") : text);

@@ -4,11 +4,13 @@
 // command text (the page's prefix, then each value after the definition's delimiter) that the
 // main window frames and sends.
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/commandfields.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/valuecheck.h"
 #include "gui/dlg/valuecodec.h"
 #include "gui/dlg/windowwatch.h"
 #include "platform/modal.h"
@@ -194,6 +196,14 @@ BOOL CSettingDialog::ComposePageCommand(CString& text) {
     if (SettingsSendIsListPage(m_curTab.nType) && value.IsEmpty()) continue;
     if (!PresetChoiceKept(params[i], static_cast<int>(i), value)) return FALSE;
     if (!fits(value, params[i]->strName, params[i]->nCtrlType == CTRL_PASSWD)) return FALSE;
+    // A number goes out as typed, or is refused.
+    if (!value.IsEmpty() && params[i]->nCtrlType == CTRL_EDIT_NUMBER) {
+      error = brelvano::RefuseNumber(value, -1, LLONG_MIN, LLONG_MAX, PageTranslate(params[i]->strName));
+      if (!error.IsEmpty()) {
+        AfxMessageBox(error, MB_OK);
+        return FALSE;
+      }
+    }
     text += delimiter + value;
     m_composedFields.push_back(brelvano::CommandField{static_cast<int>(i), value});
   }

@@ -3,6 +3,7 @@
 
 #include "gui/dlg/blerecordcodec.h"
 #include "gui/dlg/numberedvalues.h"
+#include "gui/dlg/valuecheck.h"
 #include "platform/codepage.h"
 
 namespace brelvano {
@@ -175,24 +176,8 @@ CString UncarriedTextMessage(const CString& name, const CString& lost, const wch
 
 bool CheckTextField(const CString& text, wchar_t delimiter, const CString& extra, const CString& name,
                     CString& error, bool secret) {
-  CString lost;
-  if (!DeviceCanCarry(text, &lost)) {
-    error = UncarriedTextMessage(name, secret ? CString() : lost, L"nothing was sent.");
-    return false;
-  }
-  bool bad = text.Find(L'\r') >= 0 || text.Find(L'\n') >= 0 || (delimiter != 0 && text.Find(delimiter) >= 0);
-  for (int i = 0; !bad && i < extra.GetLength(); ++i) bad = text.Find(extra[i]) >= 0;
-  if (!bad) return true;
-  CString forbidden;
-  if (delimiter != 0) forbidden.Format(L"'%c', ", delimiter);
-  for (int i = 0; i < extra.GetLength(); ++i) {
-    if (extra[i] == delimiter) continue;
-    CString c;
-    c.Format(L"'%c', ", extra[i]);
-    forbidden += c;
-  }
-  error = L"The value of \"" + name + L"\" holds " + forbidden + L"or a line break: nothing was sent.";
-  return false;
+  error = secret ? RefusePassword(text, delimiter, extra, name) : RefuseText(text, delimiter, extra, name);
+  return error.IsEmpty();
 }
 
 }  // namespace brelvano

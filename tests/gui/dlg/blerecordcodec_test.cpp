@@ -32,7 +32,11 @@ TEST(BleRecordCodec, ValuesInTheirFields) {
       {"70000 beyond 16 bits", L"70000", {CTRL_EDIT_NUMBER, 4, 0}, nullptr},
       {"256 beyond 2 digits", L"256", {CTRL_EDIT_NUMBER, 2, 0}, nullptr},
       {"negative in 2 digits", L"-1", {CTRL_EDIT_NUMBER, 2, 0}, nullptr},
-      {"12.345 with 2 decimals", L"12.345", {CTRL_EDIT_NUMBER, 4, 2}, L"04D2"},
+      {"12.340 with 2 decimals", L"12.340", {CTRL_EDIT_NUMBER, 4, 2}, L"04D2"},
+      // A fraction the field would cut is refused, never cut.
+      {"12.345 with 2 decimals", L"12.345", {CTRL_EDIT_NUMBER, 4, 2}, nullptr},
+      {"2.5 in a whole field", L"2.5", {CTRL_EDIT_NUMBER, 4, 0}, nullptr},
+      {"2.5 in a plain edit", L"2.5", {CTRL_EDIT, 4, 0}, nullptr},
       {"-2.5 with 1 decimal", L"-2.5", {CTRL_EDIT_NUMBER, 4, 1}, L"8019"},
       {"0.29 scaled exactly", L"0.29", {CTRL_EDIT_NUMBER, 4, 2}, L"001D"},
       {"comma separator", L"0,29", {CTRL_EDIT_NUMBER, 4, 2}, L"001D"},

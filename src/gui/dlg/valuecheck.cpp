@@ -1,0 +1,102 @@
+// The checks every writer asks before a value goes out (see valuecheck.h).
+#include "gui/dlg/valuecheck.h"
+
+#include "gui/dlg/blerecordcodec.h"
+#include "gui/dlg/valuecodec.h"
+
+namespace brelvano {
+
+namespace {
+
+// text / 10^decimals as a decimal text, for a range in a message.
+CString ScaledText(long long v, int decimals) {
+  CString s;
+  s.Format(L"%lld", v);
+  if (decimals <= 0) return s;
+  const bool negative = v < 0;
+  CString digits = negative ? s.Mid(1) : s;
+  while (digits.GetLength() <= decimals) digits = L"0" + digits;
+  CString whole = digits.Left(digits.GetLength() - decimals);
+  CString fraction = digits.Right(decimals);
+  fraction.TrimRight(L'0');
+  CString out = (negative ? CString(L"-") : CString()) + whole;
+  if (!fraction.IsEmpty()) out += L"." + fraction;
+  return out;
+}
+
+CString TextRefusal(const CString& text, wchar_t delimiter, const CString& extra, const CString& field, bool secret,
+                    const wchar_t* outcome) {
+  CString lost;
+  if (!DeviceCanCarry(text, &lost)) return UncarriedTextMessage(field, secret ? CString() : lost, outcome);
+  bool bad = text.Find(L'\r') >= 0 || text.Find(L'\n') >= 0 || (delimiter != 0 && text.Find(delimiter) >= 0);
+  for (int i = 0; !bad && i < extra.GetLength(); ++i) bad = text.Find(extra[i]) >= 0;
+  if (!bad) return CString();
+  CString forbidden;
+  if (delimiter != 0) forbidden.Format(L"'%c'", delimiter);
+  for (int i = 0; i < extra.GetLength(); ++i) {
+    if (extra[i] == delimiter) continue;
+    CString c;
+    c.Format(L"'%c'", extra[i]);
+    forbidden += (forbidden.IsEmpty() ? CString() : CString(L", ")) + c;
+  }
+  return RefusalMessage(field, L"holds " + forbidden + (forbidden.IsEmpty() ? L"a line break" : L" or a line break"), outcome);
+}
+
+}  // namespace
+
+CString RefusalMessage(const CString& field, const CString& why, const wchar_t* outcome) {
+  const CString named = L"The value of \"" + field + L"\" " + why;
+  return outcome != nullptr ? named + L": " + outcome : named;
+}
+
+CString RefuseNumber(const CString& text, int decimals, long long low, long long high, const CString& field,
+                     const wchar_t* outcome) {
+  const CString typed = TypedDecimal(text);
+  CString why = typed.IsEmpty() ? CString(L"is empty") : RefuseDecimalText(typed, decimals < 0 ? 0 : decimals);
+  if (decimals < 0 && why == L"is not a whole number") why.Empty();
+  if (decimals < 0) decimals = 0;
+  long long v = 0;
+  if (why.IsEmpty() && !ScaleDecimalText(typed, decimals, v)) why = L"is not a number";
+  if (why.IsEmpty() && (v < low || v > high))
+    why = L"is not from " + ScaledText(low, decimals) + L" to " + ScaledText(high, decimals);
+  return why.IsEmpty() ? CString() : RefusalMessage(field, why, outcome);
+}
+
+CString RefuseHex(const CString& text, int width, const CString& field, const wchar_t* outcome) {
+  const CString why = RefuseHexNumber(text, width);
+  return why.IsEmpty() ? CString() : RefusalMessage(field, why, outcome);
+}
+
+CString RefuseBitMap(const CString& text, int nMax, const CString& stored, const CString& field,
+                     const wchar_t* outcome) {
+  return RefuseHex(text, nMax > 0 ? nMax / 2 * 2 : stored.GetLength(), field, outcome);
+}
+
+CString RefuseText(const CString& text, wchar_t delimiter, const CString& extra, const CString& field,
+                   const wchar_t* outcome) {
+  return TextRefusal(text, delimiter, extra, field, false, outcome);
+}
+
+CString RefusePassword(const CString& text, wchar_t delimiter, const CString& extra, const CString& field,
+                       const wchar_t* outcome) {
+  return TextRefusal(text, delimiter, extra, field, true, outcome);
+}
+
+CString RefusePosition(const CString& text, Axis axis, const CString& field, const wchar_t* outcome) {
+  const bool latitude = axis == Axis::kLatitude;
+  const long long limit = latitude ? 90000000LL : 180000000LL;
+  const CString typed = TypedDecimal(text);
+  CString why = typed.IsEmpty() ? CString(L"is empty") : RefuseDecimalText(typed, 6);
+  long long v = 0;
+  if (why.IsEmpty() && !ScaleDecimalText(typed, 6, v)) why = L"is not a number";
+  if (why.IsEmpty() && (v < -limit || v > limit))
+    why = latitude ? L"is not a latitude from -90 to 90" : L"is not a longitude from -180 to 180";
+  return why.IsEmpty() ? CString() : RefusalMessage(field, why, outcome);
+}
+
+CString RefuseListEntry(int option, int count, const CString& field, const wchar_t* outcome) {
+  if (option >= 0 && option < count) return CString();
+  return RefusalMessage(field, L"has no choice of its list", outcome);
+}
+
+}  // namespace brelvano

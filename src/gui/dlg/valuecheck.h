@@ -1,0 +1,42 @@
+// One check per kind of value a writer puts on a device line or into a file: each gives an empty
+// text when the value can be written whole, else the message that refuses it, naming the parameter
+// by the caption the user sees (field) and ending with what came of it (outcome). Every writer asks
+// these before it sends or saves anything, so that a value reaches the device whole or not at all.
+#pragma once
+
+#include "platform/cstring.h"
+
+namespace brelvano {
+
+inline constexpr const wchar_t* kNothingSent = L"nothing was sent.";
+inline constexpr const wchar_t* kNothingSaved = L"nothing was saved.";
+
+// The message that refuses the value of field for the reason why ("is not a number"); outcome
+// nullptr leaves it to the caller to end the message.
+CString RefusalMessage(const CString& field, const CString& why, const wchar_t* outcome = kNothingSent);
+
+// A number with its decimals: a decimal text (',' or '.' as separator) that carries no fraction its
+// field would cut, and whose value scaled by 10^decimals lies from low to high. Decimals below 0: a
+// field that carries the number as typed, with any decimals (low and high then bound its whole part).
+CString RefuseNumber(const CString& text, int decimals, long long low, long long high, const CString& field,
+                     const wchar_t* outcome = kNothingSent);
+// A hexadecimal number of width digits (width 0: any count): no "0x" prefix, no other character.
+CString RefuseHex(const CString& text, int width, const CString& field, const wchar_t* outcome = kNothingSent);
+// A bit map typed as its hexadecimal number of the map's own width: its definition's size in digits
+// (nMax, whole bytes of it), else the width of the value the device holds (stored).
+CString RefuseBitMap(const CString& text, int nMax, const CString& stored, const CString& field,
+                     const wchar_t* outcome = kNothingSent);
+// A text inside a device line: no delimiter, no character of extra (e.g. "#"), no line break, and
+// only characters the device's character set carries.
+CString RefuseText(const CString& text, wchar_t delimiter, const CString& extra, const CString& field,
+                   const wchar_t* outcome = kNothingSent);
+// A password: as a text, but its message shows none of its characters.
+CString RefusePassword(const CString& text, wchar_t delimiter, const CString& extra, const CString& field,
+                       const wchar_t* outcome = kNothingSent);
+// A position in degrees, written in millionths: a latitude within 90, a longitude within 180.
+enum class Axis { kLatitude, kLongitude };
+CString RefusePosition(const CString& text, Axis axis, const CString& field, const wchar_t* outcome = kNothingSent);
+// A list entry: the chosen option (from 0) is one of the count the list offers.
+CString RefuseListEntry(int option, int count, const CString& field, const wchar_t* outcome = kNothingSent);
+
+}  // namespace brelvano

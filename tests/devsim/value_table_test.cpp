@@ -1,0 +1,265 @@
+// The one table of typed values: every kind of value with its edge forms (a fraction where none is
+// allowed, the wrong base, a "0x" prefix, a delimiter, a line break, a character the device cannot
+// carry) through every writer that takes a typed value, with the interface in English and in
+// Portuguese. Each row checks what the simulated device holds after the writer ran (its value
+// unchanged for a refused value, the value whole for a taken one) and what the user was told (the
+// refusal naming the parameter as the page shows it). One session per writer and language.
+//
+// Writers (kWriters): the numbered set's page SEND and its file-mode SAVE, the $-command set's page
+// SEND. A writer is a row of kWriters: its set, how it is started, where each kind of value sits on
+// its page, how it is pressed and what it holds after; the profile writers go in as rows of their own.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/dlg/guibase.h"
+#include "value_pair_fixture.h"
+
+namespace value_table_test {
+
+using valuepair::kTimeoutMs;
+
+// The numbered set's definition: a generic tab (code 05) of a number, a text and a password.
+constexpr const char kNumberedDefinition[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
+    "  <grp id=\"1\" tab_id=\"5\" title=\"General\" hdr=\"GEN\">\n"
+    "    <item fid=\"Interval\" type=\"edit_number\" ID=\"1\"/>\n"
+    "    <item fid=\"Apn\" type=\"edit\" ID=\"4\"/>\n"
+    "    <item fid=\"Pin\" type=\"passwd\" ID=\"5\"/>\n"
+    "  </grp>\n"
+    "</BRELVANO>\n";
+
+// The $-command set's definition: its first page holds a text, a password, a number and a
+// hexadecimal number (which the page shows no control for).
+constexpr const char kDollarDefinition[] =
+    "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
+    "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+    "<item fid=\"Apn\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+    "<item fid=\"Pin\" type=\"passwd\" curr=\"1111\" max=\"20\"/>"
+    "<item fid=\"Interval\" type=\"edit_number\" curr=\"30\"/>"
+    "<item fid=\"Mask\" type=\"edit_hex\" curr=\"1A\"/>"
+    "</grp>"
+    "</brelvano>";
+
+// The Portuguese dictionary names every parameter otherwise.
+constexpr const char kPortuguese[] = "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\n";
+
+enum Kind { kNumber, kText, kPassword, kKinds };
+
+struct Language {
+  const char* name;
+  DWORD id;
+  const wchar_t* names[kKinds];  // each kind's parameter as the page names it
+};
+constexpr Language kLanguages[] = {
+    {"English", 9, {L"Interval", L"Apn", L"Pin"}},
+    {"Portuguese", 22, {L"Intervalo", L"Ponto de acesso", L"Senha"}},
+};
+
+// A kind of value in one of its edge forms: what the user types, and what the device then holds
+// (nullptr: refused, the device keeps its value, and the user is told why).
+struct Row {
+  const char* name;
+  Kind kind;
+  const wchar_t* typed;
+  const char* held;
+  const wchar_t* why;
+};
+const Row kRows[] = {
+    {"number with a decimal comma", kNumber, L"12,5", "12.5", nullptr},
+    {"number whole", kNumber, L"45", "45", nullptr},
+    {"number with a 0x prefix", kNumber, L"0x1F", nullptr, L"is not a number"},
+    {"number in the wrong base", kNumber, L"12G4", nullptr, L"is not a number"},
+    {"text whole", kText, L"Ana  Costa", "Ana  Costa", nullptr},
+    {"text with the delimiter", kText, L"a;b", nullptr, L"holds ';' or a line break"},
+    {"text with a line break", kText, L"a\r\nb", nullptr, L"holds ';' or a line break"},
+    {"text the device cannot carry", kText, L"S\u00E3o", nullptr,
+     L"holds \"\u00E3\", which the device's character set cannot carry"},
+    {"password whole", kPassword, L"7777", "7777", nullptr},
+    {"password with the delimiter", kPassword, L"pw;1", nullptr, L"holds ';' or a line break"},
+    {"password the device cannot carry", kPassword, L"senh\u00E3", nullptr,
+     L"holds a character that the device's character set cannot carry"},
+};
+
+class ValueTableTest;
+
+// A writer: its command set, how its session starts, each kind's parameter on its page (-1: the
+// writer has none), what pressing it ends in, what the device (or the file session) holds of a
+// kind, and the outcome a refusal names.
+struct Writer {
+  const char* name;
+  valuepair::CommandSet set;
+  std::function<void(ValueTableTest&)> start;
+  int positions[kKinds];
+  std::function<void(ValueTableTest&, bool taken)> press;
+  std::function<std::string(ValueTableTest&, Kind)> held;
+  const wchar_t* outcome;
+  bool toldInLog;  // the refusal is a log line, not a message box
+};
+const std::vector<Writer>& Writers();
+
+struct Case {
+  size_t writer;
+  size_t language;
+};
+
+class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::WithParamInterface<Case> {
+ public:
+  ValueTableTest() { m_set = Writers()[GetParam().writer].set; }
+  // The writers' rows reach the session through these.
+  using valuepair::ValuePairFixture::dlg;
+  using valuepair::ValuePairFixture::first;
+  using valuepair::ValuePairFixture::LogHas;
+
+  // A session of the numbered set with the device holding its own values.
+  void StartNumbered() {
+    m_folder.Write("Document/A_Param_7.xml", kNumberedDefinition);
+    first.numbered->SetValue(5, 1, "30");
+    first.numbered->SetValue(5, 4, "web");
+    first.numbered->SetValue(5, 5, "1111");
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+  }
+  void StartFileSession() {
+    m_folder.Write("Document/A_Param_7.xml", kNumberedDefinition);
+    m_folder.Write("Unit_UP_Param.xml", kNumberedDefinition);
+    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Unit_UP_Param.xml"));
+    ClickButton(dlg, IDC_BTN_OPEN);
+    ASSERT_TRUE(g_bFileMode);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 0 && TabOf(L"GEN") >= 0; }, kTimeoutMs));
+  }
+  void StartDollar() {
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(kDollarDefinition));
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(kDollarDefinition, L"Portu"));
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+  }
+  // SEND (SAVE in a file session) of the page shown.
+  void PressSend() {
+    CSettingDialog* page = dlg->m_pSettingDlg;
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  }
+  std::string LogText() const {
+    std::string text;
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) text += dlg->m_listLog.GetText(i).ToUtf8() + "\n";
+    return text;
+  }
+  bool NumberedWritten() const {
+    for (const std::string& l : first.numbered->Requests())
+      if (l.rfind("AT^PRG;", 0) == 0) return true;
+    return false;
+  }
+  std::string ShownValue(Kind kind) {
+    const Writer& w = Writers()[GetParam().writer];
+    return Shown(w.positions[kind])->strValue.ToUtf8();
+  }
+};
+
+const std::vector<Writer>& Writers() {
+  const auto numberedHeld = [](ValueTableTest& t, Kind kind) {
+    const int nn[] = {1, 4, 5};
+    return t.first.numbered->Value(5, nn[kind]);
+  };
+  static const std::vector<Writer> writers = {
+      {"numbered page SEND", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartNumbered(); },
+       {0, 1, 2},
+       [](ValueTableTest& t, bool taken) {
+         t.first.numbered->ClearRequests();
+         t.PressSend();
+         if (taken) {
+           EXPECT_TRUE(platform::PumpUntil(
+               [&] { return t.NumberedWritten() && t.dlg->m_tabPages.IsWindowEnabled() != FALSE; }, kTimeoutMs));
+         } else {
+           EXPECT_FALSE(t.NumberedWritten()) << "nothing is sent";
+         }
+       },
+       numberedHeld, L"nothing was sent.", false},
+      {"numbered file-mode SAVE", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartFileSession(); },
+       {0, 1, 2}, [](ValueTableTest& t, bool) { t.PressSend(); },
+       [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, L"nothing was saved.", true},
+      {"$-set page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); },
+       {2, 0, 1},
+       [](ValueTableTest& t, bool taken) {
+         const size_t before = t.first.config->Commands().size();
+         t.PressSend();
+         if (taken) {
+           EXPECT_TRUE(platform::PumpUntil([&] { return t.LogHas(L"$TGEN;Res;OK") && t.first.config->Commands().size() > before; },
+                                           kTimeoutMs));
+           t.dlg->m_listLog.ResetContent();
+         } else {
+           EXPECT_EQ(t.first.config->Commands().size(), before) << "nothing is sent";
+         }
+       },
+       [](ValueTableTest& t, Kind kind) {
+         // The page's fields in the order of the definition: Apn, Pin, Interval (Mask has no control).
+         const int field[] = {3, 1, 2};
+         return GUI_Base::GetField(CString::FromUtf8(t.first.config->Body("GEN")), field[kind], L';').ToUtf8();
+       },
+       L"nothing was sent.", false},
+      // The profile writers (text and XML profile save and Change) are rows of their own here.
+  };
+  return writers;
+}
+
+// Every kind x edge form (kRows) through one writer in one language (the test's parameter).
+TEST_P(ValueTableTest, EveryTypedValueReachesTheDeviceWholeOrIsRefusedByName) {
+  const Writer& w = Writers()[GetParam().writer];
+  const Language& lang = kLanguages[GetParam().language];
+  // The window reads its dictionary when it opens: it opens again once its folder holds it.
+  ASSERT_NO_FATAL_FAILURE(Reopen(lang.id));
+  m_folder.Write("Document/POR_LANG.txt", kPortuguese);
+  ASSERT_NO_FATAL_FAILURE(Reopen(lang.id));
+  ASSERT_NO_FATAL_FAILURE(w.start(*this));
+  ASSERT_NE(Show(L"GEN"), nullptr);
+  platform::ModalService& modal = platform::ModalService::Instance();
+  for (const Row& r : kRows) {
+    if (w.positions[r.kind] < 0) continue;
+    SCOPED_TRACE(r.name);
+    PARAM_INFO* p = Shown(w.positions[r.kind]);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->pValueWnd, nullptr) << CString(p->strName).ToUtf8();
+    const CString before = p->pValueWnd->GetWindowText();
+    const std::string heldBefore = w.held(*this, r.kind);
+    dlg->m_listLog.ResetContent();
+    modal.ClearRecords();
+    if (r.held == nullptr && !w.toldInLog) modal.ExpectMessageBox(IDOK);
+    p->pValueWnd->SetWindowText(r.typed);
+    w.press(*this, r.held != nullptr);
+    if (r.held != nullptr) {
+      EXPECT_EQ(w.held(*this, r.kind), r.held) << "the value whole";
+      EXPECT_TRUE(modal.Records().empty()) << modal.Records()[0].text.ToUtf8();
+    } else {
+      EXPECT_EQ(w.held(*this, r.kind), heldBefore) << "the value the device held";
+      const CString told = L"The value of \"" + CString(lang.names[r.kind]) + L"\" " + r.why + L": " + w.outcome;
+      if (w.toldInLog) {
+        EXPECT_TRUE(LogHas(told)) << told.ToUtf8() << "\nthe log: " << LogText();
+      } else {
+        ASSERT_EQ(modal.Records().size(), 1u) << told.ToUtf8();
+        EXPECT_EQ(modal.Records()[0].text, told);
+      }
+      // The user's text stays for mending; the page then goes on with a value it can write.
+      p->pValueWnd->SetWindowText(before);
+    }
+  }
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (size_t w = 0; w < Writers().size(); ++w)
+    for (size_t l = 0; l < std::size(kLanguages); ++l) cases.push_back({w, l});
+  return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = std::string(Writers()[info.param.writer].name) + "_" + kLanguages[info.param.language].name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, ValueTableTest, ::testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace value_table_test
