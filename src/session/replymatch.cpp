@@ -196,6 +196,18 @@ bool AnswersStatusRequest(const CString& line, const CString& request) {
   return replymatch::CommandWord(request) == L"$PVR" + fields[1];
 }
 
+int FindAnswerStart(const CString& line, std::initializer_list<CString> forms) {
+  CString upper = line;
+  upper.MakeUpper();
+  for (CString form : forms) {
+    if (form.IsEmpty()) continue;
+    form.MakeUpper();
+    const int at = upper.Find(form);
+    if (at >= 0) return at;
+  }
+  return -1;
+}
+
 CString SetReplyWords(const CString& line, const CString& sentBody, wchar_t sep) {
   // The device echoes a value as it keeps it: its letter case and the spaces around it may differ
   // from what was sent.

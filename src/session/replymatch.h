@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -108,6 +109,10 @@ DeviceStep LegacyAnswerStep(const CString& line);
 DeviceStep LegacyRefusalStep(const CString& line);
 // Whether a status section line ("$PVR;NTW;...") answers the status request sent ("AT^$PVRNTW").
 bool AnswersStatusRequest(const CString& line, const CString& request);
+// Where a framed command's answer starts in line: at the first of its expected starts found (the
+// forms the answer may take, such as "$TAPS;Res;" and, from the definition's reply template,
+// "$T;Res;APS"), in any letter case; an empty form is none. -1 when the line holds none of them.
+int FindAnswerStart(const CString& line, std::initializer_list<CString> forms);
 
 // The words of a ";Res" answer with the values it echoes cut out: every field equal to a field of
 // the command's body (the values sent, separated by sep) is left out, so that a value such as

@@ -5,6 +5,7 @@
 // report map and the BLE detail dialog keep the tab strip and their own target until they end.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,8 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
   }
   // A numbered-parameter device with a JSON definition: tab 30 holds report parameter 05 of six
   // digits whose options are four check items; its page is shown. p is the report parameter.
-  void ShowReportTab(PARAM_INFO*& p) {
+  // The report tab of one "edit+button" map of six digits that the device gave as held.
+  void ShowReportTab(PARAM_INFO*& p, const wchar_t* held = L"000009") {
     dlg->m_bUpProtocol = TRUE;
     dlg->m_deviceInfo.bJsonParam = TRUE;
     dlg->m_defHeader.strI = L"1234";
@@ -119,7 +121,7 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     p->nId = 5;
     p->nCtrlType = CTRL_EDIT_BUTTON;
     p->nMax = 6;
-    p->strValue = L"000009";  // states 0 and 3
+    p->strValue = held;  // "000009": states 0 and 3
     for (int k = 0; k < 4; ++k) p->pOptions[k].nCtrlType = CTRL_CHECK_BOX;
     ShowFirstTab();
     ASSERT_NE(p->pExtraWnd, nullptr);
@@ -339,6 +341,49 @@ TEST_F(RecordPagesTest, ARecordOfOnlyItsSlotAndFlagIsWritten) {
   EXPECT_TRUE(written("AT^PRG;1234;41;01#01"));
   EXPECT_EQ(numbered.Value(kBleCode, 1), "01");
   EXPECT_EQ(Cell(0, 1), CString(L"Enable"));
+}
+
+// In the `$`-command set a BLE record has no line the device takes: ADD's OK and DELETE say so,
+// nothing goes out, and the page keeps its table.
+TEST_F(RecordPagesTest, ABleRecordThatCannotBeWrittenInTheDollarSetIsSaidNotDropped) {
+  numbered.SetValue(kBleCode, 0, "01");
+  numbered.SetValue(kBleCode, 1, "00");
+  LoadBleDefinition(L"", 0, true);
+  dlg->m_nCurTab = 0;
+  dlg->ActivateCurrentTab();
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  dlg->m_bUpProtocol = FALSE;
+  const size_t before = numbered.Requests().size();
+  platform::ModalService& modal = platform::ModalService::Instance();
+
+  const struct {
+    const char* name;
+    int boxes;  // the delete is confirmed first
+    std::function<void()> act;
+  } kActions[] = {
+      {"add", 1, [&] {
+         Click(Page(), IDC_BLE_ADD);
+         static_cast<CComboBox*>(Param(0, 0)->pValueWnd)->SetCurSel(1);
+         static_cast<CComboBox*>(Param(0, 1)->pValueWnd)->SetCurSel(1);
+         Click(Page()->DetailDialog(), IDC_BLE_DETAIL_OK);
+       }},
+      {"delete", 2, [&] {
+         Select(0);
+         Click(Page(), IDC_BLE_DELETE);
+       }},
+  };
+  for (const auto& a : kActions) {
+    SCOPED_TRACE(a.name);
+    modal.ClearRecords();
+    for (int b = 0; b < a.boxes; ++b) modal.ExpectMessageBox(IDOK);
+    a.act();
+    EXPECT_EQ(modal.PendingAnswers(), 0u);
+    ASSERT_FALSE(modal.Records().empty()) << "the user is told";
+    EXPECT_GE(modal.Records().back().text.Find(L"nothing was sent"), 0) << modal.Records().back().text.ToUtf8();
+    if (Page()->DetailDialog()->IsWindowVisible()) Click(Page()->DetailDialog(), IDC_BLE_DETAIL_CANCEL);
+  }
+  EXPECT_EQ(numbered.Requests().size(), before) << "nothing went out";
+  EXPECT_EQ(Rows(), 1);
 }
 
 // With more than 100 BLE slots, a record above the hundredth is written as it is read (its element
@@ -656,6 +701,24 @@ TEST_F(RecordPagesTest, AReportMapTypedByHandIsWrittenWholeOrRefused) {
     EXPECT_GE(modal.Records()[0].text.Find(L"nothing was sent."), 0);
     for (const std::string& l : sim.ReceivedLines()) EXPECT_EQ(l.find(";30;"), std::string::npos) << l;
   }
+}
+
+// The report map the device gave goes back as it came when the user leaves it alone, also when it is
+// narrower than the map's width ("0F" for six digits).
+TEST_F(RecordPagesTest, AReportMapTheDeviceGaveGoesBackUntouchedWhateverItsWidth) {
+  PARAM_INFO* p = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowReportTab(p, L"0F"));
+  ASSERT_EQ(p->pValueWnd->GetWindowText(), CString(L"0F"));
+  sim.ClearReceived();
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ClearRecords();
+  Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  EXPECT_TRUE(modal.Records().empty()) << modal.Records().front().text.ToUtf8();
+  EXPECT_TRUE(platform::PumpUntil([&] {
+    for (const std::string& l : sim.ReceivedLines())
+      if (l.find("PRG;1234;30;05#0F") != std::string::npos) return true;
+    return false;
+  }, kTimeoutMs)) << "the device got its own value back";
 }
 
 }  // namespace

@@ -23,20 +23,22 @@
 #include "gui/dlg/settingdlg.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/modal.h"
 #include "platform/pumpwait.h"
 
 namespace xml_profile_test {
 
 constexpr DWORD kTimeoutMs = 10000;
 
-// A generic page of three values, then the pages given.
-std::string DefinitionWith(const char* pages) {
-  return std::string("<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
-                     "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
-                     "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-                     "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
-                     "<item fid=\"Interval\" type=\"edit_number\" curr=\"30\"/>"
-                     "</grp>") +
+// A generic page of three values, then the pages given; answers framed by the reply template res.
+std::string DefinitionWith(const char* pages, const char* res = "SHDR") {
+  return std::string("<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"") + res +
+         "\" V=\"1\">"
+         "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
+         "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
+         "<item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
+         "<item fid=\"Interval\" type=\"edit_number\" curr=\"30\"/>"
+         "</grp>" +
          pages + "</brelvano>";
 }
 
@@ -780,6 +782,102 @@ TEST_F(XmlProfileTest, AnAccessPointGroupSendsItsEntriesAndNoLineWithoutAnEntry)
     // The access-point entries go to the device's list; what else it took is the page alone.
     EXPECT_EQ(sent, (std::vector<std::string>{"$TGEN;1;web;30"}));
     EXPECT_EQ(second.lists->AccessPoints(), c.held);
+  }
+}
+
+// A device that answers an access-point entry with the header word after "Res" ("$T;Res;APS;OK"),
+// as its definition's reply template says: the page's SEND and a profile Change both take that
+// answer and go on at once, every entry reaches the device.
+TEST_F(XmlProfileTest, AnAccessPointAnsweredWithItsHeaderAfterResIsTakenBySendAndChange) {
+  WriteDefinition(DefinitionWith(
+      "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
+      "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
+      "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/></grp>",
+      "SDRDH"));
+  second.lists->SetAccessPoints({"homenet"});
+  second.lists->SetHeaderAfterRes(true);
+  ConnectTo(second);
+
+  // SEND of the page.
+  ASSERT_TRUE(OpenTabOfType(dlg, 26));
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return Shown(1) != nullptr && Shown(1)->pValueWnd != nullptr && Shown(1)->pValueWnd->GetWindowText() == L"homenet"; },
+      kTimeoutMs));
+  Shown(1)->pValueWnd->SetWindowText(L"homenet5G");
+  dlg->m_listLog.ResetContent();
+  ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$T;Res;APS;OK"); }, kTimeoutMs));
+  EXPECT_EQ(second.lists->AccessPoints(), (std::vector<std::string>{"homenet5G"}));
+
+  // A profile Change of two entries, then a page.
+  const CString buyer = dlg->m_deviceInfo.strBuyer;
+  ASSERT_TRUE(platform::WriteWholeFile(
+      path, (L"<profile buyer=\"" + buyer + L"\"><grp hdr=\"APS\" num=\"2\"><ele>1;home</ele><ele>2;office</ele></grp>"
+                                             L"<grp hdr=\"GEN\"><ele>1</ele><ele>web</ele><ele>30</ele></grp></profile>")
+                .ToUtf8()));
+  dlg->m_listLog.ResetContent();
+  const uint64_t start = platform::GetClock().NowMs();
+  Change();
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
+  EXPECT_LT(platform::GetClock().NowMs() - start, 5000u) << "no line waited for its answer's deadline";
+  EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+  EXPECT_EQ(second.lists->AccessPoints(), (std::vector<std::string>{"home", "office"}));
+  const std::vector<std::string> lines = ProfileLines(second);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "$TGEN;1;web;30") << "the page after the entries went out";
+}
+
+// An access-point entry whose choice field matches none of the page's options (a number it has no
+// option for, a word that is no number) goes back to the device as it came when the user leaves
+// the choice alone; an entry the device has none of, with nothing chosen, is refused by the
+// choice's name and nothing goes out.
+TEST_F(XmlProfileTest, AnAccessPointChoiceNoOptionMatchesGoesBackAsItCame) {
+  WriteDefinition(DefinitionWith(
+      "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
+      "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
+      "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
+      "<item fid=\"Security\" type=\"combo\" num=\"3\" curr=\"Open\"><ele>Open</ele><ele>WPA</ele><ele>WPA2</ele></item>"
+      "</grp>"));
+  const struct {
+    const char* name;
+    std::string held;  // the device's entry 1 (its only one)
+    int entry;         // the entry sent
+    std::vector<std::string> after;  // the device's entries after SEND
+    const wchar_t* refusal;          // the message, or null
+  } cases[] = {
+      {"a number of no option", "homenet;7", 1, {"homenet5G;7"}, nullptr},
+      {"a word", "homenet;TKIP", 1, {"homenet5G;TKIP"}, nullptr},
+      {"an entry the device has none of", "homenet;2", 2, {"homenet;2"}, L"No option of \"Security\" is chosen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    first.lists->SetAccessPoints({c.held});
+    ConnectTo(first);
+    ASSERT_TRUE(OpenTabOfType(dlg, 26));
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return Shown(1) != nullptr && Shown(1)->pValueWnd != nullptr && Shown(1)->pValueWnd->GetWindowText() == L"homenet"; },
+        kTimeoutMs));
+    auto* number = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
+    ASSERT_NE(number, nullptr);
+    number->SetCurSel(c.entry - 1);
+    dlg->m_pSettingDlg->SendMessage(WM_COMMAND, MAKEWPARAM(number->GetDlgCtrlID(), CBN_SELCHANGE),
+                                    reinterpret_cast<LPARAM>(number->GetSafeHwnd()));
+    Shown(1)->pValueWnd->SetWindowText(L"homenet5G");
+    platform::ModalService& modal = platform::ModalService::Instance();
+    modal.ClearRecords();
+    if (c.refusal != nullptr) modal.ExpectMessageBox(IDOK);
+    const size_t before = first.sim.ReceivedLines().size();
+    ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    if (c.refusal == nullptr) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return first.lists->AccessPoints() == c.after; }, kTimeoutMs))
+          << "the device holds " << ::testing::PrintToString(first.lists->AccessPoints());
+      continue;
+    }
+    ASSERT_EQ(modal.Records().size(), 1u);
+    EXPECT_GE(modal.Records()[0].text.Find(c.refusal), 0) << modal.Records()[0].text.ToUtf8();
+    platform::PumpPendingEvents();
+    EXPECT_EQ(first.sim.ReceivedLines().size(), before) << "nothing went out";
+    EXPECT_EQ(first.lists->AccessPoints(), c.after);
   }
 }
 

@@ -32,6 +32,7 @@
 #include "gui/dlg/polygondlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
+#include "platform/modal.h"
 #include "platform/pumpwait.h"
 #include "reference/default/appregsettings.h"
 #include "resources/pageresource.h"
@@ -76,6 +77,8 @@ struct DetailCase {
   int otherId;
   // True once the default button has done its work (the dialog gave way to the next step).
   std::function<bool(CBrelvanoDlg*, CDialog*)> pressed;
+  // The default button says why it does nothing in a message box, which the test answers.
+  bool says = false;
 };
 
 class DetailTabOrder : public testsupport::DeviceWindowFixture, public ::testing::WithParamInterface<DetailCase> {
@@ -192,8 +195,12 @@ TEST_P(DetailTabOrder, FocusStartsInTheFirstFieldTabFollowsTheRowsThenTheButtons
   keys.MoveTo(displaytest::CentreOf(text));
   keys.Click(1);
   ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == text; }));
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ClearRecords();
+  if (c.says) modal.ExpectMessageBox(IDOK);
   ASSERT_TRUE(keys.Key(XK_Return));
   EXPECT_TRUE(Pump([&] { return c.pressed(dlg, detail); })) << "Return pressed " << c.name << "'s default button";
+  EXPECT_EQ(modal.PendingAnswers(), 0u);
 }
 
 TEST_P(DetailTabOrder, EscCancelsTheDialogAndGivesThePageBack) {
@@ -209,11 +216,9 @@ TEST_P(DetailTabOrder, EscCancelsTheDialogAndGivesThePageBack) {
     CDialog* open = c.dialog(dlg);
     return (open == nullptr || !open->IsWindowVisible()) && dlg->m_tabPages.IsWindowEnabled();
   })) << "Esc closed " << c.name << "'s dialog and gave the tab strip back";
-  // Where the default button leads on to another window, Esc does not (the BLE dialog's OK only
-  // closes it, as Esc does).
-  if (std::string(c.name) != "Ble") {
-    EXPECT_FALSE(c.pressed(dlg, detail)) << "Esc went on as the default button";
-  }
+  // Where the default button leads on to another window, Esc does not (the BLE dialog's OK, which
+  // only says that nothing was sent, says nothing on Esc).
+  EXPECT_FALSE(c.pressed(dlg, detail)) << "Esc went on as the default button";
 }
 
 TEST_P(DetailTabOrder, ReturnAndEscInAnOpenChoiceListAreTheListsAndKeepTheDialogOpen) {
@@ -329,7 +334,14 @@ INSTANTIATE_TEST_SUITE_P(
                      return d->m_pBleDlg != nullptr ? d->m_pBleDlg->DetailDialog() : nullptr;
                    },
                    IDC_BLE_DETAIL_OK, IDC_BLE_DETAIL_CANCEL,
-                   [](CBrelvanoDlg*, CDialog* detail) { return !detail->IsWindowVisible(); }}),
+                   // This device's command set has no line for a BLE record: OK says so, sends
+                   // nothing and leaves the dialog open for CANCEL.
+                   [](CBrelvanoDlg*, CDialog* detail) {
+                     for (const auto& r : platform::ModalService::Instance().Records())
+                       if (r.text.Find(L"nothing was sent") >= 0) return detail->IsWindowVisible() != FALSE;
+                     return false;
+                   },
+                   true}),
     [](const ::testing::TestParamInfo<DetailCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -34,6 +34,11 @@ void RecordStore::SetModelToken(const std::string& token) {
   m_model = token;
 }
 
+void RecordStore::SetHeaderAfterRes(bool after) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_headerAfterRes = after;
+}
+
 bool RecordStore::Handle(const std::string& raw, Responder& out) {
   std::string line = raw;
   if (line.compare(0, 3, "AT^") == 0) line = line.substr(3);
@@ -94,7 +99,7 @@ bool RecordStore::HandleWrite(const std::string& line, std::vector<std::string>&
   } else {
     return false;
   }
-  replies.push_back(m_model + header + ";Res;OK");
+  replies.push_back(m_headerAfterRes ? m_model + ";Res;" + header + ";OK" : m_model + header + ";Res;OK");
   return true;
 }
 

@@ -9,7 +9,8 @@
 // identifiers, each line but the last ending in ";Continued".
 // The lists are written back as a profile writes them: "<S>HRD;ALL" removes the identifiers (the
 // older form of "$PVRRDID"), "<S>HAD;<id>;<id>..." adds identifiers, "<S>APS;<n>;<values>" sets
-// access point n; each is answered "<S><H>;Res;OK".
+// access point n; each is answered "<S><H>;Res;OK", or "<S>;Res;<H>;OK" when the store is told to
+// put the header word after "Res" (SetHeaderAfterRes).
 // Every command is recognised with or without its "AT^" prefix.
 #pragma once
 
@@ -37,6 +38,8 @@ class RecordStore {
   std::vector<std::string> DriverIds() const;
   // The model token S of the older driver-identifier command.
   void SetModelToken(const std::string& token);
+  // The list writes are answered "<S>;Res;<H>;OK" instead of "<S><H>;Res;OK".
+  void SetHeaderAfterRes(bool after);
 
  private:
   bool Handle(const std::string& line, Responder& out);
@@ -47,6 +50,7 @@ class RecordStore {
   std::vector<std::string> m_accessPoints;
   std::vector<std::string> m_driverIds;
   std::string m_model = "$T";
+  bool m_headerAfterRes = false;
 };
 
 }  // namespace devsim

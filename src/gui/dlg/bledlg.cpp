@@ -215,7 +215,16 @@ BOOL CBleDialog::StoreRecord(const BLE_INFO& rec) {
 CString CBleDialog::EncodeRecord(BLE_INFO* pRecord) {
   m_bUpMode = brelvano::PageParentUsesUpProtocol(m_pParentWnd) ? TRUE : FALSE;
   m_bEncodeRefused = FALSE;
-  if (!m_bUpMode || pRecord == nullptr) return CString();
+  if (pRecord == nullptr) return CString();
+  if (!m_bUpMode) {
+    // The `$`-command set has no line for a BLE record: with a device the user is told, and
+    // nothing goes out; without one (file mode) the table is the user's.
+    if (!g_bFileMode) {
+      m_bEncodeRefused = TRUE;
+      MessageBox(L"This device's command set has no line for a BLE record: nothing was sent.");
+    }
+    return CString();
+  }
   CString text, error;
   int field = -1;
   if (!brelvano::EncodeBleRecordLine(*pRecord, text, error, &field)) {

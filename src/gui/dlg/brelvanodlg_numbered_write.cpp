@@ -101,9 +101,10 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
       const CString number = brelvano::RefuseNumber(value, -1, LLONG_MIN, LLONG_MAX, nameOf(p), outcome);
       if (!number.IsEmpty()) return number;
     }
-    if (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr) {
+    if (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr && value != p->strValue) {
       // A report map typed by hand: the hexadecimal number of the map's own width (its bytes as the
-      // map writes them, or the value the device holds).
+      // map writes them, or the value the device holds). The value the device gave, untouched, goes
+      // back as it came, whatever its width.
       const CString why = brelvano::RefuseBitMap(value, p->nMax, p->strValue, nameOf(p), outcome);
       if (!why.IsEmpty()) return why;
     }

@@ -162,11 +162,12 @@ void CBrelvanoDlg::CheckProfileReply(const CString& strLine) {
       }
     }
   }
-  prefix = SafeMakeUpper(prefix);
   CString reply = SafeMakeUpper(strLine);
   const int lines = static_cast<int>(m_profileLines.size());
   const BOOL bLastAnswered = m_nProfileLine >= lines;
-  const int at = reply.Find(prefix);
+  // The answer in its model's form, or in the form the definition's reply template gives it (the
+  // start the line out expects, kept since it went out), as a page's SEND takes it.
+  const int at = brelvano::FindAnswerStart(reply, {prefix, m_strLastCommand});
   if (at < 0) {
     // One buyer's devices answer in their own way: any line moves the transfer on.
     if (!bLastAnswered && Has(model, L"VR835") && Has(m_deviceInfo.strBuyer, L"LOMBIQ")) {

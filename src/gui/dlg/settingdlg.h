@@ -104,6 +104,10 @@ class CSettingDialog : public CDialog, public GUI_Base {
   void BuildGapGroupPage();
   void BuildPolygonPage();
   void ApplyPreset(int nPreset);
+  // The preset line of that entry number as the device listed it (empty when it listed none).
+  CString PresetLine(int nPreset) const;
+  // Field nPosition + 1 of the preset entry shown (the parameter at nPosition), as the device gave it.
+  CString ShownPresetField(int nPosition) const;
   void ShowPolygonControls(BOOL bShow);
   void EnablePolygonButtons(BOOL bEnable);
   void FillPolygonGroupList();
@@ -298,6 +302,8 @@ class CSettingDialog : public CDialog, public GUI_Base {
   CListCtrl m_listPolygon;
   CProgressCtrl m_progress;
   CStringArray m_arrPresets;
+  // The entry number the preset page shows (0: none yet).
+  int m_nShownPreset = 0;
   CStatic m_stIButton;
   CStatic m_stOdometer;
   CStatic m_stRpm;
@@ -370,4 +376,7 @@ class CSettingDialog : public CDialog, public GUI_Base {
   CString PageTranslate(const CString& text) const;
   // The $-set field of one parameter of the walk; FALSE when the parameter adds no field.
   BOOL PageFieldValue(const PARAM_INFO* pParam, CString& value);
+  // A choice of the preset page with no option chosen takes the entry's field as the device gave it
+  // (value); FALSE, said, when the entry has none.
+  BOOL PresetChoiceKept(const PARAM_INFO* pParam, int nPosition, CString& value);
 };

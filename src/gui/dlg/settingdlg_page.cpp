@@ -434,21 +434,34 @@ int CSettingDialog::SelectedOption(const PARAM_INFO* pParam) {
 
 // ---- Presets ---------------------------------------------------------------------------------
 
+CString CSettingDialog::PresetLine(int nPreset) const {
+  for (INT_PTR i = 0; i < m_arrPresets.GetSize(); ++i) {
+    if (_wtoi(GetField(m_arrPresets[i], 1, L';')) == nPreset) return m_arrPresets[i];
+  }
+  return CString();
+}
+
+CString CSettingDialog::ShownPresetField(int nPosition) const {
+  if (m_nShownPreset < 1) return CString();
+  CString field = GetField(PresetLine(m_nShownPreset), nPosition + 1, L';');
+  field.Remove(L'\r');
+  field.Remove(L'\n');
+  return field;
+}
+
 void CSettingDialog::ApplyPreset(int nPreset) {
   if (m_pParamList == nullptr) return;
-  CString line;
-  for (INT_PTR i = 0; i < m_arrPresets.GetSize(); ++i) {
-    if (_wtoi(GetField(m_arrPresets[i], 1, L';')) == nPreset) {
-      line = m_arrPresets[i];
-      break;
-    }
-  }
+  m_nShownPreset = nPreset;
+  const CString line = PresetLine(nPreset);
   const PARAM_INFO* pEntry = FirstParam();
-  // The option a field of the entry read stands for (its letter form or its value); -1 for none.
+  // The option a field of the entry read stands for (its letter form or its number); -1 for none,
+  // also for a text that is neither (it is no option's number).
   const CString model = m_pDefHeader != nullptr ? m_pDefHeader->strS : CString();
   const auto fieldOption = [&](const PARAM_INFO& p, const CString& field) {
     if (field.IsEmpty() || p.pOptions == nullptr) return -1;
-    const int value = brelvano::ComboFieldValue(p, field, model, brelvano::LetterFormNamesOf(m_language));
+    const brelvano::LetterFormNames names = brelvano::LetterFormNamesOf(m_language);
+    const int value = brelvano::ComboFieldValue(p, field, model, names);
+    if (!IsNumber(field) && brelvano::ComboLetter(p, value, model, names) != field) return -1;
     for (int o = 0; o < p.nOptions; ++o)
       if (p.pOptions[o].nValue == value) return o;
     return -1;
