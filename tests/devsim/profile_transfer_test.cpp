@@ -1,7 +1,7 @@
 // The profile transfer against the simulated $-set device on a pseudo-terminal, on the manual
 // clock: the start command, one framed line per answer, the end command and the outcome in the
-// log; an error answer (the last line's included) ends as a failure after the line time, and the
-// controls come back in every outcome. Answers are judged and shown as whole lines however the
+// log; an error answer (the last line's included) ends as a failure at once, naming the line,
+// silence after the line time, and the controls come back in every outcome. Answers are judged and shown as whole lines however the
 // device splits them, and a device that goes away or restarts under a transfer is shown.
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ class ProfileTransferTest : public sessiontest::SessionFixture {
   // Waits until the program has taken the device's answer to line k (0-based): it has queued the
   // following line or ended the transfer.
   void TakeAnswer(int k) {
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_nProfileLine > k + 1 || !m_dlg->m_bProfileWriting; }));
+    ASSERT_TRUE(Drive([&] { return m_dlg->m_nProfileLine > k + 1 || !m_dlg->m_bProfileWriting; }));
   }
   std::vector<CString> GenValues() {
     std::vector<CString> out;
@@ -149,39 +149,66 @@ TEST_F(ProfileTransferTest, EachLineFollowsTheAnswerToTheOneBeforeAndTheLastAnsw
   }
 }
 
-TEST_F(ProfileTransferTest, AnErrorAnswerEndsAsAFailureAfterTheLineTimeAndNothingMoreIsSent) {
+// At every line of a change, each answer is taken for its own line: a refusal is said at once,
+// naming the line not written, and the device gets the end command then, not after the line time;
+// a late repeat of the answer before in front of the refusal answers no line. The lines before
+// keep their values; silence ends the change after the line time.
+TEST_F(ProfileTransferTest, EachLinesAnswerIsItsOwnAtEveryLineOfAChange) {
+  enum class Answer { Refusal, RepeatThenRefusal, Silence };
   struct Case {
     const char* name;
-    int errorOn;  // the line answered with an error (1-based)
-    size_t commandsBeforeEnd;
+    Answer answer;
   } cases[] = {
-      {"error on the last line", 2, 3},
-      {"error on the first line", 1, 2},
+      {"refusal", Answer::Refusal},
+      {"the answer before repeated in front of a refusal", Answer::RepeatThenRefusal},
+      {"silence", Answer::Silence},
   };
+  const std::vector<CString> lines = {L"GEN;a;b", L"GEN;c;d", L"GEN;e;f"};
+  const std::vector<std::vector<CString>> keptValues = {{L"old", L"old"}, {L"a", L"b"}, {L"c", L"d"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    device->ErrorOn(c.errorOn);
-    const size_t before = device->Commands().size();
-    Start({L"GEN;a;b", L"RPT;c;d"});
-    for (int k = 0; k < c.errorOn; ++k) {
-      SendUntilDeviceHas(before + static_cast<size_t>(k) + 2);
-      if (k + 1 < c.errorOn) TakeAnswer(k);
+    for (int k = 1; k <= 3; ++k) {
+      if (c.answer == Answer::RepeatThenRefusal && k == 1) continue;  // no answer before the first line's
+      SCOPED_TRACE(std::string(c.name) + " at line " + std::to_string(k));
+      for (PARAM_INFO* p : testsupport::ListOf(&m_dlg->m_pParamLists[0])) p->strValue = L"old";
+      m_dlg->m_listLog.ResetContent();
+      if (c.answer == Answer::Silence) device->SilentOn(k);
+      else device->ErrorOn(k);
+      if (c.answer == Answer::RepeatThenRefusal) device->RepeatBefore(k);
+      const size_t before = device->Commands().size();
+      Start(lines);
+      for (int n = 1; n <= k; ++n) {
+        SendUntilDeviceHas(before + static_cast<size_t>(n) + 1);
+        if (n < k) TakeAnswer(n - 1);
+      }
+      const uint64_t lastSent = Now();
+      if (c.answer == Answer::Silence) {
+        Elapse(9900);
+        EXPECT_TRUE(m_dlg->m_bProfileWriting) << "the change waits out the line time";
+        Elapse(200);
+      } else {
+        const CString named = L"Line " + CString(std::to_wstring(k).c_str()) + L" of 3";
+        ASSERT_TRUE(PumpUntil([&] { return LogHas(named); })) << "the refusal is said at once, naming the line" << [&] { std::string a; for (const CString& l : LogLines()) a += l.ToUtf8() + "\n"; return a; }();
+        EXPECT_TRUE(LogHas(L"$T" + lines[static_cast<size_t>(k) - 1])) << "the line refused is shown";
+        EXPECT_TRUE(LogHas(L"$TGEN;Res;ERROR")) << "with the device's answer";
+        Elapse(10);
+      }
+      ASSERT_TRUE(testutil::WaitUntil([&] { return device->Commands().size() >= before + static_cast<size_t>(k) + 2; },
+                                      sessiontest::kRealTimeoutMs));
+      if (c.answer != Answer::Silence) {
+        EXPECT_LT(Now() - lastSent, 1000u) << "the end command goes at once";
+      }
+      std::vector<std::string> expected = {"$PVRPRFSTART"};
+      for (int n = 0; n < k; ++n) expected.push_back("$T" + lines[static_cast<size_t>(n)].ToUtf8());
+      expected.push_back("$PVRPRFEND");
+      const std::vector<std::string> all = device->Commands();
+      EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), expected)
+          << "nothing follows the line not written";
+      EXPECT_EQ(LogCount(kFailure), 1);
+      EXPECT_FALSE(LogHas(kSuccess));
+      EXPECT_EQ(GenValues(), keptValues[static_cast<size_t>(k) - 1]) << "the lines before keep their values, and only they";
+      EXPECT_TRUE(ControlsBack());
+      Elapse(10);
     }
-    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strProfileError.IsEmpty(); })) << "the error answer was taken";
-    const uint64_t lastSent = Now();
-    Elapse(9900);
-    EXPECT_TRUE(m_dlg->m_bProfileWriting) << "the transfer waits out the line time";
-    EXPECT_EQ(device->Commands().size(), before + c.commandsBeforeEnd) << "nothing follows the error answer";
-    Elapse(200);
-    ASSERT_TRUE(testutil::WaitUntil([&] { return device->Commands().size() == before + c.commandsBeforeEnd + 1; },
-                                    sessiontest::kRealTimeoutMs));
-    EXPECT_EQ(device->Commands().back(), "$PVRPRFEND");
-    EXPECT_GE(Now() - lastSent, 10000u);
-    EXPECT_EQ(LogCount(kFailure), 1);
-    EXPECT_TRUE(LogHas(L"Res;ERROR")) << "the device's error answer is shown with the outcome";
-    EXPECT_FALSE(LogHas(kSuccess));
-    EXPECT_TRUE(ControlsBack());
-    m_dlg->m_listLog.ResetContent();
   }
 }
 
@@ -196,7 +223,7 @@ TEST_F(ProfileTransferTest, ADriverIdentifierLineWithNothingToSendIsSkippedAndMa
 }
 
 TEST_F(ProfileTransferTest, ADeviceUnpluggedDuringATransferLeavesTheWindowUsable) {
-  device->ErrorOn(1);
+  device->SilentOn(1);
   Start({L"GEN;a;b", L"RPT;c;d"});
   SendUntilDeviceHas(2);
   sim.Unplug();
@@ -363,10 +390,9 @@ TEST_F(ProfileTransferTest, APasswordInALineTheDevicePausesInNeverShows) {
 }
 
 TEST_F(ProfileTransferTest, AnUnpluggedDeviceUnderATransferIsShownInTheLog) {
-  device->ErrorOn(1);
+  device->SilentOn(1);
   Start({L"GEN;a;b", L"RPT;c;d"});
   SendUntilDeviceHas(2);
-  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strProfileError.IsEmpty(); }));
   sim.Unplug();
   for (int i = 0; i < 100 && m_dlg->m_bPortOpen; ++i) {
     Elapse(10);
@@ -380,10 +406,9 @@ TEST_F(ProfileTransferTest, AnUnpluggedDeviceUnderATransferIsShownInTheLog) {
 
 TEST_F(ProfileTransferTest, ADeviceRestartUnderATransferStartsTheSessionAgain) {
   m_dlg->m_bWaitReady = FALSE;  // as after the handshake the fixture leaves out
-  device->ErrorOn(1);
+  device->SilentOn(1);
   Start({L"GEN;a;b", L"RPT;c;d"});
   SendUntilDeviceHas(2);
-  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_strProfileError.IsEmpty(); }));
   const auto readies = [&] { return CountLines("AT^$PVRRdy") + CountLines("$PVRRdy"); };
   const int before = readies();
   ASSERT_TRUE(sim.Send("System Start\r\n"));

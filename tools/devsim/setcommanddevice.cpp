@@ -15,6 +15,16 @@ void SetCommandDevice::ErrorOn(int n) {
   m_errorIn = n;
 }
 
+void SetCommandDevice::SilentOn(int n) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_silentIn = n;
+}
+
+void SetCommandDevice::RepeatBefore(int n) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_repeatIn = n;
+}
+
 void SetCommandDevice::SetAnswerWithBody(bool on) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_answerWithBody = on;
@@ -34,6 +44,7 @@ std::vector<std::string> SetCommandDevice::Commands() const {
 bool SetCommandDevice::Handle(const std::string& line, Responder& out) {
   const std::string bare = line.compare(0, 3, "AT^") == 0 ? line.substr(3) : line;
   std::string answer;
+  std::string repeated;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (bare == "$PVRPRFSTART" || bare == "$PVRPRFEND") {
@@ -46,10 +57,15 @@ bool SetCommandDevice::Handle(const std::string& line, Responder& out) {
     if (header.empty()) return false;
     m_commands.push_back(line);
     const bool error = m_errorIn > 0 && --m_errorIn == 0;
+    const bool silent = m_silentIn > 0 && --m_silentIn == 0;
+    if (m_repeatIn > 0 && --m_repeatIn == 0) repeated = m_lastAnswer;
     if (!error) m_bodies[header] = semicolon == std::string::npos ? std::string() : bare.substr(semicolon + 1);
     const std::string body = semicolon == std::string::npos ? std::string() : bare.substr(semicolon + 1);
     answer = m_s + header + ";" + m_r + (error ? ";ERROR" : m_answerWithBody ? ";" + body : ";OK");
+    if (silent) return true;
+    m_lastAnswer = answer;
   }
+  if (!repeated.empty()) out.SendLine(repeated);
   out.SendLine(answer);
   return true;
 }

@@ -1197,6 +1197,15 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   int m_nProfileLine = 0;
   // The device's error answer that stopped the transfer (shown with its outcome).
   CString m_strProfileError;
+  // The line out as it was sent, and its acknowledgement once taken: the line is settled (its
+  // values applied, the next line sent) on the line timer's next turn, so that a refusal right
+  // behind the acknowledgement is still this line's.
+  CString m_strProfileLineSent;
+  CString m_strProfileLineAck;
+  void SettleProfileLine();
+  // The device refused the line out (strLine: its answer): the log names the line, the end command
+  // goes out at once and the transfer fails.
+  void StopRefusedProfileWrite(const CString& strLine);
   // (brelvanodlg_profile_text.cpp) Text profiles of the numbered-parameter set (lParam: the path,
   // const wchar_t*).
   LRESULT OnSaveTextProfile(WPARAM wParam, LPARAM lParam);

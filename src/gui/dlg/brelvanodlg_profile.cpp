@@ -1,6 +1,8 @@
 // The profile transfer to the device: the start command, then the profile's command lines one at a
 // time, each after the device answered the line before (checked by the expected reply prefix), and
-// the end command with the outcome in the log. The XML profile change sends its lines through here;
+// the end command with the outcome in the log. The device answers each line once: an answer is
+// taken for the line out only, a repeat of it changes nothing, and a refusal (even right behind an
+// acknowledgement, then a late repeat of the answer before) names the line and ends the transfer. The XML profile change sends its lines through here;
 // the text profile change brackets its own PRG lines with the start and end commands.
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
@@ -17,6 +19,9 @@ constexpr UINT kTextProfileFailed = 1006;
 constexpr UINT kTextProfileChanged = 1007;
 // The device's answer to a profile line must come within this time.
 constexpr UINT kProfileLineMs = 10000;
+// An acknowledged line is settled this long after its answer, once the rest of the delivery
+// (a refusal right behind it) is handled.
+constexpr UINT kProfileSettleMs = 1;
 // Pauses after the start command and before the end command.
 constexpr DWORD kStartPauseMs = 400;
 constexpr DWORD kEndPauseMs = 100;
@@ -100,6 +105,8 @@ void CBrelvanoDlg::WriteNextProfileLine(const CString& strLine, int nTab) {
   }
   m_strLastCommand = PrefixFramedCommand(framed);
   QueueCommand(m_strLastCommand, FALSE);
+  m_strProfileLineSent = m_strLastCommand;
+  m_strProfileLineAck.Empty();
   TRACE(L"Write : %s\n", HideSecrets(m_strLastCommand));
   // From here on it holds the start of the answer this line expects.
   m_strLastCommand = BuildReplyHeader();
@@ -123,6 +130,7 @@ void CBrelvanoDlg::ReleaseProfileControls(BOOL bUnlock) {
   if (bUnlock) LockUI(FALSE);
   if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);
   m_bProfileWriting = FALSE;
+  m_strProfileLineAck.Empty();
   m_bTextProfileApplying = FALSE;
   m_nProfileLine = 0;
 }
@@ -169,37 +177,64 @@ void CBrelvanoDlg::CheckProfileReply(const CString& strLine) {
   }
   reply = reply.Mid(at);
   TRACE(L"%s\n", HideSecrets(strLine));
-  // An error answer, to any line the last included, stops the transfer: the line timer ends it as
-  // a failure. The values the answer echoes are the profile's data, not the device's verdict.
+  // An error answer stops the transfer at once. The values the answer echoes are the profile's
+  // data, not the device's verdict.
   if (Has(Lower(brelvano::SetReplyWords(strLine.Mid(at), m_strCmdBody, FramingSeparator())), L"error")) {
-    m_strProfileError = strLine;
-    m_strProfileError.Remove(L'\r');
-    m_strProfileError.Remove(L'\n');
+    StopRefusedProfileWrite(strLine);
     return;
   }
-
+  // The line out is acknowledged already: this is a repeat, of its answer or an earlier one.
+  if (!m_strProfileLineAck.IsEmpty()) {
+    TRACE(L"repeated answer: %s\n", HideSecrets(strLine));
+    return;
+  }
   // The answer is taken by the header word of the line it answers, the last line included.
   BOOL bMoveOn = TRUE;
-  if (header == L"HAD" || header == L"HRD") {
-    bMoveOn = Has(Lower(reply), L"res");
-  } else if (Has(reply, L"$PVR;RDID")) {
-    bMoveOn = TRUE;
+  if (header == L"HAD" || header == L"HRD" || header == L"PLG") bMoveOn = Has(Lower(reply), L"res");
+  if (!bMoveOn) return;
+  m_strProfileLineAck = strLine;
+  SetTimer(TIMER_PROFILE_LINE, kProfileSettleMs);
+}
+
+void CBrelvanoDlg::SettleProfileLine() {
+  const CString answer = m_strProfileLineAck;
+  m_strProfileLineAck.Empty();
+  if (!m_bProfileWriting) return;
+  const CString header = m_strCmdHeader;
+  if (Has(SafeMakeUpper(answer), L"$PVR;RDID") || header == L"HAD" || header == L"HRD") {
+    // Nothing of the page to apply.
   } else if (header == L"PLG") {
-    bMoveOn = Has(Lower(reply), L"res");
-    if (bMoveOn) m_nCmdTab = ProfileLineTab(L"PLG");
+    m_nCmdTab = ProfileLineTab(L"PLG");
   } else if (header == L"CGF") {
     // The geofence values that were sent go into the table and onto the geofence page.
-    ParseCircleGeofenceReply(strLine);
+    ParseCircleGeofenceReply(answer);
   } else {
     // The values sent become the tab's values.
     ApplyValuesToTab(m_strCmdBody, ProfileLineTab(header), m_strCmdHeader);
   }
-  if (!bMoveOn) return;
-  if (bLastAnswered) {
+  if (m_nProfileLine >= static_cast<int>(m_profileLines.size())) {
     EndProfileWrite();
     AddLogLine(m_language.LoadString(kTextProfileChanged), TRUE);
     return;
   }
   const CString& next = m_profileLines[static_cast<size_t>(m_nProfileLine)];
   WriteNextProfileLine(next, ProfileLineTab(next));
+}
+
+void CBrelvanoDlg::StopRefusedProfileWrite(const CString& strLine) {
+  m_strProfileError = strLine;
+  m_strProfileError.Remove(L'\r');
+  m_strProfileError.Remove(L'\n');
+  CString sent = m_strProfileLineSent;
+  sent.Remove(L'\r');
+  sent.Remove(L'\n');
+  CString text;
+  text.Format(L"Line %d of %d (%s) was not written: the device answered %s", m_nProfileLine,
+              static_cast<int>(m_profileLines.size()), HideSecrets(sent).GetString(), HideSecrets(m_strProfileError).GetString());
+  if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);
+  m_bPlsReplyPending = FALSE;
+  // (The log shows nothing while the transfer runs.)
+  EndProfileWrite();
+  AddLogLine(text, TRUE);
+  AddLogLine(m_language.LoadString(kTextProfileFailed), TRUE);
 }

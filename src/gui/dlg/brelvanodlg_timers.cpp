@@ -129,9 +129,13 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       OnGroupReadTimer(nIDEvent);
       break;
     case TIMER_PROFILE_LINE:
-      // No answer to the last line in time (or an error answer stopped the transfer): the end
-      // command goes out and the controls come back.
       KillTimer(TIMER_PROFILE_LINE);
+      // The line out was acknowledged and no refusal came behind it: the next line goes.
+      if (!m_strProfileLineAck.IsEmpty()) {
+        SettleProfileLine();
+        break;
+      }
+      // No answer to the last line in time: the end command goes out and the controls come back.
       if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);
       m_bPlsReplyPending = FALSE;
       EndProfileWrite();
