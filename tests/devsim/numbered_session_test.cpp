@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +225,78 @@ TEST_F(NumberedSessionTest, AWriteCutByATabChangeIsFinishedOrSaysWhatWasNotWritt
       EXPECT_EQ(Param(0, 19)->strValue, CString(L"w19"));
       EXPECT_EQ(Param(0, 21)->strValue, CString(L"v21"));
     }
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
+// Calls a profile handler once, as soon as the tab strip is enabled while a write has lines left.
+class ProfileStartBetweenLines : public QObject {
+ public:
+  ProfileStartBetweenLines(CBrelvanoDlg* dlg, std::function<void()> start) : m_dlg(dlg), m_start(std::move(start)) {
+    dlg->m_tabPages.GetWidget()->installEventFilter(this);
+  }
+  ~ProfileStartBetweenLines() override {
+    if (m_dlg->m_tabPages.GetWidget() != nullptr) m_dlg->m_tabPages.GetWidget()->removeEventFilter(this);
+  }
+  bool started = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange && !m_armed && m_dlg->m_bMoreLines && m_dlg->m_tabPages.IsWindowEnabled()) {
+      m_armed = true;
+      QTimer::singleShot(0, this, [this] {
+        m_start();
+        started = true;
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  CBrelvanoDlg* m_dlg;
+  std::function<void()> m_start;
+  bool m_armed = false;
+};
+
+// A profile save or change asked for between the two lines of a tab write is refused, saying the
+// write is under way: the write goes on to its end and the device takes every line.
+TEST_F(NumberedSessionTest, AProfileAskedForBetweenTheLinesOfATabWriteIsRefused) {
+  auto LogHas = [&](const wchar_t* text) {
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(text) >= 0) return true;
+    return false;
+  };
+  static const wchar_t kPath[] = L"/nonexistent-brelvano-dir/profile";
+  const struct {
+    const char* name;
+    LRESULT (CBrelvanoDlg::*handler)(WPARAM, LPARAM);
+  } rows[] = {
+      {"text profile save", &CBrelvanoDlg::OnSaveTextProfile},
+      {"text profile change", &CBrelvanoDlg::OnChangeTextProfile},
+      {"XML profile save", &CBrelvanoDlg::OnSaveXmlProfile},
+      {"XML profile change", &CBrelvanoDlg::OnChangeXmlProfile},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Values the device does not hold yet: both lines go out.
+    const std::string typed = "p" + std::to_string(++n) + "-";
+    Connect();
+    ASSERT_TRUE(WalkEnded());
+    ASSERT_TRUE(platform::PumpUntil([&] { return Param(0, 21)->pValueWnd != nullptr; }, kTimeoutMs));
+    for (int i = 0; i < 22; ++i) Param(0, i)->pValueWnd->SetWindowText(CString::FromUtf8(typed + std::to_string(i)));
+    dlg->m_listLog.ResetContent();
+    device.ClearRequests();
+    ProfileStartBetweenLines start(dlg, [&] { (dlg->*row.handler)(0, reinterpret_cast<LPARAM>(kPath)); });
+    testsupport::MainWindowFixture::ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return start.started && !dlg->m_bMoreLines && Param(0, 21)->strValue == CString::FromUtf8(typed + "21"); },
+        kTimeoutMs))
+        << "the write ends with both lines taken";
+    EXPECT_TRUE(LogHas(L"The write of tab 1 (General) is still under way")) << "the profile is refused, saying why";
+    EXPECT_FALSE(LogHas(L"was not written"));
+    EXPECT_EQ(device.Requests().size(), 2u) << "only the write's two lines went out";
+    EXPECT_EQ(device.Value(5, 21), typed + "21");
     Click(IDC_BTN_DISCONNECT);
   }
 }

@@ -137,6 +137,9 @@ CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& line
 // Answers 1 when the profile file was written, 0 when nothing was (the page keeps its profile row).
 LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
+  // A tab write frees the tab strip between its lines: a profile started then would mix its lines
+  // and answers with the write's.
+  if (RefuseSendDuringTabWrite()) return 0;
   const CString path = lParam != 0 ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
   if (m_bTextProfileSaving) {
     // Asked again while a save reads the device: the save under way owns the reads and the
@@ -765,6 +768,9 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
 
 LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
+  // A tab write frees the tab strip between its lines: a profile started then would mix its lines
+  // and answers with the write's.
+  if (RefuseSendDuringTabWrite()) return 0;
   const CString path = lParam != 0 ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
   if (m_bTextProfileSaving) {
     // A save reads the device: its answers, and the pages' values it writes, are not to be mixed

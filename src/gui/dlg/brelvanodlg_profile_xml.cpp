@@ -363,6 +363,9 @@ static CString PolygonZoneElements(CBrelvanoDlg* d, int& nZones) {
 // Answers 1 when the profile file was written, 0 when nothing was (the page keeps its profile row).
 LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
+  // A tab write frees the tab strip between its lines: a profile started then would mix its lines
+  // and answers with the write's.
+  if (RefuseSendDuringTabWrite()) return 0;
   const CString path = lParam != 0 ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
   BOOL bPolygon = FALSE, bGeofence = FALSE, bAccessPoint = FALSE, bDriverIds = FALSE;
   int apTab = -1;
@@ -608,6 +611,9 @@ BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
 
 LRESULT CBrelvanoDlg::OnChangeXmlProfile(WPARAM wParam, LPARAM lParam) {
   (void)wParam;
+  // A tab write frees the tab strip between its lines: a profile started then would mix its lines
+  // and answers with the write's.
+  if (RefuseSendDuringTabWrite()) return 0;
   const CString path = lParam != 0 ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
   if (!LoadXmlProfileLines(this, path)) return 0;
   const size_t n = m_profileLines.size();
