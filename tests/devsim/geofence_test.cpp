@@ -201,6 +201,20 @@ class GeofenceUserTest : public GeofenceUserBase {
       return true;
     });
   }
+  // Connects, lists the device's two geofences, and sends geofence 1 with radius 111 and geofence 3
+  // with radius 333; the device answers neither by itself.
+  void SendTwoHeldLines() {
+    HoldGeofenceLines();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
+    ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));
+    GEOFENCE_INFO first = dlg->m_geofenceTable[0];
+    first.strRadius = L"111";
+    GEOFENCE_INFO third = dlg->m_geofenceTable[2];
+    third.strRadius = L"333";
+    ASSERT_TRUE(Page()->SendRecord(&first));
+    ASSERT_TRUE(Page()->SendRecord(&third));
+    ASSERT_TRUE(platform::PumpUntil([&] { return HeldLines() == 2; }, kTimeoutMs)) << "both lines went out";
+  }
   size_t HeldLines() {
     std::lock_guard<std::mutex> lock(m_heldMutex);
     return m_nHeld;
@@ -342,16 +356,7 @@ TEST_F(GeofenceUserTest, AGeofenceLineRefusedWithAnyRefusalWordIsAnswered) {
 // Two geofence lines go out before the device answers either: each answer stores the geofence of
 // the line it answers, with that line's values, in the table and on the page.
 TEST_F(GeofenceUserTest, EachGeofenceAnswerStoresTheValuesOfItsOwnLine) {
-  HoldGeofenceLines();
-  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
-  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));
-  GEOFENCE_INFO first = dlg->m_geofenceTable[0];
-  first.strRadius = L"111";
-  GEOFENCE_INFO third = dlg->m_geofenceTable[2];
-  third.strRadius = L"333";
-  ASSERT_TRUE(Page()->SendRecord(&first));
-  ASSERT_TRUE(Page()->SendRecord(&third));
-  ASSERT_TRUE(platform::PumpUntil([&] { return HeldLines() == 2; }, kTimeoutMs)) << "both lines went out";
+  ASSERT_NO_FATAL_FAILURE(SendTwoHeldLines());
 
   ASSERT_TRUE(sim.Send("$T;RES;CGF;OK\r\n"));
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[0].strRadius == L"111"; }, kTimeoutMs))
@@ -412,17 +417,8 @@ TEST_F(GeofenceUserTest, TheRepeatedLinesSecondAnswerIsNotTheNextGeofences) {
 // second. The repeat answers no later line: the refusal is the second line's, and an answer no
 // line awaits changes nothing.
 TEST_F(GeofenceUserTest, ARepeatedAnswerEchoingAnEarlierLineAnswersNoLaterGeofence) {
-  HoldGeofenceLines();
-  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
-  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));
-  GEOFENCE_INFO first = dlg->m_geofenceTable[0];
-  first.strRadius = L"111";
-  GEOFENCE_INFO third = dlg->m_geofenceTable[2];
-  third.strRadius = L"333";
   const size_t before = sim.ReceivedLines().size();
-  ASSERT_TRUE(Page()->SendRecord(&first));
-  ASSERT_TRUE(Page()->SendRecord(&third));
-  ASSERT_TRUE(platform::PumpUntil([&] { return HeldLines() == 2; }, kTimeoutMs)) << "both lines went out";
+  ASSERT_NO_FATAL_FAILURE(SendTwoHeldLines());
   std::string firstLine;
   for (const std::string& l : sim.ReceivedLines())
     if (firstLine.empty() && devsim::BareCommandLine(l).compare(0, 6, "$TCGF;") == 0) firstLine = devsim::BareCommandLine(l);
