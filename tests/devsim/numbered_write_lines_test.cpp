@@ -4,6 +4,7 @@
 // refusal (one delivery), refuses, goes silent, or starts again. Each answer is matched to its own
 // line: a repeat is logged as not the line's answer, the refusal or the silence names what was not
 // written, the device and the page keep what the device acknowledged.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -370,6 +371,47 @@ TEST_F(NumberedWriteLinesTest, AnotherExchangesAnswerBesideTheLinesOwnLeavesItTh
     ExpectUsable();
     Click(IDC_BTN_DISCONNECT);
   }
+}
+
+// A refusal naming no code comes on its own between two point lines of a zone: the first line was
+// acknowledged, the second is not out yet. It answers no line of the write (the device answers each
+// line once): it is said as not used, and the write goes on to its record; no pause of the write
+// acts on a write that ended.
+TEST_F(NumberedWriteLinesTest, ARefusalNamingNoCodeBetweenTwoPointLinesAnswersNoneOfThem) {
+  CString points;
+  for (int k = 0; k < 22; ++k) {
+    CString point;
+    point.Format(L"127.%06d@37.%06d@", k, k);
+    points += (k > 0 ? L"\n" : L"") + point;
+  }
+  numbered.SetValue(53, 0, "030100");
+  numbered.SetValue(53, 1, "");
+  ConnectAndWalk();
+  if (HasFatalFailure()) return;
+  OpenAreas();
+  if (HasFatalFailure()) return;
+  // Once the first line's acknowledgement is taken, before the pause that sends the second ends.
+  bool refused = false;
+  std::function<void()> watch = [&] {
+    if (!refused && m_dlg->m_nPolygonWriteStep == 2 && !m_dlg->m_bWriteLineOut && m_dlg->m_bMoreLines) {
+      refused = true;
+      m_dlg->DispatchReceivedLine(CString::FromUtf8("RPR;" + kEsn + ";ERROR"));
+    }
+    if (!refused) testsupport::AtNextPump(watch);
+  };
+  testsupport::AtNextPump(watch);
+  POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
+  zone.nIndex = 2;
+  m_dlg->m_pSettingDlg->SubmitPolygon(points, L"22", zone);
+  EXPECT_TRUE(Drive([&] { return ZoneRows().size() == 2 && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+      << LogText();
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(LogHas(L"A refusal naming no code came between two lines of the points of polygon zone 2")) << LogText();
+  EXPECT_FALSE(LogHas(L"was not written")) << LogText();
+  EXPECT_NE(numbered.Value(53, 1), "") << "the device got the zone's record";
+  EXPECT_NE(numbered.Value(61, 21), "") << "the device got the second point line";
+  ExpectUsable();
+  Click(IDC_BTN_DISCONNECT);
 }
 
 // The session ends in each way while a zone write waits: inside the wait for its point line's

@@ -394,6 +394,15 @@ BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
         LogUnaskedReply(line, L"A refusal");
         return TRUE;
       }
+      if (bRefusal && !m_bWriteLineOut) {
+        // Between two lines (the one before acknowledged, the next not sent yet) a refusal naming
+        // no code answers none of them: the device answers each line once. The write goes on.
+        CString text;
+        text.Format(L"A refusal naming no code came between two lines of %s: it answers none of its lines, not used",
+                    what.GetString());
+        AddLogLine(text, TRUE);
+        return TRUE;
+      }
       // Another code's acknowledgement is none of the zone write's lines.
       if (!bAck) return FALSE;
       return notThisLine(L"");
