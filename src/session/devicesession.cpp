@@ -371,6 +371,23 @@ bool DeviceSession::TakeTypedAnswer(const CString& line, wchar_t sep, uint64_t n
   return true;
 }
 
+WriteLineAnswer DeviceSession::MatchRecordLine(const CString& line, bool refusal, AwaitedStep* pStep) const {
+  std::vector<const AwaitedStep*> steps;
+  std::vector<CString> linesOut;
+  for (const AwaitedStep& s : m_state.steps.Steps()) {
+    if (s.order == 0 || (s.step != DeviceStep::GeofenceWrite && s.step != DeviceStep::BleWrite)) continue;
+    for (int k = 0; k < s.writes; ++k) {
+      steps.push_back(&s);
+      linesOut.push_back(s.request);
+    }
+  }
+  size_t index = 0;
+  const WriteLineAnswer answer = MatchRecordLineAnswer(line, refusal, linesOut, m_state.deliveryAhead, &index);
+  if ((answer == WriteLineAnswer::Acknowledged || answer == WriteLineAnswer::Refused) && pStep != nullptr)
+    *pStep = *steps[index];
+  return answer;
+}
+
 bool DeviceSession::AnswersTypedCommand(const CString& line, wchar_t sep) const {
   if (!m_state.typedAnswer.IsEmpty() && BareCommand(line) == m_state.typedAnswer) return true;
   CString typed = m_state.typedCommand;

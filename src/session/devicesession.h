@@ -18,6 +18,7 @@
 #include "session/commandfield.h"
 #include "session/downloadassembler.h"
 #include "session/replymatch.h"
+#include "session/writelineanswer.h"
 
 namespace brelvano {
 
@@ -380,6 +381,10 @@ class DeviceSession {
   bool Answers(DeviceStep step, const CString& line) const;
   AwaitedSteps& Steps() { return m_state.steps; }
   const AwaitedSteps& Steps() const { return m_state.steps; }
+  // The record line out (a geofence's or a BLE record's line, gone out and awaited) an "RPR"
+  // answer (refusal: it carries a refusal word) is to, with the lines after it in its delivery;
+  // *pStep gets the line's step when it is Acknowledged or Refused (see MatchRecordLineAnswer).
+  WriteLineAnswer MatchRecordLine(const CString& line, bool refusal, AwaitedStep* pStep) const;
 
   // Typed commands awaited at once, at most; the oldest gives its place to a newer one.
   static constexpr size_t kMaxTypedOut = 8;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gui/dlg/downloadassembler.h"
+#include "session/downloadassembler.h"
 
 namespace {
 constexpr BYTE kUnitsStx = 0x02;

@@ -34,4 +34,28 @@ WriteLineAnswer MatchWriteLineAnswer(const CString& answer, bool refusal, const 
   return WriteLineAnswer::Acknowledged;
 }
 
+WriteLineAnswer MatchRecordLineAnswer(const CString& answer, bool refusal, const std::vector<CString>& linesOut,
+                                      const std::vector<CString>& later, size_t* pLine) {
+  if (!IsWriteAnswer(answer)) return WriteLineAnswer::Other;
+  const int code = ReplyCode(answer);
+  size_t oldest = linesOut.size();
+  size_t out = 0;
+  for (size_t i = 0; i < linesOut.size(); ++i) {
+    if (code >= 0 && WriteLineCode(linesOut[i]) != code) continue;
+    if (oldest == linesOut.size()) oldest = i;
+    ++out;
+  }
+  if (out == 0) return WriteLineAnswer::Other;
+  if (pLine != nullptr) *pLine = oldest;
+  if (refusal) return WriteLineAnswer::Refused;
+  size_t after = 0;
+  for (const CString& next : later) {
+    if (!IsWriteAnswer(next)) continue;
+    const int nextCode = ReplyCode(next);
+    // A refusal naming no code is the oldest line's, whatever its code.
+    if (nextCode == code || (nextCode < 0 && next.Find(L"OK") < 0)) ++after;
+  }
+  return after >= out ? WriteLineAnswer::Repeat : WriteLineAnswer::Acknowledged;
+}
+
 }  // namespace brelvano

@@ -2,7 +2,9 @@
 // is out (a page's PRG lines, a zone's point lines and its record): an "RPR" line of the code the
 // line writes, taken in order. The device answers each line once: of several answers of that code
 // in one delivery only the last is the line's, those before it repeat answers of earlier lines;
-// with no line out (between two lines) an answer of the write's code answers nothing.
+// with no line out (between two lines) an answer of the write's code answers nothing. The record
+// lines (a geofence's or a BLE record's one PRG line each) are matched the same way, several out
+// at once.
 #pragma once
 
 #include <vector>
@@ -26,5 +28,13 @@ int WriteLineCode(const CString& lineOut);
 // naming none that follows in the delivery leaves the line its own).
 WriteLineAnswer MatchWriteLineAnswer(const CString& answer, bool refusal, const CString& lineOut, bool lineIsOut,
                                      const std::vector<CString>& later);
+
+// Of the record lines out (as sent, oldest first; a line sent twice is there twice), the one an
+// answer is to: the oldest line of the code the answer names, or the oldest of all for an answer
+// naming no code. The device answers each line once, in order: an acknowledgement followed in its
+// delivery by as many answers for those lines as there are lines out is an earlier line's repeated.
+// A refusal is never a repeat. *pLine gets the index of the line answered (Acknowledged, Refused).
+WriteLineAnswer MatchRecordLineAnswer(const CString& answer, bool refusal, const std::vector<CString>& linesOut,
+                                      const std::vector<CString>& later, size_t* pLine);
 
 }  // namespace brelvano

@@ -201,6 +201,20 @@ class GeofenceUserTest : public GeofenceUserBase {
       return true;
     });
   }
+  // Connects, lists the device's two geofences, and sends geofence 1 with radius 111 and geofence 3
+  // with radius 333; the device answers neither by itself.
+  void SendTwoHeldLines() {
+    HoldGeofenceLines();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
+    ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));
+    GEOFENCE_INFO first = dlg->m_geofenceTable[0];
+    first.strRadius = L"111";
+    GEOFENCE_INFO third = dlg->m_geofenceTable[2];
+    third.strRadius = L"333";
+    ASSERT_TRUE(Page()->SendRecord(&first));
+    ASSERT_TRUE(Page()->SendRecord(&third));
+    ASSERT_TRUE(platform::PumpUntil([&] { return HeldLines() == 2; }, kTimeoutMs)) << "both lines went out";
+  }
   size_t HeldLines() {
     std::lock_guard<std::mutex> lock(m_heldMutex);
     return m_nHeld;
@@ -342,16 +356,7 @@ TEST_F(GeofenceUserTest, AGeofenceLineRefusedWithAnyRefusalWordIsAnswered) {
 // Two geofence lines go out before the device answers either: each answer stores the geofence of
 // the line it answers, with that line's values, in the table and on the page.
 TEST_F(GeofenceUserTest, EachGeofenceAnswerStoresTheValuesOfItsOwnLine) {
-  HoldGeofenceLines();
-  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab());
-  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2; }, kTimeoutMs));
-  GEOFENCE_INFO first = dlg->m_geofenceTable[0];
-  first.strRadius = L"111";
-  GEOFENCE_INFO third = dlg->m_geofenceTable[2];
-  third.strRadius = L"333";
-  ASSERT_TRUE(Page()->SendRecord(&first));
-  ASSERT_TRUE(Page()->SendRecord(&third));
-  ASSERT_TRUE(platform::PumpUntil([&] { return HeldLines() == 2; }, kTimeoutMs)) << "both lines went out";
+  ASSERT_NO_FATAL_FAILURE(SendTwoHeldLines());
 
   ASSERT_TRUE(sim.Send("$T;RES;CGF;OK\r\n"));
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[0].strRadius == L"111"; }, kTimeoutMs))
@@ -406,6 +411,42 @@ TEST_F(GeofenceUserTest, TheRepeatedLinesSecondAnswerIsNotTheNextGeofences) {
   EXPECT_EQ(dlg->m_geofenceTable[0].strRadius, CString(L"111"));
   EXPECT_EQ(dlg->m_geofenceTable[2].strRadius, CString(L"800")) << "the refused geofence keeps what the device kept";
   EXPECT_FALSE(dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::GeofenceWrite)) << "the three lines answered";
+}
+
+// Two geofence lines out; the device echoes the values of the first twice, then refuses the
+// second. The repeat answers no later line: the refusal is the second line's, and an answer no
+// line awaits changes nothing.
+TEST_F(GeofenceUserTest, ARepeatedAnswerEchoingAnEarlierLineAnswersNoLaterGeofence) {
+  const size_t before = sim.ReceivedLines().size();
+  ASSERT_NO_FATAL_FAILURE(SendTwoHeldLines());
+  std::string firstLine;
+  for (const std::string& l : sim.ReceivedLines())
+    if (firstLine.empty() && devsim::BareCommandLine(l).compare(0, 6, "$TCGF;") == 0) firstLine = devsim::BareCommandLine(l);
+  ASSERT_GT(sim.ReceivedLines().size(), before);
+  ASSERT_FALSE(firstLine.empty());
+  const std::string echo = "$TCGF;Res;" + firstLine.substr(6) + "\r\n";
+  auto logged = [&](const CString& text) {
+    for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
+      if (dlg->m_listLog.GetText(i).Find(text) >= 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(sim.Send(echo));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_geofenceTable[0].strRadius == L"111"; }, kTimeoutMs));
+  ASSERT_TRUE(sim.Send(echo));
+  ASSERT_TRUE(sim.Send("$T;RES;CGF;ERROR\r\n"));
+  EXPECT_TRUE(platform::PumpUntil([&] { return logged(L"Geofence 3 was not written"); }, kTimeoutMs))
+      << "the refusal is the second line's";
+  EXPECT_EQ(dlg->m_geofenceTable[2].strRadius, CString(L"800")) << "geofence 3 keeps what the device kept";
+  EXPECT_EQ(Page()->m_list.GetItemText(1, 3), CString(L"800"));
+  EXPECT_TRUE(logged(L"not used")) << "the repeat is said";
+  EXPECT_FALSE(dlg->m_awaitedSteps.IsAwaited(CBrelvanoDlg::DeviceStep::GeofenceWrite));
+
+  // With no line out, the repeat again changes nothing.
+  dlg->m_listLog.ResetContent();
+  ASSERT_TRUE(sim.Send(echo));
+  ASSERT_TRUE(platform::PumpUntil([&] { return logged(L"not used"); }, kTimeoutMs));
+  EXPECT_EQ(dlg->m_geofenceTable[2].strRadius, CString(L"800"));
+  EXPECT_EQ(dlg->m_geofenceTable[0].strRadius, CString(L"111"));
 }
 
 TEST_F(GeofenceUserTest, EnteringTheTabAgainKeepsThePagesStatusLines) {

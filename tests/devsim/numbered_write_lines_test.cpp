@@ -4,6 +4,7 @@
 // refusal (one delivery), refuses, goes silent, or starts again. Each answer is matched to its own
 // line: a repeat is logged as not the line's answer, the refusal or the silence names what was not
 // written, the device and the page keep what the device acknowledged.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,10 +20,14 @@ using sessiontest::kMessageWaitMs;
 const std::string kEsn = "123456789012345";
 
 // General: 22 edits (two PRG lines: elements 00-19, then 20-21) and the others of the numbered
-// session's definition, with Areas: the polygon zones (code 53).
+// session's definition (Zones: the geofences, code 50), with Tags: the BLE records (code 41), and
+// Areas: the polygon zones (code 53).
 std::string Definition() {
   std::string xml = numberedtest::Definition();
   xml.insert(xml.rfind("</BRELVANO>"),
+             "  <grp id=\"40\" tab_id=\"41\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"50\">\n"
+             "    <item fid=\"Active\" type=\"edit\"/>\n"
+             "  </grp>\n"
              "  <grp id=\"19\" tab_id=\"53\" title=\"Areas\" hdr=\"PLG\" unit=\"1\" min=\"1\" max=\"3\" ptmax=\"100\">\n"
              "    <subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">\n"
              "      <mgrp id=\"1\" title=\"Zone Setting\">\n"
@@ -211,6 +216,91 @@ TEST_F(NumberedWriteLinesTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
   }
 }
 
+// Two records written one after the other on their page, each its own line: geofences 2 and 3 of
+// Zones, BLE records 2 and 3 of Tags. At each line each way of failing: the failed record is named
+// as not written, and neither the device nor the page holds it; the page keeps the record the device
+// acknowledged before.
+TEST_F(NumberedWriteLinesTest, EachRecordLineIsAnsweredByItsOwnAnswer) {
+  struct KindRow {
+    const char* name;
+    const wchar_t* tab;
+    int code;
+    int first;         // the element of record 1
+    const char* what;  // as the log names the record
+  };
+  const KindRow kinds[] = {{"geofences", L"Zones", 50, 25, "Geofence"}, {"BLE records", L"Tags", 41, 0, "BLE record"}};
+  // Both tables hold the record, written with record 1's values.
+  const auto stored = [this](const KindRow& kind, int record) {
+    if (kind.code == 41)
+      return m_dlg->m_bleTable[record - 1].bActive == 1 && m_dlg->m_pBleDlg->m_pRecords[record - 1].bActive == 1;
+    const CString& latitude = m_dlg->m_geofenceTable[0].strLatitude;
+    return !latitude.IsEmpty() && m_dlg->m_geofenceTable[record - 1].strLatitude == latitude &&
+           m_dlg->m_pGeofenceDlg->m_pRecords[record - 1].strLatitude == latitude;
+  };
+  // Record (2 or 3) goes out as its page writes it.
+  const auto write = [this](const KindRow& kind, int record) {
+    if (kind.code == 50) {
+      GEOFENCE_INFO rec = m_dlg->m_pGeofenceDlg->m_pRecords[0];
+      rec.nId = record;
+      ASSERT_TRUE(m_dlg->m_pGeofenceDlg->SendRecord(&rec));
+    } else {
+      BLE_INFO rec = m_dlg->m_pBleDlg->m_pRecords[0];
+      rec.nSlot = record;
+      const CString text = m_dlg->m_pBleDlg->EncodeRecord(&rec);
+      ASSERT_FALSE(text.IsEmpty());
+      m_dlg->m_pBleDlg->SubmitRecord(rec, text);
+    }
+  };
+  for (const KindRow& kind : kinds) {
+    for (int failing : {2, 3}) {
+      for (const WayRow& way : kWays) {
+        SCOPED_TRACE(std::string(kind.name) + ", line " + std::to_string(failing - 1) + ", " + way.name);
+        const std::string code = std::to_string(kind.code);
+        faults.Clear();
+        sim.ClearReceived();
+        for (int record : {2, 3}) numbered.SetValue(kind.code, kind.first + record - 1, "");
+        ConnectAndWalk();
+        if (HasFatalFailure()) return;
+        SelectTab(TabTitled(kind.tab));
+        ASSERT_TRUE(Drive([&] { return stored(kind, 1) && m_dlg->m_tabPages.IsWindowEnabled(); }, 10,
+                          kMessageWaitMs))
+            << LogText();
+        m_dlg->m_listLog.ResetContent();
+        for (int record = 2; record < failing; ++record) {
+          write(kind, record);
+          ASSERT_TRUE(Drive([&] { return stored(kind, record) && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+              << LogText();
+        }
+        const std::string command =
+            "PRG;" + kEsn + ";" + code + ";" + (kind.first + failing - 1 < 10 ? "0" : "") + std::to_string(kind.first + failing - 1) + "#";
+        FailAt(command, way.way, code, "RPR;" + kEsn + ";" + code + ";OK");
+        write(kind, failing);
+        CString message;
+        if (way.way == Way::Restart) {
+          message = L"Error: the device started again before it answered AT^" + CString::FromUtf8(command);
+        } else {
+          message.Format(L"%s %d was not written: %s", CString::FromUtf8(kind.what).GetString(), failing,
+                         way.way == Way::Silence ? L"the device did not answer" : L"the device refused it");
+        }
+        EXPECT_TRUE(Drive([&] { return Ended(way.way, message); }, 10, kMessageWaitMs)) << LogText();
+        EXPECT_GE(faults.Hits(), 1) << "the device got the line";
+        if (way.way == Way::RepeatThenRefusal) {
+          EXPECT_TRUE(LogHas(CString::FromUtf8("An acknowledgement of code " + code + " came again"))) << LogText();
+        }
+        // Neither the device nor the page holds the failed record; the page keeps the one before.
+        EXPECT_EQ(numbered.Value(kind.code, kind.first + failing - 1), "");
+        EXPECT_FALSE(stored(kind, failing));
+        if (failing == 3) {
+          EXPECT_TRUE(stored(kind, 2));
+        }
+        faults.Clear();
+        ExpectUsable();
+        Click(IDC_BTN_DISCONNECT);
+      }
+    }
+  }
+}
+
 // The line's own acknowledgement in one delivery with the answer of another exchange: an
 // acknowledgement naming no code (a geofence write's) after it, or a refusal of another code (a
 // typed command's) in front of it. The line is answered and the write goes on; the other answer
@@ -281,6 +371,47 @@ TEST_F(NumberedWriteLinesTest, AnotherExchangesAnswerBesideTheLinesOwnLeavesItTh
     ExpectUsable();
     Click(IDC_BTN_DISCONNECT);
   }
+}
+
+// A refusal naming no code comes on its own between two point lines of a zone: the first line was
+// acknowledged, the second is not out yet. It answers no line of the write (the device answers each
+// line once): it is said as not used, and the write goes on to its record; no pause of the write
+// acts on a write that ended.
+TEST_F(NumberedWriteLinesTest, ARefusalNamingNoCodeBetweenTwoPointLinesAnswersNoneOfThem) {
+  CString points;
+  for (int k = 0; k < 22; ++k) {
+    CString point;
+    point.Format(L"127.%06d@37.%06d@", k, k);
+    points += (k > 0 ? L"\n" : L"") + point;
+  }
+  numbered.SetValue(53, 0, "030100");
+  numbered.SetValue(53, 1, "");
+  ConnectAndWalk();
+  if (HasFatalFailure()) return;
+  OpenAreas();
+  if (HasFatalFailure()) return;
+  // Once the first line's acknowledgement is taken, before the pause that sends the second ends.
+  bool refused = false;
+  std::function<void()> watch = [&] {
+    if (!refused && m_dlg->m_nPolygonWriteStep == 2 && !m_dlg->m_bWriteLineOut && m_dlg->m_bMoreLines) {
+      refused = true;
+      m_dlg->DispatchReceivedLine(CString::FromUtf8("RPR;" + kEsn + ";ERROR"));
+    }
+    if (!refused) testsupport::AtNextPump(watch);
+  };
+  testsupport::AtNextPump(watch);
+  POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
+  zone.nIndex = 2;
+  m_dlg->m_pSettingDlg->SubmitPolygon(points, L"22", zone);
+  EXPECT_TRUE(Drive([&] { return ZoneRows().size() == 2 && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+      << LogText();
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(LogHas(L"A refusal naming no code came between two lines of the points of polygon zone 2")) << LogText();
+  EXPECT_FALSE(LogHas(L"was not written")) << LogText();
+  EXPECT_NE(numbered.Value(53, 1), "") << "the device got the zone's record";
+  EXPECT_NE(numbered.Value(61, 21), "") << "the device got the second point line";
+  ExpectUsable();
+  Click(IDC_BTN_DISCONNECT);
 }
 
 // The session ends in each way while a zone write waits: inside the wait for its point line's

@@ -899,9 +899,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The write of the geofence line awaited ends without its acknowledgement; the reason goes to the
   // log (the page keeps the geofence as the device last acknowledged it).
   void EndGeofenceWrite(const CString& strReason);
-  // The device refused the oldest record write of that step (a geofence or BLE record line of the
-  // numbered set), if one is awaited: it ends, its record is not stored, and the log names it.
-  void EndRefusedRecordWrite(DeviceStep step);
+  // The device refused the record line of that step (a geofence or BLE record line of the
+  // numbered set): it ends, its record is not stored, and the log names it.
+  void EndRefusedRecordWrite(const brelvano::AwaitedStep& step);
   // The page command sent as strRequest ends without its acknowledgement: the reason goes to the
   // log and the page keeps the values the device last acknowledged.
   void EndPageWrite(const CString& strRequest, const CString& strReason);
@@ -1142,6 +1142,10 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // (brelvanodlg_numbered_replies.cpp) The answers to the lines of the tab and zone writes, matched
   // by the line's code in order: TRUE when the reply was one of them, or a repeat of one (taken).
   BOOL TakeWriteLineAnswer(const CString& line);
+  // The acknowledgements of the record lines out (geofences, BLE records), matched by their code in
+  // order: the line's record is stored; a repeat or another code's is said and not used. TRUE when
+  // taken.
+  BOOL TakeRecordLineAnswer(const CString& line);
   // The zone write's line out was acknowledged, refused or got no answer in time.
   void TakeZoneLineAcknowledgement();
   void EndZoneLine(const wchar_t* why);

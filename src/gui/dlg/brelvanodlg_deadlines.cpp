@@ -116,7 +116,8 @@ BOOL CBrelvanoDlg::FindAnsweredWrite(const CString& strLine, brelvano::AwaitedSt
                       !brelvano::ContradictsSetBody(strLine, w.sent.body, FramingSeparator());
     const bool answers =
         page ||
-        (w.step == DeviceStep::GeofenceWrite && w.sent.header == m_geoGroup.strHdr && IsCircleGeofenceReply(strLine));
+        (w.step == DeviceStep::GeofenceWrite && w.sent.header == m_geoGroup.strHdr && IsCircleGeofenceReply(strLine) &&
+         !brelvano::ContradictsSetBody(strLine, w.sent.body, FramingSeparator()));
     if (!answers) continue;
     if (found == nullptr) found = &w;
     if (page && brelvano::EchoesSetBody(strLine, w.sent.body, FramingSeparator())) {

@@ -89,8 +89,8 @@ BOOL CBrelvanoDlg::IsCircleGeofenceReply(const CString& strLine) const {
 }
 
 void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine, BOOL bRefused) {
-  // The geofence line answered: the oldest awaited, with the values it carried; else the line
-  // composed last.
+  // The geofence line answered: the oldest awaited whose values the answer does not contradict,
+  // with the values it carried; in a profile change, the line out.
   brelvano::AwaitedStep answered;
   const bool isAnswer = FindAnsweredWrite(strLine, &answered) && answered.step == DeviceStep::GeofenceWrite;
   // The answer of a command typed on the command line is that command's: it answers no geofence
@@ -101,6 +101,12 @@ void CBrelvanoDlg::ParseCircleGeofenceReply(const CString& strLine, BOOL bRefuse
   const CString cmdHeader = isAnswer ? answered.sent.header : m_strCmdHeader;
   // Only the answer to a geofence line counts.
   if (cmdHeader.IsEmpty() || cmdHeader != m_geoGroup.strHdr) return;
+  // Outside a profile change (which takes the answer for its line out itself), an answer no
+  // geofence line out awaits is a late or repeated one: it was taken, or given up, before.
+  if (!isAnswer && !m_bProfileWriting) {
+    AddLogLine(L"A geofence answer no geofence line awaits came (a repeat or a late one): not used", TRUE);
+    return;
+  }
   CString lower = strLine;
   lower.MakeLower();
   if (lower.Find(L"res") < 0) return;

@@ -124,6 +124,8 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   const bool bStated = !bOtherExchange && (ReplyWordsOf(line).Find(L"USP") >= 0 || IsRefusalReply(line));
   if (TakeWriteLineAnswer(line)) {
     // The answer (or a repeat of one) of a line of the tab or zone write under way.
+  } else if (TakeRecordLineAnswer(line)) {
+    // The acknowledgement (or a repeat of one) of a geofence or BLE record line out.
   } else if (ReplyWordsOf(line).Find(L"USP") >= 0) {
     if (bOtherExchange) {
       LogUnaskedReply(line, L"A \"not supported\" answer");
@@ -161,11 +163,9 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       // A record write ends only on its own answer (an "RPR" refusal naming no code or the
       // write's): a refusal from outside leaves it to its answer or its deadline. Refused, its
       // record is not stored.
-      for (const DeviceStep step : {DeviceStep::GeofenceWrite, DeviceStep::BleWrite}) {
-        const brelvano::AwaitedStep* write = m_awaitedSteps.Find(step);
-        if (write == nullptr) continue;
-        if (brelvano::RefusalAnswersWrite(line, write->request)) EndRefusedRecordWrite(step);
-      }
+      brelvano::AwaitedStep refused;
+      if (m_session.MatchRecordLine(line, true, &refused) == brelvano::WriteLineAnswer::Refused)
+        EndRefusedRecordWrite(refused);
       EndTabWrite(L"the device refused it");
       m_bMoreLines = FALSE;
       m_bListBufferPending = FALSE;
@@ -394,6 +394,15 @@ BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
         LogUnaskedReply(line, L"A refusal");
         return TRUE;
       }
+      if (bRefusal && !m_bWriteLineOut) {
+        // Between two lines (the one before acknowledged, the next not sent yet) a refusal naming
+        // no code answers none of them: the device answers each line once. The write goes on.
+        CString text;
+        text.Format(L"A refusal naming no code came between two lines of %s: it answers none of its lines, not used",
+                    what.GetString());
+        AddLogLine(text, TRUE);
+        return TRUE;
+      }
       // Another code's acknowledgement is none of the zone write's lines.
       if (!bAck) return FALSE;
       return notThisLine(L"");
@@ -410,6 +419,53 @@ BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
       return TRUE;
   }
   return FALSE;
+}
+
+BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
+  if (m_bTextProfileApplying || m_bTextProfileSaving || !m_bUpProtocol) return FALSE;
+  if (line.Find(L"RPR") < 0 || line.Find(L"OK") < 0 || IsRefusalReply(line)) return FALSE;
+  brelvano::AwaitedStep step;
+  const brelvano::WriteLineAnswer answer = m_session.MatchRecordLine(line, false, &step);
+  const int code = brelvano::ReplyCode(line);
+  CString text;
+  switch (answer) {
+    case brelvano::WriteLineAnswer::Other: {
+      // Another code's acknowledgement (a typed command's) while record lines wait for theirs is
+      // none of theirs; with none out, or under a tab or zone write, it goes its own way.
+      const bool recordsOut = m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite) || m_awaitedSteps.IsAwaited(DeviceStep::BleWrite);
+      if (!recordsOut || code < 0 || m_bListBufferPending || m_nPolygonWriteStep != 0) return FALSE;
+      LogUnaskedReply(line, L"An acknowledgement");
+      return TRUE;
+    }
+    case brelvano::WriteLineAnswer::Repeat:
+      if (code >= 0) text.Format(L"An acknowledgement of code %02d came again while a record line waited for its answer: "
+                                 L"it is not that line's answer, not used", code);
+      else text = L"An acknowledgement naming no code came again while a record line waited for its answer: it is not "
+                  L"that line's answer, not used";
+      AddLogLine(text, TRUE);
+      return TRUE;
+    case brelvano::WriteLineAnswer::Refused:
+      return FALSE;
+    case brelvano::WriteLineAnswer::Acknowledged:
+      break;
+  }
+  // The record sent as the line answered goes to the tables, once.
+  EndAwaitedStep(step.step, step.request);
+  GEOFENCE_INFO geofence;
+  BLE_INFO ble;
+  if (step.step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg) &&
+      m_pGeofenceDlg->DropPendingRecord(step.request, &geofence)) {
+    StoreGeofenceRecord(geofence);
+    m_pGeofenceDlg->SendMessage(WM_GEOFENCE_RECORD, 0, reinterpret_cast<LPARAM>(&geofence));
+  } else if (step.step == DeviceStep::BleWrite && HasWindow(m_pBleDlg) && m_pBleDlg->DropPendingRecord(step.request, &ble)) {
+    // The window's table too: a profile saved later holds what the device acknowledged.
+    StoreBleRecord(ble);
+    m_pBleDlg->SendMessage(WM_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&ble));
+  }
+  // An acknowledgement that comes while the walk reads is none of its reads': the strip stays off.
+  if (!(m_bWalkActive && !m_bReadAllDone)) EnableTabControl(TRUE);
+  if (!m_bMoreLines) EnableSettingSendButton(TRUE);
+  return TRUE;
 }
 
 void CBrelvanoDlg::TakeZoneLineAcknowledgement() {
@@ -458,15 +514,15 @@ void CBrelvanoDlg::EndZoneLine(const wchar_t* why) {
   EnableSettingSendButton(TRUE);
 }
 
-void CBrelvanoDlg::EndRefusedRecordWrite(DeviceStep step) {
-  if (!m_awaitedSteps.IsAwaited(step)) return;
-  EndAwaitedStep(step);
+void CBrelvanoDlg::EndRefusedRecordWrite(const brelvano::AwaitedStep& step) {
+  EndAwaitedStep(step.step, step.request);
   CString text;
   GEOFENCE_INFO geofence;
   BLE_INFO ble;
-  if (step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg) && m_pGeofenceDlg->TakePendingRecord(geofence))
+  if (step.step == DeviceStep::GeofenceWrite && HasWindow(m_pGeofenceDlg) &&
+      m_pGeofenceDlg->DropPendingRecord(step.request, &geofence))
     text.Format(L"Geofence %d", geofence.nId);
-  else if (step == DeviceStep::BleWrite && HasWindow(m_pBleDlg) && m_pBleDlg->TakePendingRecord(ble))
+  else if (step.step == DeviceStep::BleWrite && HasWindow(m_pBleDlg) && m_pBleDlg->DropPendingRecord(step.request, &ble))
     text.Format(L"BLE record %d", ble.nSlot);
   if (!text.IsEmpty()) AddLogLine(text + L" was not written: the device refused it.", LogSeverity::Failure);
 }

@@ -74,6 +74,14 @@ class GeofenceTest : public testsupport::MainWindowFixture {
     r.strExtra = extra;
     return r;
   }
+  // The geofence line of body under header goes out as the page sends it and awaits its answer.
+  static void SendLine(CBrelvanoDlg* dlg, const wchar_t* header, const CString& body) {
+    dlg->m_nCmdTab = 0;
+    dlg->m_strCmdHeader = header;
+    dlg->m_strCmdBody = body;
+    dlg->m_strLastCommand = dlg->m_defHeader.strS + header + L";" + body + L"\r";
+    dlg->AwaitRecordLine(brelvano::DeviceStep::GeofenceWrite, dlg->m_strLastCommand, dlg->ComposedRequest());
+  }
   static std::vector<CString> Ids(CGeofenceDialog* page) {
     std::vector<CString> ids;
     for (int i = 0; i < page->m_list.GetItemCount(); ++i) ids.push_back(page->m_list.GetItemText(i, 0));
@@ -182,9 +190,8 @@ TEST_F(GeofenceTest, AcknowledgementsRebuildTheRecordFromTheCommandSent) {
   CBrelvanoDlg* dlg = OpenWithPage();
   CGeofenceDialog* page = dlg->m_pGeofenceDlg;
   for (const Case& c : cases) {
-    dlg->m_strCmdHeader = c.header;
-    dlg->m_strCmdBody = c.body;
     dlg->m_dFirmwareVersion = c.firmware;
+    SendLine(dlg, c.header, c.body);
     EXPECT_TRUE(dlg->IsCircleGeofenceReply(c.line)) << c.name;
     dlg->ParseCircleGeofenceReply(c.line);
     const GEOFENCE_INFO& slot = page->m_pRecords[c.id - 1];
@@ -226,10 +233,9 @@ TEST_F(GeofenceTest, ReceivedAnswersToAGeofenceLineReachThePageOnlyWhenAccepted)
   int id = 20;
   for (const Case& c : cases) {
     ++id;
-    dlg->m_nCmdTab = 0;
-    dlg->m_strCmdHeader = L"CGF";
-    dlg->m_strCmdBody.Format(L"%d;1;37.5;127.25;300;1;0", id);
-    dlg->m_strLastCommand = L"$TCGF;" + dlg->m_strCmdBody + L"\r";
+    CString body;
+    body.Format(L"%d;1;37.5;127.25;300;1;0", id);
+    SendLine(dlg, L"CGF", body);
     dlg->DispatchReceivedLine(c.line);
     EXPECT_EQ(page->m_pRecords[id - 1].strRadius, CString(c.stored ? L"300" : L"")) << c.name;
     EXPECT_EQ(dlg->m_geofenceTable[id - 1].strLongitude, CString(c.stored ? L"127.25" : L"")) << c.name;
@@ -250,10 +256,7 @@ TEST_F(GeofenceTest, RepliesNoParserTookAreOnlyLogged) {
   CGeofenceDialog* page = dlg->m_pGeofenceDlg;
   for (const Case& c : cases) {
     // Geofence 5 is on the page, accepted by the device.
-    dlg->m_nCmdTab = 0;
-    dlg->m_strCmdHeader = L"CGF";
-    dlg->m_strCmdBody = L"5;1;37.5;127.25;300;1;0";
-    dlg->m_strLastCommand = L"$TCGF;" + dlg->m_strCmdBody + L"\r";
+    SendLine(dlg, L"CGF", L"5;1;37.5;127.25;300;1;0");
     dlg->DispatchReceivedLine(L"$TCGF;Res;OK");
     ASSERT_EQ(page->m_pRecords[4].strRadius, CString(L"300")) << c.name;
     dlg->ClearPendingCommand();
