@@ -459,16 +459,18 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
 }
 
 BOOL ReleaseCapture() {
+  // The window that took the capture loses it, also where the window system grabs no mouse.
   QWidget* grabber = QWidget::mouseGrabber();
-  if (grabber != nullptr) {
-    grabber->releaseMouse();
-    if (CWnd* w = CWnd::FromWidget(grabber)) ::SendMessage(w->m_hWnd, WM_CAPTURECHANGED, 0, 0);
-  }
+  CWnd* held = platform::TakeCapture();
+  if (held == nullptr && grabber != nullptr) held = CWnd::FromWidget(grabber);
+  if (grabber != nullptr) grabber->releaseMouse();
+  if (held != nullptr) ::SendMessage(held->m_hWnd, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
 HWND GetCapture() {
-  CWnd* w = CWnd::FromWidget(QWidget::mouseGrabber());
+  CWnd* w = CWnd::GetCapture();
+  if (w == nullptr) w = CWnd::FromWidget(QWidget::mouseGrabber());
   return w != nullptr ? w->m_hWnd : nullptr;
 }
 
@@ -499,6 +501,7 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 UINT RegisterWindowMessage(const CString& name) {
+  if (name.IsEmpty()) return 0;  // no name: the registration fails
   static std::mutex mu;
   static std::map<QString, UINT>* table = new std::map<QString, UINT>();
   std::lock_guard<std::mutex> lock(mu);

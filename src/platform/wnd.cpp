@@ -784,8 +784,12 @@ CWnd* CWnd::GetTopLevelParent() const {
 
 BOOL CWnd::IsChild(const CWnd* pWnd) const {
   if (pWnd == nullptr || pWnd->m_pWidget == nullptr || m_pWidget == nullptr) return FALSE;
-  for (QWidget* w = pWnd->m_pWidget->parentWidget(); w != nullptr; w = w->parentWidget()) {
-    if (w == m_pWidget) return TRUE;
+  // Only the chain of child windows counts: a pop-up shown inside its owner's window is owned,
+  // not a child, and neither it nor anything inside it is a child of the owner.
+  for (const QWidget* w = pWnd->m_pWidget; w != nullptr; w = w->parentWidget()) {
+    if (w != pWnd->m_pWidget && w == m_pWidget) return TRUE;
+    const CWnd* wnd = platform::WindowOfWidget(w);
+    if (wnd != nullptr && (wnd->m_dwStyle & WS_POPUP) != 0 && (wnd->m_dwStyle & WS_CHILD) == 0) return FALSE;
   }
   return FALSE;
 }
@@ -1310,6 +1314,14 @@ CWnd* CWnd::SetCapture() {
 }
 
 CWnd* CWnd::GetCapture() { return FromWidget(CaptureWidget().data()); }
+
+CWnd* platform::TakeCapture() {
+  QPointer<QWidget>& captured = CaptureWidget();
+  CWnd* held = CWnd::FromWidget(captured.data());
+  if (captured != nullptr) captured->releaseMouse();
+  captured = nullptr;
+  return held;
+}
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void (*lpfnTimer)(HWND, UINT, UINT_PTR, DWORD)) {
   if (m_hWnd == nullptr) return 0;

@@ -49,6 +49,9 @@ void PublishControlId(QWidget* widget, UINT nID);
 // The Qt cursor shape that stands for a cursor handle (the arrow for unknown ones).
 Qt::CursorShape CursorShapeOf(HCURSOR h);
 
+// Ends the capture that CWnd::SetCapture took: answers the window that held it (null for none).
+CWnd* TakeCapture();
+
 // Widget-to-window map (GUI thread).
 void MapWidget(const QWidget* widget, CWnd* wnd);
 void UnmapWidget(const QWidget* widget);

@@ -533,4 +533,88 @@ TEST_F(WndTest, PaintErasesTheBackgroundThenPaintsThroughTheMessageMap) {
   EXPECT_EQ(shot.pixelColor(30, 20), QColor(255, 0, 0));
 }
 
-}  // namespace
+// The window functions' answers at their edges: relations, capture, locking, registered messages,
+// keys and points. A pop-up is owned, not a child: only the chain of child windows counts.
+TEST_F(WndTest, WindowFunctionsAnswerAtTheirEdges) {
+  TestWnd top, other;
+  CreateTop(top);
+  ASSERT_TRUE(other.CreateEx(0, nullptr, L"other", WS_POPUP | WS_VISIBLE, CRect(400, 10, 500, 110), nullptr, 0));
+  CWnd child, grandchild, popup, popupChild, never;
+  ASSERT_TRUE(child.Create(nullptr, L"c", WS_CHILD | WS_VISIBLE, CRect(5, 6, 105, 86), &top, 1601));
+  ASSERT_TRUE(grandchild.Create(nullptr, L"g", WS_CHILD | WS_VISIBLE, CRect(1, 1, 21, 21), &child, 1602));
+  CRect topRect;
+  top.GetWindowRect(&topRect);
+  ASSERT_TRUE(popup.Create(nullptr, L"p", WS_POPUP | WS_VISIBLE,
+                           CRect(topRect.left + 150, topRect.top + 10, topRect.left + 250, topRect.top + 90), &top, 0));
+  ASSERT_TRUE(popupChild.Create(nullptr, L"pc", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &popup, 1603));
+  CString text;
+  POINT pt{};
+  struct Row {
+    const char* name;
+    std::function<long long()> call;
+    long long expected;
+  };
+  auto is = [](const CWnd* got, const CWnd* want) -> long long { return got == want ? 1 : 0; };
+  const Row rows[] = {
+      {"a window is not its own child", [&] { return top.IsChild(&top); }, FALSE},
+      {"no window is no child", [&] { return top.IsChild(nullptr); }, FALSE},
+      {"a child", [&] { return top.IsChild(&child); }, TRUE},
+      {"a child's child", [&] { return top.IsChild(&grandchild); }, TRUE},
+      {"a parent is not its child's child", [&] { return child.IsChild(&top); }, FALSE},
+      {"an owned pop-up is no child", [&] { return top.IsChild(&popup); }, FALSE},
+      {"nor is the pop-up's child", [&] { return top.IsChild(&popupChild); }, FALSE},
+      {"the pop-up's own child", [&] { return popup.IsChild(&popupChild); }, TRUE},
+      {"a window never made has no children", [&] { return never.IsChild(&child); }, FALSE},
+      {"a top window without owner has no parent", [&] { return is(other.GetParent(), nullptr); }, 1},
+      {"a child's parent", [&] { return is(grandchild.GetParent(), &child); }, 1},
+      {"a child's owner is its parent", [&] { return is(child.GetOwner(), &top); }, 1},
+      {"an owner set", [&] { child.SetOwner(&other); return is(child.GetOwner(), &other); }, 1},
+      {"leaves the parent", [&] { return is(child.GetParent(), &top); }, 1},
+      {"a window never made has no parent", [&] { return is(never.GetParent(), nullptr); }, 1},
+      {"a new parent answers the old", [&] { return is(grandchild.SetParent(&other), &child); }, 1},
+      {"and is the parent", [&] { return is(grandchild.GetParent(), &other); }, 1},
+      {"the old parent's child no more", [&] { return top.IsChild(&grandchild); }, FALSE},
+      {"a window never made gets no parent", [&] { return is(never.SetParent(&top), nullptr); }, 1},
+      {"a shown window is not minimized", [&] { return top.IsIconic(); }, FALSE},
+      {"a window never made is not minimized", [&] { return never.IsIconic(); }, FALSE},
+      {"the first capture answers none before", [&] { return is(child.SetCapture(), nullptr); }, 1},
+      {"the capture", [&] { return is(CWnd::GetCapture(), &child); }, 1},
+      {"a second capture answers the first", [&] { return is(top.SetCapture(), &child); }, 1},
+      {"release", [&] { return ReleaseCapture(); }, TRUE},
+      {"no capture after release", [&] { return is(CWnd::GetCapture(), nullptr); }, 1},
+      {"no capture handle after release", [&] { return GetCapture() == nullptr ? 1 : 0; }, 1},
+      {"release without capture", [&] { return ReleaseCapture(); }, TRUE},
+      {"lock", [&] { return top.LockWindowUpdate(); }, TRUE},
+      {"a second window cannot lock", [&] { return other.LockWindowUpdate(); }, FALSE},
+      {"after unlock it can", [&] { top.UnlockWindowUpdate(); return other.LockWindowUpdate(); }, TRUE},
+      {"a window never made cannot lock", [&] { top.UnlockWindowUpdate(); return never.LockWindowUpdate(); }, FALSE},
+      {"a registered message is in its range", [&] { return RegisterWindowMessage(L"BrelvanoTestMsg") >= 0xC000u; }, 1},
+      {"the same name in another case is the same message",
+       [&] { return RegisterWindowMessage(L"brelvanotestmsg") == RegisterWindowMessage(L"BrelvanoTestMsg"); }, 1},
+      {"another name is another message",
+       [&] { return RegisterWindowMessage(L"BrelvanoTestMsg2") != RegisterWindowMessage(L"BrelvanoTestMsg"); }, 1},
+      {"no name registers nothing", [&] { return RegisterWindowMessage(CString()); }, 0},
+      {"a key not down", [&] { return GetKeyState(VK_F1); }, 0},
+      {"shift not down", [&] { return GetKeyState(VK_SHIFT) < 0; }, 0},
+      {"no cursor position into nothing", [&] { return GetCursorPos(nullptr); }, FALSE},
+      {"no message position into nothing", [&] { return GetMessagePos(nullptr); }, FALSE},
+      {"a message position", [&] { return GetMessagePos(&pt); }, TRUE},
+      {"a beep", [&] { return MessageBeep(0xFFFFFFFF); }, TRUE},
+      {"text of a missing item", [&] { top.SetDlgItemText(1699, L"x"); return top.GetDlgItemText(1699, text); }, 0},
+      {"text of an item", [&] { top.SetDlgItemText(1601, L"new"); return child.GetWindowText() == CString(L"new"); }, 1},
+      {"a client point on the screen", [&] {
+         POINT p{2, 3};
+         child.ClientToScreen(&p);
+         return (p.x - topRect.left) * 1000 + (p.y - topRect.top);
+       }, 7 * 1000 + 9},
+      {"the window under a point", [&] {
+         POINT p{topRect.left + 50, topRect.top + 50};
+         return is(WindowFromPoint(p), &child);
+       }, 1},
+      {"no window far off", [&] { return is(WindowFromPoint(POINT{-30000, -30000}), nullptr); }, 1},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.call(), r.expected) << r.name;
+  top.UnlockWindowUpdate();
+}
+
+}  // namespace wnd_test
