@@ -201,6 +201,12 @@ TEST_F(RS232ObjectTest, SendTextRecordWritesOnlyKindOne) {
       << sim.ReceivedBytes();
 }
 
+CSerialCom* ComOf(CBridge& bridge) {
+  for (int i = 0; i < bridge.GetObjectCount(); ++i)
+    if (auto* object = dynamic_cast<CRS232_Object*>(bridge.GetObject(i))) return &object->Com();
+  return nullptr;
+}
+
 TEST_F(RS232ObjectTest, ReplySplitWithinTheCharacterGapIsOneDelivery) {
   sim.AddHandler([](const std::string& line, devsim::Responder& out) {
     if (line != "SPLIT") return false;
@@ -219,17 +225,24 @@ TEST_F(RS232ObjectTest, ReplySplitWithinTheCharacterGapIsOneDelivery) {
 }
 
 TEST_F(RS232ObjectTest, ReplyWithAPauseBeyondTheCharacterGapIsTwoDeliveries) {
-  sim.AddHandler([](const std::string& line, devsim::Responder& out) {
+  std::atomic<bool> firstDelivered{false};
+  sim.AddHandler([&](const std::string& line, devsim::Responder& out) {
     if (line != "SLOW") return false;
     out.Send("FIRST,");
-    // The device pauses inside its reply for longer than the 60 ms gap.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The device pauses inside its reply until the gap has ended the read that holds its start
+    // (however slowly a busy machine runs the read thread).
+    testutil::WaitUntil([&] { return firstDelivered.load(); }, kTimeoutMs);
     out.Send("SECOND\r\n");
     return true;
   });
   ASSERT_EQ(Open(sim.PortPath()), 1);
+  CSerialCom* com = ComOf(bridge);
+  ASSERT_NE(com, nullptr);
   const size_t before = owner.records.size();
   ASSERT_EQ(Write(L"SLOW\r"), 5);
+  // The start, without its line end, is handed over on its own: it waits for this thread.
+  EXPECT_TRUE(testutil::WaitUntil([&] { return com->DeliveryWaiting(); }, kTimeoutMs));
+  firstDelivered = true;
   ASSERT_TRUE(Pump([&] { return owner.AllData().find("SECOND\r\n") != std::string::npos; }));
   std::vector<std::string> deliveries;
   for (size_t i = before; i < owner.records.size(); ++i)
@@ -277,6 +290,11 @@ TEST_F(RS232ObjectTest, WholeRepliesAreDeliveredWithoutWaitingForTheCharacterGap
       {"a packet cut inside", {Packet(payload, true).substr(0, 9), Packet(payload, true).substr(9)},
        {Packet(payload, true)}},
       {"a frame cut inside", {frame.substr(0, 3), frame.substr(3)}, {frame}},
+      // Noise: a packet header whose length no packet has costs only itself, and the gap ends a
+      // delivery that ends in noise.
+      {"a packet header of a length no packet has, and a line", {"\x02\xEA\x60\x81$T;Res;GEN;web\r\n"},
+       {"\x02\xEA\x60\x81$T;Res;GEN;web\r\n"}},
+      {"ETX and 0xFF bytes around a line", {"\x03\xFF" "A;1\r\n\xFF"}, {"\x03\xFF" "A;1\r\n\xFF"}},
   };
   auto* serial = dynamic_cast<CRS232_Object*>(bridge.GetObject(0));
   ASSERT_NE(serial, nullptr);
@@ -428,6 +446,35 @@ TEST_F(RS232ObjectTest, ThreadsStopWhileDataIsFlowing) {
   EXPECT_EQ(owner.Codes(static_cast<int>(mark)), std::vector<int>{SERIAL_ST_NOT_OPEN});
 }
 
+// Each thread's stop ends whatever the device does: a reader waiting on a silent device, or on one
+// unplugged under it; the port is closed by the stop, and the threads start again for the next.
+TEST_F(RS232ObjectTest, ThreadsStopWithASilentOrUnpluggedDevice) {
+  struct Row {
+    const char* name;
+    bool unplug;
+  };
+  const Row rows[] = {{"a silent device", false}, {"an unplugged device", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(Open(sim.PortPath()), 1);
+    ASSERT_TRUE(ExchangeWorks());
+    if (row.unplug) {
+      sim.Unplug();
+      ASSERT_TRUE(Pump([&] { return owner.Count(SERIAL_ST_DEVICE_LOST) > 0; }));
+    }
+    bridge.StopAllThreads();
+    for (int i = 0; i < bridge.GetThreadSlotCount(); ++i) EXPECT_EQ(bridge.GetThreadSlot(i).pThread, nullptr) << i;
+    const size_t mark = owner.records.size();
+    Request(SERIAL_REQ_CLOSE);
+    EXPECT_EQ(owner.Codes(static_cast<int>(mark)), std::vector<int>{SERIAL_ST_NOT_OPEN});
+    bridge.StartAllThreads();
+    if (row.unplug) {
+      ASSERT_TRUE(sim.Start()) << sim.LastError();
+      sim.AddReply("AT^TEST", {"OK"});
+    }
+  }
+}
+
 // A close of the port handled while the owner waits for the read thread to end (a session ending
 // after an unplug, as the window closes) does not put the thread back to sleep: every stop ends.
 TEST_F(RS232ObjectTest, AClosePendingWhileTheThreadsStopLetsThemEnd) {
@@ -451,12 +498,6 @@ TEST_F(RS232ObjectTest, AClosePendingWhileTheThreadsStopLetsThemEnd) {
     for (int i = 0; i < bridge.GetThreadSlotCount(); ++i) ASSERT_EQ(bridge.GetThreadSlot(i).pThread, nullptr) << i;
     bridge.StartAllThreads();
   }
-}
-
-CSerialCom* ComOf(CBridge& bridge) {
-  for (int i = 0; i < bridge.GetObjectCount(); ++i)
-    if (auto* object = dynamic_cast<CRS232_Object*>(bridge.GetObject(i))) return &object->Com();
-  return nullptr;
 }
 
 // The read thread is seen handing its bytes over: idle it holds nothing; an answer it has read

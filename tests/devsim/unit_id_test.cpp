@@ -59,6 +59,12 @@ class UnitIdTest : public sessiontest::DeadlinesFixture {
     }
     Send();
   }
+  // SEND on the General page, whose command carries the unit identifier.
+  void SendGeneral() {
+    SelectTab(TabTitled(L"General"));
+    ASSERT_TRUE(Drive([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
+    Send();
+  }
   void Send() {
     CSettingDialog* page = m_dlg->m_pSettingDlg;
     page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
@@ -74,9 +80,7 @@ class UnitIdTest : public sessiontest::DeadlinesFixture {
 TEST_F(UnitIdTest, TheAnswersReachTheLogAndTheIdentifier) {
   ASSERT_NO_FATAL_FAILURE(Load());
   // A page's command first: its header word is not the unit identifier's.
-  SelectTab(TabTitled(L"General"));
-  ASSERT_TRUE(Drive([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
-  Send();
+  ASSERT_NO_FATAL_FAILURE(SendGeneral());
   ASSERT_TRUE(Drive([&] { return Received("$TGEN;111111;x"); }, 10, kMessageWaitMs)) << LogText();
   ASSERT_TRUE(Drive([&] { return LogHas(L"$TGEN;Res;OK"); }, 10, kMessageWaitMs)) << LogText();
 
@@ -95,9 +99,7 @@ TEST_F(UnitIdTest, TheAnswersReachTheLogAndTheIdentifier) {
   EXPECT_EQ(LogCount(L"did not answer"), 0) << LogText();
 
   // The next framed command carries the new identifier.
-  SelectTab(TabTitled(L"General"));
-  ASSERT_TRUE(Drive([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
-  Send();
+  ASSERT_NO_FATAL_FAILURE(SendGeneral());
   EXPECT_TRUE(Drive([&] { return Received("$TGEN;654321;x"); }, 10, kMessageWaitMs)) << LogText();
 }
 
@@ -155,9 +157,7 @@ TEST_F(UnitIdTest, EachCommandTakesOneAnswerInAnyLetterCase) {
   // Each wait was answered; the next framed command carries the identifier set last.
   Run(CBrelvanoDlg::kStepDeadlineMs + 2000);
   EXPECT_EQ(LogCount(L"did not answer"), 0) << LogText();
-  SelectTab(TabTitled(L"General"));
-  ASSERT_TRUE(Drive([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
-  Send();
+  ASSERT_NO_FATAL_FAILURE(SendGeneral());
   EXPECT_TRUE(Drive([&] { return Received("$TGEN;222222;x"); }, 10, kMessageWaitMs)) << LogText();
 }
 
