@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "../devsim/zone_definitions.h"
 #include "devsim/geofencedevice.h"
 #include "devsim/polygondevice.h"
 #include "gui/dlg/bledetaildlg.h"
@@ -33,33 +32,12 @@
 #include "resources/pageresource.h"
 #include "resources/programresources.h"
 #include "resources/settingresource.h"
+#include "list_pages.h"
 #include "shown_window_fixture.h"
 
 namespace screen_reader_walk_test {
 
 constexpr DWORD kTimeoutMs = 20000;
-
-// A $-set definition with a page of each kind; its own words are none of the program's.
-constexpr char kDefinition[] =
-    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
-    "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"Fast\"><ele>Fast</ele><ele>Slow</ele></item></grp>"
-    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
-    ZONETEST_GEOFENCE_ITEMS("On", "Off")
-    "</grp>"
-    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
-    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Areas\">"
-    ZONETEST_ZONE_STEPS
-    "<sheet id=\"3\" column=\"3\"><column>No</column><column>Name</column><column>Active</column></sheet>"
-    "</subgrp>"
-    "</grp>"
-    "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">"
-    "<item fid=\"Point\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
-    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Mac\" type=\"edit\" curr=\"A1B2\" max=\"12\"/>"
-    "<item fid=\"Name\" type=\"edit\" curr=\"Tag\" max=\"12\"/>"
-    "</grp>"
-    "</brelvano>";
 
 // The words the program names its own controls by, in English and in Portuguese.
 const char* const kEnglishWords[] = {
@@ -198,7 +176,7 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
 TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheWindowsLanguage) {
   Walk(dlg->GetWidget(), "the window before any page");
 
-  displaytest::ServeDefinition(server, tracker, kDefinition);
+  displaytest::ServeDefinition(server, tracker, displaytest::kListPagesDefinition);
   Connect();
   ASSERT_TRUE(Pump([&] { return PagesReady(); })) << "the definition's pages are there";
   WalkPage(1, "the settings page");
