@@ -2,8 +2,8 @@
 // The main window before and after a definition is there, each of its pages (settings, geofences,
 // zones, BLE records), the geofence, zone and BLE detail dialogs, the geofence and zone maps, the
 // password prompt and the About box: every control has a name, none is named or described by a
-// number, and no control speaks a word of the other language (the button faces and the names the
-// program gives its controls).
+// number, and no control speaks a word of the other language (the button faces, the page and dialog
+// buttons and the names the program gives its controls).
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -39,15 +39,17 @@ namespace screen_reader_walk_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 
-// The words the program names its own controls by, in English and in Portuguese.
+// The words the program names its own controls by and the faces of the pages' and dialogs' buttons,
+// in English and in Portuguese.
 const char* const kEnglishWords[] = {
     "CONNECT",  "DISCONNECT", "OPEN",  "Device information", "Pages",     "Communication log", "Command line",
     "Debug console", "Progress", "Logo", "Profile file",   "Zones",     "Geofences",         "BLE records",
-    "Password", "Geofence lines"};
+    "Password", "Geofence lines", "SEND", "ADD", "EDIT", "DELETE", "NEXT", "PREVIOUS", "CANCEL"};
 const char* const kPortugueseWords[] = {
     "CONECTAR", "DESCONECTAR", "ABRIR",    "Informações do dispositivo", "Páginas",           "Registro de comunicação",
     "Linha de comando", "Console de depuração", "Progresso", "Logotipo", "Arquivo de perfil", "Zonas",
-    "Cercas eletrônicas", "Registros BLE", "Senha", "Linhas das cercas eletrônicas"};
+    "Cercas eletrônicas", "Registros BLE", "Senha", "Linhas das cercas eletrônicas", "Enviar", "Adicionar", "editar",
+    "excluir", "Próximo", "Anterior", "Cancelar"};
 
 struct Language {
   const char* name;
@@ -98,7 +100,9 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
     CAppRegSettings settings;
     settings.SetRegistryKey(kAppRegistryKeyName);
     ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
-    // The window made in the language of the run, as the program starts with it.
+    // The window made in the language of the run, as the program starts with it; a Portuguese
+    // user's dictionary holds the words the pages pass through it.
+    if (GetParam().id == brelvano::kLanguagePortuguese) m_folder.Write("Document/POR_LANG.txt", "SEND=Enviar\n");
     m_dlg.reset();
     dlg = Open(GetParam().id);
     ASSERT_NE(dlg, nullptr);
