@@ -134,6 +134,8 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
       if (name.trimmed().isEmpty()) faults.push_back(what + " has no name");
       // A choice list speaks its choice as its name; its label comes by relation.
       if (a->role() != QAccessible::ComboBox && IsNumber(name)) faults.push_back(what + " is named by a number");
+      if (a->role() == QAccessible::ComboBox && IsNumber(name) && a->relations(QAccessible::Labelled).isEmpty())
+        faults.push_back(what + " speaks its number choice with no label");
       if (IsNumber(description)) faults.push_back(what + " is described by a number: " + description.toStdString());
     }
     // A window's own caption is its template's ("Input Password" in both languages).
