@@ -462,6 +462,36 @@ TEST_F(GeofenceUserTest, EnteringTheTabAgainKeepsThePagesStatusLines) {
     EXPECT_EQ(Page()->m_listStatus.GetText(static_cast<int>(i)), before[i]) << "line " << i << " is kept";
 }
 
+// A second session on the same window, with the device now sending another definition: the
+// geofence tab of the new pages lists the device's geofences and gives ADD back at once.
+TEST_F(GeofenceUserTest, ASecondSessionWithANewDefinitionListsTheGeofencesAndGivesAddBack) {
+  struct Case {
+    const char* name;
+    const char* first;  // the definition of the session before
+  };
+  const Case cases[] = {{"after a definition without geofences", testsupport::kGeneralPageDefinition},
+                        {"after the same definition", kDefinition}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(ConnectAgainAndListTheGeofences());
+    Click(dlg, IDC_BTN_DISCONNECT);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bPortOpen && !dlg->m_bBusy; }, kTimeoutMs));
+    server.ServeXmlFile(c.first);
+    Connect();
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+        kTimeoutMs));
+    Click(dlg, IDC_BTN_DISCONNECT);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bPortOpen && !dlg->m_bBusy; }, kTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(ConnectAgainAndListTheGeofences());
+    // The list came from the device (not the read's deadline): ADD takes clicks.
+    EXPECT_TRUE(Page()->GetDlgItem(IDC_GEOFENCE_ADD)->IsWindowEnabled());
+    Click(dlg, IDC_BTN_DISCONNECT);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bPortOpen && !dlg->m_bBusy; }, kTimeoutMs));
+  }
+}
+
+
 TEST_F(GeofenceUserTest, ARadiusHoldingMarkupShowsOnTheMapAsText) {
   // A device whose list gives markup as a radius.
   const char* markup = "<img/src=x/onerror=document.title=1>";

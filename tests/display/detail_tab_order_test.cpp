@@ -38,6 +38,7 @@
 #include "resources/pageresource.h"
 #include "resources/settingresource.h"
 #include "geofence_page.h"
+#include "list_pages.h"
 #include "screen_util.h"
 #include "xtest_input.h"
 
@@ -45,25 +46,7 @@ namespace detail_tab_order_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 
-constexpr char kDefinition[] =
-    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
-    ZONETEST_GEOFENCE_ITEMS("On", "Off")
-    "</grp>"
-    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
-    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
-    ZONETEST_ZONE_STEPS
-    "<sheet id=\"3\" column=\"3\"><column>No</column><column>Name</column><column>Active</column></sheet>"
-    "</subgrp>"
-    "</grp>"
-    "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">"
-    "<item fid=\"Point\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
-    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Mac\" type=\"edit\" curr=\"A1B2\" max=\"12\"/>"
-    "<item fid=\"Name\" type=\"edit\" curr=\"Tag\" max=\"12\"/>"
-    "</grp>"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
-    "</brelvano>";
+constexpr const char* kDefinition = displaytest::kListPagesDefinition;
 
 // A detail dialog of the table: the tab whose page opens it, the page's ADD button, the dialog and
 // its default and other button, and what pressing the default button leads to.

@@ -56,6 +56,14 @@ class FailureMessages : public displaytest::ShownTrackerFixture {
     ASSERT_TRUE(SelectSimPort());
     ClickWithPointer(IDC_BTN_CONNECT);
   }
+  // A connected tracker whose pages are there, then unplugged; the session has ended.
+  void ConnectThenUnplug() {
+  server.ServeXmlFile(sessiontest::Definition(sessiontest::Tab("General", "GEN")));
+  ASSERT_NO_FATAL_FAILURE(ConnectWithPointer());
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bBusy; }, 10)) << LogText().ToUtf8();
+  sim.Unplug();
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }, 10)) << LogText().ToUtf8();
+  }
   // The newest log line says what the user can do, the line before it (or the same) what failed;
   // the log shows them, and the screen shows the log as it draws itself: nothing covers it.
   void ExpectInView(const CString& what, const CString& todo) {
@@ -140,11 +148,7 @@ TEST_F(FailureMessages, AnOpenWithNoUsbDeviceSaysWhatToDo) {
 }
 
 TEST_F(FailureMessages, AnUnpluggedDeviceIsNamedAfterThePagesGo) {
-  server.ServeXmlFile(sessiontest::Definition(sessiontest::Tab("General", "GEN")));
-  ASSERT_NO_FATAL_FAILURE(ConnectWithPointer());
-  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bBusy; }, 10)) << LogText().ToUtf8();
-  sim.Unplug();
-  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }, 10)) << LogText().ToUtf8();
+  ASSERT_NO_FATAL_FAILURE(ConnectThenUnplug());
   ExpectInView(L"the device was removed", L"Plug the device in again, then press CONNECT.");
 }
 
@@ -291,11 +295,7 @@ TEST_P(FailureMessagesIn, TheRoadsEndNamesConnectAsItsFaceReads) {
 }
 
 TEST_P(FailureMessagesIn, AnUnpluggedDeviceIsToldToBeConnectedAsTheFaceReads) {
-  server.ServeXmlFile(sessiontest::Definition(sessiontest::Tab("General", "GEN")));
-  ASSERT_NO_FATAL_FAILURE(ConnectWithPointer());
-  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bBusy; }, 10)) << LogText().ToUtf8();
-  sim.Unplug();
-  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }, 10)) << LogText().ToUtf8();
+  ASSERT_NO_FATAL_FAILURE(ConnectThenUnplug());
   ExpectInView(L"the device was removed", L"Plug the device in again, then press " + face + L".");
 }
 

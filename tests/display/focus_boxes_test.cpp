@@ -1,10 +1,12 @@
 // On a real X display, with the user's own keys (XTest): the focus kept by a control that was
 // disabled, when a box opens meanwhile (the keys stay in the box, the control has the focus again
-// once the box is answered), and a name for every control of the program's small dialogs.
+// once the box is answered), and a name for every control of the program's small dialogs and the
+// focus drawn on each Tab stop of the password prompt.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <X11/keysym.h>
@@ -130,6 +132,42 @@ TEST_F(DialogNames, EveryControlOfThePasswordPromptHasAName) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
     ASSERT_NE(iface, nullptr);
     EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty()) << "control " << control->GetDlgCtrlID();
+  }
+  prompt.DestroyWindow();
+}
+
+// The password prompt as a keyboard user meets it: Tab goes from the edit to OK and CANCEL and back,
+// and each stop shows on the screen that it has the focus.
+TEST_F(DialogNames, EveryTabStopOfThePasswordPromptShowsTheFocus) {
+  ASSERT_TRUE(displaytest::OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
+  displaytest::XInput input;
+  ASSERT_TRUE(input.Ok()) << "the X server offers XTest";
+  CPasswordDlg prompt;
+  ASSERT_TRUE(prompt.Create(IDD_PASSWORD_DIALOG, nullptr));
+  prompt.ShowWindow(SW_SHOW);
+  prompt.GetWidget()->activateWindow();
+  QWidget* stops[] = {prompt.GetDlgItem(IDC_EDIT_PASSWORD)->GetWidget(), prompt.GetDlgItem(IDOK)->GetWidget(),
+                      prompt.GetDlgItem(IDCANCEL)->GetWidget()};
+  const char* const names[] = {"the edit", "OK", "CANCEL"};
+  prompt.GetDlgItem(IDC_EDIT_PASSWORD)->SetFocus();
+  ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::focusWidget() == stops[0]; }, kWaitMs));
+  for (size_t i = 0; i < 3; ++i) {
+    QWidget* w = stops[(i + 1) % 3];
+    SCOPED_TRACE(names[(i + 1) % 3]);
+    QImage without;
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+          const QImage now = displaytest::ScreenUnder(w);
+          const bool same = now == without;
+          without = now;
+          return same;
+        },
+        kWaitMs));
+    ASSERT_TRUE(input.Key(XK_Tab));
+    ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::focusWidget() == w; }, kWaitMs)) << "Tab gives it the focus";
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] { return displaytest::DifferingShare(displaytest::ScreenUnder(w), without) > 0; }, 3000))
+        << "the screen shows the focus on it";
   }
   prompt.DestroyWindow();
 }

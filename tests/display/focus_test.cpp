@@ -16,10 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "../devsim/zone_definitions.h"
 #include "devsim/geofencedevice.h"
 #include "devsim/polygondevice.h"
 #include "gui/dlg/definitionmodel.h"
+#include "gui/dlg/bledlg.h"
+#include "gui/dlg/geofencedlg.h"
+#include "list_pages.h"
+#include "resources/pageresource.h"
+#include "resources/settingresource.h"
 #include "platform/pumpwait.h"
 #include "screen_util.h"
 #include "shown_window_fixture.h"
@@ -35,25 +39,6 @@ constexpr char kDefinition[] =
     "<grp id=\"1\" title=\"Report\" hdr=\"RPT\"><item fid=\"Interval\" type=\"edit\" curr=\"30\" max=\"5\"/></grp>"
     "<grp id=\"1\" title=\"Service\" hdr=\"SVC\"><item fid=\"Server\" type=\"edit\" curr=\"host\" max=\"20\"/></grp>"
     "<grp id=\"1\" title=\"Other\" hdr=\"OTH\"><item fid=\"Name\" type=\"edit\" curr=\"car\" max=\"20\"/></grp>"
-    "</brelvano>";
-
-// A settings page and a page of each list: geofences, zones, BLE records.
-constexpr char kListPages[] =
-    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/></grp>"
-    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
-    ZONETEST_GEOFENCE_ITEMS("On", "Off")
-    "</grp>"
-    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
-    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Zones\">"
-    ZONETEST_ZONE_STEPS
-    "<sheet id=\"3\" column=\"3\"><column>No</column><column>Name</column><column>Active</column></sheet>"
-    "</subgrp>"
-    "</grp>"
-    "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">"
-    "<item fid=\"Point\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
-    "<item fid=\"Mac\" type=\"edit\" curr=\"A1B2\" max=\"12\"/>"
-    "</grp>"
     "</brelvano>";
 
 class FocusOnScreen : public displaytest::ShownWindowFixture {
@@ -126,29 +111,39 @@ TEST_F(FocusOnScreen, EveryTabStopShowsTheFocusAndTheConsoleButtonIsNone) {
   struct Case {
     const char* name;
     bool connected;  // the definition's pages are there
-    int pageType;    // the page shown: 0 the first of the settings pages
+    int pageType;    // the page shown
   };
   // Before any page the strip is empty: it is no stop (it would draw nothing with the focus).
   const Case cases[] = {{"before any page", false, 0},
-                        {"with the definition's pages", true, 0},
+                        {"on a settings page", true, 1},
                         {"on the geofence page", true, TAB_TYPE_GEOFENCE},
                         {"on the zone page", true, TAB_TYPE_POLYGON},
                         {"on the BLE page", true, TAB_TYPE_BLE}};
-  bool listPages = false;
+  bool connected = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.connected && c.pageType == 0) ConnectAndWait();
-    if (c.pageType != 0) {
-      // The list pages come with a definition of their own, served to a new session.
-      if (!listPages) {
-        ClickButton(dlg, IDC_BTN_DISCONNECT);
-        ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bPortOpen && !dlg->m_bBusy; }, kTimeoutMs));
-        ConnectServing(kListPages);
+    if (c.connected) {
+      // One session with a page of each kind.
+      if (!connected) {
+        ConnectServing(displaytest::kListPagesDefinition);
         ASSERT_TRUE(platform::PumpUntil([&] { return Settled() && dlg->m_tabPages.GetItemCount() >= 4; }, kTimeoutMs));
-        listPages = true;
+        connected = true;
       }
       ASSERT_TRUE(ClickTabOfType(c.pageType, kTimeoutMs)) << "the page's tab clicked";
-      ASSERT_TRUE(platform::PumpUntil([&] { return Settled() && dlg->m_bPolygonListDone; }, kTimeoutMs));
+      // The page's read is over once its ADD takes clicks (a list page's).
+      ASSERT_TRUE(platform::PumpUntil(
+          [&] {
+            CWnd* page = c.pageType == TAB_TYPE_GEOFENCE ? static_cast<CWnd*>(dlg->m_pGeofenceDlg)
+                         : c.pageType == TAB_TYPE_BLE    ? static_cast<CWnd*>(dlg->m_pBleDlg)
+                                                         : static_cast<CWnd*>(dlg->m_pSettingDlg);
+            const int add = c.pageType == TAB_TYPE_GEOFENCE ? IDC_GEOFENCE_ADD
+                            : c.pageType == TAB_TYPE_BLE    ? IDC_BLE_ADD
+                                                            : IDC_SETTING_POLYGON_ADD;
+            CWnd* button = page != nullptr ? page->GetDlgItem(add) : nullptr;
+            return Settled() && dlg->m_bPolygonListDone &&
+                   (c.pageType == 1 || (button != nullptr && button->IsWindowVisible() && button->IsWindowEnabled()));
+          },
+          kTimeoutMs));
     }
     // The port selector is enabled once the window's port search has ended: the walk starts after it,
     // as a user's would on a window that has settled.

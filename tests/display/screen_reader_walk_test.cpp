@@ -2,8 +2,8 @@
 // The main window before and after a definition is there, each of its pages (settings, geofences,
 // zones, BLE records), the geofence, zone and BLE detail dialogs, the geofence and zone maps, the
 // password prompt and the About box: every control has a name, none is named or described by a
-// number, and no control speaks a word of the other language (the button faces and the names the
-// program gives its controls).
+// number, and no control speaks a word of the other language (the button faces, the page and dialog
+// buttons and the names the program gives its controls).
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "../devsim/zone_definitions.h"
 #include "devsim/geofencedevice.h"
 #include "devsim/polygondevice.h"
 #include "gui/dlg/bledetaildlg.h"
@@ -33,43 +32,24 @@
 #include "resources/pageresource.h"
 #include "resources/programresources.h"
 #include "resources/settingresource.h"
+#include "list_pages.h"
 #include "shown_window_fixture.h"
 
 namespace screen_reader_walk_test {
 
 constexpr DWORD kTimeoutMs = 20000;
 
-// A $-set definition with a page of each kind; its own words are none of the program's.
-constexpr char kDefinition[] =
-    "<brelvano S=\"$T\" D=\";\" cmd=\"SHDC\" res=\"SDRDH\" V=\"1\">"
-    "<grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"APN\" type=\"edit\" curr=\"web\" max=\"20\"/>"
-    "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"Fast\"><ele>Fast</ele><ele>Slow</ele></item></grp>"
-    "<grp id=\"6\" title=\"Geofence\" hdr=\"CGF\" max=\"10\" unit=\"0\" ord=\"DATGRIO\">"
-    ZONETEST_GEOFENCE_ITEMS("On", "Off")
-    "</grp>"
-    "<grp id=\"19\" title=\"Polygon\" hdr=\"PLG\" min=\"1\" max=\"6\" ptmax=\"60\">"
-    "<subgrp id=\"1\" hdr=\"PLA\" title=\"Areas\">"
-    ZONETEST_ZONE_STEPS
-    "<sheet id=\"3\" column=\"3\"><column>No</column><column>Name</column><column>Active</column></sheet>"
-    "</subgrp>"
-    "</grp>"
-    "<grp id=\"40\" title=\"Tags\" hdr=\"BLE\" min=\"1\" max=\"5\">"
-    "<item fid=\"Point\" type=\"combo\" num=\"1\" curr=\"1\"><ele>1</ele></item>"
-    "<item fid=\"Active\" type=\"combo\" num=\"2\" curr=\"On\"><ele>Off</ele><ele>On</ele></item>"
-    "<item fid=\"Mac\" type=\"edit\" curr=\"A1B2\" max=\"12\"/>"
-    "<item fid=\"Name\" type=\"edit\" curr=\"Tag\" max=\"12\"/>"
-    "</grp>"
-    "</brelvano>";
-
-// The words the program names its own controls by, in English and in Portuguese.
+// The words the program names its own controls by and the faces of the pages' and dialogs' buttons,
+// in English and in Portuguese.
 const char* const kEnglishWords[] = {
     "CONNECT",  "DISCONNECT", "OPEN",  "Device information", "Pages",     "Communication log", "Command line",
     "Debug console", "Progress", "Logo", "Profile file",   "Zones",     "Geofences",         "BLE records",
-    "Password", "Geofence lines"};
+    "Password", "Geofence lines", "SEND", "ADD", "EDIT", "DELETE", "NEXT", "PREVIOUS", "CANCEL"};
 const char* const kPortugueseWords[] = {
     "CONECTAR", "DESCONECTAR", "ABRIR",    "Informações do dispositivo", "Páginas",           "Registro de comunicação",
     "Linha de comando", "Console de depuração", "Progresso", "Logotipo", "Arquivo de perfil", "Zonas",
-    "Cercas eletrônicas", "Registros BLE", "Senha", "Linhas das cercas eletrônicas"};
+    "Cercas eletrônicas", "Registros BLE", "Senha", "Linhas das cercas eletrônicas", "Enviar", "Adicionar", "editar",
+    "excluir", "Próximo", "Anterior", "Cancelar"};
 
 struct Language {
   const char* name;
@@ -120,7 +100,9 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
     CAppRegSettings settings;
     settings.SetRegistryKey(kAppRegistryKeyName);
     ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
-    // The window made in the language of the run, as the program starts with it.
+    // The window made in the language of the run, as the program starts with it; a Portuguese
+    // user's dictionary holds the words the pages pass through it.
+    if (GetParam().id == brelvano::kLanguagePortuguese) m_folder.Write("Document/POR_LANG.txt", "SEND=Enviar\n");
     m_dlg.reset();
     dlg = Open(GetParam().id);
     ASSERT_NE(dlg, nullptr);
@@ -152,6 +134,8 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
       if (name.trimmed().isEmpty()) faults.push_back(what + " has no name");
       // A choice list speaks its choice as its name; its label comes by relation.
       if (a->role() != QAccessible::ComboBox && IsNumber(name)) faults.push_back(what + " is named by a number");
+      if (a->role() == QAccessible::ComboBox && IsNumber(name) && a->relations(QAccessible::Labelled).isEmpty())
+        faults.push_back(what + " speaks its number choice with no label");
       if (IsNumber(description)) faults.push_back(what + " is described by a number: " + description.toStdString());
     }
     // A window's own caption is its template's ("Input Password" in both languages).
@@ -198,7 +182,7 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
 TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheWindowsLanguage) {
   Walk(dlg->GetWidget(), "the window before any page");
 
-  displaytest::ServeDefinition(server, tracker, kDefinition);
+  displaytest::ServeDefinition(server, tracker, displaytest::kListPagesDefinition);
   Connect();
   ASSERT_TRUE(Pump([&] { return PagesReady(); })) << "the definition's pages are there";
   WalkPage(1, "the settings page");

@@ -5,6 +5,10 @@
 #include "platform/accessibility.h"
 #include "platform/controls.h"
 
+namespace {
+constexpr UINT kTextCancel = 1056;
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CPasswordDlg, CDialog)
   ON_BN_CLICKED(IDOK, &CPasswordDlg::OnBnClickedOk)
 END_MESSAGE_MAP()
@@ -17,6 +21,9 @@ BOOL CPasswordDlg::OnInitDialog() {
   // The edit has no label before it: a screen reader speaks this name for it.
   LoadLanguage();
   platform::SetAccessibleName(GetDlgItem(IDC_EDIT_PASSWORD), brelvano::ControlWordText(m_language, brelvano::kWordPassword));
+  // CANCEL reads in the window's language, as in the program's other dialogs.
+  const CString cancel = m_language.LoadString(kTextCancel);
+  if (cancel != L"ERROR") SetDlgItemText(IDCANCEL, cancel);
   return TRUE;
 }
 
