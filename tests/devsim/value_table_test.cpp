@@ -190,7 +190,6 @@ const std::vector<Writer>& Writers() {
          if (taken) {
            EXPECT_TRUE(platform::PumpUntil([&] { return t.LogHas(L"$TGEN;Res;OK") && t.first.config->Commands().size() > before; },
                                            kTimeoutMs));
-           t.dlg->m_listLog.ResetContent();
          } else {
            EXPECT_EQ(t.first.config->Commands().size(), before) << "nothing is sent";
          }
@@ -233,6 +232,10 @@ TEST_P(ValueTableTest, EveryTypedValueReachesTheDeviceWholeOrIsRefusedByName) {
     if (r.held != nullptr) {
       EXPECT_EQ(w.held(*this, r.kind), r.held) << "the value whole";
       EXPECT_TRUE(modal.Records().empty()) << modal.Records()[0].text.ToUtf8();
+      // The device gets the password as typed; the log shows it blanked.
+      if (r.kind == kPassword) {
+        EXPECT_EQ(LogText().find(r.held), std::string::npos) << LogText();
+      }
     } else {
       EXPECT_EQ(w.held(*this, r.kind), heldBefore) << "the value the device held";
       const CString told = L"The value of \"" + CString(lang.names[r.kind]) + L"\" " + r.why + L": " + w.outcome;
