@@ -95,8 +95,9 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
     const CString refused = p->nCtrlType == CTRL_PASSWD ? brelvano::RefusePassword(value, L';', CString(), nameOf(p), outcome)
                                                         : brelvano::RefuseText(value, L';', CString(), nameOf(p), outcome);
     if (!refused.IsEmpty()) return refused;
-    // A number typed goes out as typed: any other text ("0x1F", "12G4") is refused, not sent.
-    if (p->nCtrlType == CTRL_EDIT_NUMBER) {
+    // A number typed goes out as typed: any other text ("0x1F", "12G4") is refused, not sent. One
+    // the page does not show goes back as the device holds it: the user could not mend it.
+    if (p->nCtrlType == CTRL_EDIT_NUMBER && LiveWnd(p->pValueWnd) != nullptr) {
       const CString number = brelvano::RefuseTypedNumber(value, nameOf(p), outcome);
       if (!number.IsEmpty()) return number;
     }
