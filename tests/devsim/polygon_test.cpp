@@ -573,6 +573,39 @@ TEST_F(PolygonWizardTest, AZoneSettingKeptAsANumberIsTakenWholeOrRefusedByName) 
   ASSERT_TRUE(platform::PumpUntil([&] { return Detail()->IsMapPageLoaded(); }, 30000)) << "the map page loads";
 }
 
+// The service value typed on the polygon page goes into the "PLS" line: one that would split the
+// line is refused at SEND naming the setting, nothing is sent and the device keeps its setting; a
+// whole one reaches the device.
+TEST_F(PolygonWizardTest, AServiceValueIsSentWholeOrRefusedByName) {
+  ConnectAndOpenPolygonTab();
+  CWnd* value = nullptr;
+  for (POSITION pos = Page()->m_pParamList->GetHeadPosition(); pos != nullptr;) {
+    auto* p = static_cast<PARAM_INFO*>(Page()->m_pParamList->GetNext(pos));
+    if (p->subGroups[0].strHdr == L"PLS" && p->subGroups[0].nRowId == 1) value = p->pValueWnd;
+  }
+  ASSERT_NE(value, nullptr);
+  const std::string held = poly.Service();
+  platform::ModalService& modal = platform::ModalService::Instance();
+  const size_t lines = poly.Lines().size();
+  for (const wchar_t* typed : {L"3;0", L"3\r\n0"}) {
+    SCOPED_TRACE(CString(typed).ToUtf8());
+    value->SetWindowText(typed);
+    modal.ClearRecords();
+    modal.ExpectMessageBox(IDOK);
+    ClickButton(Page(), IDC_SETTING_SEND);
+    ASSERT_EQ(modal.Records().size(), 1u) << "the line was sent";
+    EXPECT_EQ(modal.Records()[0].text, CString(L"The value of \"Interval\" holds ';' or a line break: nothing was sent."));
+    EXPECT_EQ(poly.Lines().size(), lines) << "nothing is sent";
+    EXPECT_EQ(poly.Service(), held);
+  }
+  value->SetWindowText(L"45");
+  modal.ClearRecords();
+  ClickButton(Page(), IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return poly.Lines().size() > lines; }, kTimeoutMs));
+  EXPECT_EQ(poly.Service(), "1;45");
+  EXPECT_TRUE(modal.Records().empty());
+}
+
 TEST_F(PolygonWizardTest, PrevGoesBackCancelEndsTheWizardAndNextNeedsAFreeZoneNumber) {
   poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
   ConnectAndOpenPolygonTab();
