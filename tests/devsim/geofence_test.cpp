@@ -1350,6 +1350,41 @@ TEST_F(GeofenceUserTest, StepOneKnowsItsFieldsByTheirOwnNamesInPortuguese) {
   EXPECT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
 }
 
+// A $-set geofence whose further value is a number (edit_number): step 1 refuses at NEXT, naming the
+// parameter, a text that is no number ("0x1F", a wrong base), and nothing is written; a number typed
+// with a decimal comma reaches the device as the number.
+TEST_F(GeofenceUserTest, AFurtherNumberOfStepOneIsWrittenAsANumberOrRefusedByName) {
+  std::string definition = kDefinition;
+  const std::string speed = "<item fid=\"Speed\" type=\"edit\"";
+  definition.replace(definition.find(speed), speed.size(), "<item fid=\"Speed\" type=\"edit_number\"");
+  ASSERT_NO_FATAL_FAILURE(ConnectAndOpenTheGeofenceTab(definition));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  SelectRow(L"1");
+  Click(Page(), IDC_GEOFENCE_EDIT);
+  ASSERT_TRUE(Page()->m_pDetailDlg->IsWindowVisible());
+  CWnd* speedEdit = Param(L"Speed")->pValueWnd;
+  ASSERT_NE(speedEdit, nullptr);
+  const size_t writes = WritesNow();
+  platform::ModalService& modal = platform::ModalService::Instance();
+  for (const wchar_t* typed : {L"0x1F", L"12G4"}) {
+    SCOPED_TRACE(CString(typed).ToUtf8());
+    speedEdit->SetWindowText(typed);
+    modal.ClearRecords();
+    modal.ExpectMessageBox(IDOK);
+    Click(Page()->m_pDetailDlg, IDC_DETAIL_NEXT);
+    ASSERT_EQ(modal.Records().size(), 1u) << "the map was shown instead";
+    EXPECT_EQ(modal.Records()[0].text, CString(L"The value of \"Speed\" is not a number: nothing was sent."));
+    EXPECT_TRUE(Page()->m_pDetailDlg->IsWindowVisible()) << "step 1 stays for the value to be mended";
+    EXPECT_EQ(WritesNow(), writes) << "nothing is written";
+  }
+  speedEdit->SetWindowText(L"12,5");
+  CMapDialog* map = NextToMap();
+  ASSERT_NE(map, nullptr);
+  Click(map, IDOK);
+  ASSERT_TRUE(platform::PumpUntil([&] { return WritesNow() == writes + 1; }, kTimeoutMs));
+  EXPECT_EQ(geo.Writes().back(), "$TCGF;1;1;37.56;126.97;300;1;0;12.5");
+}
+
 // A geofence line is out when the user types a geofence command of other values, and the device
 // answers the typed command after the echo's delivery: that answer is the typed command's. The line out stays awaited and
 // the table keeps what the device last acknowledged.

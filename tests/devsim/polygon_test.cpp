@@ -527,6 +527,85 @@ TEST_F(PolygonWizardTest, AZoneDrawnAcrossTheDateLineReachesTheDeviceAndItsFileO
   EXPECT_EQ(poly.Get(2).points, drawn) << "the device holds the points on the earth";
 }
 
+// A zone setting the $-command set keeps as a number (role 8, an edit): step 1 refuses at NEXT,
+// naming it, a text that is no whole number, which would reach the device as another number
+// ("12G4" as 12, "0x1F" as 0); the dialog stays. A whole number passes on to the map.
+TEST_F(PolygonWizardTest, AZoneSettingKeptAsANumberIsTakenWholeOrRefusedByName) {
+  std::string definition = kWizardDefinition;
+  const std::string name = "<item id=\"11\" fid=\"Name\"";
+  definition.insert(definition.find(name), "<item id=\"8\" fid=\"Speed\" type=\"edit\" curr=\"0\"/>");
+  ConnectWith(definition.c_str());
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.IsWindowVisible(); },
+                                  kTimeoutMs));
+  ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
+  ASSERT_NE(Detail(), nullptr);
+  CWnd* speed = DetailControl(L"Speed");
+  ASSERT_NE(speed, nullptr);
+  const struct {
+    const wchar_t* typed;
+    const wchar_t* why;
+  } refused[] = {
+      {L"12G4", L"is not a number"},
+      {L"0x1F", L"is not a number"},
+      {L"12,5", L"is not a whole number"},
+  };
+  platform::ModalService& modal = platform::ModalService::Instance();
+  const size_t lines = poly.Lines().size();
+  for (const auto& r : refused) {
+    SCOPED_TRACE(CString(r.typed).ToUtf8());
+    speed->SetWindowText(r.typed);
+    modal.ClearRecords();
+    modal.ExpectMessageBox(IDOK);
+    ClickButton(Detail(), IDOK);
+    ASSERT_EQ(modal.Records().size(), 1u) << "the map was shown instead";
+    EXPECT_EQ(modal.Records()[0].text, L"The value of \"Speed\" " + CString(r.why) + L": nothing was sent.");
+    EXPECT_TRUE(Detail()->IsWindowVisible()) << "the settings stay for the value to be mended";
+    EXPECT_EQ(poly.Lines().size(), lines) << "nothing is written";
+  }
+  speed->SetWindowText(L"45");
+  modal.ClearRecords();
+  ClickButton(Detail(), IDOK);
+  EXPECT_TRUE(modal.Records().empty()) << modal.Records()[0].text.ToUtf8();
+  ASSERT_NE(Map(), nullptr);
+  EXPECT_TRUE(Map()->IsWindowVisible());
+  EXPECT_EQ(Detail()->m_zone.nRole8, 45);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Detail()->IsMapPageLoaded(); }, 30000)) << "the map page loads";
+}
+
+// The service value typed on the polygon page goes into the "PLS" line: one that would split the
+// line is refused at SEND naming the setting, nothing is sent and the device keeps its setting; a
+// whole one reaches the device.
+TEST_F(PolygonWizardTest, AServiceValueIsSentWholeOrRefusedByName) {
+  ConnectAndOpenPolygonTab();
+  CWnd* value = nullptr;
+  for (POSITION pos = Page()->m_pParamList->GetHeadPosition(); pos != nullptr;) {
+    auto* p = static_cast<PARAM_INFO*>(Page()->m_pParamList->GetNext(pos));
+    if (p->subGroups[0].strHdr == L"PLS" && p->subGroups[0].nRowId == 1) value = p->pValueWnd;
+  }
+  ASSERT_NE(value, nullptr);
+  const std::string held = poly.Service();
+  platform::ModalService& modal = platform::ModalService::Instance();
+  const size_t lines = poly.Lines().size();
+  for (const wchar_t* typed : {L"3;0", L"3\r\n0"}) {
+    SCOPED_TRACE(CString(typed).ToUtf8());
+    value->SetWindowText(typed);
+    modal.ClearRecords();
+    modal.ExpectMessageBox(IDOK);
+    ClickButton(Page(), IDC_SETTING_SEND);
+    ASSERT_EQ(modal.Records().size(), 1u) << "the line was sent";
+    EXPECT_EQ(modal.Records()[0].text, CString(L"The value of \"Interval\" holds ';' or a line break: nothing was sent."));
+    EXPECT_EQ(poly.Lines().size(), lines) << "nothing is sent";
+    EXPECT_EQ(poly.Service(), held);
+  }
+  value->SetWindowText(L"45");
+  modal.ClearRecords();
+  ClickButton(Page(), IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return poly.Lines().size() > lines; }, kTimeoutMs));
+  EXPECT_EQ(poly.Service(), "1;45");
+  EXPECT_TRUE(modal.Records().empty());
+}
+
 TEST_F(PolygonWizardTest, PrevGoesBackCancelEndsTheWizardAndNextNeedsAFreeZoneNumber) {
   poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
   ConnectAndOpenPolygonTab();

@@ -190,7 +190,6 @@ const std::vector<Writer>& Writers() {
          if (taken) {
            EXPECT_TRUE(platform::PumpUntil([&] { return t.LogHas(L"$TGEN;Res;OK") && t.first.config->Commands().size() > before; },
                                            kTimeoutMs));
-           t.dlg->m_listLog.ResetContent();
          } else {
            EXPECT_EQ(t.first.config->Commands().size(), before) << "nothing is sent";
          }
@@ -205,6 +204,11 @@ const std::vector<Writer>& Writers() {
   };
   return writers;
 }
+
+class ValueTableHiddenTest : public valuepair::ValuePairFixture {
+ public:
+  ValueTableHiddenTest() { m_set = valuepair::CommandSet::Numbered; }
+};
 
 // Every kind x edge form (kRows) through one writer in one language (the test's parameter).
 TEST_P(ValueTableTest, EveryTypedValueReachesTheDeviceWholeOrIsRefusedByName) {
@@ -233,6 +237,10 @@ TEST_P(ValueTableTest, EveryTypedValueReachesTheDeviceWholeOrIsRefusedByName) {
     if (r.held != nullptr) {
       EXPECT_EQ(w.held(*this, r.kind), r.held) << "the value whole";
       EXPECT_TRUE(modal.Records().empty()) << modal.Records()[0].text.ToUtf8();
+      // The device gets the password as typed; the log shows it blanked.
+      if (r.kind == kPassword) {
+        EXPECT_EQ(LogText().find(r.held), std::string::npos) << LogText();
+      }
     } else {
       EXPECT_EQ(w.held(*this, r.kind), heldBefore) << "the value the device held";
       const CString told = L"The value of \"" + CString(lang.names[r.kind]) + L"\" " + r.why + L": " + w.outcome;
@@ -246,6 +254,34 @@ TEST_P(ValueTableTest, EveryTypedValueReachesTheDeviceWholeOrIsRefusedByName) {
       p->pValueWnd->SetWindowText(before);
     }
   }
+}
+
+// A parameter the page does not show (reserved) is written as the device holds it: a number the
+// user cannot see or mend does not hold back the values typed beside it.
+TEST_F(ValueTableHiddenTest, AValueThePageDoesNotShowDoesNotHoldBackSend) {
+  ASSERT_NO_FATAL_FAILURE(Reopen(9));
+  std::string definition = kNumberedDefinition;
+  const std::string apn = "    <item fid=\"Apn\"";
+  definition.insert(definition.find(apn), "    <item fid=\"Spare\" type=\"edit_number\" ID=\"2\" reserve=\"1\"/>\n");
+  m_folder.Write("Document/A_Param_7.xml", definition);
+  first.numbered->SetValue(5, 1, "30");
+  first.numbered->SetValue(5, 2, "--");
+  first.numbered->SetValue(5, 4, "web");
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+  ASSERT_NE(Show(L"GEN"), nullptr);
+  PARAM_INFO* interval = Shown(0);
+  ASSERT_NE(interval, nullptr);
+  ASSERT_NE(interval->pValueWnd, nullptr);
+  interval->pValueWnd->SetWindowText(L"45");
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ClearRecords();
+  first.numbered->ClearRequests();
+  CSettingDialog* page = dlg->m_pSettingDlg;
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  EXPECT_TRUE(platform::PumpUntil([&] { return first.numbered->Value(5, 1) == "45"; }, kTimeoutMs))
+      << (modal.Records().empty() ? std::string() : modal.Records()[0].text.ToUtf8());
+  EXPECT_TRUE(modal.Records().empty());
 }
 
 std::vector<Case> Cases() {

@@ -4,7 +4,6 @@
 // acknowledged. Also the assignment map (RMAP form), list entries, Gap/Group lines, the file-mode
 // save, and the record writes of the geofence, BLE and polygon pages.
 #include <algorithm>
-#include <climits>
 
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/blerecordcodec.h"
@@ -96,9 +95,10 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
     const CString refused = p->nCtrlType == CTRL_PASSWD ? brelvano::RefusePassword(value, L';', CString(), nameOf(p), outcome)
                                                         : brelvano::RefuseText(value, L';', CString(), nameOf(p), outcome);
     if (!refused.IsEmpty()) return refused;
-    // A number typed goes out as typed: any other text ("0x1F", "12G4") is refused, not sent.
-    if (p->nCtrlType == CTRL_EDIT_NUMBER && !value.IsEmpty()) {
-      const CString number = brelvano::RefuseNumber(value, -1, LLONG_MIN, LLONG_MAX, nameOf(p), outcome);
+    // A number typed goes out as typed: any other text ("0x1F", "12G4") is refused, not sent. One
+    // the page does not show goes back as the device holds it: the user could not mend it.
+    if (p->nCtrlType == CTRL_EDIT_NUMBER && LiveWnd(p->pValueWnd) != nullptr) {
+      const CString number = brelvano::RefuseTypedNumber(value, nameOf(p), outcome);
       if (!number.IsEmpty()) return number;
     }
     if (p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr && value != p->strValue) {

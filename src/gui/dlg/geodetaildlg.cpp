@@ -355,8 +355,10 @@ void CGeoDetailDlg::OnNext() {
       CString error;
       const CString text = TypedValue(p, bUp);
       // Only the numbered set gives the values fields of their own.
+      // The $-command set carries a number as typed: any other text is refused, not sent.
       if (!brelvano::CheckTextField(text, delimiter, bUp ? L"#" : L";", Name(p), error, p->nCtrlType == CTRL_PASSWD) ||
-          (bUp && !ExtraValueFits(p, text, error))) {
+          (bUp && !ExtraValueFits(p, text, error)) ||
+          (!bUp && p->nCtrlType == CTRL_EDIT_NUMBER && !(error = brelvano::RefuseTypedNumber(text, Name(p))).IsEmpty())) {
         AfxMessageBox(error, MB_OK);
         return;
       }

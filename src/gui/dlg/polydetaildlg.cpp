@@ -2,6 +2,7 @@
 #include "gui/dlg/polydetaildlg.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/geofencedlg.h"
@@ -386,6 +387,9 @@ BOOL CPolyDetailDlg::ReadRows(BOOL bUp, CString& error) {
     } else if (CString* field = RoleText(m_zone, nRole)) {
       *field = text;
     } else if (int* number = RoleNumber(m_zone, nRole)) {
+      // Kept as a whole number: a text that is none would reach the device as another number.
+      if (!text.IsEmpty() && !(error = brelvano::RefuseNumber(text, 0, INT_MIN, INT_MAX, Text(sub.strName))).IsEmpty())
+        return FALSE;
       *number = _wtoi(text);
     } else if (k < kPolygonExtras) {
       m_zone.strExtra[k++] = text;

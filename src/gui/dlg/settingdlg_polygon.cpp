@@ -46,6 +46,23 @@ bool IsServiceInput(int nCtrlType) {
   return nCtrlType == CTRL_EDIT || nCtrlType == CTRL_IP || nCtrlType == CTRL_EDIT_NUMBER || nCtrlType == CTRL_PASSWD;
 }
 
+// The message that refuses a typed service value that would split the "PLS" line (or that the
+// device's character set cannot carry), naming the setting as its label shows it; empty when the
+// line can go.
+CString RefusedServiceValue(CPtrList* pParams, wchar_t delimiter) {
+  for (POSITION pos = pParams != nullptr ? pParams->GetHeadPosition() : nullptr; pos != nullptr;) {
+    const auto* p = static_cast<const PARAM_INFO*>(pParams->GetNext(pos));
+    if (!IsServiceParam(p) || p->pValueWnd == nullptr || p->pValueWnd->GetSafeHwnd() == nullptr) continue;
+    const SUBGROUP_PARAM& sub = p->subGroups[0];
+    if (!IsServiceInput(sub.nCtrlType)) continue;
+    CString error;
+    if (!brelvano::CheckTextField(p->pValueWnd->GetWindowText(), delimiter, CString(), sub.strName, error,
+                                  sub.nCtrlType == CTRL_PASSWD))
+      return error;
+  }
+  return CString();
+}
+
 // The zone settings' sub-group.
 const SUBGROUP_PARAM& ZoneSubGroup(const PARAM_INFO* p) { return p->subGroups[1]; }
 
@@ -225,6 +242,12 @@ CString CSettingDialog::BuildPolygonSettingsCommand(int* pIndex, int* pValue) {
 void CSettingDialog::SendPolygonSettings() {
   CBrelvanoDlg* pMain = MainWindow();
   if (pMain == nullptr) return;
+  const CString d = m_pDefHeader != nullptr && !m_pDefHeader->strD.IsEmpty() ? m_pDefHeader->strD : CString(L";");
+  const CString refused = RefusedServiceValue(m_pParamList, d[0]);
+  if (!refused.IsEmpty()) {
+    AfxMessageBox(refused, MB_OK);
+    return;
+  }
   // The chosen settings are kept for the page's next build and for profiles.
   int index = pMain->m_bPolygonServiceEnable;
   int value = pMain->m_nPolygonServiceValue;

@@ -4,7 +4,6 @@
 // command text (the page's prefix, then each value after the definition's delimiter) that the
 // main window frames and sends.
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
@@ -197,8 +196,8 @@ BOOL CSettingDialog::ComposePageCommand(CString& text) {
     if (!PresetChoiceKept(params[i], static_cast<int>(i), value)) return FALSE;
     if (!fits(value, params[i]->strName, params[i]->nCtrlType == CTRL_PASSWD)) return FALSE;
     // A number goes out as typed, or is refused.
-    if (!value.IsEmpty() && params[i]->nCtrlType == CTRL_EDIT_NUMBER) {
-      error = brelvano::RefuseNumber(value, -1, LLONG_MIN, LLONG_MAX, PageTranslate(params[i]->strName));
+    if (params[i]->nCtrlType == CTRL_EDIT_NUMBER) {
+      error = brelvano::RefuseTypedNumber(value, PageTranslate(params[i]->strName));
       if (!error.IsEmpty()) {
         AfxMessageBox(error, MB_OK);
         return FALSE;

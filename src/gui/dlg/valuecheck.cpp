@@ -1,6 +1,8 @@
 // The checks every writer asks before a value goes out (see valuecheck.h).
 #include "gui/dlg/valuecheck.h"
 
+#include <climits>
+
 #include "gui/dlg/blerecordcodec.h"
 #include "gui/dlg/valuecodec.h"
 
@@ -60,6 +62,10 @@ CString RefuseNumber(const CString& text, int decimals, long long low, long long
   if (why.IsEmpty() && (v < low || v > high))
     why = L"is not from " + ScaledText(low, decimals) + L" to " + ScaledText(high, decimals);
   return why.IsEmpty() ? CString() : RefusalMessage(field, why, outcome);
+}
+
+CString RefuseTypedNumber(const CString& text, const CString& field, const wchar_t* outcome) {
+  return text.IsEmpty() ? CString() : RefuseNumber(text, -1, LLONG_MIN, LLONG_MAX, field, outcome);
 }
 
 CString RefuseHex(const CString& text, int width, const CString& field, const wchar_t* outcome) {

@@ -20,6 +20,8 @@ CString RefusalMessage(const CString& field, const CString& why, const wchar_t* 
 // field that carries the number as typed, with any decimals (low and high then bound its whole part).
 CString RefuseNumber(const CString& text, int decimals, long long low, long long high, const CString& field,
                      const wchar_t* outcome = kNothingSent);
+// A number a field carries as typed, with any decimals: empty, or a decimal text (either separator).
+CString RefuseTypedNumber(const CString& text, const CString& field, const wchar_t* outcome = kNothingSent);
 // A hexadecimal number of width digits (width 0: any count): no "0x" prefix, no other character.
 CString RefuseHex(const CString& text, int width, const CString& field, const wchar_t* outcome = kNothingSent);
 // A bit map typed as its hexadecimal number of the map's own width: its definition's size in digits
