@@ -104,6 +104,14 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
         << LogText();
     m_dlg->m_listLog.ResetContent();
   }
+  // The device holds zone 1 alone; connected, the Areas page lists it.
+  void ConnectWithOneZone() {
+    numbered.SetValue(53, 0, "030100");
+    numbered.SetValue(53, 1, "");
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    OpenAreas();
+  }
   PARAM_INFO* Param(int position) const {
     return static_cast<PARAM_INFO*>(m_dlg->m_pParamLists[0].GetAt(m_dlg->m_pParamLists[0].FindIndex(position)));
   }
@@ -380,11 +388,7 @@ TEST_F(NumberedWriteLinesTest, AnotherExchangesAnswerBesideTheLinesOwnLeavesItTh
 // acts on a write that ended.
 TEST_F(NumberedWriteLinesTest, ARefusalNamingNoCodeBetweenTwoPointLinesAnswersNoneOfThem) {
   const CString points = ZonePoints(22);
-  numbered.SetValue(53, 0, "030100");
-  numbered.SetValue(53, 1, "");
-  ConnectAndWalk();
-  if (HasFatalFailure()) return;
-  OpenAreas();
+  ConnectWithOneZone();
   if (HasFatalFailure()) return;
   // Once the first line's acknowledgement is taken, before the pause that sends the second ends.
   bool refused = false;
@@ -434,11 +438,7 @@ TEST_F(NumberedWriteLinesTest, AZoneWriteCutByTheSessionsEndNamesTheZoneNotWritt
     SCOPED_TRACE(std::string(row.name) + ", " + testsupport::SessionEndName(how));
     faults.Clear();
     sim.ClearReceived();
-    numbered.SetValue(53, 0, "030100");
-    numbered.SetValue(53, 1, "");
-    ConnectAndWalk();
-    if (HasFatalFailure()) return;
-    OpenAreas();
+    ConnectWithOneZone();
     if (HasFatalFailure()) return;
     faults.Set(row.command, devsim::Fault::Silent);
     const HWND page = m_dlg->m_pSettingDlg->GetSafeHwnd();
