@@ -1,5 +1,6 @@
 // The multi-line writes of the numbered-parameter set against the simulated tracker on the manual
-// clock: a page of two PRG lines, and a polygon zone as its point lines and then its record. At
+// clock: a page of two PRG lines, a polygon zone as its point lines and then its record, and
+// geofences and BLE records written one after the other, one line each. At
 // every line the device fails one way: it repeats an earlier line's acknowledgement in front of its
 // refusal (one delivery), refuses, goes silent, or starts again. Each answer is matched to its own
 // line: a repeat is logged as not the line's answer, the refusal or the silence names what was not
@@ -37,6 +38,17 @@ std::string Definition() {
              "    </subgrp>\n"
              "  </grp>\n");
   return xml;
+}
+
+// A zone's points as its page hands them over, one a row: two point lines for more than 20.
+CString ZonePoints(int count) {
+  CString text;
+  for (int k = 0; k < count; ++k) {
+    CString point;
+    point.Format(L"127.%06d@37.%06d@", k, k);
+    text += (k > 0 ? L"\n" : L"") + point;
+  }
+  return text;
 }
 
 // How the device fails at the line.
@@ -91,6 +103,14 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
                       10, kMessageWaitMs))
         << LogText();
     m_dlg->m_listLog.ResetContent();
+  }
+  // The device holds zone 1 alone; connected, the Areas page lists it.
+  void ConnectWithOneZone() {
+    numbered.SetValue(53, 0, "030100");
+    numbered.SetValue(53, 1, "");
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    OpenAreas();
   }
   PARAM_INFO* Param(int position) const {
     return static_cast<PARAM_INFO*>(m_dlg->m_pParamLists[0].GetAt(m_dlg->m_pParamLists[0].FindIndex(position)));
@@ -157,13 +177,7 @@ TEST_F(NumberedWriteLinesTest, EachPageLineIsAnsweredByItsOwnAnswer) {
 // A zone written as its points (two lines of code 61) and then its record (code 53); at each line
 // each way of failing. The repeated answer in front of the record's refusal is the point lines'.
 TEST_F(NumberedWriteLinesTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
-  constexpr int kPoints = 22;
-  CString text;
-  for (int k = 0; k < kPoints; ++k) {
-    CString point;
-    point.Format(L"127.%06d@37.%06d@", k, k);
-    text += (k > 0 ? L"\n" : L"") + point;
-  }
+  const CString text = ZonePoints(22);
   struct LineRow {
     const char* name;
     std::string command;
@@ -306,12 +320,7 @@ TEST_F(NumberedWriteLinesTest, EachRecordLineIsAnsweredByItsOwnAnswer) {
 // typed command's) in front of it. The line is answered and the write goes on; the other answer
 // answers none of its lines.
 TEST_F(NumberedWriteLinesTest, AnotherExchangesAnswerBesideTheLinesOwnLeavesItTheLines) {
-  CString points;
-  for (int k = 0; k < 22; ++k) {
-    CString point;
-    point.Format(L"127.%06d@37.%06d@", k, k);
-    points += (k > 0 ? L"\n" : L"") + point;
-  }
+  const CString points = ZonePoints(22);
   const std::string noCodeOk = "RPR;" + kEsn + ";OK";
   const std::string otherRefusal = "RPR;" + kEsn + ";07;ERROR";
   struct Row {
@@ -378,17 +387,8 @@ TEST_F(NumberedWriteLinesTest, AnotherExchangesAnswerBesideTheLinesOwnLeavesItTh
 // line once): it is said as not used, and the write goes on to its record; no pause of the write
 // acts on a write that ended.
 TEST_F(NumberedWriteLinesTest, ARefusalNamingNoCodeBetweenTwoPointLinesAnswersNoneOfThem) {
-  CString points;
-  for (int k = 0; k < 22; ++k) {
-    CString point;
-    point.Format(L"127.%06d@37.%06d@", k, k);
-    points += (k > 0 ? L"\n" : L"") + point;
-  }
-  numbered.SetValue(53, 0, "030100");
-  numbered.SetValue(53, 1, "");
-  ConnectAndWalk();
-  if (HasFatalFailure()) return;
-  OpenAreas();
+  const CString points = ZonePoints(22);
+  ConnectWithOneZone();
   if (HasFatalFailure()) return;
   // Once the first line's acknowledgement is taken, before the pause that sends the second ends.
   bool refused = false;
@@ -438,11 +438,7 @@ TEST_F(NumberedWriteLinesTest, AZoneWriteCutByTheSessionsEndNamesTheZoneNotWritt
     SCOPED_TRACE(std::string(row.name) + ", " + testsupport::SessionEndName(how));
     faults.Clear();
     sim.ClearReceived();
-    numbered.SetValue(53, 0, "030100");
-    numbered.SetValue(53, 1, "");
-    ConnectAndWalk();
-    if (HasFatalFailure()) return;
-    OpenAreas();
+    ConnectWithOneZone();
     if (HasFatalFailure()) return;
     faults.Set(row.command, devsim::Fault::Silent);
     const HWND page = m_dlg->m_pSettingDlg->GetSafeHwnd();
