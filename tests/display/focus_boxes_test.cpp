@@ -154,15 +154,8 @@ TEST_F(DialogNames, EveryTabStopOfThePasswordPromptShowsTheFocus) {
   for (size_t i = 0; i < 3; ++i) {
     QWidget* w = stops[(i + 1) % 3];
     SCOPED_TRACE(names[(i + 1) % 3]);
-    QImage without;
-    ASSERT_TRUE(platform::PumpUntil(
-        [&] {
-          const QImage now = displaytest::ScreenUnder(w);
-          const bool same = now == without;
-          without = now;
-          return same;
-        },
-        kWaitMs));
+    const QImage without = displaytest::SteadyScreenUnder(w, [] { platform::PumpPendingEvents(); }, kWaitMs);
+    ASSERT_FALSE(without.isNull()) << "the screen under it stands still";
     ASSERT_TRUE(input.Key(XK_Tab));
     ASSERT_TRUE(platform::PumpUntil([&] { return QApplication::focusWidget() == w; }, kWaitMs)) << "Tab gives it the focus";
     EXPECT_TRUE(platform::PumpUntil(

@@ -191,15 +191,8 @@ TEST_F(FocusOnScreen, EveryTabStopShowsTheFocusAndTheConsoleButtonIsNone) {
       SCOPED_TRACE(NameOf(w));
       if (!w->isEnabled()) continue;  // the disconnect button while the port is closed, e.g.
       // The screen under it as it stands without the focus (two grabs in a row alike).
-      QImage without;
-      ASSERT_TRUE(platform::PumpUntil(
-          [&] {
-            const QImage now = displaytest::ScreenUnder(w);
-            const bool same = now == without;
-            without = now;
-            return same;
-          },
-          kTimeoutMs));
+      const QImage without = displaytest::SteadyScreenUnder(w, [] { platform::PumpPendingEvents(); }, kTimeoutMs);
+      ASSERT_FALSE(without.isNull()) << "the screen under it stands still";
       ASSERT_TRUE(input.Key(XK_Tab));
       ASSERT_TRUE(platform::PumpUntil([&] { return Focus() == w; }, kTimeoutMs)) << "now on " << NameOf(Focus());
       EXPECT_TRUE(platform::PumpUntil(

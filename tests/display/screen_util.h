@@ -66,6 +66,22 @@ inline double DifferingShare(const QImage& a, const QImage& b) {
   return static_cast<double>(differing) / (static_cast<double>(x.width()) * x.height());
 }
 
+// The screen under a widget once it stands still (two grabs in a row alike), handling the
+// program's messages meanwhile; a null picture when it does not within timeoutMs.
+inline QImage SteadyScreenUnder(const QWidget* w, const std::function<void()>& pump, int timeoutMs = 10000) {
+  QImage last;
+  const bool steady = testutil::WaitUntil(
+      [&] {
+        pump();
+        const QImage now = ScreenUnder(w);
+        const bool same = now == last;
+        last = now;
+        return same;
+      },
+      timeoutMs);
+  return steady ? last : QImage();
+}
+
 // True once the screen shows what the widget draws (up to a caret or a focus frame: at most 2% of
 // its pixels differ), handling the program's messages meanwhile; false when it still does not
 // after timeoutMs.
