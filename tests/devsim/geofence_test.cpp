@@ -96,6 +96,20 @@ class GeofenceUserBase : public testsupport::DeviceWindowFixture {
     return nullptr;
   }
   size_t WritesNow() const { return geo.Writes().size(); }
+  // A value typed in step 1 that NEXT refuses: the box says told, step 1 stays for the value to be
+  // mended, and nothing is written.
+  void ExpectRefusedAtNext(CWnd* edit, const wchar_t* typed, const CString& told) {
+    platform::ModalService& modal = platform::ModalService::Instance();
+    const size_t writes = WritesNow();
+    edit->SetWindowText(typed);
+    modal.ClearRecords();
+    modal.ExpectMessageBox(IDOK);
+    Click(Page()->m_pDetailDlg, IDC_DETAIL_NEXT);
+    ASSERT_EQ(modal.Records().size(), 1u) << "the map was shown instead";
+    EXPECT_EQ(modal.Records()[0].text, told);
+    EXPECT_TRUE(Page()->m_pDetailDlg->IsWindowVisible()) << "step 1 stays for the value to be mended";
+    EXPECT_EQ(WritesNow(), writes) << "nothing is written";
+  }
   // ADD: step 1 shows, the geofence's number and its entry alarm are chosen.
   void AddWithItsEntryAlarm(int id) {
     Click(Page(), IDC_GEOFENCE_ADD);
@@ -803,17 +817,9 @@ TEST_F(GeofenceExtraUserTest, AFurtherValueIsWrittenWholeOrRefusedByName) {
        L"The value of \"Speed\" is not from -2147.483647 to 2147.483647: nothing was sent."},
       {"a 0x prefix", L"0x1F", L"The value of \"Speed\" is not a number: nothing was sent."},
   };
-  platform::ModalService& modal = platform::ModalService::Instance();
   for (const auto& r : refused) {
     SCOPED_TRACE(r.name);
-    speed->SetWindowText(r.typed);
-    modal.ClearRecords();
-    modal.ExpectMessageBox(IDOK);
-    Click(Page()->m_pDetailDlg, IDC_DETAIL_NEXT);
-    ASSERT_EQ(modal.Records().size(), 1u) << "the map was shown instead";
-    EXPECT_EQ(modal.Records()[0].text, CString(r.told));
-    EXPECT_TRUE(Page()->m_pDetailDlg->IsWindowVisible()) << "step 1 stays for the value to be mended";
-    EXPECT_EQ(WritesNow(), writes) << "nothing is written";
+    ASSERT_NO_FATAL_FAILURE(ExpectRefusedAtNext(speed, r.typed, r.told));
   }
   speed->SetWindowText(L"2,123456");
   CMapDialog* map = NextToMap();
@@ -1365,17 +1371,9 @@ TEST_F(GeofenceUserTest, AFurtherNumberOfStepOneIsWrittenAsANumberOrRefusedByNam
   CWnd* speedEdit = Param(L"Speed")->pValueWnd;
   ASSERT_NE(speedEdit, nullptr);
   const size_t writes = WritesNow();
-  platform::ModalService& modal = platform::ModalService::Instance();
   for (const wchar_t* typed : {L"0x1F", L"12G4"}) {
     SCOPED_TRACE(CString(typed).ToUtf8());
-    speedEdit->SetWindowText(typed);
-    modal.ClearRecords();
-    modal.ExpectMessageBox(IDOK);
-    Click(Page()->m_pDetailDlg, IDC_DETAIL_NEXT);
-    ASSERT_EQ(modal.Records().size(), 1u) << "the map was shown instead";
-    EXPECT_EQ(modal.Records()[0].text, CString(L"The value of \"Speed\" is not a number: nothing was sent."));
-    EXPECT_TRUE(Page()->m_pDetailDlg->IsWindowVisible()) << "step 1 stays for the value to be mended";
-    EXPECT_EQ(WritesNow(), writes) << "nothing is written";
+    ASSERT_NO_FATAL_FAILURE(ExpectRefusedAtNext(speedEdit, typed, L"The value of \"Speed\" is not a number: nothing was sent."));
   }
   speedEdit->SetWindowText(L"12,5");
   CMapDialog* map = NextToMap();

@@ -22,6 +22,7 @@ TEST(ValueCheck, EveryKindIsTakenWholeOrRefusedByName) {
   using namespace brelvano;
   const Check gap = [](const CString& t) { return RefuseNumber(t, 0, 0, 9999, L"Gap"); };
   const Check speed = [](const CString& t) { return RefuseNumber(t, 2, -12000, 12000, L"Speed"); };
+  const Check typed = [](const CString& t) { return RefuseTypedNumber(t, L"Interval"); };
   const Check hex = [](const CString& t) { return RefuseHex(t, 4, L"Id"); };
   const Check map = [](const CString& t) { return RefuseBitMap(t, 0, L"000F", L"Report"); };
   const Check map6 = [](const CString& t) { return RefuseBitMap(t, 7, L"0F", L"Report", kNothingSaved); };
@@ -40,6 +41,9 @@ TEST(ValueCheck, EveryKindIsTakenWholeOrRefusedByName) {
       {"speed with a comma", speed, L"-119,5", nullptr},
       {"speed too many decimals", speed, L"1.125", L"The value of \"Speed\" has more than 2 decimals: nothing was sent."},
       {"speed out of range", speed, L"120.01", L"The value of \"Speed\" is not from -120 to 120: nothing was sent."},
+      {"typed number with its decimals", typed, L"12,345", nullptr},
+      {"typed number empty", typed, L"", nullptr},
+      {"typed number with 0x", typed, L"0x1F", L"The value of \"Interval\" is not a number: nothing was sent."},
       {"hex of its width", hex, L"0a1F", nullptr},
       {"hex with 0x", hex, L"0x1F", L"The value of \"Id\" is not a hexadecimal number: nothing was sent."},
       {"hex wrong base", hex, L"12G4", L"The value of \"Id\" is not a hexadecimal number: nothing was sent."},
