@@ -414,6 +414,50 @@ TEST_F(NumberedWriteLinesTest, ARefusalNamingNoCodeBetweenTwoPointLinesAnswersNo
   Click(IDC_BTN_DISCONNECT);
 }
 
+// A refusal comes on its own between the two lines of a page's SEND: the first line was
+// acknowledged, the second is not out yet. Naming no code, or the write's code, it answers no line
+// of the write (the device answers each line once): it is said as not used, and the second line
+// goes out; the device and the page hold both lines' values.
+TEST_F(NumberedWriteLinesTest, ARefusalBetweenTwoPageLinesAnswersNoneOfThem) {
+  const struct {
+    const char* name;
+    std::string refusal;
+  } rows[] = {{"naming no code", "RPR;" + kEsn + ";ERROR"}, {"naming the write's code", "RPR;" + kEsn + ";05;ERROR"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim.ClearReceived();
+    for (int i = 0; i < 22; ++i) numbered.SetValue(5, i, "v" + std::to_string(i));
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
+    for (int i = 0; i < 22; ++i) Param(i)->pValueWnd->SetWindowText(CString::FromUtf8("w" + std::to_string(i)));
+    m_dlg->m_listLog.ResetContent();
+    // Once the first line's acknowledgement is taken, before the second line goes out.
+    bool refused = false;
+    std::function<void()> watch = [&] {
+      if (!refused && m_dlg->m_bListBufferPending && m_dlg->m_nTabWriteLine == 1 && !m_dlg->m_bWriteLineOut &&
+          m_dlg->m_bMoreLines) {
+        refused = true;
+        m_dlg->DispatchReceivedLine(CString::FromUtf8(row.refusal));
+      }
+      if (!refused) testsupport::AtNextPump(watch);
+    };
+    testsupport::AtNextPump(watch);
+    ClickOn(m_dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    EXPECT_TRUE(Drive([&] { return refused && numbered.Value(5, 21) == "w21" && Param(21)->strValue == L"w21" &&
+                                   m_dlg->m_tabPages.IsWindowEnabled(); },
+                      10, kMessageWaitMs))
+        << LogText();
+    EXPECT_TRUE(LogHas(L"A refusal came between lines 1 and 2 of the write of tab 1 (General): it answers none"))
+        << LogText();
+    EXPECT_FALSE(LogHas(L"not written")) << LogText();
+    EXPECT_EQ(numbered.Value(5, 0), "w0");
+    EXPECT_EQ(Param(0)->strValue, CString(L"w0"));
+    ExpectUsable();
+    Click(IDC_BTN_DISCONNECT);
+  }
+}
+
 // The session ends in each way while a zone write waits: inside the wait for its point line's
 // answer, and while its record is out. The log names the zone not written, the device holds no
 // record of it, and Connect works again.
