@@ -112,6 +112,17 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
     if (HasFatalFailure()) return;
     OpenAreas();
   }
+  // The device holds "v0".."v21" on General; connected, the page holds "w0".."w21" typed over them,
+  // and the log starts empty.
+  void ConnectWithGeneralEdited() {
+    sim.ClearReceived();
+    for (int i = 0; i < 22; ++i) numbered.SetValue(5, i, "v" + std::to_string(i));
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
+    for (int i = 0; i < 22; ++i) Param(i)->pValueWnd->SetWindowText(CString::FromUtf8("w" + std::to_string(i)));
+    m_dlg->m_listLog.ResetContent();
+  }
   PARAM_INFO* Param(int position) const {
     return static_cast<PARAM_INFO*>(m_dlg->m_pParamLists[0].GetAt(m_dlg->m_pParamLists[0].FindIndex(position)));
   }
@@ -142,13 +153,8 @@ TEST_F(NumberedWriteLinesTest, EachPageLineIsAnsweredByItsOwnAnswer) {
       SCOPED_TRACE(std::string(line.name) + ", " + way.name);
       const bool first = &line == &lines[0];
       faults.Clear();
-      sim.ClearReceived();
-      for (int i = 0; i < 22; ++i) numbered.SetValue(5, i, "v" + std::to_string(i));
-      ConnectAndWalk();
+      ConnectWithGeneralEdited();
       if (HasFatalFailure()) return;
-      ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
-      for (int i = 0; i < 22; ++i) Param(i)->pValueWnd->SetWindowText(CString::FromUtf8("w" + std::to_string(i)));
-      m_dlg->m_listLog.ResetContent();
       FailAt(line.command, way.way, "05", "RPR;" + kEsn + ";05;OK");
       ClickOn(m_dlg->m_pSettingDlg, IDC_SETTING_SEND);
       const wchar_t* why = way.way == Way::Silence   ? L"the device gave no answer"
@@ -425,13 +431,8 @@ TEST_F(NumberedWriteLinesTest, ARefusalBetweenTwoPageLinesAnswersNoneOfThem) {
   } rows[] = {{"naming no code", "RPR;" + kEsn + ";ERROR"}, {"naming the write's code", "RPR;" + kEsn + ";05;ERROR"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    sim.ClearReceived();
-    for (int i = 0; i < 22; ++i) numbered.SetValue(5, i, "v" + std::to_string(i));
-    ConnectAndWalk();
+    ConnectWithGeneralEdited();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
-    for (int i = 0; i < 22; ++i) Param(i)->pValueWnd->SetWindowText(CString::FromUtf8("w" + std::to_string(i)));
-    m_dlg->m_listLog.ResetContent();
     // Once the first line's acknowledgement is taken, before the second line goes out.
     bool refused = false;
     std::function<void()> watch = [&] {
