@@ -112,6 +112,17 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
     if (HasFatalFailure()) return;
     OpenAreas();
   }
+  // The device holds "v0".."v21" on General; connected, the page holds "w0".."w21" typed over them,
+  // and the log starts empty.
+  void ConnectWithGeneralEdited() {
+    sim.ClearReceived();
+    for (int i = 0; i < 22; ++i) numbered.SetValue(5, i, "v" + std::to_string(i));
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
+    for (int i = 0; i < 22; ++i) Param(i)->pValueWnd->SetWindowText(CString::FromUtf8("w" + std::to_string(i)));
+    m_dlg->m_listLog.ResetContent();
+  }
   PARAM_INFO* Param(int position) const {
     return static_cast<PARAM_INFO*>(m_dlg->m_pParamLists[0].GetAt(m_dlg->m_pParamLists[0].FindIndex(position)));
   }
@@ -142,13 +153,8 @@ TEST_F(NumberedWriteLinesTest, EachPageLineIsAnsweredByItsOwnAnswer) {
       SCOPED_TRACE(std::string(line.name) + ", " + way.name);
       const bool first = &line == &lines[0];
       faults.Clear();
-      sim.ClearReceived();
-      for (int i = 0; i < 22; ++i) numbered.SetValue(5, i, "v" + std::to_string(i));
-      ConnectAndWalk();
+      ConnectWithGeneralEdited();
       if (HasFatalFailure()) return;
-      ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr; }, 10, kMessageWaitMs));
-      for (int i = 0; i < 22; ++i) Param(i)->pValueWnd->SetWindowText(CString::FromUtf8("w" + std::to_string(i)));
-      m_dlg->m_listLog.ResetContent();
       FailAt(line.command, way.way, "05", "RPR;" + kEsn + ";05;OK");
       ClickOn(m_dlg->m_pSettingDlg, IDC_SETTING_SEND);
       const wchar_t* why = way.way == Way::Silence   ? L"the device gave no answer"
@@ -412,6 +418,45 @@ TEST_F(NumberedWriteLinesTest, ARefusalNamingNoCodeBetweenTwoPointLinesAnswersNo
   EXPECT_NE(numbered.Value(61, 21), "") << "the device got the second point line";
   ExpectUsable();
   Click(IDC_BTN_DISCONNECT);
+}
+
+// A refusal comes on its own between the two lines of a page's SEND: the first line was
+// acknowledged, the second is not out yet. Naming no code, or the write's code, it answers no line
+// of the write (the device answers each line once): it is said as not used, and the second line
+// goes out; the device and the page hold both lines' values.
+TEST_F(NumberedWriteLinesTest, ARefusalBetweenTwoPageLinesAnswersNoneOfThem) {
+  const struct {
+    const char* name;
+    std::string refusal;
+  } rows[] = {{"naming no code", "RPR;" + kEsn + ";ERROR"}, {"naming the write's code", "RPR;" + kEsn + ";05;ERROR"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConnectWithGeneralEdited();
+    if (HasFatalFailure()) return;
+    // Once the first line's acknowledgement is taken, before the second line goes out.
+    bool refused = false;
+    std::function<void()> watch = [&] {
+      if (!refused && m_dlg->m_bListBufferPending && m_dlg->m_nTabWriteLine == 1 && !m_dlg->m_bWriteLineOut &&
+          m_dlg->m_bMoreLines) {
+        refused = true;
+        m_dlg->DispatchReceivedLine(CString::FromUtf8(row.refusal));
+      }
+      if (!refused) testsupport::AtNextPump(watch);
+    };
+    testsupport::AtNextPump(watch);
+    ClickOn(m_dlg->m_pSettingDlg, IDC_SETTING_SEND);
+    EXPECT_TRUE(Drive([&] { return refused && numbered.Value(5, 21) == "w21" && Param(21)->strValue == L"w21" &&
+                                   m_dlg->m_tabPages.IsWindowEnabled(); },
+                      10, kMessageWaitMs))
+        << LogText();
+    EXPECT_TRUE(LogHas(L"A refusal came between lines 1 and 2 of the write of tab 1 (General): it answers none"))
+        << LogText();
+    EXPECT_FALSE(LogHas(L"not written")) << LogText();
+    EXPECT_EQ(numbered.Value(5, 0), "w0");
+    EXPECT_EQ(Param(0)->strValue, CString(L"w0"));
+    ExpectUsable();
+    Click(IDC_BTN_DISCONNECT);
+  }
 }
 
 // The session ends in each way while a zone write waits: inside the wait for its point line's

@@ -387,7 +387,20 @@ BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
     case brelvano::WriteLineAnswer::Repeat:
       return notThisLine(L" again");
     case brelvano::WriteLineAnswer::Other:
-      if (!bZoneWrite) return FALSE;
+      if (!bZoneWrite) {
+        // Between two lines of a tab write (the one before acknowledged, the next not sent yet) a
+        // refusal naming no code or the write's answers none of them: the device answers each line
+        // once. The write goes on.
+        const int answered = brelvano::ReplyCode(line);
+        if (!bRefusal || m_bWriteLineOut || (answered >= 0 && answered != brelvano::WriteLineCode(lineOut))) return FALSE;
+        CString text;
+        text.Format(L"A refusal came between lines %d and %d of the write of tab %d (%s): it answers none of its lines, "
+                    L"not used",
+                    static_cast<int>(m_nTabWriteLine), static_cast<int>(m_nTabWriteLine) + 1, m_nListBufferTab + 1,
+                    m_tabInfo[m_nListBufferTab].strTitle.GetString());
+        AddLogLine(text, TRUE);
+        return TRUE;
+      }
       if (bRefusal && brelvano::ReplyCode(line) >= 0) {
         // Another code's refusal is another exchange's (a typed command's): it is said, and the zone
         // write waits on for its own answer.
