@@ -638,6 +638,16 @@ TEST_F(WndTest, WindowFunctionsAnswerAtTheirEdges) {
          const bool before = SetCursor(nullptr) == LoadCursor(nullptr, IDC_ARROW);
          return before ? 1 : 0;
        }, 1},
+      {"a window never made: Invalidate, InvalidateRect, UpdateWindow, BringWindowToTop, ShowScrollBar do nothing",
+       [&] {
+         const CRect part(0, 0, 5, 5);
+         never.Invalidate();
+         never.InvalidateRect(&part);
+         never.UpdateWindow();
+         never.BringWindowToTop();
+         never.ShowScrollBar(SB_VERT);
+         return is(never.GetSafeHwnd() == nullptr ? nullptr : &never, nullptr);
+       }, 1},
       {"a window never made is not redrawn", [&] { return never.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE); }, FALSE},
       {"a window is redrawn", [&] { return top.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }, TRUE},
       {"scrolling a part leaves the children", [&] {
@@ -681,8 +691,10 @@ TEST_F(WndTest, WindowFunctionsAnswerAtTheirEdges) {
 class DefaultsWnd : public CWnd {
  public:
   std::vector<UINT> defaulted;
+  UINT current = 0;  // the message GetCurrentMessage names inside the default handling
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     defaulted.push_back(message);
+    current = GetCurrentMessage() != nullptr ? GetCurrentMessage()->message : 0;
     return CWnd::DefWindowProc(message, wParam, lParam);
   }
   DECLARE_MESSAGE_MAP()
@@ -771,17 +783,18 @@ TEST_F(WndTest, BaseHandlersPassTheirMessageToTheDefaultHandling) {
     host.defaulted.clear();
     EXPECT_EQ(child.SendMessage(r.message, r.wParam, r.lParam), r.answer);
     EXPECT_EQ(child.defaulted, std::vector<UINT>{r.message});
+    EXPECT_EQ(child.current, r.message);
     EXPECT_EQ(host.defaulted, r.parentToo ? std::vector<UINT>{r.message} : std::vector<UINT>{});
   }
-  // OnDeviceChange passes the notice on (its answer to a notice is not read by the sender).
   child.defaulted.clear();
+  SCOPED_TRACE("OnDeviceChange passes the notice on (its answer to a notice is not read by the sender)");
   child.SendMessage(WM_DEVICECHANGE, 0x8000, 0);
   EXPECT_EQ(child.defaulted, std::vector<UINT>{WM_DEVICECHANGE});
-  // OnCancelMode: the default handling ends the window's capture.
+  SCOPED_TRACE("OnCancelMode: the default handling ends the window's capture");
   child.SetCapture();
   EXPECT_EQ(child.SendMessage(WM_CANCELMODE, 0, 0), 0);
   EXPECT_EQ(CWnd::GetCapture(), nullptr);
-  // OnClose: the default handling destroys the window.
+  SCOPED_TRACE("OnClose: the default handling destroys the window");
   EXPECT_EQ(child.SendMessage(WM_CLOSE, 0, 0), 0);
   EXPECT_EQ(child.GetSafeHwnd(), nullptr);
   EXPECT_EQ(host.GetDlgItem(1700), nullptr);
