@@ -606,7 +606,14 @@ HCURSOR g_currentCursor = nullptr;
 }  // namespace
 
 HCURSOR LoadCursor(HINSTANCE hInstance, const wchar_t* lpCursorName) {
-  (void)hInstance;
+  // Only the system's cursors are here (no instance); a name that is none of them loads nothing.
+  static const uintptr_t kSystemCursors[] = {32512, 32513, 32514, 32515, 32516, 32640, 32641, 32642,
+                                             32643, 32644, 32645, 32646, 32648, 32649, 32650, 32651};
+  const auto id = reinterpret_cast<uintptr_t>(lpCursorName);
+  if (hInstance != nullptr ||
+      std::find(std::begin(kSystemCursors), std::end(kSystemCursors), id) == std::end(kSystemCursors)) {
+    return nullptr;
+  }
   return reinterpret_cast<HCURSOR>(const_cast<wchar_t*>(lpCursorName));
 }
 

@@ -658,8 +658,18 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow();
       return 0;
-    case WM_NCHITTEST:
-      return HTCLIENT;
+    case WM_NCHITTEST: {
+      // The whole window is client area here (the window system draws the frame); a point off
+      // the window hits nothing.
+      CRect rect;
+      GetWindowRect(&rect);
+      const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      return m_pWidget != nullptr && rect.PtInRect(point) ? HTCLIENT : HTNOWHERE;
+    }
+    case WM_CANCELMODE:
+      // Modes end: the window's mouse capture goes.
+      if (GetCapture() == this) ::ReleaseCapture();
+      return 0;
     case WM_NCLBUTTONDOWN:
       if (wParam == HTCAPTION && m_pWidget != nullptr) {
         QWidget* top = m_pWidget->window();
@@ -782,6 +792,13 @@ CWnd* CWnd::GetTopLevelParent() const {
   }
 }
 
+namespace {
+// A popup shown in its owner's client area (placed in screen coordinates all the same).
+bool IsOwnedPopup(const CWnd* w, const QWidget* widget) {
+  return (w->GetStyle() & WS_CHILD) == 0 && widget->parentWidget() != nullptr && !widget->isWindow();
+}
+}  // namespace
+
 BOOL CWnd::IsChild(const CWnd* pWnd) const {
   if (pWnd == nullptr || pWnd->m_pWidget == nullptr || m_pWidget == nullptr) return FALSE;
   // Only the chain of child windows counts: a pop-up shown inside its owner's window is owned,
@@ -789,7 +806,7 @@ BOOL CWnd::IsChild(const CWnd* pWnd) const {
   for (const QWidget* w = pWnd->m_pWidget; w != nullptr; w = w->parentWidget()) {
     if (w != pWnd->m_pWidget && w == m_pWidget) return TRUE;
     const CWnd* wnd = platform::WindowOfWidget(w);
-    if (wnd != nullptr && (wnd->m_dwStyle & WS_POPUP) != 0 && (wnd->m_dwStyle & WS_CHILD) == 0) return FALSE;
+    if (wnd != nullptr && IsOwnedPopup(wnd, w)) return FALSE;
   }
   return FALSE;
 }
@@ -1063,13 +1080,6 @@ void PassActivationToOwner(QWidget* window) {
 }
 }  // namespace platform
 
-namespace {
-// A popup shown in its owner's client area (placed in screen coordinates all the same).
-bool IsOwnedPopup(const CWnd* w, const QWidget* widget) {
-  return (w->GetStyle() & WS_CHILD) == 0 && widget->parentWidget() != nullptr && !widget->isWindow();
-}
-}  // namespace
-
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
   if (m_pWidget == nullptr) return;
   CRect r(x, y, x + nWidth, y + nHeight);
@@ -1077,7 +1087,10 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
     if (CWnd* parent = CWnd::FromWidget(m_pWidget->parentWidget())) parent->ScreenToClient(&r);
   }
   if (m_pWidget->isWindow()) {
-    m_pWidget->move(r.left, r.top);
+    // The window's rectangle is its widget's (GetWindowRect); the window system's frame lies
+    // around it, so a window put where it is stays there.
+    const QPoint frame = m_pWidget->geometry().topLeft() - m_pWidget->pos();
+    m_pWidget->move(QPoint(r.left, r.top) - frame);
     const QSize size(std::max(0, r.Width()), std::max(0, r.Height()));
     if ((m_dwStyle & WS_THICKFRAME) == 0) platform::KeepFrameSize(m_pWidget, m_dwStyle, size);
     m_pWidget->resize(size);
@@ -1466,12 +1479,14 @@ int CWnd::GetScrollLimit(int nBar) const {
 }
 
 void CWnd::ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect, LPCRECT lpClipRect) {
-  (void)lpRect;
   (void)lpClipRect;
   if (m_pWidget == nullptr) return;
-  for (QObject* obj : m_pWidget->children()) {
+  // Scrolling a part of the window scrolls what is drawn there; the children stay where they are.
+  for (QObject* obj : lpRect != nullptr ? QObjectList() : m_pWidget->children()) {
     auto* w = qobject_cast<QWidget*>(obj);
     if (w == nullptr || w->property("platformOwnScrollBar").toBool() || w->isWindow()) continue;
+    const CWnd* wnd = platform::WindowOfWidget(w);
+    if (wnd != nullptr && IsOwnedPopup(wnd, w)) continue;  // owned, not a child: it stays
     w->move(w->pos() + QPoint(xAmount, yAmount));
   }
   m_pWidget->update();

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -258,6 +260,32 @@ TEST_F(Files, ReadFailuresAndSizes) {
   EXPECT_EQ(platform::FileSize(Path("empty")), 0);
   EXPECT_EQ(platform::FileSize(Path("missing")), -1);
   EXPECT_EQ(platform::FileSize(dir_), -1);
+
+  // Opening for reading: what is refused says why in errno.
+  Put("three", "abc");
+  ASSERT_EQ(mkfifo(Path("pipe").ToUtf8().c_str(), 0600), 0);
+  struct Open {
+    const char* name;
+    CString path;
+    long long maxBytes;
+    int err;  // 0: opens
+  };
+  const Open opens[] = {
+      {"missing", Path("missing"), 10, ENOENT},
+      {"a folder", dir_, 10, EISDIR},
+      {"a pipe, without blocking", Path("pipe"), 10, EINVAL},
+      {"longer than allowed", Path("three"), 2, EFBIG},
+      {"as long as allowed", Path("three"), 3, 0},
+      {"empty", Path("empty"), 0, 0},
+      {"no name", CString(), 10, ENOENT},
+  };
+  for (const Open& o : opens) {
+    errno = 0;
+    std::FILE* f = platform::OpenRegularFile(o.path, o.maxBytes);
+    EXPECT_EQ(f != nullptr, o.err == 0) << o.name;
+    if (f != nullptr) std::fclose(f);
+    else EXPECT_EQ(errno, o.err) << o.name;
+  }
 }
 
 TEST_F(Files, RenameAndCopy) {

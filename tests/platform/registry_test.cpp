@@ -671,4 +671,28 @@ TEST_F(RegistryTest, StringShortcutsReadWhatOthersStored) {
   EXPECT_EQ(s, CString(L"unchanged"));
 }
 
+
+// A string value's bytes as text: UTF-16LE up to the first 0 unit, an odd last byte left out,
+// never past the size given.
+TEST(RegistryText, TextOfBytesStopsAtTheFirstZeroUnitAndTheSize) {
+  const BYTE ab[] = {'a', 0, 'b', 0, 0, 0, 'c', 0};
+  struct Case {
+    const char* name;
+    const BYTE* data;
+    DWORD size;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {"no bytes", nullptr, 0, L""},
+      {"no data of a size", nullptr, 8, L""},
+      {"size 0", ab, 0, L""},
+      {"one byte is half a unit", ab, 1, L""},
+      {"to the 0 unit", ab, 8, L"ab"},
+      {"cut by the size", ab, 2, L"a"},
+      {"an odd last byte left out", ab, 3, L"a"},
+      {"no 0 unit within the size", ab, 4, L"ab"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::reg::TextOfBytes(c.data, c.size), CString(c.text)) << c.name;
+}
+
 }  // namespace

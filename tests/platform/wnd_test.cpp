@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -612,9 +613,191 @@ TEST_F(WndTest, WindowFunctionsAnswerAtTheirEdges) {
          return is(WindowFromPoint(p), &child);
        }, 1},
       {"no window far off", [&] { return is(WindowFromPoint(POINT{-30000, -30000}), nullptr); }, 1},
+      {"no mouse tracking into nothing", [&] { return TrackMouseEvent(nullptr); }, FALSE},
+      {"no mouse tracking of no window", [&] {
+         TRACKMOUSEEVENT t{};
+         t.cbSize = sizeof(t);
+         t.dwFlags = TME_LEAVE;
+         return TrackMouseEvent(&t);
+       }, FALSE},
+      {"mouse tracking of a window", [&] {
+         TRACKMOUSEEVENT t{};
+         t.cbSize = sizeof(t);
+         t.dwFlags = TME_LEAVE;
+         t.hwndTrack = child.m_hWnd;
+         return TrackMouseEvent(&t);
+       }, TRUE},
+      {"a text through the clipboard", [&] {
+         return SetClipboardText(L"a\u00e9b") * 10 + (GetClipboardText() == CString(L"a\u00e9b") ? 1 : 0);
+       }, TRUE * 10 + 1},
+      {"a system cursor loads", [&] { return LoadCursor(nullptr, IDC_WAIT) != nullptr; }, 1},
+      {"a cursor that is none of the system's loads nothing",
+       [&] { return is(reinterpret_cast<CWnd*>(LoadCursor(nullptr, reinterpret_cast<const wchar_t*>(1))), nullptr); }, 1},
+      {"a new cursor answers the one before", [&] {
+         SetCursor(LoadCursor(nullptr, IDC_ARROW));
+         const bool before = SetCursor(nullptr) == LoadCursor(nullptr, IDC_ARROW);
+         return before ? 1 : 0;
+       }, 1},
+      {"a window never made: Invalidate, InvalidateRect, UpdateWindow, BringWindowToTop, ShowScrollBar do nothing",
+       [&] {
+         const CRect part(0, 0, 5, 5);
+         never.Invalidate();
+         never.InvalidateRect(&part);
+         never.UpdateWindow();
+         never.BringWindowToTop();
+         never.ShowScrollBar(SB_VERT);
+         return is(never.GetSafeHwnd() == nullptr ? nullptr : &never, nullptr);
+       }, 1},
+      {"a window never made is not redrawn", [&] { return never.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE); }, FALSE},
+      {"a window is redrawn", [&] { return top.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }, TRUE},
+      {"scrolling a part leaves the children", [&] {
+         const CRect part(0, 0, 50, 50);
+         top.ScrollWindow(0, 10, &part);
+         CRect r;
+         child.GetWindowRect(&r);
+         return r.top - topRect.top;
+       }, 6},
+      {"scrolling the whole moves them", [&] {
+         top.ScrollWindow(0, 10);
+         CRect r;
+         child.GetWindowRect(&r);
+         return r.top - topRect.top;
+       }, 16},
+      {"and leaves an owned pop-up", [&] {
+         CRect r;
+         popup.GetWindowRect(&r);
+         return r.top - topRect.top;
+       }, 10},
+      {"a window put where it is stays there", [&] {
+         CRect before, after;
+         other.GetWindowRect(&before);
+         other.MoveWindow(&before);
+         other.GetWindowRect(&after);
+         return std::abs(after.left - before.left) + std::abs(after.top - before.top);
+       }, 0},
+      {"centred over another window", [&] {
+         other.CenterWindow(&top);
+         CRect r;
+         other.GetWindowRect(&r);
+         return std::abs(r.CenterPoint().x - topRect.CenterPoint().x) + std::abs(r.CenterPoint().y - topRect.CenterPoint().y);
+       }, 0},
   };
   for (const Row& r : rows) EXPECT_EQ(r.call(), r.expected) << r.name;
   top.UnlockWindowUpdate();
+}
+
+// A window whose message map sends each message to the base class's handler, and which records
+// what reaches the default handling.
+class DefaultsWnd : public CWnd {
+ public:
+  std::vector<UINT> defaulted;
+  UINT current = 0;  // the message GetCurrentMessage names inside the default handling
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    defaulted.push_back(message);
+    current = GetCurrentMessage() != nullptr ? GetCurrentMessage()->message : 0;
+    return CWnd::DefWindowProc(message, wParam, lParam);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DefaultsWnd, CWnd)
+  ON_WM_ACTIVATE()
+  ON_WM_CANCELMODE()
+  ON_WM_CLOSE()
+  ON_WM_CONTEXTMENU()
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_DEVICECHANGE()
+  ON_WM_ENABLE()
+  ON_WM_ERASEBKGND()
+  ON_WM_GETDLGCODE()
+  ON_WM_KICKIDLE()
+  ON_WM_KILLFOCUS()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSELEAVE()
+  ON_WM_MOUSEMOVE()
+  ON_WM_MOVE()
+  ON_WM_NCHITTEST()
+  ON_WM_NCLBUTTONDOWN()
+  ON_WM_QUERYDRAGICON()
+  ON_WM_SETCURSOR()
+  ON_WM_SHOWWINDOW()
+  ON_WM_SIZE()
+  ON_WM_SYSCOLORCHANGE()
+  ON_WM_SYSCOMMAND()
+  ON_WM_TIMER()
+  ON_WM_VSCROLL()
+  ON_WM_XBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+// Each base handler passes its message on to the default handling, which answers as the
+// system's does: 0 for most, the client area for a hit test, "erased" for the background; a
+// child's context menu and cursor requests go on to its parent; cancelling a mode ends a capture.
+TEST_F(WndTest, BaseHandlersPassTheirMessageToTheDefaultHandling) {
+  DefaultsWnd host, child;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, L"host", WS_POPUP | WS_VISIBLE, CRect(20, 20, 220, 170), nullptr, 0));
+  ASSERT_TRUE(child.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 40), &host, 1700));
+  CRect inside;
+  child.GetWindowRect(&inside);
+  const LPARAM insidePoint = MAKELPARAM(inside.left + 5, inside.top + 5);
+  struct Row {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT answer;
+    bool parentToo;  // the default handling hands it on to the parent
+  };
+  const Row rows[] = {
+      {"OnActivate", WM_ACTIVATE, WA_INACTIVE, 0, 0, false},
+      {"OnCreate goes on with the creation", WM_CREATE, 0, 0, 0, false},
+      {"OnContextMenu goes to the parent", WM_CONTEXTMENU, 0, insidePoint, 0, true},
+      {"OnEnable", WM_ENABLE, TRUE, 0, 0, false},
+      {"OnEraseBkgnd erases", WM_ERASEBKGND, 0, 0, TRUE, false},
+      {"OnGetDlgCode wants nothing", WM_GETDLGCODE, 0, 0, 0, false},
+      {"OnKickIdle", WM_KICKIDLE, 0, 0, 0, false},
+      {"OnKillFocus", WM_KILLFOCUS, 0, 0, 0, false},
+      {"OnLButtonDblClk", WM_LBUTTONDBLCLK, 0, MAKELPARAM(2, 2), 0, false},
+      {"OnLButtonUp", WM_LBUTTONUP, 0, MAKELPARAM(2, 2), 0, false},
+      {"OnMouseLeave", WM_MOUSELEAVE, 0, 0, 0, false},
+      {"OnMouseMove", WM_MOUSEMOVE, 0, MAKELPARAM(2, 2), 0, false},
+      {"OnMove", WM_MOVE, 0, MAKELPARAM(10, 10), 0, false},
+      {"OnNcHitTest inside is the client area", WM_NCHITTEST, 0, insidePoint, HTCLIENT, false},
+      {"OnNcHitTest outside is nowhere", WM_NCHITTEST, 0, MAKELPARAM(inside.left - 5, inside.top), HTNOWHERE, false},
+      {"OnNcLButtonDown outside the caption", WM_NCLBUTTONDOWN, HTCLIENT, insidePoint, 0, false},
+      {"OnQueryDragIcon has no icon", WM_QUERYDRAGICON, 0, 0, 0, false},
+      {"OnSetCursor asks the parent first", WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), FALSE, true},
+      {"OnShowWindow", WM_SHOWWINDOW, TRUE, 0, 0, false},
+      {"OnSize", WM_SIZE, SIZE_RESTORED, MAKELPARAM(50, 30), 0, false},
+      {"OnSysColorChange", WM_SYSCOLORCHANGE, 0, 0, 0, false},
+      {"OnSysCommand of no command", WM_SYSCOMMAND, 0, 0, 0, false},
+      {"OnTimer", WM_TIMER, 77, 0, 0, false},
+      {"OnVScroll", WM_VSCROLL, SB_LINEDOWN, 0, 0, false},
+      {"OnXButtonDblClk", WM_XBUTTONDBLCLK, 0, MAKELPARAM(2, 2), 0, false},
+      {"OnDestroy", WM_DESTROY, 0, 0, 0, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    child.defaulted.clear();
+    host.defaulted.clear();
+    EXPECT_EQ(child.SendMessage(r.message, r.wParam, r.lParam), r.answer);
+    EXPECT_EQ(child.defaulted, std::vector<UINT>{r.message});
+    EXPECT_EQ(child.current, r.message);
+    EXPECT_EQ(host.defaulted, r.parentToo ? std::vector<UINT>{r.message} : std::vector<UINT>{});
+  }
+  child.defaulted.clear();
+  SCOPED_TRACE("OnDeviceChange passes the notice on (its answer to a notice is not read by the sender)");
+  child.SendMessage(WM_DEVICECHANGE, 0x8000, 0);
+  EXPECT_EQ(child.defaulted, std::vector<UINT>{WM_DEVICECHANGE});
+  SCOPED_TRACE("OnCancelMode: the default handling ends the window's capture");
+  child.SetCapture();
+  EXPECT_EQ(child.SendMessage(WM_CANCELMODE, 0, 0), 0);
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  SCOPED_TRACE("OnClose: the default handling destroys the window");
+  EXPECT_EQ(child.SendMessage(WM_CLOSE, 0, 0), 0);
+  EXPECT_EQ(child.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(host.GetDlgItem(1700), nullptr);
 }
 
 }  // namespace wnd_test

@@ -83,13 +83,13 @@ BOOL CProgressWnd::Create(CWnd* pParent, const wchar_t* pszTitle, BOOL bSmooth) 
   }
   ShowProgress();
   if (m_bRestored) {
-    // The saved place is the window rectangle's: a frame the shown window got is made up for, so
-    // the window does not creep from one showing to the next.
+    // The saved place is the window rectangle's: placed again once shown (a frame the window got
+    // on showing moved it), so the window does not creep from one showing to the next.
     CRect placed;
     GetWindowRect(&placed);
     const CPoint& want = m_restoredPlace;
     if (placed.left != want.x || placed.top != want.y) {
-      SetWindowPos(nullptr, 2 * want.x - placed.left, 2 * want.y - placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      SetWindowPos(nullptr, want.x, want.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
   }
   return TRUE;
