@@ -162,7 +162,10 @@ CString FirstUnheldCharacter(UINT cp, const CString& text) {
   TextToBytes(cp, text, &lost);
   if (!lost) return CString();
   for (int i = 0; i < text.GetLength(); ++i) {
-    const int n = i + 1 < text.GetLength() && text[i] >= 0xD800 && text[i] <= 0xDBFF ? 2 : 1;
+    // A surrogate pair is one character; a lone surrogate is one of its own.
+    const bool pair = i + 1 < text.GetLength() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
+                      text[i + 1] <= 0xDFFF;
+    const int n = pair ? 2 : 1;
     const CString one = text.Mid(i, n);
     bool oneLost = false;
     TextToBytes(cp, one, &oneLost);

@@ -19,8 +19,8 @@ CString BytesToText(UINT cp, std::string_view bytes);
 std::string TextToBytes(UINT cp, const CString& text);
 // The same; *lost is set true when some character had to be replaced by '?'.
 std::string TextToBytes(UINT cp, const CString& text, bool* lost);
-// The first character (a surrogate pair is one) of text that code page cp cannot hold; empty when it
-// holds them all (the whole text when it is lost only as a whole).
+// The first character (a surrogate pair is one, a lone surrogate one alone) of text that code page cp
+// cannot hold; empty when it holds them all (the whole text when it is lost only as a whole).
 CString FirstUnheldCharacter(UINT cp, const CString& text);
 // True when this system can convert code page cp (both ways). A code page it lacks converts
 // every non-ASCII character to a replacement in the functions above.

@@ -115,6 +115,32 @@ TEST(CodePageTest, CharactersACodePageCannotHoldBecomeQuestionMarks) {
   for (const Case& c : cases) EXPECT_EQ(Hex(TextToBytes(c.cp, c.text)), Hex(c.want)) << c.what;
 }
 
+// The first character a code page cannot hold, as a message names it: a surrogate pair whole, a
+// lone surrogate alone (never with the character after it), nothing when all are held.
+TEST(CodePageTest, TheFirstCharacterACodePageCannotHold) {
+  const QString loneHigh(QChar(static_cast<char16_t>(0xD83D)));
+  const QString loneLow(QChar(static_cast<char16_t>(0xDE00)));
+  const struct {
+    const char* what;
+    UINT cp;
+    CString text;
+    CString first;
+  } cases[] = {
+      {"all held", CP_KOREAN, CString(L"서울 a;1"), CString()},
+      {"empty", CP_KOREAN, CString(), CString()},
+      {"the first of two", CP_KOREAN, CString(L"aébก"), CString(L"é")},
+      {"a pair whole", CP_KOREAN, CString(L"a\U0001F600b"), CString(L"\U0001F600")},
+      {"a pair at the end", CP_WESTERN, CString(L"a\U0001F600"), CString(L"\U0001F600")},
+      {"a lone high surrogate before a letter", CP_UTF8, CString(QStringLiteral("a") + loneHigh + QStringLiteral("b")),
+       CString(loneHigh)},
+      {"a lone high surrogate at the end", CP_UTF8, CString(QStringLiteral("a") + loneHigh), CString(loneHigh)},
+      {"a lone low surrogate", CP_UTF8, CString(loneLow + QStringLiteral("b")), CString(loneLow)},
+      {"two high surrogates", CP_UTF8, CString(loneHigh + loneHigh + QStringLiteral("b")), CString(loneHigh)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::FirstUnheldCharacter(c.cp, c.text), c.first) << c.what;
+}
+
 TEST(CodePageTest, UnknownCodePageKeepsAsciiOnly) {
   EXPECT_EQ(BytesToText(4242, "ab\xE9"), CString(L"ab\uFFFD"));
   EXPECT_EQ(TextToBytes(4242, CString(L"abé")), "ab?");

@@ -362,7 +362,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL HandleSystemStart(const CString& strLine);
   // The device session: framer, echo filter, command queue, awaited steps, the command out, the
   // road's flags and counters, the download's assembly and the restart count
-  // (gui/dlg/devicesession.h); it writes through the serial object. The members below that stand
+  // (session/devicesession.h); it writes through the serial object. The members below that stand
   // for its state are references bound once to it (the state is reset by assignment, never
   // replaced), so that they start afresh with it at each session start and end.
   brelvano::DeviceSession m_session;
