@@ -73,8 +73,6 @@ bool LineFramer::TakeHeader(char c, std::vector<CString>* pLines) {
 
 bool LineFramer::Take(char c, std::vector<CString>* pLines) {
   if (!m_header.empty()) return TakeHeader(c, pLines);
-  const bool afterUnit = m_afterUnit;
-  m_afterUnit = false;
   const bool unit = !m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame && !m_cutOff;
   if (unit && m_rest.size() < kPacketHeader) {
     // The rest of a packet's header, which told already that it is one.
@@ -86,7 +84,6 @@ bool LineFramer::Take(char c, std::vector<CString>* pLines) {
     if (m_rest.size() < PacketBytes(m_rest)) return true;
     if (c == kFramerUnitEnd) {
       Cut(pLines);
-      m_afterUnit = true;
       return true;
     }
     // No ETX where the header's length ends: the packet was cut off (the device started again
@@ -96,29 +93,21 @@ bool LineFramer::Take(char c, std::vector<CString>* pLines) {
     if (c == '\r' || (c == '\n' && m_rest[m_rest.size() - 2] == '\r')) return CutCutOff(pLines);
     return true;
   }
-  if (c == '\0') {
-    // Zero bytes right behind a packet or frame are a restarting device's, before its line; any
-    // other ends the delivery.
-    m_afterUnit = afterUnit && m_rest.empty();
-    return m_afterUnit;
-  }
+  // A zero byte outside a packet is noise (a restarting device sends some before its line): it
+  // costs only itself, and the bytes behind it go on as they came.
+  if (c == '\0') return true;
   // A line starts at its first byte that is no line feed: the feed after a CR belongs to no line,
   // whether it came in the CR's delivery or in the next one.
   if (c == '\n' && m_rest.empty()) return true;
   if (c == kFramerUnitStart && !m_frame) {
     // What it starts, its header tells.
-    m_afterUnit = afterUnit;
     m_header.push_back(c);
     return true;
   }
   m_rest.push_back(c);
   if (m_cutOff && c == '\r') return CutCutOff(pLines);
   // A frame ends at its ETX, a line at its CR.
-  if (m_frame ? c == kFramerUnitEnd : c == '\r') {
-    const bool frameEnd = m_frame;
-    Cut(pLines);
-    m_afterUnit = frameEnd;
-  }
+  if (m_frame ? c == kFramerUnitEnd : c == '\r') Cut(pLines);
   return true;
 }
 
@@ -507,8 +496,7 @@ bool DeviceSession::TakeDownloadRefusal(const CString& word) {
 
 bool DeviceSession::TakeBytesOutsideUnits(std::string_view bytes) {
   const size_t start = bytes.find(kFramerUnitStart);
-  // A device starting again may send zero bytes before its line: the framer stops a delivery at
-  // its first one, so they go before the bytes reach it.
+  // A device starting again may send zero bytes before its line: they are noise.
   std::string outside(bytes.substr(0, start));
   outside.erase(std::remove(outside.begin(), outside.end(), '\0'), outside.end());
   bool restart = false;

@@ -58,15 +58,15 @@ CString BareCommand(CString text);
 // dropped and the bytes after it go on as they came, so that it costs only itself. A packet header
 // is noise when its length is more than a packet holds, or when its packet is neither whole at its
 // ETX nor cut off by the restart's words by the line end its length ran into (or by quiet): its
-// four bytes are dropped and the bytes after them go on as they came. Lines are
+// four bytes are dropped and the bytes after them go on as they came. A zero byte outside an XML
+// packet is noise as well and costs only itself. Lines are
 // converted from the device's code page only when whole, so that a character cut between two
 // deliveries stays one character.
 class LineFramer {
  public:
   // A rest that grows this long without a carriage return is a line as it is.
   static constexpr size_t kMaxRest = 65536;
-  // The whole lines the bytes complete; a delivery ends at its first zero byte outside a packet
-  // (zero bytes right behind a packet or frame excepted).
+  // The whole lines the bytes complete; a zero byte outside a packet costs only itself.
   std::vector<CString> Feed(std::string_view bytes);
   bool HasRest() const { return !m_rest.empty() || !m_header.empty(); }
   // The rest as text, without taking it.
@@ -87,7 +87,6 @@ class LineFramer {
     m_header.clear();
     m_frame = false;
     m_cutOff = false;
-    m_afterUnit = false;
   }
 
  private:
@@ -112,8 +111,6 @@ class LineFramer {
   bool m_frame = false;
   // The rest starts with a packet whose length did not end in its ETX: a line, up to its CR.
   bool m_cutOff = false;
-  // The bytes so far end with a packet or frame and nothing, or only zero bytes, behind it.
-  bool m_afterUnit = false;
 };
 
 // The echo filter of a command typed on the command line: the device's echo of it is not shown and

@@ -78,6 +78,7 @@ const std::vector<Form>& Forms() {
        PacketOfCrLengthAndEtxChecksum() + "$PVR;GEO;END\r\n"},
       {"a stray STX before an answer, and a line", "\x02$T;Res;GEN;web\r\n$PVRRdy;OK\r\n"},
       {"a stray STX inside a line and between lines", "$T;Res;\x02GEN\r\n\x02\r\n$PVR;RR;1;05;00#6\r\n"},
+      {"zero bytes before, inside and after a line, and a line", std::string("\0$T;Res;\0GEN\r\n\0$PVRRdy;OK\r\n", 27)},
   };
   return forms;
 }
@@ -121,10 +122,10 @@ TEST(LineFramerTest, LinesKeepTheirCarriageReturnAndNoLineFeed) {
   }
   // An STX whose header is neither a packet's nor a frame's is a stray byte: it alone is dropped.
   EXPECT_EQ(Frame({"\x02\x03", "a\r"}), (std::vector<std::string>{"\x03" "a\r"}));
-  EXPECT_EQ(Frame({std::string("\x02" "a\0b\r", 5), "c\x03" "d\r"}), (std::vector<std::string>{"ac\x03" "d\r"}));
-  // A delivery ends at its first zero byte.
-  EXPECT_EQ(Frame({std::string("error two\r\0error hidden\r", 24), "next\r"}),
-            (std::vector<std::string>{"error two\r", "next\r"}));
+  EXPECT_EQ(Frame({std::string("\x02" "a\0b\r", 5), "c\x03" "d\r"}), (std::vector<std::string>{"ab\r", "c\x03" "d\r"}));
+  // A zero byte outside a packet costs only itself: the lines behind it in its delivery arrive.
+  EXPECT_EQ(Frame({std::string("error two\r\0error three\r", 24), "next\r"}),
+            (std::vector<std::string>{"error two\r", "error three\r", "next\r"}));
   // A two-byte character cut between deliveries is one character, not two replacement marks.
   const std::vector<std::string> korean = Frame({"name;\xB0", "\xA1\r"});
   ASSERT_EQ(korean.size(), 1u);
@@ -156,6 +157,10 @@ TEST(LineFramerTest, ANoiseByteCostsAtMostItself) {
       {"an STX after a line, then quiet", {"OK\r\n\x02"}, {"OK\r", "~"}},
       {"an STX before a $PVR line", {"\x02$PVR;RR;1;05;00#6\r\n"}, {"$PVR;RR;1;05;00#6\r"}},
       {"an ETX before and inside a line", {"\x03OK;\x03" "1\r\n"}, {"\x03OK;\x03" "1\r"}},
+      {"a 0x00 before, inside and after a line", {std::string("\0$T;Res;\0GEN;web\r\n\0", 19) + answers},
+       {"$T;Res;GEN;web\r", "$T;Res;GEN;web\r", "$PVRRdy;OK\r"}},
+      {"0x00 bytes in pieces, then quiet", {std::string("\0", 1), std::string("OK\0", 3), std::string("\r\0\0", 3), std::string("a\0", 2)},
+       {"OK\r", "~a"}},
       {"a 0xFF before and after a line", {"\xFFOK\r\n\xFF"}, {AsLine("\xFFOK\r"), "~" + AsLine("\xFF")}},
       {"an STX before a packet", {"\x02" + packet + "OK\r\n"}, {AsLine(packet), "OK\r"}},
       {"an STX before a frame", {"\x02\x02$PVR;JsonPk;2;25;{}\x03OK\r"}, {"\x02$PVR;JsonPk;2;25;{}\x03", "OK\r"}},
@@ -168,6 +173,10 @@ TEST(LineFramerTest, ANoiseByteCostsAtMostItself) {
       {"a packet header whose length ends after the lines, then quiet", {longHeader + answers}, answerLinesAtQuiet},
       {"a packet header inside a line", {"$T;Res;" + largeHeader + "GEN;web\r\n"}, {"$T;Res;GEN;web\r"}},
       {"a packet header after a line, then quiet", {"$PVRRdy;OK\r\n" + shortHeader}, {"$PVRRdy;OK\r", "~"}},
+      // The largest packet a download takes (payload and checksum 1,024 bytes) is one; a byte more is noise.
+      {"a packet of the largest length", {Packet(std::string(1023, 'x')) + answers},
+       {AsLine(Packet(std::string(1023, 'x'))), "$T;Res;GEN;web\r", "$PVRRdy;OK\r"}},
+      {"a packet header one byte longer than the largest", {std::string("\x02\x04\x00\x81", 4) + answers}, answerLines},
       {"ETX and 0xFF bytes behind a packet header", {std::string("\x02\x00\x40\x80\x03\xFF", 6) + answers},
        {AsLine("\x03\xFF$T;Res;GEN;web\r"), "$PVRRdy;OK\r", "~"}},
   };
@@ -185,14 +194,14 @@ TEST(LineFramerTest, AUnitEndingInTheRestartsWordsWasCutOffByIt) {
 }
 
 TEST(LineFramerTest, ZeroBytesRightBehindAPacketOrFrameDoNotEndTheDelivery) {
-  // A restarting device sends zero bytes before its line; behind a line they end the delivery.
+  // A restarting device sends zero bytes before its line; behind a line they cost only themselves.
   const std::string zeros("\0\0", 2);
   const std::string packet = Packet("<a>\r\n</a>\r\n");
   EXPECT_EQ(Frame({packet + zeros + "System Start\r\n"}), (std::vector<std::string>{AsLine(packet), "System Start\r"}));
   EXPECT_EQ(Frame({packet, zeros + "System Start\r\n"}), (std::vector<std::string>{AsLine(packet), "System Start\r"}));
   EXPECT_EQ(Frame({"\x02$PVR;JsonPk;2;25;{}\x03" + zeros + "System Start\r"}),
             (std::vector<std::string>{"\x02$PVR;JsonPk;2;25;{}\x03", "System Start\r"}));
-  EXPECT_EQ(Frame({packet + "a\r" + zeros + "hidden\r"}), (std::vector<std::string>{AsLine(packet), "a\r"}));
+  EXPECT_EQ(Frame({packet + "a\r" + zeros + "b\r"}), (std::vector<std::string>{AsLine(packet), "a\r", "b\r"}));
 }
 
 TEST(LineFramerTest, APacketCutOffByTheRestartKeepsTheRestartsLineWhole) {

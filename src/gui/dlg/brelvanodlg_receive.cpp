@@ -197,7 +197,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         if (n == 0) return 0;
       }
       // The session's framer puts the rest of the last delivery in front and cuts whole lines at
-      // CR (a delivery ends at its first zero byte). Every line is judged and shown whole, also
+      // CR (a zero byte outside a packet costs only itself). Every line is judged and shown whole, also
       // while a profile transfer runs.
       KillTimer(TIMER_RECEIVE_REST);
       std::vector<CString> lines =

@@ -313,10 +313,10 @@ TEST_F(SessionCoreTest, DeliveriesGoToTheLinesOnlyOutsideDownloadsAndProfileTran
     if (c.flag != nullptr) *c.flag = TRUE;
     deliver("err\r");
     deliver("error line\r\n");
-    // The conversion ends at the first zero byte.
-    deliver(std::string("error two\r\0error hidden\r", 24));
+    // A zero byte costs only itself: the line behind it is taken.
+    deliver(std::string("error two\r\0error three\r", 24));
     if (c.flag != nullptr) *c.flag = FALSE;
-    EXPECT_EQ(dlg->m_listLog.GetCount(), c.logged ? 3 : 0);
+    EXPECT_EQ(dlg->m_listLog.GetCount(), c.logged ? 4 : 0);
     EXPECT_TRUE(dlg->ReceiveRest().IsEmpty());
   }
 }
