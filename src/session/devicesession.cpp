@@ -298,7 +298,8 @@ void DeviceSession::NotSent(const CString& command) {
   }
 }
 
-WriteResult DeviceSession::Write(const CString& command, const CString& wire, uint64_t nowMs, uint64_t ms) {
+WriteResult DeviceSession::Write(const CString& command, const CString& wire, const std::function<uint64_t()>& clock,
+                                 uint64_t ms) {
   WriteResult result;
   bool lost = false;
   result.bytes = platform::TextToBytes(CP_ACP, wire, &lost).size();
@@ -312,7 +313,9 @@ WriteResult DeviceSession::Write(const CString& command, const CString& wire, ui
     const long written = m_pLink != nullptr ? m_pLink->Write(wire) : 0;
     if (result.bytes > 0 && written != static_cast<long>(result.bytes)) result.outcome = WriteOutcome::NotTaken;
   }
-  if (result.outcome == WriteOutcome::Written) WentOut(command, nowMs, ms);
+  // Its answer is awaited from the moment the port took it: a write the port held takes nothing
+  // off the device's time to answer.
+  if (result.outcome == WriteOutcome::Written) WentOut(command, clock(), ms);
   else NotSent(command);
   return result;
 }

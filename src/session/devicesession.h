@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -394,10 +395,11 @@ class DeviceSession {
   // The port did not take a command: a typed command sent as it is not out, and awaited no more.
   void NotSent(const CString& command);
   // Writes command through the link as wire (the command as the port carries it: wrapped for a modem
-  // tunnel, or the command itself), in the device's character set: written whole and out from nowMs
-  // (awaited until nowMs + ms), or not written at all, as the result says (then it is not out).
+  // tunnel, or the command itself), in the device's character set: written whole and out from the
+  // moment the port took it (clock(), read after the write; awaited until then + ms), or not written
+  // at all, as the result says (then it is not out).
   static constexpr size_t kMaxCommandBytes = 1499;
-  WriteResult Write(const CString& command, const CString& wire, uint64_t nowMs, uint64_t ms);
+  WriteResult Write(const CString& command, const CString& wire, const std::function<uint64_t()>& clock, uint64_t ms);
   // A line arrived: whether it is the answer of a typed command out, which is then answered. The
   // device answers in order: a ";Res" answer that echoes a typed command's values is that
   // command's (unless it echoes an awaited write's values, which make it the write's); one that

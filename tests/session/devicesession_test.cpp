@@ -453,7 +453,7 @@ TEST(DeviceSessionTest, ACommandIsWrittenWholeOrNotAtAll) {
     DeviceSession session;
     session.SetLink(&link);
     session.TypeCommand(row.typed);
-    const brelvano::WriteResult result = session.Write(row.typed, L"+" + row.typed, 1000, 500);
+    const brelvano::WriteResult result = session.Write(row.typed, L"+" + row.typed, [] { return uint64_t{1000}; }, 500);
     EXPECT_EQ(result.outcome, row.outcome) << row.name;
     EXPECT_EQ(result.lost, row.lost) << row.name;
     // The port is given the command as it carries it, never the bare command.
@@ -462,6 +462,30 @@ TEST(DeviceSessionTest, ACommandIsWrittenWholeOrNotAtAll) {
         << row.name;
     EXPECT_EQ(session.TakeTypedReadAnswer(answer, false, 1001), row.outcome == WriteOutcome::Written)
         << row.name << ": answered";
+  }
+}
+
+// A port that holds a write (its output queue full) takes nothing off the device's time to answer:
+// the answer is awaited from the moment the port took the command.
+TEST(DeviceSessionTest, AnAnswerIsAwaitedFromTheMomentThePortTookTheCommand) {
+  uint64_t now = 1000;
+  struct SlowLink : brelvano::DeviceLink {
+    uint64_t* pNow = nullptr;
+    long Write(const CString& text) override {
+      *pNow += 3000;
+      return text.GetLength();
+    }
+  } link;
+  link.pNow = &now;
+  const CString typed = L"AT^REQ;123;50;26\r";
+  const CString answer = L"RRE;123;50\r";
+  for (const uint64_t answerMs : {4000 + 499, 4000 + 500}) {
+    DeviceSession session;
+    session.SetLink(&link);
+    session.TypeCommand(typed);
+    session.Write(typed, typed, [&now] { return now; }, 500);
+    EXPECT_EQ(session.TakeTypedReadAnswer(answer, false, answerMs), answerMs < now + 500) << answerMs;
+    now = 1000;
   }
 }
 

@@ -59,7 +59,7 @@ void CBrelvanoDlg::TransmitCommand(CString strCommand) {
 
 void CBrelvanoDlg::WriteCommand(const CString& strCommand) {
   const CString text = g_bModemTunnel ? WrapForModem(strCommand) : strCommand;
-  const brelvano::WriteResult result = m_session.Write(strCommand, text, GetTickCount64(), kStepDeadlineMs);
+  const brelvano::WriteResult result = m_session.Write(strCommand, text, [] { return GetTickCount64(); }, kStepDeadlineMs);
   if (result.outcome == brelvano::WriteOutcome::Uncarried) {
     // A line with a secret in it names no character of it.
     const CString what =
