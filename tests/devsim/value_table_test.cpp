@@ -165,6 +165,11 @@ const std::vector<Writer>& Writers() {
     const int nn[] = {1, 4, 5};
     return t.first.numbered->Value(5, nn[kind]);
   };
+  const auto dollarHeld = [](ValueTableTest& t, Kind kind) {
+    // The page's fields in the order of the definition: Apn, Pin, Interval (Mask has no control).
+    const int field[] = {3, 1, 2};
+    return GUI_Base::GetField(CString::FromUtf8(t.first.config->Body("GEN")), field[kind], L';').ToUtf8();
+  };
   static const std::vector<Writer> writers = {
       {"numbered page SEND", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartNumbered(); },
        {0, 1, 2},
@@ -195,11 +200,7 @@ const std::vector<Writer>& Writers() {
            EXPECT_EQ(t.first.config->Commands().size(), before) << "nothing is sent";
          }
        },
-       [](ValueTableTest& t, Kind kind) {
-         // The page's fields in the order of the definition: Apn, Pin, Interval (Mask has no control).
-         const int field[] = {3, 1, 2};
-         return GUI_Base::GetField(CString::FromUtf8(t.first.config->Body("GEN")), field[kind], L';').ToUtf8();
-       },
+       dollarHeld,
        L"nothing was sent.", false},
       {"XML profile Change", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); },
        {2, 0, 1},
@@ -219,10 +220,7 @@ const std::vector<Writer>& Writers() {
            EXPECT_EQ(t.first.config->Commands().size(), before) << "nothing is sent";
          }
        },
-       [](ValueTableTest& t, Kind kind) {
-         const int field[] = {3, 1, 2};
-         return GUI_Base::GetField(CString::FromUtf8(t.first.config->Body("GEN")), field[kind], L';').ToUtf8();
-       },
+       dollarHeld,
        L"nothing was sent.", false},
       // The text profile writers and the profile saves are to come as rows of their own here.
   };
