@@ -199,11 +199,17 @@ bool AnswersStatusRequest(const CString& line, const CString& request) {
 int FindAnswerStart(const CString& line, std::initializer_list<CString> forms) {
   CString upper = line;
   upper.MakeUpper();
+  // A form is found whole: where it ends a word (a header such as "APS"), the line's field ends
+  // there too, so that "APS2" or "APSX" answers another command.
+  const auto wordChar = [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || c == L'_'; };
   for (CString form : forms) {
     if (form.IsEmpty()) continue;
     form.MakeUpper();
-    const int at = upper.Find(form);
-    if (at >= 0) return at;
+    const bool endsWord = wordChar(form[form.GetLength() - 1]);
+    for (int at = upper.Find(form); at >= 0; at = upper.Find(form, at + 1)) {
+      const int after = at + form.GetLength();
+      if (!endsWord || after >= upper.GetLength() || !wordChar(upper[after])) return at;
+    }
   }
   return -1;
 }

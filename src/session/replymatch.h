@@ -111,7 +111,8 @@ DeviceStep LegacyRefusalStep(const CString& line);
 bool AnswersStatusRequest(const CString& line, const CString& request);
 // Where a framed command's answer starts in line: at the first of its expected starts found (the
 // forms the answer may take, such as "$TAPS;Res;" and, from the definition's reply template,
-// "$T;Res;APS"), in any letter case; an empty form is none. -1 when the line holds none of them.
+// "$T;Res;APS"), in any letter case, each whole (a form ending in a header ends where the line's
+// field ends: "$T;Res;APS2" is not "$T;Res;APS"); an empty form is none. -1 when the line holds none.
 int FindAnswerStart(const CString& line, std::initializer_list<CString> forms);
 
 // The words of a ";Res" answer with the values it echoes cut out: every field equal to a field of

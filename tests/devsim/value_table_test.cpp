@@ -116,6 +116,8 @@ class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::Wit
   using valuepair::ValuePairFixture::dlg;
   using valuepair::ValuePairFixture::first;
   using valuepair::ValuePairFixture::LogHas;
+  using valuepair::ValuePairFixture::path;
+  using valuepair::ValuePairFixture::Shown;
 
   // A session of the numbered set with the device holding its own values.
   void StartNumbered() {
@@ -165,6 +167,11 @@ const std::vector<Writer>& Writers() {
     const int nn[] = {1, 4, 5};
     return t.first.numbered->Value(5, nn[kind]);
   };
+  const auto dollarHeld = [](ValueTableTest& t, Kind kind) {
+    // The page's fields in the order of the definition: Apn, Pin, Interval (Mask has no control).
+    const int field[] = {3, 1, 2};
+    return GUI_Base::GetField(CString::FromUtf8(t.first.config->Body("GEN")), field[kind], L';').ToUtf8();
+  };
   static const std::vector<Writer> writers = {
       {"numbered page SEND", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartNumbered(); },
        {0, 1, 2},
@@ -194,13 +201,29 @@ const std::vector<Writer>& Writers() {
            EXPECT_EQ(t.first.config->Commands().size(), before) << "nothing is sent";
          }
        },
-       [](ValueTableTest& t, Kind kind) {
-         // The page's fields in the order of the definition: Apn, Pin, Interval (Mask has no control).
-         const int field[] = {3, 1, 2};
-         return GUI_Base::GetField(CString::FromUtf8(t.first.config->Body("GEN")), field[kind], L';').ToUtf8();
-       },
+       dollarHeld,
        L"nothing was sent.", false},
-      // The profile writers (text and XML profile save and Change) are rows of their own here.
+      {"XML profile Change", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); },
+       {2, 0, 1},
+       [](ValueTableTest& t, bool taken) {
+         // The page's values, as typed, in a profile file changed into the device.
+         CString groups = L"<grp hdr=\"GEN\">";
+         for (int i = 0; i < 3; ++i) groups += L"<ele>" + t.Shown(i)->pValueWnd->GetWindowText() + L"</ele>";
+         groups += L"<ele>1A</ele></grp>";
+         ASSERT_TRUE(platform::WriteWholeFile(
+             t.path, (L"<profile buyer=\"" + t.dlg->m_deviceInfo.strBuyer + L"\">" + groups + L"</profile>").ToUtf8()));
+         const size_t before = t.first.config->Commands().size();
+         t.dlg->SendMessage(WM_CHANGE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(t.path.GetString()));
+         EXPECT_TRUE(platform::PumpUntil([&] { return !t.dlg->m_bProfileWriting; }, kTimeoutMs));
+         if (taken) {
+           EXPECT_TRUE(t.LogHas(t.dlg->m_language.LoadString(1007))) << "the change succeeded: " << t.LogText();
+         } else {
+           EXPECT_EQ(t.first.config->Commands().size(), before) << "nothing is sent";
+         }
+       },
+       dollarHeld,
+       L"nothing was sent.", false},
+      // The text profile writers and the profile saves are to come as rows of their own here.
   };
   return writers;
 }

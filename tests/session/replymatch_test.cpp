@@ -189,4 +189,28 @@ TEST(ReplyMatchTest, StepsAwaitedEachWithItsOwnDeadline) {
   EXPECT_EQ(steps.NextDueMs(), 0u);
 }
 
+// A framed command's answer is found in either of its forms, whole: a form ends where the line's
+// field ends, so that the answer of another command whose header begins the same ("APS2" after
+// "APS") is not taken.
+TEST(ReplyMatchTest, AnAnswerStartIsFoundOnlyWholeInEitherForm) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* line;
+    int at;
+  };
+  const Case cases[] = {
+      {L"model form", L"$TAPS;Res;OK", 0},
+      {L"template form", L"$T;Res;APS;OK", 0},
+      {L"template form, lower case", L"$t;res;aps;ok", 0},
+      {L"template form at the line's end", L"$T;Res;APS", 0},
+      {L"template form after noise", L"xx$T;Res;APS;OK\r\n", 2},
+      {L"another header, template form", L"$T;Res;APS2;OK", -1},
+      {L"another header, model form", L"$TAPS2;Res;OK", -1},
+      {L"another header, first then this one", L"$T;Res;APSX;OK $T;Res;APS;OK", 15},
+      {L"none", L"$PVR;Rdy", -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(brelvano::FindAnswerStart(c.line, {L"$TAPS;Res;", L"", L"$T;Res;APS"}), c.at) << CString(c.name).ToUtf8();
+}
+
 }  // namespace replymatch_test

@@ -1292,6 +1292,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   LRESULT OnChangeXmlProfile(WPARAM wParam, LPARAM lParam);
   // FALSE after "Invalid Profile!" or "Wrong Profile" (the change then sends nothing).
   BOOL ParseXmlProfile(class XmlIterator it, int nDepth);
+  // Why a generic group's element (value, after the line strLine of its group so far) cannot go
+  // out whole, naming its parameter; empty when it can (value then as the device takes it).
+  CString RefusedProfileElement(const CString& strLine, CString& value) const;
   // TRUE for the pending text a geofence, zone or access-point group leaves after its records (its
   // header alone).
   BOOL IsRecordGroupRest(const CString& strPending) const;

@@ -16,6 +16,7 @@
 #include "gui/dlg/profileload.h"
 #include "gui/dlg/profilexmltext.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/valuecheck.h"
 #include "gui/dlg/valuecodec.h"
 #include "gui/dlg/xmltree.h"
 #include "platform/clock.h"
@@ -633,6 +634,23 @@ LRESULT CBrelvanoDlg::OnChangeXmlProfile(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+CString CBrelvanoDlg::RefusedProfileElement(const CString& strLine, CString& value) const {
+  const wchar_t delimiter = m_defHeader.strD.IsEmpty() ? L';' : m_defHeader.strD[0];
+  const CString hdr = GUI_Base::GetField(strLine, 1, delimiter);
+  // The element's parameter: the next after those the line holds already. A group the definition
+  // lacks is refused whole later, by its name.
+  const PARAM_INFO* param = ProfileElementParam(this, hdr, GUI_Base::CountFields(strLine, delimiter) - 1);
+  if (param == nullptr) return CString();
+  const CString name = Translate(param->strName);
+  if (param->nCtrlType == CTRL_PASSWD) return brelvano::RefusePassword(value, delimiter, CString(), name);
+  const CString text = brelvano::RefuseText(value, delimiter, CString(), name);
+  if (!text.IsEmpty()) return text;
+  if (param->nCtrlType != CTRL_EDIT_NUMBER || value.IsEmpty()) return CString();
+  // A number goes out as a page's SEND writes it: a decimal comma as a point.
+  value = brelvano::TypedDecimal(value);
+  return brelvano::RefuseNumber(value, -1, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), name);
+}
+
 BOOL CBrelvanoDlg::ParseXmlProfile(XmlIterator it, int nDepth) {
   const CString d = m_defHeader.strD;
   CString& p = m_strPendingProfileLine;
@@ -671,7 +689,15 @@ BOOL CBrelvanoDlg::ParseXmlProfile(XmlIterator it, int nDepth) {
           if (header != L"APS" || !entry.IsEmpty()) m_profileLines.push_back(header + d + text);
           p = header;
         } else {
-          p += d + text;  // the values of a generic group are gathered into one line
+          // The values of a generic group are gathered into one line, each whole or the profile
+          // refused by the value's parameter, nothing sent.
+          CString value = text;
+          const CString refused = RefusedProfileElement(p, value);
+          if (!refused.IsEmpty()) {
+            AfxMessageBox(refused, MB_OK);
+            return FALSE;
+          }
+          p += d + value;
         }
       }
     } else if (nDepth == 3) {

@@ -59,13 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::SettleMainWindow();
 
   // A value as the save writes it into the definition's first group: read back as its command line
-  // when the device's character set carries it, else refused whole.
+  // when its parameter's check takes it whole, else refused whole; a value the device's character
+  // set cannot carry, or that holds the delimiter, never is.
   if (Writable(value)) {
     const BOOL read = LoadXmlProfileLines(dlg, fuzzsupport::WriteScratchFile("written.xml", OneValueProfile(value)));
-    if (brelvano::DeviceCanCarry(value)) {
+    CString kept = value;
+    const bool whole = dlg->RefusedProfileElement(L"GEN", kept).IsEmpty();
+    if (!brelvano::DeviceCanCarry(value) || value.Find(dlg->m_defHeader.strD[0]) >= 0) FUZZ_CHECK(!whole);
+    if (whole) {
       FUZZ_CHECK(read);
       FUZZ_CHECK(dlg->m_profileLines.size() == 1);
-      FUZZ_CHECK(dlg->m_profileLines[0] == L"GEN" + dlg->m_defHeader.strD + value);
+      FUZZ_CHECK(dlg->m_profileLines[0] == L"GEN" + dlg->m_defHeader.strD + kept);
     } else {
       FUZZ_CHECK(!read);
       FUZZ_CHECK(dlg->m_profileLines.empty());
