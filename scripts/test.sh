@@ -36,7 +36,8 @@ echo "== $cores processors: $jobs tests at a time ($asan_jobs in the sanitizer t
 # Runs every test of a tree, several at a time. A test that fails then is run again alone: a
 # fault fails again and fails the run; a test that passes alone only lost a race with a loaded
 # machine, and is named at the end so it is looked into.
-retried=()
+retried_list=$(mktemp)
+trap 'rm -f "$retried_list"' EXIT
 run_tests() {
   local dir="$1" n="$2"
   if (cd "$root/$dir" && ctest --output-on-failure -j "$n"); then return 0; fi
@@ -44,21 +45,37 @@ run_tests() {
   failed=$(sed -n 's/^[0-9]*:\(.*\)$/\1/p' "$root/$dir/Testing/Temporary/LastTestsFailed.log" | tr '\n' ' ')
   echo "== $dir: running the failed tests again, one at a time: $failed"
   (cd "$root/$dir" && ctest --output-on-failure --rerun-failed -j 1) || return 1
-  retried+=("$dir: $failed")
+  echo "$dir: $failed" >>"$retried_list"
 }
 
 status=0
 echo "== normal build"
 bash "$root/scripts/build.sh" build
-run_tests build "$jobs" || status=1
 
-echo "== sanitizer build (address, undefined)"
-bash "$root/scripts/build.sh" build-asan -DBRELVANO_SANITIZE=ON
+# The normal tree's tests wait for most of their time and leave the processors mostly idle: they
+# run while the sanitizer tree builds, and the build, at a lower priority, takes only what they
+# leave, so that their real-time waits see the machine as they would alone. Their output follows
+# the build's.
+normal_log="$root/build/Testing/ci-tests.log"
+mkdir -p "$(dirname "$normal_log")"
+run_tests build "$jobs" >"$normal_log" 2>&1 &
+normal_tests=$!
+echo "== sanitizer build (address, undefined), the normal tree's tests running beside it"
+asan_build=0
+nice -n 10 bash "$root/scripts/build.sh" build-asan -DBRELVANO_SANITIZE=ON || asan_build=$?
+normal=0
+wait "$normal_tests" || normal=$?
+echo "== normal tests"
+cat "$normal_log"
+[ "$normal" -eq 0 ] || status=1
+[ "$asan_build" -eq 0 ] || exit "$asan_build"
+
+echo "== sanitizer tests"
 run_tests build-asan "$asan_jobs" || status=1
 
-if [ ${#retried[@]} -gt 0 ]; then
+if [ -s "$retried_list" ]; then
   echo "== passed only when run again alone (timing under load; look into them):"
-  printf '   %s\n' "${retried[@]}"
+  sed 's/^/   /' "$retried_list"
 fi
 
 exit $status
