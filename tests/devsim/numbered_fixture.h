@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/pumpwait.h"
 #include "session_end.h"
+#include "session_fixture.h"
 
 namespace numberedtest {
 
@@ -53,8 +54,25 @@ inline std::string Req(const std::string& code, int from, int to) {
 
 class NumberedSessionTest : public testsupport::MainWindowFixture {
  protected:
+  // bManualClock: the program's timers run on a clock that moves as the program waits (paced as a
+  // session test's Drive paces it), and only once the device has answered every line it was sent
+  // and the program has taken what it wrote: the session's pauses and a silent device's time-outs
+  // run out in the program's time without being waited for, and a device a busy machine holds back
+  // (or one that answers slowly) is never late on the program's deadlines for it. A suite whose
+  // device is late on purpose runs on the real clock.
+  explicit NumberedSessionTest(bool bManualClock = true) : m_manual(bManualClock) {}
+
   void SetUp() override {
     MainWindowFixture::SetUp();
+    if (m_manual) {
+      m_clock = std::make_unique<platform::ManualClock>(1000);
+      platform::SetClock(m_clock.get());
+      m_clock->SetOwnerSleepPace(sessiontest::kDrivePace);
+      m_settle = m_clock->Subscribe([this] {
+        testutil::WaitUntil([this] { return sim.Settled() && sessiontest::ProgramCaughtUp(m_dlg.get(), sim); },
+                            sessiontest::kSettleMs);
+      });
+    }
     TolerateMissingAssignCsv();  // the Document folder of these tests holds no CSV
     ASSERT_TRUE(sim.Start()) << sim.LastError();
     dlg = Open(9);
@@ -72,7 +90,12 @@ class NumberedSessionTest : public testsupport::MainWindowFixture {
     if (dlg != nullptr && dlg->m_bPortOpen) Click(IDC_BTN_DISCONNECT);
     m_dlg.reset();
     sim.Stop();
+    if (m_clock) m_clock->Unsubscribe(m_settle);
     MainWindowFixture::TearDown();
+    if (m_clock) {
+      platform::SetClock(nullptr);
+      m_clock.reset();
+    }
   }
   void Click(int id) {
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(dlg->GetDlgItem(id)->GetSafeHwnd()));
@@ -114,6 +137,9 @@ class NumberedSessionTest : public testsupport::MainWindowFixture {
     return static_cast<PARAM_INFO*>(dlg->m_pParamLists[nTab].GetAt(dlg->m_pParamLists[nTab].FindIndex(position)));
   }
 
+  bool m_manual;
+  std::unique_ptr<platform::ManualClock> m_clock;
+  int m_settle = 0;  // the clock's subscription that waits for the device and the program
   devsim::DeviceSimulator sim;
   devsim::NumberedDevice device{sim};
   devsim::TrackerDevice tracker{sim};

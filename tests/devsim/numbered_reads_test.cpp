@@ -58,6 +58,7 @@ constexpr const char kGeofence[] = "816694E002C1B810012C0100";
 
 class NumberedReadsTest : public numberedtest::NumberedSessionTest {
  protected:
+  explicit NumberedReadsTest(bool bManualClock = true) : NumberedSessionTest(bManualClock) {}
   void UseDefinition(int geofences, int bleRecords = 50) {
     m_folder.Write("Document/A_Param_7.xml", Definition(geofences, bleRecords));
   }
@@ -310,16 +311,14 @@ TEST_F(NumberedReadsTest, ATypedReadRefusedOrUnansweredTakesNoLaterReply) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(row(c.element).bUsed, 0) << "the walk found no geofence there";
     const int shownBefore = shown(c.shown);
-    std::unique_ptr<platform::ManualClock> clock;
+    bool lost = false;
     switch (c.answer) {
       case Answer::Refused: device.RefuseNext(1); break;
       case Answer::Unsupported: device.SetUnsupported(50, true); break;
       case Answer::BareUnsupported: device.SetBareUnsupported(50, true); break;
       case Answer::None:
         device.LoseNext(1);
-        clock = std::make_unique<platform::ManualClock>(platform::GetClock().NowMs());
-        clock->SetOwnerSleepPace(1);
-        platform::SetClock(clock.get());
+        lost = true;
         break;
       case Answer::NotSent: break;
     }
@@ -338,9 +337,9 @@ TEST_F(NumberedReadsTest, ATypedReadRefusedOrUnansweredTakesNoLaterReply) {
       ASSERT_TRUE(platform::PumpUntil([&] { return Reads().size() == readsBefore + 1; }, kTimeoutMs));
       ASSERT_EQ(Reads().back(), read);
     }
-    if (clock) {
+    if (lost) {
       // The read's time runs out; then the device says something of its own.
-      clock->Advance(CBrelvanoDlg::kStepDeadlineMs + 1);
+      m_clock->Advance(CBrelvanoDlg::kStepDeadlineMs + 1);
       ASSERT_TRUE(sim.Send(lateAck + "\r\n"));
     }
     ASSERT_TRUE(platform::PumpUntil([&] { return shown(c.shown) == shownBefore + 1; }, kTimeoutMs))
@@ -354,7 +353,6 @@ TEST_F(NumberedReadsTest, ATypedReadRefusedOrUnansweredTakesNoLaterReply) {
     EXPECT_EQ(row(c.element).bUsed, 0) << "the reply came after the read was over";
     EXPECT_TRUE(row(c.element).strLatitude.IsEmpty()) << row(c.element).strLatitude.ToUtf8();
     EXPECT_EQ(LogCount(unasked), unaskedBefore + 1);
-    if (clock) platform::SetClock(nullptr);
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() == TRUE; }, kTimeoutMs));
   }
 }
@@ -620,8 +618,12 @@ TEST_F(NumberedReadsTest, TheSessionEndsInsideTheBoxRefusingAListEntry) {
   }
 }
 
-// Group reads from a slow or silent device (a suite of its own: its reads take seconds).
-class NumberedSlowReadsTest : public NumberedReadsTest {};
+// Group reads from a slow or silent device (a suite of its own: its reads take seconds). Its device
+// is late on the program's real time, on purpose.
+class NumberedSlowReadsTest : public NumberedReadsTest {
+ protected:
+  NumberedSlowReadsTest() : NumberedReadsTest(false) {}
+};
 
 // 200 geofences (eleven lines) from a device that answers each line 550 ms late: a read takes more
 // than the 5 s of its timer and still reads every geofence, alone, right after the BLE tab (whose

@@ -35,6 +35,24 @@ constexpr uint64_t kDrivePace = 10;
 // Real time the clock waits at most for the device to answer before it moves on regardless.
 constexpr int kSettleMs = 5000;
 
+// The serial port of the window's serial port object (null without a window).
+inline CSerialCom* WindowSerialCom(CBrelvanoDlg* dlg) {
+  if (dlg == nullptr) return nullptr;
+  for (int i = 0; i < dlg->m_bridge.GetObjectCount(); ++i)
+    if (auto* object = dynamic_cast<CRS232_Object*>(dlg->m_bridge.GetObject(i))) return &object->Com();
+  return nullptr;
+}
+// True when every byte the device wrote has been read by the program's read thread and handed to
+// the window's thread (or the read thread waits for it to handle an earlier delivery), or when
+// the program has no port open.
+inline bool ProgramCaughtUp(CBrelvanoDlg* dlg, const devsim::DeviceSimulator& sim) {
+  const CSerialCom* com = WindowSerialCom(dlg);
+  if (com == nullptr || !com->IsConnected()) return true;
+  if (com->DeliveryWaiting()) return true;
+  // The terminal's queue before the read thread: bytes it takes from here on are seen held.
+  return sim.TakenByProgram() && com->HandedOver();
+}
+
 struct TimedLine {
   std::string line;
   uint64_t ms;
@@ -101,23 +119,8 @@ class SessionFixture : public ::testing::Test {
   uint64_t Now() const { return platform::GetClock().NowMs(); }
 
   // The serial port of the window's serial port object (null without a window).
-  CSerialCom* SerialCom() const {
-    CBrelvanoDlg* dlg = m_dlg.get();
-    if (dlg == nullptr) return nullptr;
-    for (int i = 0; i < dlg->m_bridge.GetObjectCount(); ++i)
-      if (auto* object = dynamic_cast<CRS232_Object*>(dlg->m_bridge.GetObject(i))) return &object->Com();
-    return nullptr;
-  }
-  // True when every byte the device wrote has been read by the program's read thread and handed to
-  // the window's thread (or the read thread waits for it to handle an earlier delivery), or when
-  // the program has no port open.
-  bool ProgramCaughtUp() const {
-    const CSerialCom* com = SerialCom();
-    if (com == nullptr || !com->IsConnected()) return true;
-    if (com->DeliveryWaiting()) return true;
-    // The terminal's queue before the read thread: bytes it takes from here on are seen held.
-    return sim.TakenByProgram() && com->HandedOver();
-  }
+  CSerialCom* SerialCom() const { return WindowSerialCom(m_dlg.get()); }
+  bool ProgramCaughtUp() const { return sessiontest::ProgramCaughtUp(m_dlg.get(), sim); }
 
   std::vector<TimedLine> Lines() const {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -950,7 +950,8 @@ TEST_F(TextProfileTest, ALogLineOfAnotherExchangeEndsNoReadOfASave) {
 }
 
 // Something the user does while the program waits for the device: once `when` holds (and while
-// `waiting`), act runs, once.
+// `waiting`), act runs, once, at the first handling of messages that sees it hold (the program's
+// clock moves only as it waits, not with real time).
 struct WaitWatch {
   std::function<bool()> when;
   bool waiting = true;
@@ -958,7 +959,7 @@ struct WaitWatch {
   std::function<void()> act;
 };
 void ActWhen(std::shared_ptr<WaitWatch> w) {
-  QTimer::singleShot(5, [w] {
+  QTimer::singleShot(0, [w] {
     if (!w->waiting || w->reached) return;
     if (!w->when()) {
       ActWhen(w);

@@ -21,6 +21,7 @@
 #include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
 #include "platform/pumpwait.h"
+#include "session_fixture.h"
 
 namespace valuepair {
 
@@ -68,6 +69,17 @@ class ValuePairFixture : public testsupport::MainWindowFixture {
 
   void SetUp() override {
     MainWindowFixture::SetUp();
+    // The program's timers run on a clock that moves as the program waits (paced as a session
+    // test's Drive paces it), and only once both devices have answered every line they were sent
+    // and the program has taken what they wrote: a session's pauses and a silent device's time-outs
+    // run out in the program's time without being waited for, and a device a busy machine holds
+    // back (or one that answers slowly) is never late on the program's deadlines for it.
+    m_clock = std::make_unique<platform::ManualClock>(1000);
+    platform::SetClock(m_clock.get());
+    m_clock->SetOwnerSleepPace(sessiontest::kDrivePace);
+    m_settle = m_clock->Subscribe([this] {
+      testutil::WaitUntil([this] { return Settled(); }, sessiontest::kSettleMs);
+    });
     if (m_set == CommandSet::Numbered) TolerateMissingAssignCsv();
     for (Device* d : {&first, &second}) {
       d->Prepare(m_set);
@@ -80,7 +92,21 @@ class ValuePairFixture : public testsupport::MainWindowFixture {
     m_dlg.reset();
     first.sim.Stop();
     second.sim.Stop();
+    if (m_clock) m_clock->Unsubscribe(m_settle);
     MainWindowFixture::TearDown();
+    platform::SetClock(nullptr);
+    m_clock.reset();
+  }
+  // Both devices have answered what they were sent, and the program has taken what the device of
+  // its open port wrote.
+  bool Settled() const {
+    if (!first.sim.Settled() || !second.sim.Settled()) return false;
+    CBrelvanoDlg* window = m_dlg.get();
+    if (window == nullptr || !window->m_bPortOpen) return true;
+    for (const Device* d : {&first, &second})
+      if (window->m_strComPort == CString::FromUtf8(d->sim.PortName()))
+        return sessiontest::ProgramCaughtUp(window, d->sim);
+    return true;
   }
   // A new main window in the language; for the $-command set it looks for its definitions under
   // the test's folder.
@@ -187,6 +213,8 @@ class ValuePairFixture : public testsupport::MainWindowFixture {
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
   }
 
+  std::unique_ptr<platform::ManualClock> m_clock;
+  int m_settle = 0;  // the clock's subscription that waits for the devices and the program
   Device first;
   Device second;
   CBrelvanoDlg* dlg = nullptr;

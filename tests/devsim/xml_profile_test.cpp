@@ -72,23 +72,22 @@ class XmlProfileTest : public valuepair::ValuePairFixture {
       if (c.find("PRF") == std::string::npos) out.push_back(c);
     return out;
   }
-  // Saves with the program's time on a clock that moves as the save waits (the read limits pass at
-  // once), until the log shows endText (false when it does not within 20 s of real time); waited
-  // is the program's time the save took.
+  // Saves with the program's time on a clock that moves as fast as the save waits (the read
+  // limits pass at once), until the log shows endText (false when it does not within 20 s of real
+  // time); waited is the program's time the save took.
   bool SaveOnManualClock(const CString& endText, uint64_t& waited) {
     return SaveOnManualClock([&] { return LogHas(endText); }, waited);
   }
   bool SaveOnManualClock(const std::function<bool()>& ended, uint64_t& waited) {
-    platform::ManualClock clock(platform::GetClock().NowMs());
-    platform::SetClock(&clock);
-    const uint64_t start = clock.NowMs();
+    const uint64_t start = m_clock->NowMs();
+    m_clock->SetOwnerSleepPace(0);
     dlg->PostMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
     const bool done = testutil::WaitUntil([&] {
       platform::PumpPendingEvents();
       return ended();
     }, 20000);
-    waited = clock.NowMs() - start;
-    platform::SetClock(nullptr);
+    m_clock->SetOwnerSleepPace(sessiontest::kDrivePace);
+    waited = m_clock->NowMs() - start;
     return done;
   }
   // The first device holds geofence id of its own (latitude 10.5, longitude 20.5, radius 300, in).
@@ -1185,10 +1184,9 @@ TEST_F(XmlProfileTest, ATabPickedWhileTheSaveReadsTheGeofencesIsNotTheirAnswer) 
   dlg->m_listLog.ResetContent();
   // The pick runs at the first handling of messages inside the save's wait; the read's limit passes
   // on the program's clock as it waits.
-  platform::ManualClock clock(platform::GetClock().NowMs());
-  platform::SetClock(&clock);
+  m_clock->SetOwnerSleepPace(0);
   dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
-  platform::SetClock(nullptr);
+  m_clock->SetOwnerSleepPace(sessiontest::kDrivePace);
   EXPECT_EQ(dlg->m_tabPages.GetCurSel(), general) << "the tab was picked";
   EXPECT_EQ(faults.Hits(), 1) << "the device was asked for its list";
   EXPECT_FALSE(LogHas(L"Profile Saved Successfully!"));
