@@ -3,6 +3,7 @@
 #include "session/devicesession.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 
 #include "platform/codepage.h"
@@ -446,12 +447,35 @@ LegacyMatch DeviceSession::MatchLegacyReply(const CString& line) const {
   return match;
 }
 
+namespace {
+// Each list read's request, and the lines of its answer.
+const struct {
+  const wchar_t* request;
+  const wchar_t* answer;
+} kLists[] = {{L"$PVRRGEO", L"$PVR;GEO;"}, {L"$PVRRAP", L"$PVR;AP;"}, {L"$PVRGDID", L"$PVR;GDID;"}};
+}  // namespace
+
+bool DeviceSession::TakeTypedListAnswer(const CString& line, uint64_t nowMs) {
+  if (AnswersListRead(line)) return false;
+  std::deque<TypedCommandOut>& out = m_state.typedOut;
+  for (auto it = out.begin(); it != out.end(); ++it) {
+    if (it->order == 0 || it->dueMs <= nowMs) continue;
+    for (const auto& list : kLists) {
+      if (it->command != list.request || line.Find(list.answer) < 0) continue;
+      // The list's end (its total, or no entry at all) answers the read.
+      CString bare = BareCommand(line);
+      const int word = bare.Find(list.answer);
+      CString keyword = bare.Mid(word + static_cast<int>(wcslen(list.answer)));
+      const int cut = keyword.Find(L';');
+      if (cut >= 0) keyword = keyword.Left(cut);
+      if (keyword == L"Total" || keyword == L"NoData") out.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool DeviceSession::AnswersListRead(const CString& line) const {
-  // Each list read's request, and the lines of its answer.
-  static const struct {
-    const wchar_t* request;
-    const wchar_t* answer;
-  } kLists[] = {{L"$PVRRGEO", L"$PVR;GEO;"}, {L"$PVRRAP", L"$PVR;AP;"}, {L"$PVRGDID", L"$PVR;GDID;"}};
   const CString out = BareCommand(m_state.request.lastCommand);
   for (const auto& list : kLists) {
     if (out == list.request) return line.Find(list.answer) >= 0;

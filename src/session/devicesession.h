@@ -3,7 +3,8 @@
 // awaits with their deadlines and which of them a line answers, the command out, the road's flags
 // and counters, the download's packet assembly and what its quiet time means, which step a keyword
 // answer or a file download acknowledgement answers, a typed command's answer (by its values, or by
-// the order the commands of its word went out), and the restart count, with the session's state
+// the order the commands of its word went out, or the lines of a typed list read), the numbered
+// zone write under way, and the restart count, with the session's state
 // held as one value. The main window's names of these fields are references bound once to this
 // value.
 #pragma once
@@ -20,6 +21,7 @@
 #include "session/downloadassembler.h"
 #include "session/replymatch.h"
 #include "session/writelineanswer.h"
+#include "session/zonewrite.h"
 
 namespace brelvano {
 
@@ -224,7 +226,7 @@ struct NumberedState {
   int nRmapBit = 0;
   // Writes: the lines still to go of a tab or list write and its paging, the write-back buffer
   // waits for the write's last acknowledgement (for its tab), the lines of the tab write composed at
-  // SEND with the parameter each starts at and how many went out, and the step of a zone write.
+  // SEND with the parameter each starts at and how many went out.
   BOOL bMoreLines = FALSE;
   int nNextItem = 0;
   int nLinesLeft = 0;
@@ -233,12 +235,8 @@ struct NumberedState {
   std::vector<CString> tabWriteLines;
   std::vector<int> tabWriteLineStarts;
   size_t nTabWriteLine = 0;
-  int nPolygonWriteStep = 0;
-  // A line of the tab or zone write under way is out and not answered yet (false between two
-  // lines), and the zone write's line out with the zone it is for.
+  // A line of the tab write under way is out and not answered yet (false between two lines).
   BOOL bWriteLineOut = FALSE;
-  CString zoneLineOut;
-  int nZoneLineZone = 0;
   // A text profile is applied to the device, or saved from it; a zone settings answer is awaited.
   BOOL bTextProfileApplying = FALSE;
   BOOL bTextProfileSaving = FALSE;
@@ -292,6 +290,8 @@ struct SessionState {
   bool downloadLineBeforeRefused = false;
   SessionFlags flags;
   NumberedState numbered;
+  // The zone write under way: its line out, the zone it is for, the record kept before it.
+  ZoneWrite zone;
   // The lines that follow the one being handled in its delivery (a write's answer is the last of
   // its code there).
   std::vector<CString> deliveryAhead;
@@ -383,6 +383,9 @@ class DeviceSession {
   // answer (refusal: it carries a refusal word) is to, with the lines after it in its delivery;
   // *pStep gets the line's step when it is Acknowledged or Refused (see MatchRecordLineAnswer).
   WriteLineAnswer MatchRecordLine(const CString& line, bool refusal, AwaitedStep* pStep) const;
+  // The numbered set's zone write under way (its points, then its record).
+  ZoneWrite& Zone() { return m_state.zone; }
+  const ZoneWrite& Zone() const { return m_state.zone; }
 
   // Typed commands awaited at once, at most; the oldest gives its place to a newer one.
   static constexpr size_t kMaxTypedOut = 8;
@@ -445,6 +448,11 @@ class DeviceSession {
   // Whether the line is an entry or the end of the list read out (the geofences, the access
   // points, the driver identifiers): it goes to that list, whatever command was typed since.
   bool AnswersListRead(const CString& line) const;
+  // A line arrived: whether it is an entry or the end of a list read typed on the command line and
+  // out (its deadline not passed; nowMs), however many deliveries its answer came in: it is the
+  // typed command's answer, shown, and no list's. Its end line answers it. A list read of the same
+  // kind out for a page takes its lines itself (AnswersListRead).
+  bool TakeTypedListAnswer(const CString& line, uint64_t nowMs);
   // A file download line's acknowledgement (its command word): TRUE when it is the one awaited,
   // which is then no longer awaited; a repeated or late one answers nothing, and so does any after
   // the line out was refused.

@@ -133,6 +133,45 @@ TEST_F(AnswerTargetsTest, ACommandTypedWhileAListReadIsOutTakesNoneOfTheList) {
   }
 }
 
+// A list read typed on the command line while General is shown: the device echoes it and sends
+// its entries and its total each in a delivery of its own. Every line of the answer is the typed
+// command's: shown in the log, and no list or page takes it.
+TEST_F(AnswerTargetsTest, ATypedListReadsAnswerInManyDeliveriesIsAllShown) {
+  const struct {
+    const char* name;
+    std::string typed;
+    std::vector<std::string> answer;
+  } cases[] = {
+      {"the geofence list", "$PVRRGEO",
+       {"$PVR;GEO;Req;1;3;25.0;121.5;300", "$PVR;GEO;Req;2;3;25.5;121.0;200", "$PVR;GEO;Total;2"}},
+      {"the access points", "$PVRRAP", {"$PVR;AP;Req;1;home;WPA2;secret", "$PVR;AP;Req;2;work;WPA2;other", "$PVR;AP;Total;2"}},
+  };
+  ConnectLoaded();
+  if (HasFatalFailure()) return;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectTab(TabTitled(L"General"));
+    ASSERT_TRUE(Drive([&] { return SendShown() && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs));
+    // The device takes the typed command and answers it below, delivery by delivery.
+    Hold(c.typed);
+    m_dlg->m_listLog.ResetContent();
+    Type(CString::FromUtf8(c.typed));
+    ASSERT_TRUE(Drive([&] { return HeldArrivals() == 1; }, 10, kMessageWaitMs)) << "the typed command went out";
+    ASSERT_TRUE(sim.Send(c.typed + "\r\n"));
+    ASSERT_TRUE(Drive([&] { return m_dlg->Echo().Seen(); }, 10, kMessageWaitMs)) << "the echo came alone";
+    for (const std::string& line : c.answer) {
+      ASSERT_TRUE(sim.Send(line + "\r\n"));
+      EXPECT_TRUE(Drive([&] { return LogHas(CString::FromUtf8(line)); }, 10, kMessageWaitMs))
+          << line << " is shown as the typed command's answer\n" << LogText();
+    }
+    EXPECT_TRUE(m_dlg->m_geofenceTable[0].strLatitude.IsEmpty()) << "no list took the answer";
+    EXPECT_TRUE(Page() == nullptr || Page()->m_arrPresets.GetSize() == 0) << "no page took the answer";
+    EXPECT_FALSE(LogHas(L"Error")) << LogText();
+    ExpectUsable();
+    Hold(std::string());
+  }
+}
+
 // A diagnosis line changes the Diagnosis page while it is shown and no other page: the poll's answer
 // that comes after the user picked General, or one the device sends on its own, leaves General as
 // it is (its SEND, no diagnosis view) and is not shown in the log.

@@ -63,6 +63,16 @@ const WayRow kWays[] = {{"an earlier answer repeated in front of a refusal", Way
                         {"silence", Way::Silence},
                         {"a restart", Way::Restart}};
 
+// The records written one line each: geofences of Zones, BLE records of Tags.
+struct KindRow {
+  const char* name;
+  const wchar_t* tab;
+  int code;
+  int first;         // the element of record 1
+  const char* what;  // as the log names the record
+};
+const KindRow kKinds[] = {{"geofences", L"Zones", 50, 25, "Geofence"}, {"BLE records", L"Tags", 41, 0, "BLE record"}};
+
 class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
  protected:
   void SetUp() override {
@@ -131,6 +141,33 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
     CListCtrl& list = m_dlg->m_pSettingDlg->m_listPolygon;
     for (int i = 0; i < list.GetItemCount(); ++i) rows.push_back(list.GetItemText(i, 0));
     return rows;
+  }
+  // Both tables hold the record, written with record 1's values.
+  bool RecordStored(const KindRow& kind, int record) const {
+    if (kind.code == 41)
+      return m_dlg->m_bleTable[record - 1].bActive == 1 && m_dlg->m_pBleDlg->m_pRecords[record - 1].bActive == 1;
+    const CString& latitude = m_dlg->m_geofenceTable[0].strLatitude;
+    return !latitude.IsEmpty() && m_dlg->m_geofenceTable[record - 1].strLatitude == latitude &&
+           m_dlg->m_pGeofenceDlg->m_pRecords[record - 1].strLatitude == latitude;
+  }
+  // Record (2 or 3) goes out as its page writes it.
+  void WriteRecord(const KindRow& kind, int record) {
+    if (kind.code == 50) {
+      GEOFENCE_INFO rec = m_dlg->m_pGeofenceDlg->m_pRecords[0];
+      rec.nId = record;
+      ASSERT_TRUE(m_dlg->m_pGeofenceDlg->SendRecord(&rec));
+    } else {
+      BLE_INFO rec = m_dlg->m_pBleDlg->m_pRecords[0];
+      rec.nSlot = record;
+      const CString text = m_dlg->m_pBleDlg->EncodeRecord(&rec);
+      ASSERT_FALSE(text.IsEmpty());
+      m_dlg->m_pBleDlg->SubmitRecord(rec, text);
+    }
+  }
+  // The line of record (2 or 3) as the device takes it, up to its values.
+  static std::string RecordCommand(const KindRow& kind, int record) {
+    const int element = kind.first + record - 1;
+    return "PRG;" + kEsn + ";" + std::to_string(kind.code) + ";" + (element < 10 ? "0" : "") + std::to_string(element) + "#";
   }
   void ClickOn(CWnd* wnd, int id) {
     wnd->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(wnd->GetDlgItem(id)->GetSafeHwnd()));
@@ -241,36 +278,9 @@ TEST_F(NumberedWriteLinesTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
 // as not written, and neither the device nor the page holds it; the page keeps the record the device
 // acknowledged before.
 TEST_F(NumberedWriteLinesTest, EachRecordLineIsAnsweredByItsOwnAnswer) {
-  struct KindRow {
-    const char* name;
-    const wchar_t* tab;
-    int code;
-    int first;         // the element of record 1
-    const char* what;  // as the log names the record
-  };
-  const KindRow kinds[] = {{"geofences", L"Zones", 50, 25, "Geofence"}, {"BLE records", L"Tags", 41, 0, "BLE record"}};
-  // Both tables hold the record, written with record 1's values.
-  const auto stored = [this](const KindRow& kind, int record) {
-    if (kind.code == 41)
-      return m_dlg->m_bleTable[record - 1].bActive == 1 && m_dlg->m_pBleDlg->m_pRecords[record - 1].bActive == 1;
-    const CString& latitude = m_dlg->m_geofenceTable[0].strLatitude;
-    return !latitude.IsEmpty() && m_dlg->m_geofenceTable[record - 1].strLatitude == latitude &&
-           m_dlg->m_pGeofenceDlg->m_pRecords[record - 1].strLatitude == latitude;
-  };
-  // Record (2 or 3) goes out as its page writes it.
-  const auto write = [this](const KindRow& kind, int record) {
-    if (kind.code == 50) {
-      GEOFENCE_INFO rec = m_dlg->m_pGeofenceDlg->m_pRecords[0];
-      rec.nId = record;
-      ASSERT_TRUE(m_dlg->m_pGeofenceDlg->SendRecord(&rec));
-    } else {
-      BLE_INFO rec = m_dlg->m_pBleDlg->m_pRecords[0];
-      rec.nSlot = record;
-      const CString text = m_dlg->m_pBleDlg->EncodeRecord(&rec);
-      ASSERT_FALSE(text.IsEmpty());
-      m_dlg->m_pBleDlg->SubmitRecord(rec, text);
-    }
-  };
+  const auto stored = [this](const KindRow& kind, int record) { return RecordStored(kind, record); };
+  const auto write = [this](const KindRow& kind, int record) { WriteRecord(kind, record); };
+  const auto& kinds = kKinds;
   for (const KindRow& kind : kinds) {
     for (int failing : {2, 3}) {
       for (const WayRow& way : kWays) {
@@ -291,8 +301,7 @@ TEST_F(NumberedWriteLinesTest, EachRecordLineIsAnsweredByItsOwnAnswer) {
           ASSERT_TRUE(Drive([&] { return stored(kind, record) && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
               << LogText();
         }
-        const std::string command =
-            "PRG;" + kEsn + ";" + code + ";" + (kind.first + failing - 1 < 10 ? "0" : "") + std::to_string(kind.first + failing - 1) + "#";
+        const std::string command = RecordCommand(kind, failing);
         FailAt(command, way.way, code, "RPR;" + kEsn + ";" + code + ";OK");
         write(kind, failing);
         CString message;
@@ -318,6 +327,61 @@ TEST_F(NumberedWriteLinesTest, EachRecordLineIsAnsweredByItsOwnAnswer) {
         Click(IDC_BTN_DISCONNECT);
       }
     }
+  }
+}
+
+// The session ends by Disconnect, by unplugging the device or by closing the window while a
+// geofence's or a BLE record's line waits for its answer: the log names the line cut off, neither
+// table holds the record, and the next session starts clean (the old line's deadline and a late
+// answer to it store and say nothing).
+TEST_F(NumberedWriteLinesTest, ARecordLineCutByTheSessionsEndIsNotStored) {
+  using testsupport::SessionEnd;
+  // Closed, the window ends the program: its case comes last.
+  const std::pair<const KindRow*, SessionEnd> cases[] = {
+      {&kKinds[0], SessionEnd::Disconnect}, {&kKinds[0], SessionEnd::Unplug}, {&kKinds[1], SessionEnd::Disconnect},
+      {&kKinds[1], SessionEnd::Unplug},     {&kKinds[1], SessionEnd::CloseWindow}};
+  for (const auto& c : cases) {
+    const KindRow& kind = *c.first;
+    const SessionEnd how = c.second;
+    SCOPED_TRACE(std::string(kind.name) + ", " + testsupport::SessionEndName(how));
+    faults.Clear();
+    sim.ClearReceived();
+    numbered.SetValue(kind.code, kind.first + 1, "");
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    SelectTab(TabTitled(kind.tab));
+    ASSERT_TRUE(Drive([&] { return RecordStored(kind, 1) && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+        << LogText();
+    const std::string command = RecordCommand(kind, 2);
+    faults.Set(command, devsim::Fault::Silent);
+    WriteRecord(kind, 2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(platform::PumpUntil([&] { return faults.Hits() >= 1; }, kMessageWaitMs)) << "the line reached the device";
+    switch (how) {
+      case SessionEnd::Disconnect: Click(IDC_BTN_DISCONNECT); break;
+      case SessionEnd::Unplug: sim.Unplug(); break;
+      case SessionEnd::CloseWindow:
+        platform::ModalService::Instance().ExpectMessageBox(IDOK);
+        m_dlg->SendMessage(WM_CLOSE, 0, 0);
+        break;
+      case SessionEnd::SystemStart: break;
+    }
+    EXPECT_TRUE(platform::PumpUntil([&] { return !m_dlg->m_bPortOpen; }, kMessageWaitMs)) << "the session ended";
+    EXPECT_TRUE(LogHas(L"Error: the session ended before the device answered AT^" + CString::FromUtf8(command)))
+        << LogText();
+    if (how == SessionEnd::CloseWindow) continue;
+    EXPECT_FALSE(RecordStored(kind, 2));
+    faults.Clear();
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    // The old line's answer comes late, unasked, and its deadline passes: nothing of it is taken.
+    m_dlg->DispatchReceivedLine(CString::FromUtf8("RPR;" + kEsn + ";" + std::to_string(kind.code) + ";OK"));
+    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+    EXPECT_FALSE(RecordStored(kind, 2));
+    EXPECT_FALSE(LogHas(L"was not written")) << LogText();
+    EXPECT_EQ(numbered.Value(kind.code, kind.first + 1), "");
+    ExpectUsable();
+    Click(IDC_BTN_DISCONNECT);
   }
 }
 
@@ -399,7 +463,8 @@ TEST_F(NumberedWriteLinesTest, ARefusalNamingNoCodeBetweenTwoPointLinesAnswersNo
   // Once the first line's acknowledgement is taken, before the pause that sends the second ends.
   bool refused = false;
   std::function<void()> watch = [&] {
-    if (!refused && m_dlg->m_nPolygonWriteStep == 2 && !m_dlg->m_bWriteLineOut && m_dlg->m_bMoreLines) {
+    if (!refused && m_dlg->m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::Points &&
+        !m_dlg->m_session.Zone().LineIsOut() && m_dlg->m_session.Zone().MoreLines()) {
       refused = true;
       m_dlg->DispatchReceivedLine(CString::FromUtf8("RPR;" + kEsn + ";ERROR"));
     }
@@ -496,7 +561,7 @@ TEST_F(NumberedWriteLinesTest, AZoneWriteCutByTheSessionsEndNamesTheZoneNotWritt
     if (!row.insideSubmit) {
       // The clock stands still once the record is out: the session ends while it waits, however slowly
       // the device takes the line.
-      ASSERT_TRUE(Drive([&] { return m_dlg->m_nPolygonWriteStep == 1; }, 10, kMessageWaitMs)) << "the record is out";
+      ASSERT_TRUE(Drive([&] { return m_dlg->m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::Record; }, 10, kMessageWaitMs)) << "the record is out";
       ASSERT_TRUE(platform::PumpUntil([&] { return faults.Hits() >= 1; }, kMessageWaitMs)) << "the record reached the device";
       testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, page);
     }

@@ -764,6 +764,31 @@ TEST(DeviceSessionTest, ATypedReadIsAnsweredOnce) {
   EXPECT_FALSE(session.TakeTypedReadAnswer(answer, false, 0)) << "a new session";
 }
 
+// A list read typed on the command line is answered by every line of its list up to its end,
+// whatever deliveries they come in; a list line after the end, after the read's deadline, with the
+// same list read out for a page, or of another list answers no typed command.
+TEST(DeviceSessionTest, ATypedListReadIsAnsweredByAllItsLines) {
+  const CString entry = L"$PVR;AP;Req;1;home;WPA2;secret\r";
+  const CString total = L"$PVR;AP;Total;2\r";
+  DeviceSession session;
+  EXPECT_FALSE(session.TakeTypedListAnswer(entry, 0)) << "nothing typed";
+  session.TypeCommand(L"AT^$PVRRAP");
+  EXPECT_FALSE(session.TakeTypedListAnswer(entry, 0)) << "not out yet";
+  session.WentOut(L"AT^$PVRRAP\r", 100, 1000);
+  EXPECT_FALSE(session.TakeTypedListAnswer(L"$PVR;GEO;Req;1;3;25.0;121.5;300\r", 200)) << "another list";
+  EXPECT_TRUE(session.TakeTypedListAnswer(entry, 200));
+  EXPECT_TRUE(session.TakeTypedListAnswer(L"$PVR;AP;Req;2;work;WPA2;other\r", 300));
+  EXPECT_TRUE(session.TakeTypedListAnswer(total, 400)) << "its end";
+  EXPECT_FALSE(session.TakeTypedListAnswer(entry, 500)) << "after its end";
+  session.TypeCommand(L"$PVRRAP");
+  session.WentOut(L"$PVRRAP\r", 1000, 1000);
+  EXPECT_FALSE(session.TakeTypedListAnswer(entry, 2000)) << "past its deadline";
+  session.TypeCommand(L"$PVRRAP");
+  session.WentOut(L"$PVRRAP\r", 3000, 1000);
+  session.State().request.lastCommand = L"AT^$PVRRAP\r";
+  EXPECT_FALSE(session.TakeTypedListAnswer(entry, 3100)) << "the page's list read takes its lines";
+}
+
 // A typed read the device refused (naming its code or none), said it does not support, or left
 // unanswered past its deadline is over: its answer coming after that is none of it. Within its
 // deadline the answer is taken.

@@ -14,6 +14,7 @@
 // brelvanodlg_helpers.h holds small helpers these sources share.
 #pragma once
 
+#include <any>
 #include <map>
 #include <memory>
 #include <utility>
@@ -1126,11 +1127,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL& m_bMoreLines = m_session.State().numbered.bMoreLines;
   int& m_nNextItem = m_session.State().numbered.nNextItem;
   int& m_nLinesLeft = m_session.State().numbered.nLinesLeft;
-  int& m_nPolygonWriteStep = m_session.State().numbered.nPolygonWriteStep;
   BOOL& m_bWriteLineOut = m_session.State().numbered.bWriteLineOut;
-  // The zone as the table held it before a numbered zone write changed it: a record the device did
-  // not take gives it back.
-  POLYGON_INFO m_zoneBeforeWrite;
   // The lines of the tab write under way, composed whole when SEND was pressed, and how many of
   // them went out. The write-next timer sends the next one after each acknowledgement.
   std::vector<CString>& m_tabWriteLines = m_session.State().numbered.tabWriteLines;
@@ -1142,13 +1139,16 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // (brelvanodlg_numbered_replies.cpp) The answers to the lines of the tab and zone writes, matched
   // by the line's code in order: TRUE when the reply was one of them, or a repeat of one (taken).
   BOOL TakeWriteLineAnswer(const CString& line);
+  // The zone write's answer as the session judged it, applied: TRUE when taken.
+  BOOL ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnswer& answer);
   // The acknowledgements of the record lines out (geofences, BLE records), matched by their code in
   // order: the line's record is stored; a repeat or another code's is said and not used. TRUE when
   // taken.
   BOOL TakeRecordLineAnswer(const CString& line);
-  // The zone write's line out was acknowledged, refused or got no answer in time.
-  void TakeZoneLineAcknowledgement();
+  // The zone write's line out was refused or got no answer in time: the session says what failed.
   void EndZoneLine(const wchar_t* why);
+  // The zone's record as the list showed it before its write, when the write failed: shown again.
+  void RestoreZoneBeforeWrite(int zone, const std::any& before);
   // The tab write ends before its last line was taken: the log names the lines not written.
   void EndTabWrite(const CString& why);
   // The same end, its line for the log handed back (empty: no tab write was under way).

@@ -318,11 +318,8 @@ void CBrelvanoDlg::ReportWritesCutByRestart() {
     text.Format(L"Polygon zone %d was not written: the device started again.", m_nPolygonWriteZone);
     LogCutByRestart(text);
   }
-  if (m_nPolygonWriteStep != 0) {
-    CString text;
-    text.Format(L"Polygon zone %d was not written: the device started again.", m_session.State().numbered.nZoneLineZone);
-    LogCutByRestart(text);
-  }
+  const CString zoneCut = m_session.Zone().Cut(true);
+  if (!zoneCut.IsEmpty()) LogCutByRestart(zoneCut);
   const CString tabWrite = CutTabWrite(L"the device started again");
   if (!tabWrite.IsEmpty()) LogCutByRestart(tabWrite);
 }

@@ -354,84 +354,88 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
 
 BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
   if (m_bTextProfileApplying || m_bTextProfileSaving) return FALSE;
+  const BOOL bRefusal = IsRefusalReply(line);
+  if (m_session.Zone().Active())
+    return ApplyZoneAnswer(line, m_session.Zone().Take(line, bRefusal != FALSE, m_session.State().deliveryAhead));
   const bool bTabWrite = m_nReqCode < 0 && m_bListBufferPending && !m_tabWriteLines.empty() && m_nTabWriteLine > 0 &&
                          m_nTabWriteLine <= m_tabWriteLines.size() && m_nListBufferTab >= 0 && m_nListBufferTab < kMaxTabs;
-  const bool bZoneWrite = m_nPolygonWriteStep != 0 && !m_session.State().numbered.zoneLineOut.IsEmpty();
-  if (!bTabWrite && !bZoneWrite) return FALSE;
-  const BOOL bRefusal = IsRefusalReply(line);
+  if (!bTabWrite) return FALSE;
   const bool bAck = line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0;
   if (!bRefusal && !bAck) return FALSE;
-  const CString lineOut = bZoneWrite ? m_session.State().numbered.zoneLineOut : m_tabWriteLines[m_nTabWriteLine - 1];
+  const CString lineOut = m_tabWriteLines[m_nTabWriteLine - 1];
   const brelvano::WriteLineAnswer answer = brelvano::MatchWriteLineAnswer(
       line, bRefusal != FALSE, lineOut, m_bWriteLineOut != FALSE, m_session.State().deliveryAhead);
-  // What the line is for, as the log names it.
-  CString what;
-  if (bZoneWrite) {
-    what.Format(m_nPolygonWriteStep == 1 ? L"the record of polygon zone %d" : L"the points of polygon zone %d",
-                m_session.State().numbered.nZoneLineZone);
-  } else {
-    what.Format(L"line %d of %d of the write of tab %d (%s)", static_cast<int>(m_nTabWriteLine),
-                static_cast<int>(m_tabWriteLines.size()), m_nListBufferTab + 1, m_tabInfo[m_nListBufferTab].strTitle.GetString());
-  }
-  // An acknowledgement that is not the line's changes nothing; the log says whose it is not.
-  auto notThisLine = [&](const wchar_t* came) {
-    CString code = L"naming no code";
-    if (brelvano::ReplyCode(line) >= 0) code.Format(L"of code %02d", brelvano::ReplyCode(line));
-    CString text;
-    text.Format(L"An acknowledgement %s came%s while %s waited for its answer: it is not that line's answer, not used",
-                code.GetString(), came, what.GetString());
-    AddLogLine(text, TRUE);
-    return TRUE;
-  };
   switch (answer) {
-    case brelvano::WriteLineAnswer::Repeat:
-      return notThisLine(L" again");
-    case brelvano::WriteLineAnswer::Other:
-      if (!bZoneWrite) {
-        // Between two lines of a tab write (the one before acknowledged, the next not sent yet) a
-        // refusal naming no code or the write's answers none of them: the device answers each line
-        // once. The write goes on.
-        const int answered = brelvano::ReplyCode(line);
-        if (!bRefusal || m_bWriteLineOut || (answered >= 0 && answered != brelvano::WriteLineCode(lineOut))) return FALSE;
-        CString text;
-        text.Format(L"A refusal came between lines %d and %d of the write of tab %d (%s): it answers none of its lines, "
-                    L"not used",
-                    static_cast<int>(m_nTabWriteLine), static_cast<int>(m_nTabWriteLine) + 1, m_nListBufferTab + 1,
-                    m_tabInfo[m_nListBufferTab].strTitle.GetString());
-        AddLogLine(text, TRUE);
-        return TRUE;
-      }
-      if (bRefusal && brelvano::ReplyCode(line) >= 0) {
-        // Another code's refusal is another exchange's (a typed command's): it is said, and the zone
-        // write waits on for its own answer.
-        LogUnaskedReply(line, L"A refusal");
-        return TRUE;
-      }
-      if (bRefusal && !m_bWriteLineOut) {
-        // Between two lines (the one before acknowledged, the next not sent yet) a refusal naming
-        // no code answers none of them: the device answers each line once. The write goes on.
-        CString text;
-        text.Format(L"A refusal naming no code came between two lines of %s: it answers none of its lines, not used",
-                    what.GetString());
-        AddLogLine(text, TRUE);
-        return TRUE;
-      }
-      // Another code's acknowledgement is none of the zone write's lines.
-      if (!bAck) return FALSE;
-      return notThisLine(L"");
+    case brelvano::WriteLineAnswer::Repeat: {
+      // An acknowledgement that is not the line's changes nothing; the log says whose it is not.
+      CString code = L"naming no code";
+      if (brelvano::ReplyCode(line) >= 0) code.Format(L"of code %02d", brelvano::ReplyCode(line));
+      CString text;
+      text.Format(L"An acknowledgement %s came again while line %d of %d of the write of tab %d (%s) waited for its answer: "
+                  L"it is not that line's answer, not used",
+                  code.GetString(), static_cast<int>(m_nTabWriteLine), static_cast<int>(m_tabWriteLines.size()),
+                  m_nListBufferTab + 1, m_tabInfo[m_nListBufferTab].strTitle.GetString());
+      AddLogLine(text, TRUE);
+      return TRUE;
+    }
+    case brelvano::WriteLineAnswer::Other: {
+      // Between two lines of a tab write (the one before acknowledged, the next not sent yet) a
+      // refusal naming no code or the write's answers none of them: the device answers each line
+      // once. The write goes on.
+      const int answered = brelvano::ReplyCode(line);
+      if (!bRefusal || m_bWriteLineOut || (answered >= 0 && answered != brelvano::WriteLineCode(lineOut))) return FALSE;
+      CString text;
+      text.Format(L"A refusal came between lines %d and %d of the write of tab %d (%s): it answers none of its lines, "
+                  L"not used",
+                  static_cast<int>(m_nTabWriteLine), static_cast<int>(m_nTabWriteLine) + 1, m_nListBufferTab + 1,
+                  m_tabInfo[m_nListBufferTab].strTitle.GetString());
+      AddLogLine(text, TRUE);
+      return TRUE;
+    }
     case brelvano::WriteLineAnswer::Refused:
       // A tab write's refusal ends it on the way every refusal takes (the lines not written named).
-      if (!bZoneWrite) return FALSE;
+      return FALSE;
+    case brelvano::WriteLineAnswer::Acknowledged:
+      // The tab write's acknowledgement goes on as before.
+      m_bWriteLineOut = FALSE;
+      return FALSE;
+  }
+  return FALSE;
+}
+
+BOOL CBrelvanoDlg::ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnswer& answer) {
+  switch (answer.kind) {
+    case brelvano::ZoneAnswerKind::None:
+      return FALSE;
+    case brelvano::ZoneAnswerKind::Said:
+      AddLogLine(answer.text, TRUE);
+      return TRUE;
+    case brelvano::ZoneAnswerKind::Unasked:
+      LogUnaskedReply(line, L"A refusal");
+      return TRUE;
+    case brelvano::ZoneAnswerKind::Refused:
       m_bReplyError = TRUE;
       EndZoneLine(L"the device refused it");
       return TRUE;
-    case brelvano::WriteLineAnswer::Acknowledged:
-      m_bWriteLineOut = FALSE;
-      if (!bZoneWrite) return FALSE;  // the tab write's acknowledgement goes on as before
-      TakeZoneLineAcknowledgement();
+    case brelvano::ZoneAnswerKind::NextPoints:
+      // The next line of the points after a pause; the write stays under way meanwhile.
+      KillTimer(TIMER_REPLY_WATCHDOG);
+      --m_nLinesLeft;
+      SetTimer(TIMER_WRITE_POINTS, kWriteNextMs);
+      SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
       return TRUE;
+    case brelvano::ZoneAnswerKind::PointsDone:
+      KillTimer(TIMER_REPLY_WATCHDOG);
+      if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
+      break;
+    case brelvano::ZoneAnswerKind::RecordDone:
+      KillTimer(TIMER_REPLY_WATCHDOG);
+      if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
+      break;
   }
-  return FALSE;
+  EnableTabControl(TRUE);
+  EnableSettingSendButton(TRUE);
+  return TRUE;
 }
 
 BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
@@ -446,7 +450,7 @@ BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
       // Another code's acknowledgement (a typed command's) while record lines wait for theirs is
       // none of theirs; with none out, or under a tab or zone write, it goes its own way.
       const bool recordsOut = m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite) || m_awaitedSteps.IsAwaited(DeviceStep::BleWrite);
-      if (!recordsOut || code < 0 || m_bListBufferPending || m_nPolygonWriteStep != 0) return FALSE;
+      if (!recordsOut || code < 0 || m_bListBufferPending || m_session.Zone().CurrentStep() != brelvano::ZoneWrite::Step::None) return FALSE;
       LogUnaskedReply(line, L"An acknowledgement");
       return TRUE;
     }
@@ -481,50 +485,28 @@ BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
   return TRUE;
 }
 
-void CBrelvanoDlg::TakeZoneLineAcknowledgement() {
-  KillTimer(TIMER_REPLY_WATCHDOG);
-  if (m_nPolygonWriteStep == 1) {
-    m_nPolygonWriteStep = 0;
-    m_session.State().numbered.zoneLineOut.Empty();
-    if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
-  } else if (m_bMoreLines) {
-    // The next line of the points after a pause; the write stays under way meanwhile.
-    --m_nLinesLeft;
-    SetTimer(TIMER_WRITE_POINTS, kWriteNextMs);
-    SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
-    return;
-  } else {
-    m_nPolygonWriteStep = 0;
-    m_session.State().numbered.zoneLineOut.Empty();
-    if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
-  }
-  EnableTabControl(TRUE);
-  EnableSettingSendButton(TRUE);
-}
-
 void CBrelvanoDlg::EndZoneLine(const wchar_t* why) {
-  const int step = m_nPolygonWriteStep;
-  const int zone = m_session.State().numbered.nZoneLineZone;
-  m_nPolygonWriteStep = 0;
-  m_bWriteLineOut = FALSE;
-  m_session.State().numbered.zoneLineOut.Empty();
+  if (m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::None) return;
+  const brelvano::ZoneFailure failure = m_session.Zone().Fail(why);
   KillTimer(TIMER_WRITE_POINTS);
   m_bMoreLines = FALSE;
-  if (step == 2) {
+  if (failure.points) {
     // The zone's wait for its points ends: it says the zone was not written and sends no record.
     if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
     return;
   }
   KillTimer(TIMER_REPLY_WATCHDOG);
-  CString text;
-  text.Format(L"Polygon zone %d was not written: %s (its record).", zone, why);
-  AddLogLine(text, LogSeverity::Failure);
-  // The device holds no record of the zone as written: the list shows the zone as it was.
-  if (m_pPolygonTable != nullptr && zone >= 1 && zone <= m_nPolygonMax && m_zoneBeforeWrite.nIndex == zone)
-    m_pPolygonTable[zone - 1] = m_zoneBeforeWrite;
+  AddLogLine(failure.text, LogSeverity::Failure);
+  if (failure.restore) RestoreZoneBeforeWrite(failure.zone, failure.before);
   if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
   EnableTabControl(TRUE);
   EnableSettingSendButton(TRUE);
+}
+
+void CBrelvanoDlg::RestoreZoneBeforeWrite(int zone, const std::any& before) {
+  const auto* pBefore = std::any_cast<POLYGON_INFO>(&before);
+  if (pBefore != nullptr && m_pPolygonTable != nullptr && zone >= 1 && zone <= m_nPolygonMax)
+    m_pPolygonTable[zone - 1] = *pBefore;
 }
 
 void CBrelvanoDlg::EndRefusedRecordWrite(const brelvano::AwaitedStep& step) {

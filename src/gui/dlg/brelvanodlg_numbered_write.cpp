@@ -802,10 +802,7 @@ LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {
     return 0;
   }
   const CString line = L"AT^PRG;" + m_defHeader.strI + L";53;" + NumberedWriteNumber2(pZone->nIndex - 1) + L"#" + EncodeZoneValue(*pZone);
-  m_nPolygonWriteStep = 1;
-  m_session.State().numbered.zoneLineOut = line;
-  m_session.State().numbered.nZoneLineZone = pZone->nIndex;
-  m_bWriteLineOut = TRUE;
+  m_session.Zone().RecordOut(line, pZone->nIndex);
   // The record's answer is awaited until its deadline, like every line of the write.
   m_nWatchdogTicks = 0;
   SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
@@ -845,10 +842,7 @@ LRESULT CBrelvanoDlg::OnWritePolygonPoints(WPARAM wParam, LPARAM lParam) {
       break;
     }
   }
-  m_nPolygonWriteStep = 2;
-  m_session.State().numbered.zoneLineOut = line;
-  m_session.State().numbered.nZoneLineZone = m_pointWriteZone.nIndex;
-  m_bWriteLineOut = TRUE;
+  m_session.Zone().PointsOut(line, m_pointWriteZone.nIndex, m_bMoreLines != FALSE);
   m_nWatchdogTicks = 0;
   SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);

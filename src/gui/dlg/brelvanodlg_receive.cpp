@@ -382,9 +382,16 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   const bool answersWrite = FindAnsweredWrite(strLine, &answered) != FALSE;
   // Nor is a line of the list read out a typed command's: it goes to its list whatever was typed.
   const bool answersList = m_session.AnswersListRead(strLine);
+  // A list read typed on the command line is answered by its lines whatever deliveries they come
+  // in: they are shown, and no list takes them.
+  const bool typedList = !restart && !answersWrite && m_session.TakeTypedListAnswer(strLine, GetTickCount64());
   bool echo = false;
   if (!restart && !answersWrite && !answersList && m_session.State().echo.Take(strLine, &echo)) {
     if (!echo) AddLogLine(strLine, TRUE);
+    return;
+  }
+  if (typedList) {
+    AddLogLine(strLine, TRUE);
     return;
   }
   if (HandleSystemStart(strLine)) return;

@@ -237,11 +237,8 @@ void CBrelvanoDlg::EndSession() {
   const CString tabWrite = CutTabWrite(L"the session ended");
   if (!tabWrite.IsEmpty()) cut.push_back(tabWrite);
   // So is a zone's record out (the wait for a zone's points names its zone itself).
-  if (m_nPolygonWriteStep == 1) {
-    CString text;
-    text.Format(L"Polygon zone %d was not written: the session ended.", m_session.State().numbered.nZoneLineZone);
-    cut.push_back(text);
-  }
+  const CString zoneCut = m_session.Zone().Cut(false);
+  if (!zoneCut.IsEmpty()) cut.push_back(zoneCut);
   // With or without a port, nothing of the session runs on after its end.
   KillSessionTimers();
 

@@ -205,7 +205,7 @@ void CBrelvanoDlg::OnReplyWatchdog() {
   // The exchange that was waited for is over: its read or write chain ends (a later read or SEND
   // starts from its beginning), and a walk goes on with its next tab.
   const BOOL bWalkRequest = m_bWalkRequestOut && m_bWalkActive;
-  if (m_nPolygonWriteStep != 0) EndZoneLine(L"the device gave no answer");
+  EndZoneLine(L"the device gave no answer");
   EndNumberedRead();
   EndTabWrite(L"the device gave no answer");
   m_bMoreLines = FALSE;

@@ -5,6 +5,7 @@
 // handler that waits checks afterwards that the page is still there (a session that ends inside the
 // wait takes the page with it).
 #include <algorithm>
+#include <any>
 #include <cwchar>
 #include <vector>
 
@@ -494,8 +495,9 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
     m_nCurrentPolygon = zone.nIndex;
     zone.nPointCount = n;
     // A record the device does not take gives the zone back as it was.
-    pMain->m_zoneBeforeWrite = pMain->m_pPolygonTable[zone.nIndex - 1];
-    pMain->m_zoneBeforeWrite.nIndex = zone.nIndex;
+    POLYGON_INFO before = pMain->m_pPolygonTable[zone.nIndex - 1];
+    before.nIndex = zone.nIndex;
+    pMain->m_session.Zone().Keep(zone.nIndex, before);
     pMain->m_pPolygonTable[zone.nIndex - 1] = zone;
     if (m_bUpMode) {
       if (g_bFileMode) {
@@ -522,9 +524,9 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
                     zone.nIndex);
         pMain->AddLogLine(text, CBrelvanoDlg::LogSeverity::Failure);
         // The device holds no new record of the zone: the table keeps it as it was.
-        if (session == pMain->m_nSessionGeneration && pMain->m_pPolygonTable != nullptr && zone.nIndex <= pMain->m_nPolygonMax &&
-            pMain->m_zoneBeforeWrite.nIndex == zone.nIndex) {
-          pMain->m_pPolygonTable[zone.nIndex - 1] = pMain->m_zoneBeforeWrite;
+        std::any kept;
+        if (session == pMain->m_nSessionGeneration && pMain->m_session.Zone().Kept(zone.nIndex, &kept)) {
+          pMain->RestoreZoneBeforeWrite(zone.nIndex, kept);
           if (pMain->m_pSettingDlg == this && GetSafeHwnd() != nullptr) SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
         }
         pMain->EnableTabControl(TRUE);

@@ -644,7 +644,7 @@ TEST_F(Numbered, ListGapGroupAndRecordLines) {
   for (int k = 0; k < 45; ++k) points += L"46.25@-23.5@";
   dlg_->SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&zone), reinterpret_cast<LPARAM>(&points));
   EXPECT_EQ(S(dlg_->m_strPendingCommand).substr(0, 34), "AT^PRG;123;62;00#816694E002C1B810;");
-  EXPECT_EQ(dlg_->m_nPolygonWriteStep, 2);
+  EXPECT_EQ(dlg_->m_session.Zone().CurrentStep(), brelvano::ZoneWrite::Step::Points);
   EXPECT_TRUE(dlg_->m_bMoreLines);
   dlg_->SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&zone), reinterpret_cast<LPARAM>(&points));
   dlg_->SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&zone), reinterpret_cast<LPARAM>(&points));
@@ -654,7 +654,7 @@ TEST_F(Numbered, ListGapGroupAndRecordLines) {
   zone.bUpRole1 = 1;
   dlg_->SendMessage(WM_WRITE_POLYGON_ZONE, reinterpret_cast<WPARAM>(&zone), 0);
   EXPECT_EQ(S(dlg_->m_strPendingCommand), "AT^PRG;123;53;02#020100\r");
-  EXPECT_EQ(dlg_->m_nPolygonWriteStep, 1);
+  EXPECT_EQ(dlg_->m_session.Zone().CurrentStep(), brelvano::ZoneWrite::Step::Record);
 }
 
 class NumberedEarlyEnd : public Numbered {

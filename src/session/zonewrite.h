@@ -1,0 +1,86 @@
+// The numbered set's zone write: a zone goes to the device as its point lines (one code per zone)
+// and then its record (code 53), one line out at a time. Which line an answer answers (by the code
+// the answer names, never by the page shown), a repeat, a refusal, silence and the session's end,
+// the zone the write is for and the record the zone list showed before it, handed back when the
+// write fails.
+#pragma once
+
+#include <any>
+#include <vector>
+
+#include "platform/cstring.h"
+
+namespace brelvano {
+
+// What an answer does to the zone write under way.
+enum class ZoneAnswerKind {
+  None,        // not the zone write's: it goes its own way
+  Said,        // not the line's answer (a repeat, another code's acknowledgement, a refusal between
+               // two lines): the text says so, nothing changes
+  Unasked,     // another code's refusal: another exchange's, said as unasked; the write waits on
+  NextPoints,  // a point line acknowledged and more follow: the next goes after the pause
+  PointsDone,  // the zone's last point line acknowledged: its points are written
+  RecordDone,  // the zone's record acknowledged: the zone is written
+  Refused,     // the device refused the line out: the write fails (Fail)
+};
+struct ZoneAnswer {
+  ZoneAnswerKind kind = ZoneAnswerKind::None;
+  CString text;  // Said: what the log says
+};
+
+// What a failed zone write leaves: what to say, and the record to show again.
+struct ZoneFailure {
+  bool points = false;  // it failed on its points (their wait says so itself: no text)
+  int zone = 0;
+  CString text;         // the record's failure, naming the zone
+  bool restore = false; // before holds the zone's record as the list showed it before the write
+  std::any before;
+};
+
+class ZoneWrite {
+ public:
+  enum class Step { None = 0, Record = 1, Points = 2 };
+
+  // The zone's record as the list shows it, kept before the zone is written: handed back when its
+  // write fails.
+  void Keep(int zone, std::any before) {
+    m_keptZone = zone;
+    m_before = std::move(before);
+  }
+  // The kept record of zone, when it is the zone kept.
+  bool Kept(int zone, std::any* pBefore) const;
+  // A point line goes out (more: further point lines follow it), or the zone's record.
+  void PointsOut(const CString& line, int zone, bool more);
+  void RecordOut(const CString& line, int zone);
+
+  bool Active() const { return m_step != Step::None && !m_lineOut.IsEmpty(); }
+  Step CurrentStep() const { return m_step; }
+  int Zone() const { return m_zone; }
+  // A line is out and not answered yet (false between two point lines).
+  bool LineIsOut() const { return m_lineIsOut; }
+  bool MoreLines() const { return m_more; }
+
+  // An answer (refusal: it carries a refusal word; later: the lines after it in its delivery).
+  ZoneAnswer Take(const CString& line, bool refusal, const std::vector<CString>& later);
+  // The line out failed (why: the device refused it, gave no answer): the write ends.
+  ZoneFailure Fail(const wchar_t* why);
+  // The session ends (restart: the device started again) under the write: what names the zone cut
+  // off; empty when nothing of the zone is cut. A session's end names only a record out (the wait
+  // for the points names its zone itself); a restart names either.
+  CString Cut(bool restart) const;
+  // What the log calls the line out.
+  CString What() const;
+
+ private:
+  void End();
+
+  Step m_step = Step::None;
+  CString m_lineOut;
+  int m_zone = 0;
+  bool m_lineIsOut = false;
+  bool m_more = false;
+  int m_keptZone = 0;
+  std::any m_before;
+};
+
+}  // namespace brelvano
