@@ -166,7 +166,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         }
         const unsigned session = m_nSessionGeneration;
         ReceiveDownloadData(bytes, n);
-        const int rest = static_cast<int>(std::min<unsigned>(m_nDeliveryRest, static_cast<unsigned>(n)));
+        const int rest = static_cast<int>(std::min<unsigned>(m_session.DownloadDeliveryRest(), static_cast<unsigned>(n)));
         // A restart behind the packet or frame that ended in this delivery: the request that packet
         // called for is not sent to the restarted device. The start of a line there waits for its end.
         if ((m_bXmlDownload || m_bJsonDownload) && rest > 0 && session == m_nSessionGeneration &&
