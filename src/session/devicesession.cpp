@@ -499,6 +499,48 @@ bool DeviceSession::TakeDownloadRefusal(const CString& word) {
   return true;
 }
 
+LineFramer DeviceSession::StartDelivery(std::vector<CString>* pLines) {
+  LineFramer rest = m_state.framer;
+  m_state.framer.Clear();
+  std::vector<CString>& lines = *pLines;
+  if (!lines.empty() && !m_state.lineStart.IsEmpty()) {
+    CString lineStart;
+    std::swap(lineStart, m_state.lineStart);
+    if (LineFramer::IsUnit(lines.front()))
+      lines.insert(lines.begin(), lineStart);
+    else
+      lines.front() = lineStart + lines.front();
+  }
+  m_state.echo.DeliveryStarted(lines);
+  return rest;
+}
+
+DeviceSession::QuietRest DeviceSession::TakeQuietRest() {
+  QuietRest quiet;
+  // An STX too few bytes followed to tell a header from a line's end: the lines they end are a
+  // delivery's (the line they end is whole, not a start).
+  quiet.settled = m_state.framer.SettleHeader();
+  if (!quiet.settled.empty()) return quiet;
+  const CString rest = m_state.framer.TakeRest();
+  if (rest.IsEmpty()) return quiet;
+  CString lineStart;
+  std::swap(lineStart, m_state.lineStart);
+  const bool part = !LineFramer::IsUnit(rest) && rest.Find(kRestartText) < 0;
+  if (part && static_cast<size_t>(lineStart.GetLength()) + static_cast<size_t>(rest.GetLength()) <= LineFramer::kMaxRest) {
+    m_state.lineStart = lineStart + rest;
+    quiet.lineStart = rest;
+    quiet.before = lineStart;
+    return quiet;
+  }
+  if (part) {
+    quiet.lines.push_back(lineStart + rest);
+  } else {
+    if (!lineStart.IsEmpty()) quiet.lines.push_back(lineStart);
+    quiet.lines.push_back(rest);
+  }
+  return quiet;
+}
+
 bool DeviceSession::TakeBytesOutsideUnits(std::string_view bytes) {
   const size_t start = bytes.find(kFramerUnitStart);
   // A device starting again may send zero bytes before its line: they are noise.

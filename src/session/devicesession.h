@@ -371,6 +371,48 @@ class DeviceSession {
   // Received bytes: the whole lines they complete.
   std::vector<CString> Receive(std::string_view bytes) { return m_state.framer.Feed(bytes); }
 
+  // ---- Deliveries: the lines of one delivery handled in turn, and the rest after quiet ----
+  // The port closed: the start of a line it left goes with it.
+  void ClearReceiveRest() { m_state.framer.Clear(); }
+  bool HasReceiveRest() const { return m_state.framer.HasRest(); }
+  CString ReceiveRest() const { return m_state.framer.Rest(); }
+  // The whole lines of a delivery are about to be handled: the rest after them is held aside and
+  // returned (the lines may start a new session, which must not take the start of the restarted
+  // device's next line with it); the start of a line shown after quiet is joined to the first line,
+  // which ends it (a packet or frame ends it where it stands); the echo filter learns whether the
+  // echo is among them.
+  LineFramer StartDelivery(std::vector<CString>* pLines);
+  // Line k of the delivery is being handled: the lines after it are its delivery's rest.
+  void HandlingLine(const std::vector<CString>& lines, size_t k) {
+    m_state.deliveryAhead.assign(lines.begin() + static_cast<std::ptrdiff_t>(k + 1), lines.end());
+  }
+  void LineHandled() { m_state.deliveryAhead.clear(); }
+  // The lines that follow the one being handled in its delivery.
+  const std::vector<CString>& DeliveryAhead() const { return m_state.deliveryAhead; }
+  // The delivery was handled: the rest held goes back when the same port's session goes on
+  // (keepRest), and the echo filter hears of the end.
+  void EndDelivery(LineFramer rest, bool keepRest) {
+    if (keepRest && rest.HasRest()) m_state.framer = std::move(rest);
+    m_state.echo.DeliveryEnded();
+  }
+  // What the rest of the bytes is after the port's quiet time.
+  struct QuietRest {
+    // The lines it makes whole, handled as a delivery (a header the STX left unsettled ended them).
+    std::vector<CString> settled;
+    // The start of a line: shown, kept, and joined to the line that ends it (empty: none); shown
+    // after the start kept before it (before), which it continues.
+    CString lineStart;
+    CString before;
+    // Or the lines handled as they stand: a packet or frame, the restart's words, or a start grown
+    // longer than a line can be, after the start of a line kept before it.
+    std::vector<CString> lines;
+  };
+  QuietRest TakeQuietRest();
+  // The echo filter of the command typed last.
+  const EchoFilter& Echo() const { return m_state.echo; }
+  // Whether the echo filter takes the line (see EchoFilter::Take).
+  bool TakeEchoLine(const CString& line, bool* pEcho) { return m_state.echo.Take(line, pEcho); }
+
   // The command queue.
   void Queue(const CString& command) {
     m_state.lastQueued = command;

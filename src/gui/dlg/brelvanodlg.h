@@ -376,9 +376,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   };
   SerialLink m_serialLink{this};
   // The received rest without its carriage return yet (the session's framer holds it).
-  CString ReceiveRest() const { return m_session.State().framer.Rest(); }
+  CString ReceiveRest() const { return m_session.ReceiveRest(); }
   // The echo filter of the command typed last.
-  const brelvano::EchoFilter& Echo() const { return m_session.State().echo; }
+  const brelvano::EchoFilter& Echo() const { return m_session.Echo(); }
   // The session's automatic reads ended: a restart from now on is counted from none.
   void EndOfAutomaticReads() { m_session.ResetRestarts(); }
   void UpdateLogExtent();
