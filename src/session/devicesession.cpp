@@ -3,10 +3,12 @@
 #include "session/devicesession.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/trace.h"
 #include "session/replyanswer.h"
 #include "session/replyunits.h"
 
@@ -521,6 +523,48 @@ bool DeviceSession::TakeDownloadRefusal(const CString& word) {
   return true;
 }
 
+LineFramer DeviceSession::StartDelivery(std::vector<CString>* pLines) {
+  LineFramer rest = m_state.framer;
+  m_state.framer.Clear();
+  std::vector<CString>& lines = *pLines;
+  if (!lines.empty() && !m_state.lineStart.IsEmpty()) {
+    CString lineStart;
+    std::swap(lineStart, m_state.lineStart);
+    if (LineFramer::IsUnit(lines.front()))
+      lines.insert(lines.begin(), lineStart);
+    else
+      lines.front() = lineStart + lines.front();
+  }
+  m_state.echo.DeliveryStarted(lines);
+  return rest;
+}
+
+DeviceSession::QuietRest DeviceSession::TakeQuietRest() {
+  QuietRest quiet;
+  // An STX too few bytes followed to tell a header from a line's end: the lines they end are a
+  // delivery's (the line they end is whole, not a start).
+  quiet.settled = m_state.framer.SettleHeader();
+  if (!quiet.settled.empty()) return quiet;
+  const CString rest = m_state.framer.TakeRest();
+  if (rest.IsEmpty()) return quiet;
+  CString lineStart;
+  std::swap(lineStart, m_state.lineStart);
+  const bool part = !LineFramer::IsUnit(rest) && rest.Find(kRestartText) < 0;
+  if (part && static_cast<size_t>(lineStart.GetLength()) + static_cast<size_t>(rest.GetLength()) <= LineFramer::kMaxRest) {
+    m_state.lineStart = lineStart + rest;
+    quiet.lineStart = rest;
+    quiet.before = lineStart;
+    return quiet;
+  }
+  if (part) {
+    quiet.lines.push_back(lineStart + rest);
+  } else {
+    if (!lineStart.IsEmpty()) quiet.lines.push_back(lineStart);
+    quiet.lines.push_back(rest);
+  }
+  return quiet;
+}
+
 bool DeviceSession::TakeBytesOutsideUnits(std::string_view bytes) {
   const size_t start = bytes.find(kFramerUnitStart);
   // A device starting again may send zero bytes before its line: they are noise.
@@ -537,7 +581,7 @@ bool DeviceSession::TakeBytesOutsideUnits(std::string_view bytes) {
 
 bool DeviceSession::RestartOutsideDownloadUnit(std::string_view delivery) {
   const SessionFlags& f = m_state.flags;
-  const bool inUnit = f.bXmlDownload ? m_state.download.bInFrame != FALSE : !m_state.download.jsonReceive.empty();
+  const bool inUnit = f.bXmlDownload ? m_state.download.units.bInFrame != FALSE : !m_state.download.units.jsonReceive.empty();
   if (inUnit) return false;
   return TakeBytesOutsideUnits(delivery);
 }
@@ -563,8 +607,8 @@ QuietVerdict DeviceSession::DownloadQuiet(bool portOpen, bool singleFile) const 
     // sent, which is the awaited one when that was lost on the way, or the one kept before when
     // the request was lost or the packet is still coming (told apart when it arrives).
     verdict.action = QuietAction::ResendPacket;
-    verdict.awaitedPacketMissing = singleFile && !d.bInFrame && !d.lastKeptPacket.empty();
-    verdict.askByNumber = !singleFile && !d.bInFrame;
+    verdict.awaitedPacketMissing = singleFile && !d.units.bInFrame && !d.units.lastKeptPacket.empty();
+    verdict.askByNumber = !singleFile && !d.units.bInFrame;
   } else {
     verdict.action = QuietAction::GiveUp;
   }
@@ -572,8 +616,189 @@ QuietVerdict DeviceSession::DownloadQuiet(bool portOpen, bool singleFile) const 
 }
 
 void DeviceSession::QuietResendSent() {
-  m_state.download.bQuietResendOut = TRUE;
-  m_state.download.nKeptSinceQuietResend = 0;
+  m_state.download.units.bQuietResendOut = TRUE;
+  m_state.download.units.nKeptSinceQuietResend = 0;
+}
+
+}  // namespace brelvano
+
+namespace brelvano {
+
+namespace {
+constexpr BYTE kDownloadStx = 0x02;
+// The packet size the device cuts its XML files into.
+constexpr int kXmlPacketBytes = 512;
+// A delivery this short that starts with the packet request's text is the request's echo.
+constexpr unsigned kMaxRequestEchoBytes = 11;
+}  // namespace
+
+void DeviceSession::DownloadFileStarts() {
+  DownloadAssembly& d = m_state.download;
+  std::memset(d.xmlBuffer, 0, sizeof d.xmlBuffer);
+  std::memset(d.units.packetBuffer, 0, sizeof d.units.packetBuffer);
+  d.units.nPacketFill = 0;
+  d.nXmlReceived = 0;
+}
+
+DeviceSession::DownloadDeliveryStart DeviceSession::DownloadDelivery(const BYTE* pBytes, unsigned nCount,
+                                                                     unsigned generation) {
+  DownloadDeliveryStart start;
+  DownloadAssembly& d = m_state.download;
+  d.units.nDeliveryRest = 0;
+  if (d.units.nDownloadGeneration != generation) {
+    d.units = DownloadAssembly::Units{};
+    d.units.nDownloadGeneration = generation;
+    start.first = true;
+  }
+  d.NoteReceived(pBytes, nCount);
+  // A line between packets (a status answer) shows neither.
+  const bool open = m_state.flags.bXmlDownload ? d.units.bInFrame != FALSE : !d.units.jsonReceive.empty();
+  start.sending = open || std::memchr(pBytes, kDownloadStx, nCount) != nullptr;
+  return start;
+}
+
+void DeviceSession::SubFileStarts(int size) {
+  DownloadAssembly& d = m_state.download;
+  d.nPacket = 0;
+  d.nXmlSize = std::max(size, 0);
+  d.nPacketCount = (d.nXmlSize + kXmlPacketBytes - 1) / kXmlPacketBytes;
+  DownloadFileStarts();
+}
+
+bool DeviceSession::SubFileAskedAgain(bool advanced, bool* pGiveUp) {
+  int& repeats = m_state.download.nSubFileRepeats;
+  *pGiveUp = false;
+  if (advanced) {
+    repeats = 0;
+    return false;
+  }
+  if (repeats < kMaxXmlResends) {
+    ++repeats;
+    return true;
+  }
+  repeats = 0;
+  *pGiveUp = true;
+  return false;
+}
+
+bool DeviceSession::XmlResend() {
+  DownloadAssembly::Units& u = m_state.download.units;
+  m_state.download.DropPacket();
+  if (u.nResendCount >= kMaxXmlResends) {
+    u.nResendCount = 0;
+    return false;
+  }
+  ++u.nResendCount;
+  return true;
+}
+
+XmlDelivery DeviceSession::TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, bool singleFile,
+                                           std::string_view requestEcho) {
+  DownloadAssembly& d = m_state.download;
+  DownloadAssembly::Units& u = d.units;
+  XmlDelivery result;
+  if (!u.bInFrame && nCount <= kMaxRequestEchoBytes && nCount >= requestEcho.size() &&
+      std::memcmp(pBytes, requestEcho.data(), requestEcho.size()) == 0)
+    return result;
+  for (;;) {
+    switch (d.FeedPacket(pBytes, nCount)) {
+      case PacketState::Open:
+        return result;
+      case PacketState::Bad:
+        result.action = XmlResend() ? XmlDeliveryAction::Resend : XmlDeliveryAction::GiveUp;
+        return result;
+      case PacketState::TooLong:
+        result.action = XmlDeliveryAction::TooLong;
+        return result;
+      case PacketState::Good:
+        break;
+    }
+    const std::string packet = d.ClosedPacket();
+    // A sub-file's packets must fill its announced size exactly, the last one flagged. The packet
+    // kept before, sent again (a late answer) where it does not fit, answers nothing asked and is
+    // dropped: what came after it in the delivery (the asked packet, often) is taken as if it came
+    // alone; when it closes no packet, it stays the delivery's rest behind the dropped packet.
+    const int after = d.nXmlReceived + static_cast<int>(u.wPacketLength);
+    const bool fits = after <= d.nXmlSize && (u.bLastPacket != FALSE) == (after == d.nXmlSize);
+    if (!singleFile && !fits && packet == u.lastKeptPacket) {
+      TRACE(L"unasked: the XML packet kept before, again\n");
+      const unsigned rest = std::min(u.nDeliveryRest, nCount);
+      if (rest == 0) return result;
+      pBytes += nCount - rest;
+      nCount = rest;
+      continue;
+    }
+    if (u.bQuietResendOut) {
+      if (packet == u.lastKeptPacket) {
+        // The answer to the quiet watch's resend repeats the packet kept before: the device never
+        // sent the awaited one (its request was lost). It is not appended; when no request for the
+        // next packet is out (nothing came since the resend), the missing packet is asked for.
+        u.bQuietResendOut = FALSE;
+        TRACE(L"XML download: the resend repeated the packet kept before\n");
+        if (u.nKeptSinceQuietResend == 0) result.action = XmlDeliveryAction::AskNext;
+        return result;
+      }
+      // The awaited packet, late or resent; a repeat of it may still come for the resend.
+      if (++u.nKeptSinceQuietResend >= 2) u.bQuietResendOut = FALSE;
+    }
+    u.lastKeptPacket = packet;
+    d.KeepPayload();
+    result.kept = true;
+    result.action = u.bLastPacket ? XmlDeliveryAction::Last : XmlDeliveryAction::AskNext;
+    return result;
+  }
+}
+
+JsonDeliveryAction DeviceSession::TakeJsonDelivery(const BYTE* pBytes, unsigned nCount, bool portOpen) {
+  DownloadAssembly& d = m_state.download;
+  std::string after;
+  for (;;) {
+    switch (d.FeedJson(pBytes, nCount)) {
+      case FrameState::Open:
+        return JsonDeliveryAction::Wait;
+      case FrameState::TooLong:
+        return JsonDeliveryAction::TooLong;
+      case FrameState::Restart:
+        return JsonDeliveryAction::Restart;
+      case FrameState::Whole:
+        break;
+    }
+    if (!portOpen) return JsonDeliveryAction::Wait;
+    // Field 3 is the frame's number: a frame other than the one asked for (a late or repeated one)
+    // answers nothing that is out and is dropped; the wait for the asked frame goes on. Read as a
+    // number ("02" is frame 2); a field that is no number names no frame and is passed.
+    const std::string number = d.WholeFrameNumber();
+    const bool numbered = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+    const size_t digits = number.find_first_not_of('0');
+    const std::string value = digits == std::string::npos ? std::string("0") : number.substr(digits);
+    if (!numbered || value == std::to_string(d.nPacket + 1)) break;
+    TRACE(L"unasked: JSON frame %s\n", CString::FromUtf8(number).GetString());
+    // What came after it (the asked frame, often) is taken as if it came alone; when it closes no
+    // frame, it stays the delivery's rest behind the dropped frame (the start of a line there
+    // waits for its end).
+    after = d.DropWholeFrame();
+    d.units.nDeliveryRest = static_cast<unsigned>(std::min<size_t>(after.size(), nCount));
+    if (after.empty()) return JsonDeliveryAction::Wait;
+    pBytes = reinterpret_cast<const BYTE*>(after.data());
+    nCount = static_cast<unsigned>(after.size());
+  }
+  std::string data;
+  if (!d.TakeJsonFrame(nCount, &data)) {
+    d.units.jsonData.clear();
+    return JsonDeliveryAction::BadChecksum;
+  }
+  if (d.units.jsonData.size() + data.size() > kMaxJsonBytes) {
+    d.units.jsonData.clear();
+    return JsonDeliveryAction::TooLarge;
+  }
+  d.KeepJsonData(data, d.nPacket == 0);
+  if (d.nPacket < d.nFileCount - 1) {
+    ++d.nPacket;
+    ++d.nCurrentFile;
+    return JsonDeliveryAction::AskNext;
+  }
+  d.strJsonText = CString::FromUtf8(d.units.jsonData);
+  return JsonDeliveryAction::Whole;
 }
 
 }  // namespace brelvano

@@ -318,6 +318,33 @@ enum class QuietAction {
   ResendPacket,  // an XML packet is open or never came: it is asked for again
   GiveUp,        // a JSON frame has no resend: the download ends
 };
+// What a delivery of the XML definition's packets calls for.
+enum class XmlDeliveryAction {
+  Wait,     // no packet closed (or one that answers nothing asked was dropped): nothing is asked
+  AskNext,  // a good packet was kept, or the quiet watch's resend found the awaited one missing:
+            // the next packet is asked for
+  Last,     // the file's last packet was kept: the file is whole
+  Resend,   // a bad packet: it is asked for again
+  GiveUp,   // a bad packet one time too many in a row: the download ends
+  TooLong,  // the packet would make the file longer than the file buffer: the download ends
+};
+struct XmlDelivery {
+  XmlDeliveryAction action = XmlDeliveryAction::Wait;
+  // A packet's payload was appended to the file.
+  bool kept = false;
+};
+
+// What a delivery of the JSON definition's frames calls for.
+enum class JsonDeliveryAction {
+  Wait,         // no whole frame asked for yet (a frame that answers nothing asked was dropped)
+  Restart,      // the device started again: the frame it was sending is gone with the session
+  TooLong,      // a frame grew longer than the program takes: the download ends
+  BadChecksum,  // a frame's checksum does not hold: the download ends
+  TooLarge,     // the definition grew larger than the program takes: the download ends
+  AskNext,      // a good frame was kept: the next one (nPacket + 1) is asked for
+  Whole,        // the last frame was kept: the JSON text is whole
+};
+
 struct QuietVerdict {
   QuietAction action = QuietAction::Wait;
   // The resend asks for a packet of which nothing came: its answer may repeat the packet kept
@@ -343,6 +370,48 @@ class DeviceSession {
 
   // Received bytes: the whole lines they complete.
   std::vector<CString> Receive(std::string_view bytes) { return m_state.framer.Feed(bytes); }
+
+  // ---- Deliveries: the lines of one delivery handled in turn, and the rest after quiet ----
+  // The port closed: the start of a line it left goes with it.
+  void ClearReceiveRest() { m_state.framer.Clear(); }
+  bool HasReceiveRest() const { return m_state.framer.HasRest(); }
+  CString ReceiveRest() const { return m_state.framer.Rest(); }
+  // The whole lines of a delivery are about to be handled: the rest after them is held aside and
+  // returned (the lines may start a new session, which must not take the start of the restarted
+  // device's next line with it); the start of a line shown after quiet is joined to the first line,
+  // which ends it (a packet or frame ends it where it stands); the echo filter learns whether the
+  // echo is among them.
+  LineFramer StartDelivery(std::vector<CString>* pLines);
+  // Line k of the delivery is being handled: the lines after it are its delivery's rest.
+  void HandlingLine(const std::vector<CString>& lines, size_t k) {
+    m_state.deliveryAhead.assign(lines.begin() + static_cast<std::ptrdiff_t>(k + 1), lines.end());
+  }
+  void LineHandled() { m_state.deliveryAhead.clear(); }
+  // The lines that follow the one being handled in its delivery.
+  const std::vector<CString>& DeliveryAhead() const { return m_state.deliveryAhead; }
+  // The delivery was handled: the rest held goes back when the same port's session goes on
+  // (keepRest), and the echo filter hears of the end.
+  void EndDelivery(LineFramer rest, bool keepRest) {
+    if (keepRest && rest.HasRest()) m_state.framer = std::move(rest);
+    m_state.echo.DeliveryEnded();
+  }
+  // What the rest of the bytes is after the port's quiet time.
+  struct QuietRest {
+    // The lines it makes whole, handled as a delivery (a header the STX left unsettled ended them).
+    std::vector<CString> settled;
+    // The start of a line: shown, kept, and joined to the line that ends it (empty: none); shown
+    // after the start kept before it (before), which it continues.
+    CString lineStart;
+    CString before;
+    // Or the lines handled as they stand: a packet or frame, the restart's words, or a start grown
+    // longer than a line can be, after the start of a line kept before it.
+    std::vector<CString> lines;
+  };
+  QuietRest TakeQuietRest();
+  // The echo filter of the command typed last.
+  const EchoFilter& Echo() const { return m_state.echo; }
+  // Whether the echo filter takes the line (see EchoFilter::Take).
+  bool TakeEchoLine(const CString& line, bool* pEcho) { return m_state.echo.Take(line, pEcho); }
 
   // The command queue.
   void Queue(const CString& command) {
@@ -487,6 +556,82 @@ class DeviceSession {
   // The quiet watch asked for a packet of which nothing came: the answer is told apart when it
   // arrives (the awaited packet, or the one kept before again).
   void QuietResendSent();
+
+  // The definition download's record: what the start lines announced, the file kept so far and
+  // the packets and frames being received.
+  const DownloadAssembly& Download() const { return m_state.download; }
+  // A definition download is asked for: nothing of a packet or frame before it, of its resends or
+  // of its sub-files asked for again is carried over.
+  void DownloadRequested() {
+    m_state.download.units = DownloadAssembly::Units{};
+    m_state.download.nSubFileRepeats = 0;
+  }
+  // The download ended: no packet or frame is open.
+  void DropDownloadUnit() {
+    m_state.download.units.bInFrame = FALSE;
+    m_state.download.units.jsonReceive.clear();
+  }
+  // The record starts afresh with its session.
+  void ResetDownload() { m_state.download = DownloadAssembly{}; }
+  // A file of the download starts (its start line, or the next sub-file): nothing of the file or
+  // packet before is kept.
+  void DownloadFileStarts();
+  // The JSON definition's download of `frames` frames starts at its first: nothing of a text
+  // before is kept.
+  void JsonDownloadStarts(int frames) {
+    m_state.download.nFileCount = frames;
+    m_state.download.nCurrentFile = 0;
+    m_state.download.nPacket = 0;
+    m_state.download.strJsonText.Empty();
+    DownloadFileStarts();
+  }
+  // A sub-file of `size` bytes is asked for from its first packet (a size below none is none).
+  void SubFileStarts(int size);
+  // The sub-file's next packet is asked for: its number (the last stays the last).
+  int NextSubFilePacket() {
+    DownloadAssembly& d = m_state.download;
+    if (d.nPacket < d.nPacketCount) ++d.nPacket;
+    return d.nPacket;
+  }
+  // A sub-file was loaded (advanced: it gave its tab): TRUE when it is to be asked for again, FALSE
+  // when it gave a tab, or gave none once too often in a row (giveUp: the download ends). A good
+  // packet does not end that loop, so it has the resend limit of a bad one.
+  bool SubFileAskedAgain(bool advanced, bool* pGiveUp);
+  // The file kept is as long as its start line announced.
+  bool FileWhole() const { return m_state.download.nXmlReceived == m_state.download.nXmlSize; }
+  // The bytes of the file kept so far.
+  std::string FileKept() const {
+    const DownloadAssembly& d = m_state.download;
+    return std::string(reinterpret_cast<const char*>(d.xmlBuffer), static_cast<size_t>(d.nXmlReceived));
+  }
+  // A delivery of the download arrives in the session of the generation given: the session's first
+  // starts its packets and frames afresh (first). Sending: a packet or frame was open, or the
+  // delivery holds an STX, so the device is still sending.
+  struct DownloadDeliveryStart {
+    bool first = false;
+    bool sending = false;
+  };
+  DownloadDeliveryStart DownloadDelivery(const BYTE* pBytes, unsigned nCount, unsigned generation);
+  // Bytes at the end of the delivery handled that came after the packet or frame closed in it.
+  unsigned DownloadDeliveryRest() const { return m_state.download.units.nDeliveryRest; }
+  // One delivery of an XML download (singleFile: the definition comes as one file; requestEcho:
+  // the packet request as it is echoed, whose short echo ahead of any packet is dropped): the
+  // packet assembled and matched to what was asked. A packet the device sent before and the file
+  // kept already, sent again where it does not fit the sub-file, answers nothing and is dropped;
+  // the bytes after it are taken as if they came alone. After the quiet watch's resend, a repeat
+  // of the packet kept before means the awaited one never came.
+  XmlDelivery TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, bool singleFile, std::string_view requestEcho);
+  // Resends of a bad or missing packet in a row, at most, before the download is given up.
+  static constexpr int kMaxXmlResends = 15;
+  // A packet is asked for again: the one being assembled is dropped. FALSE when that would be one
+  // resend too many in a row: the download is given up (and the count starts again).
+  bool XmlResend();
+  // One delivery of a JSON download (portOpen: the port is still open; a whole frame waits for
+  // nothing otherwise): the frame assembled, matched to the frame asked for by its number, checked
+  // and kept. A frame of another number answers nothing and is dropped; the bytes after it are
+  // taken as if they came alone.
+  static constexpr size_t kMaxJsonBytes = 16 * 1024 * 1024;
+  JsonDeliveryAction TakeJsonDelivery(const BYTE* pBytes, unsigned nCount, bool portOpen);
 
   // A "System Start" from the device: TRUE when it is one too many and the session is given up.
   bool CountRestart() { return ++m_nRestarts > kMaxRestarts; }

@@ -74,105 +74,105 @@ void JsonTextState::Step(char c) {
 
 void DownloadAssembly::NoteReceived(const BYTE* pBytes, unsigned nCount) {
   const size_t keep = std::min<size_t>(nCount, kRecentBytes);
-  recentBytes.append(reinterpret_cast<const char*>(pBytes) + (nCount - keep), keep);
-  if (recentBytes.size() > kRecentBytes) recentBytes.erase(0, recentBytes.size() - kRecentBytes);
+  units.recentBytes.append(reinterpret_cast<const char*>(pBytes) + (nCount - keep), keep);
+  if (units.recentBytes.size() > kRecentBytes) units.recentBytes.erase(0, units.recentBytes.size() - kRecentBytes);
 }
 
 bool DownloadAssembly::EndsInRestart() const {
-  size_t end = recentBytes.size();
-  while (end > 0 && (recentBytes[end - 1] == '\r' || recentBytes[end - 1] == '\n' || recentBytes[end - 1] == '\0')) --end;
+  size_t end = units.recentBytes.size();
+  while (end > 0 && (units.recentBytes[end - 1] == '\r' || units.recentBytes[end - 1] == '\n' || units.recentBytes[end - 1] == '\0')) --end;
   const size_t length = downloadassembler::kRestart.size();
-  return end >= length && recentBytes.compare(end - length, length, downloadassembler::kRestart) == 0;
+  return end >= length && units.recentBytes.compare(end - length, length, downloadassembler::kRestart) == 0;
 }
 
 PacketState DownloadAssembly::FeedPacket(const BYTE* pBytes, unsigned nCount) {
   for (unsigned i = 0; i < nCount; ++i) {
     const BYTE b = pBytes[i];
-    if (!bInFrame) {
+    if (!units.bInFrame) {
       if (b != downloadassembler::kStx) continue;
-      bInFrame = TRUE;
-      nHeaderFill = 0;
-      nPacketFill = 0;
-      std::memset(packetBuffer, 0, sizeof packetBuffer);
+      units.bInFrame = TRUE;
+      units.nHeaderFill = 0;
+      units.nPacketFill = 0;
+      std::memset(units.packetBuffer, 0, sizeof units.packetBuffer);
       continue;
     }
-    if (nHeaderFill < 3) {
-      packetHeader[nHeaderFill++] = b;
-      if (nHeaderFill < 3) continue;
-      wPacketLength = static_cast<unsigned short>((packetHeader[0] << 8) | packetHeader[1]);
-      const BYTE flag = packetHeader[2];
+    if (units.nHeaderFill < 3) {
+      units.packetHeader[units.nHeaderFill++] = b;
+      if (units.nHeaderFill < 3) continue;
+      units.wPacketLength = static_cast<unsigned short>((units.packetHeader[0] << 8) | units.packetHeader[1]);
+      const BYTE flag = units.packetHeader[2];
       if (flag == downloadassembler::kFlagMore) {
-        bLastPacket = FALSE;
+        units.bLastPacket = FALSE;
       } else if (flag == downloadassembler::kFlagLast) {
-        bLastPacket = TRUE;
+        units.bLastPacket = TRUE;
       } else {
         TRACE(L"RETRY Header\n");
       }
       // Payload and checksum must fit the packet buffer, and the payload the file buffer.
-      if (static_cast<size_t>(wPacketLength) + 1 > sizeof packetBuffer) {
-        TRACE(L"XML packet: length %u does not fit\n", static_cast<unsigned>(wPacketLength));
-        bInFrame = FALSE;
+      if (static_cast<size_t>(units.wPacketLength) + 1 > sizeof units.packetBuffer) {
+        TRACE(L"XML packet: length %u does not fit\n", static_cast<unsigned>(units.wPacketLength));
+        units.bInFrame = FALSE;
         return PacketState::Bad;
       }
-      if (nXmlReceived + wPacketLength > kMaxXmlFileBytes) {
-        bInFrame = FALSE;
+      if (nXmlReceived + units.wPacketLength > kMaxXmlFileBytes) {
+        units.bInFrame = FALSE;
         return PacketState::TooLong;
       }
       continue;
     }
-    packetBuffer[nPacketFill++] = b;
-    if (nPacketFill == wPacketLength + 1) {
-      bInFrame = FALSE;
-      nDeliveryRest = nCount - (i + 1);
+    units.packetBuffer[units.nPacketFill++] = b;
+    if (units.nPacketFill == units.wPacketLength + 1) {
+      units.bInFrame = FALSE;
+      units.nDeliveryRest = nCount - (i + 1);
       BYTE x = 0;
-      for (int k = 0; k < wPacketLength; ++k) x ^= packetBuffer[k];
-      return x == packetBuffer[wPacketLength] ? PacketState::Good : PacketState::Bad;
+      for (int k = 0; k < units.wPacketLength; ++k) x ^= units.packetBuffer[k];
+      return x == units.packetBuffer[units.wPacketLength] ? PacketState::Good : PacketState::Bad;
     }
   }
   return PacketState::Open;
 }
 
 std::string DownloadAssembly::ClosedPacket() const {
-  std::string bytes(reinterpret_cast<const char*>(packetHeader), 3);
-  bytes.append(reinterpret_cast<const char*>(packetBuffer), static_cast<size_t>(wPacketLength) + 1);
+  std::string bytes(reinterpret_cast<const char*>(units.packetHeader), 3);
+  bytes.append(reinterpret_cast<const char*>(units.packetBuffer), static_cast<size_t>(units.wPacketLength) + 1);
   return bytes;
 }
 
 void DownloadAssembly::KeepPayload() {
-  std::memcpy(xmlBuffer + nXmlReceived, packetBuffer, wPacketLength);
-  nXmlReceived += wPacketLength;
-  nResendCount = 0;
+  std::memcpy(xmlBuffer + nXmlReceived, units.packetBuffer, units.wPacketLength);
+  nXmlReceived += units.wPacketLength;
+  units.nResendCount = 0;
 }
 
 void DownloadAssembly::DropPacket() {
-  bInFrame = FALSE;
-  nHeaderFill = 0;
-  nPacketFill = 0;
-  std::memset(packetBuffer, 0, sizeof packetBuffer);
+  units.bInFrame = FALSE;
+  units.nHeaderFill = 0;
+  units.nPacketFill = 0;
+  std::memset(units.packetBuffer, 0, sizeof units.packetBuffer);
 }
 
 FrameState DownloadAssembly::FeedJson(const BYTE* pBytes, unsigned nCount) {
-  const size_t before = jsonReceive.size();
+  const size_t before = units.jsonReceive.size();
   for (unsigned i = 0; i < nCount; ++i) {
-    if (pBytes[i] != 0) jsonReceive.push_back(static_cast<char>(pBytes[i]));
+    if (pBytes[i] != 0) units.jsonReceive.push_back(static_cast<char>(pBytes[i]));
   }
   // The restart's words, when the new bytes complete them, are the device's unless a JSON string
   // holds them.
   const size_t from = before > downloadassembler::kRestart.size() ? before - downloadassembler::kRestart.size() : 0;
-  if (jsonReceive.find(downloadassembler::kRestart, from) != std::string::npos &&
-      downloadassembler::RestartOutsideJsonString(jsonReceive, jsonDataEnd) != std::string::npos) {
-    jsonReceive.clear();
+  if (units.jsonReceive.find(downloadassembler::kRestart, from) != std::string::npos &&
+      downloadassembler::RestartOutsideJsonString(units.jsonReceive, units.jsonDataEnd) != std::string::npos) {
+    units.jsonReceive.clear();
     return FrameState::Restart;
   }
-  const size_t stx = jsonReceive.find(static_cast<char>(downloadassembler::kStx));
+  const size_t stx = units.jsonReceive.find(static_cast<char>(downloadassembler::kStx));
   if (stx == std::string::npos) {
     // Nothing before an STX is part of a frame.
-    jsonReceive.clear();
+    units.jsonReceive.clear();
     return FrameState::Open;
   }
-  if (jsonReceive.find(static_cast<char>(downloadassembler::kEtx), stx + 1) != std::string::npos) return FrameState::Whole;
-  if (jsonReceive.size() - stx > kMaxJsonFrameBytes) {
-    jsonReceive.clear();
+  if (units.jsonReceive.find(static_cast<char>(downloadassembler::kEtx), stx + 1) != std::string::npos) return FrameState::Whole;
+  if (units.jsonReceive.size() - stx > kMaxJsonFrameBytes) {
+    units.jsonReceive.clear();
     return FrameState::TooLong;
   }
   return FrameState::Open;
@@ -180,21 +180,21 @@ FrameState DownloadAssembly::FeedJson(const BYTE* pBytes, unsigned nCount) {
 
 void DownloadAssembly::KeepJsonData(const std::string& data, bool first) {
   if (first) {
-    jsonData.clear();
-    jsonDataEnd = JsonTextState();
+    units.jsonData.clear();
+    units.jsonDataEnd = JsonTextState();
   }
-  jsonData += data;
-  for (const char c : data) jsonDataEnd.Step(c);
+  units.jsonData += data;
+  for (const char c : data) units.jsonDataEnd.Step(c);
 }
 
 BOOL DownloadAssembly::TakeJsonFrame(unsigned nCount, std::string* pData) {
   pData->clear();
-  const size_t stx = jsonReceive.find(static_cast<char>(downloadassembler::kStx));
-  const size_t etx = stx == std::string::npos ? std::string::npos : jsonReceive.find(static_cast<char>(downloadassembler::kEtx), stx + 1);
+  const size_t stx = units.jsonReceive.find(static_cast<char>(downloadassembler::kStx));
+  const size_t etx = stx == std::string::npos ? std::string::npos : units.jsonReceive.find(static_cast<char>(downloadassembler::kEtx), stx + 1);
   if (etx == std::string::npos) return FALSE;
-  nDeliveryRest = static_cast<unsigned>(std::min<size_t>(jsonReceive.size() - (etx + 1), nCount));
-  const std::string frame = jsonReceive.substr(stx + 1, etx - stx - 1);
-  jsonReceive.clear();
+  units.nDeliveryRest = static_cast<unsigned>(std::min<size_t>(units.jsonReceive.size() - (etx + 1), nCount));
+  const std::string frame = units.jsonReceive.substr(stx + 1, etx - stx - 1);
+  units.jsonReceive.clear();
   std::string bare;
   bare.reserve(frame.size());
   for (char c : frame) {
@@ -213,20 +213,20 @@ BOOL DownloadAssembly::TakeJsonFrame(unsigned nCount, std::string* pData) {
     fieldStart = next + 1;
     cut = next + 1;
   }
-  strJsonChecksum = CString::FromUtf8(checksum);
-  strJsonChecksum.MakeLower();
+  units.strJsonChecksum = CString::FromUtf8(checksum);
+  units.strJsonChecksum.MakeLower();
   if (separators != 4) return FALSE;
   *pData = bare.substr(cut);
-  return strJsonChecksum == downloadassembler::JsonChecksumText(*pData, FALSE) || strJsonChecksum == downloadassembler::JsonChecksumText(*pData, TRUE);
+  return units.strJsonChecksum == downloadassembler::JsonChecksumText(*pData, FALSE) || units.strJsonChecksum == downloadassembler::JsonChecksumText(*pData, TRUE);
 }
 
 std::string DownloadAssembly::WholeFrameNumber() const {
-  const size_t stx = jsonReceive.find(static_cast<char>(downloadassembler::kStx));
-  const size_t etx = stx == std::string::npos ? std::string::npos : jsonReceive.find(static_cast<char>(downloadassembler::kEtx), stx + 1);
+  const size_t stx = units.jsonReceive.find(static_cast<char>(downloadassembler::kStx));
+  const size_t etx = stx == std::string::npos ? std::string::npos : units.jsonReceive.find(static_cast<char>(downloadassembler::kEtx), stx + 1);
   if (etx == std::string::npos) return std::string();
   std::string bare;
   for (size_t i = stx + 1; i < etx; ++i) {
-    if (jsonReceive[i] != '\r' && jsonReceive[i] != '\n') bare.push_back(jsonReceive[i]);
+    if (units.jsonReceive[i] != '\r' && units.jsonReceive[i] != '\n') bare.push_back(units.jsonReceive[i]);
   }
   // The frame's fields: its kind, its length, its number, its checksum, then the data.
   size_t start = 0;
@@ -241,10 +241,10 @@ std::string DownloadAssembly::WholeFrameNumber() const {
 }
 
 std::string DownloadAssembly::DropWholeFrame() {
-  const size_t stx = jsonReceive.find(static_cast<char>(downloadassembler::kStx));
-  const size_t etx = stx == std::string::npos ? std::string::npos : jsonReceive.find(static_cast<char>(downloadassembler::kEtx), stx + 1);
-  std::string after = etx == std::string::npos ? std::string() : jsonReceive.substr(etx + 1);
-  jsonReceive.clear();
+  const size_t stx = units.jsonReceive.find(static_cast<char>(downloadassembler::kStx));
+  const size_t etx = stx == std::string::npos ? std::string::npos : units.jsonReceive.find(static_cast<char>(downloadassembler::kEtx), stx + 1);
+  std::string after = etx == std::string::npos ? std::string() : units.jsonReceive.substr(etx + 1);
+  units.jsonReceive.clear();
   return after;
 }
 

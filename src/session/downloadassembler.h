@@ -51,40 +51,48 @@ struct DownloadAssembly {
   int nPacket = 0;
   int nPacketCount = 0;
   unsigned char xmlBuffer[kMaxXmlFileBytes] = {};
-  // The XML packet being assembled: open (its STX seen), header bytes held (0..3), the header, its
-  // length and last-packet flag, payload and checksum bytes held.
-  BOOL bInFrame = FALSE;
-  int nHeaderFill = 0;
-  BYTE packetHeader[3] = {};
-  unsigned short wPacketLength = 0;
-  BOOL bLastPacket = FALSE;
-  int nPacketFill = 0;
-  unsigned char packetBuffer[kMaxPacketBytes] = {};
-  // Bytes at the end of the delivery being handled that came after the packet or frame closed in it.
-  unsigned nDeliveryRest = 0;
-  // Bad packets asked for again in a row.
-  int nResendCount = 0;
-  // The quiet watch asked for the awaited packet again ("$ReqXmlResend", answered with the last
-  // packet the device sent): the packets kept since, and the last packet kept (header, payload and
-  // checksum), which the answer repeats when the device never sent the awaited one.
-  BOOL bQuietResendOut = FALSE;
-  int nKeptSinceQuietResend = 0;
-  std::string lastKeptPacket;
   // Sub-files in a row that gave no tab (each is asked for again).
   int nSubFileRepeats = 0;
-  // JSON: received bytes not yet taken as a frame, the last frame's checksum field (lower case),
-  // the data of the good frames, joined (bytes as received, UTF-8), where that text ends (in a
-  // string or not: a frame may start inside one), and the whole text.
-  std::string jsonReceive;
-  CString strJsonChecksum;
-  std::string jsonData;
-  JsonTextState jsonDataEnd;
+  // The whole JSON text.
   CString strJsonText;
-  // The session whose download this is (the first delivery of another starts afresh).
-  unsigned nDownloadGeneration = ~0u;
-  // The last bytes the device sent during the download, across deliveries.
+
+  // The packets and frames of one session's download as they are received: given their start
+  // value by one assignment when a download is asked for and at its session's first delivery.
+  struct Units {
+    // The XML packet being assembled: open (its STX seen), header bytes held (0..3), the header,
+    // its length and last-packet flag, payload and checksum bytes held.
+    BOOL bInFrame = FALSE;
+    int nHeaderFill = 0;
+    BYTE packetHeader[3] = {};
+    unsigned short wPacketLength = 0;
+    BOOL bLastPacket = FALSE;
+    int nPacketFill = 0;
+    unsigned char packetBuffer[kMaxPacketBytes] = {};
+    // Bytes at the end of the delivery being handled that came after the packet or frame closed
+    // in it.
+    unsigned nDeliveryRest = 0;
+    // Bad packets asked for again in a row.
+    int nResendCount = 0;
+    // The quiet watch asked for the awaited packet again ("$ReqXmlResend", answered with the last
+    // packet the device sent): the packets kept since, and the last packet kept (header, payload
+    // and checksum), which the answer repeats when the device never sent the awaited one.
+    BOOL bQuietResendOut = FALSE;
+    int nKeptSinceQuietResend = 0;
+    std::string lastKeptPacket;
+    // JSON: received bytes not yet taken as a frame, the last frame's checksum field (lower
+    // case), the data of the good frames, joined (bytes as received, UTF-8), and where that text
+    // ends (in a string or not: a frame may start inside one).
+    std::string jsonReceive;
+    CString strJsonChecksum;
+    std::string jsonData;
+    JsonTextState jsonDataEnd;
+    // The session whose download this is (the first delivery of another starts afresh).
+    unsigned nDownloadGeneration = ~0u;
+    // The last bytes the device sent during the download, across deliveries.
+    std::string recentBytes;
+  };
   static constexpr size_t kRecentBytes = 32;
-  std::string recentBytes;
+  Units units;
 
   // Keeps the last bytes of a delivery in recentBytes.
   void NoteReceived(const BYTE* pBytes, unsigned nCount);

@@ -410,7 +410,7 @@ TEST_F(DownloadTest, MalformedDownloadsEndTheSessionWithAMessage) {
       {"a file longer than it was announced", [&] { server.ServeXmlFile(xml); tracker.SetStartXmlFields("1000"); },
        [] { return CString(L"Length Mismatching!"); }, false, nullptr},
       {"silence after the first packet", [&] { server.ServeXmlFile(xml); server.SetSilentAfter(1); },
-       [&] { return m_dlg->m_language.LoadString(1003); }, false, [&] { return m_dlg->m_nXmlReceived == 512; }},
+       [&] { return m_dlg->m_language.LoadString(1003); }, false, [&] { return m_dlg->m_session.Download().nXmlReceived == 512; }},
       {"a truncated last packet and silence",
        [&] {
          server.ServeXmlFile(xml, 700);
@@ -418,12 +418,12 @@ TEST_F(DownloadTest, MalformedDownloadsEndTheSessionWithAMessage) {
          server.SetSilentAfter(3);
        },
        [&] { return m_dlg->m_language.LoadString(1003); }, false,
-       [&] { return m_dlg->m_nXmlReceived == 1400 && m_dlg->m_bInFrame && m_dlg->m_nPacketFill == 96; }},
+       [&] { return m_dlg->m_session.Download().nXmlReceived == 1400 && m_dlg->m_session.Download().units.bInFrame && m_dlg->m_session.Download().units.nPacketFill == 96; }},
       {"a JSON frame with a bad checksum", [&] { server.ServeJson("1,ID,Identifier", json, 2); server.SetBadChecksums(1); },
        [] { return CString(L"Json CheckSum Error"); }, true, nullptr},
       {"a truncated JSON frame", [&] { server.ServeJson("1,ID,Identifier", json, 2); server.SetTruncated(1, 20); },
        [&] { return m_dlg->m_language.LoadString(1003); }, true,
-       [&] { return m_dlg->m_nPacket == 1 && m_dlg->m_jsonReceive.size() == 20; }},
+       [&] { return m_dlg->m_nPacket == 1 && m_dlg->m_session.Download().units.jsonReceive.size() == 20; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -460,8 +460,8 @@ TEST_F(DownloadTest, ASessionEndedMidDownloadLeavesNothingToTheNextConnect) {
     std::function<bool()> halfReceived;
   };
   const Case cases[] = {
-      {"half an XML packet", false, [&] { return m_dlg->m_nXmlReceived == 700 && m_dlg->m_bInFrame; }},
-      {"half a JSON frame", true, [&] { return m_dlg->m_nPacket == 1 && m_dlg->m_jsonReceive.size() == 20; }},
+      {"half an XML packet", false, [&] { return m_dlg->m_session.Download().nXmlReceived == 700 && m_dlg->m_session.Download().units.bInFrame; }},
+      {"half a JSON frame", true, [&] { return m_dlg->m_nPacket == 1 && m_dlg->m_session.Download().units.jsonReceive.size() == 20; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -601,9 +601,9 @@ TEST_F(DownloadTest, TheDefinitionIsReplacedUnderItsShownPages) {
   EXPECT_EQ(m_dlg->m_pParamLists, nullptr);
   // The download's counters end with the session.
   EXPECT_EQ(m_dlg->m_nXmlSize, 0);
-  EXPECT_EQ(m_dlg->m_nXmlReceived, 0);
+  EXPECT_EQ(m_dlg->m_session.Download().nXmlReceived, 0);
   EXPECT_EQ(m_dlg->m_nPacket, 0);
-  EXPECT_EQ(m_dlg->m_nPacketCount, 0);
+  EXPECT_EQ(m_dlg->m_session.Download().nPacketCount, 0);
   before = server.Sent();
   Connect();
   ASSERT_TRUE(Drive([&] { return server.Sent() > before && shown(); }, 10));

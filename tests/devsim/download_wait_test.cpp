@@ -79,7 +79,7 @@ TEST_F(DownloadWaitTest, ASilentDeviceShowsWhichPacketWhichTryAndHowToStop) {
     server.SetSilentAfter(1);
     if (c.stopAfter == 0) platform::ModalService::Instance().ExpectMessageBox(IDOK);
     ConnectAs("VR600", c.version);
-    ASSERT_TRUE(Drive([&] { return m_dlg->m_nXmlReceived == 512; })) << LogText();
+    ASSERT_TRUE(Drive([&] { return m_dlg->m_session.Download().nXmlReceived == 512; })) << LogText();
     const uint64_t lastPacket = Now();
 
     // The progress lines as they come, with their time after the last packet; the session's end.

@@ -530,8 +530,8 @@ TEST(DeviceSessionTest, AQuietDownloadIsJudgedByWhatCameLast) {
     auto& download = session.State().download;
     flags.bXmlDownload = c.xml;
     flags.bJsonDownload = c.json;
-    download.bInFrame = c.inPacket;
-    if (c.keptOne) download.lastKeptPacket = "\x02\x00\x01\x80\x41\x41";
+    download.units.bInFrame = c.inPacket;
+    if (c.keptOne) download.units.lastKeptPacket = "\x02\x00\x01\x80\x41\x41";
     download.NoteReceived(reinterpret_cast<const BYTE*>(c.lastBytes.data()), static_cast<unsigned>(c.lastBytes.size()));
     const brelvano::QuietVerdict verdict = session.DownloadQuiet(c.portOpen, c.singleFile);
     EXPECT_EQ(verdict.action, c.action);
@@ -548,7 +548,7 @@ bool DeliverDownload(DeviceSession& session, const std::string& delivery) {
   brelvano::DownloadAssembly& assembly = session.State().download;
   const auto* bytes = reinterpret_cast<const BYTE*>(delivery.data());
   const auto count = static_cast<unsigned>(delivery.size());
-  assembly.nDeliveryRest = 0;
+  assembly.units.nDeliveryRest = 0;
   if (session.State().flags.bXmlDownload) {
     assembly.FeedPacket(bytes, count);
   } else {
@@ -557,7 +557,7 @@ bool DeliverDownload(DeviceSession& session, const std::string& delivery) {
     std::string data;
     if (frame == brelvano::FrameState::Whole) assembly.TakeJsonFrame(count, &data);
   }
-  const size_t rest = std::min<size_t>(assembly.nDeliveryRest, delivery.size());
+  const size_t rest = std::min<size_t>(assembly.units.nDeliveryRest, delivery.size());
   return rest > 0 && session.RestartAfterDownloadUnit(delivery.substr(delivery.size() - rest));
 }
 

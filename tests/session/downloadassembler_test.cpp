@@ -49,7 +49,7 @@ std::string AssembleXml(const std::vector<std::string>& deliveries, int kept = 0
     }
   }
   out += "[" + std::string(reinterpret_cast<const char*>(a->xmlBuffer) + kept, static_cast<size_t>(a->nXmlReceived - kept));
-  return out + (a->bLastPacket ? "] last" : "] more");
+  return out + (a->units.bLastPacket ? "] last" : "] more");
 }
 
 // What the deliveries give a JSON download: each whole frame taken, with its checksum's verdict and
@@ -66,7 +66,7 @@ std::string AssembleJson(const std::vector<std::string>& deliveries) {
       case FrameState::Whole: {
         std::string data;
         const BOOL good = a->TakeJsonFrame(n, &data);
-        out += std::string(good ? "good " : "refused ") + a->strJsonChecksum.ToUtf8() + " [" + data + "];";
+        out += std::string(good ? "good " : "refused ") + a->units.strJsonChecksum.ToUtf8() + " [" + data + "];";
         break;
       }
     }
@@ -194,7 +194,7 @@ TEST(DownloadAssemblyTest, ARestartOutsideAJsonStringIsTheDevicesAtEveryCut) {
   ASSERT_EQ(a->FeedJson(reinterpret_cast<const BYTE*>(both.data()), static_cast<unsigned>(both.size())), FrameState::Whole);
   std::string data;
   EXPECT_TRUE(a->TakeJsonFrame(static_cast<unsigned>(both.size()), &data));
-  EXPECT_EQ(a->nDeliveryRest, restart.size());
+  EXPECT_EQ(a->units.nDeliveryRest, restart.size());
   EXPECT_EQ(AssembleJson({frame, restart}), "good 06 [{}];restart;");
 }
 
@@ -243,7 +243,7 @@ TEST(DownloadAssemblyTest, TheLastBytesEndInARestartOnlyWithNothingAfterIt) {
     auto a = std::make_unique<DownloadAssembly>();
     for (const std::string& d : c.deliveries) a->NoteReceived(reinterpret_cast<const BYTE*>(d.data()), static_cast<unsigned>(d.size()));
     EXPECT_EQ(a->EndsInRestart(), c.restart);
-    EXPECT_LE(a->recentBytes.size(), DownloadAssembly::kRecentBytes);
+    EXPECT_LE(a->units.recentBytes.size(), DownloadAssembly::kRecentBytes);
   }
 }
 

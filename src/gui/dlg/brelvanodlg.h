@@ -377,9 +377,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   };
   SerialLink m_serialLink{this};
   // The received rest without its carriage return yet (the session's framer holds it).
-  CString ReceiveRest() const { return m_session.State().framer.Rest(); }
+  CString ReceiveRest() const { return m_session.ReceiveRest(); }
   // The echo filter of the command typed last.
-  const brelvano::EchoFilter& Echo() const { return m_session.State().echo; }
+  const brelvano::EchoFilter& Echo() const { return m_session.Echo(); }
   // The session's automatic reads ended: a restart from now on is counted from none.
   void EndOfAutomaticReads() { m_session.ResetRestarts(); }
   void UpdateLogExtent();
@@ -575,17 +575,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL& m_bEsnOwed = m_session.State().flags.bEsnOwed;
   CString m_strDefinitionPath;
   CString m_strAssignCsvPath;
-  // Definition download state, set by the download start lines; the packet receivers use it.
+  // What the download start lines announced and the sub-file walk advances (the session holds the
+  // rest of the download's record).
   int& m_nXmlSize = m_session.State().download.nXmlSize;
-  int& m_nXmlReceived = m_session.State().download.nXmlReceived;
-  int& m_nPacketFill = m_session.State().download.nPacketFill;
   int& m_nFileCount = m_session.State().download.nFileCount;
   int& m_nCurrentFile = m_session.State().download.nCurrentFile;
   int& m_nPacket = m_session.State().download.nPacket;
-  int& m_nPacketCount = m_session.State().download.nPacketCount;
-  CString& m_strJsonText = m_session.State().download.strJsonText;
-  unsigned char (&m_xmlBuffer)[brelvano::DownloadAssembly::kMaxXmlFileBytes] = m_session.State().download.xmlBuffer;
-  unsigned char (&m_packetBuffer)[brelvano::DownloadAssembly::kMaxPacketBytes] = m_session.State().download.packetBuffer;
 
 
   // ---- Members, grouped by the subsystem that owns them ----
@@ -815,7 +810,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // the call.
   void ReceiveXmlPacketV1(const BYTE* pBytes, unsigned nCount);
   void ReceiveXmlPacket(const BYTE* pBytes, unsigned nCount, int nFile, int nPacket);
-  BOOL TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, const wchar_t* strTooLong);
+  BOOL TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, const char* pszEcho, const wchar_t* strTooLong);
   void ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nUnused);
   // A bad XML packet: asks the device for it again (with strRequest, or the resend command when
   // empty), or gives up after kMaxXmlResends in a row.
@@ -921,36 +916,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   static constexpr UINT kStepDeadlineMs = 10000;
   brelvano::AwaitedSteps& m_awaitedSteps = m_session.Steps();
   static constexpr UINT kDownloadQuietMs = 5000;
-  static constexpr int kMaxXmlResends = 15;
+  static constexpr int kMaxXmlResends = brelvano::DeviceSession::kMaxXmlResends;
   static constexpr int kMaxXmlRetries = 10;
   static constexpr int kMaxXmlFileBytes = brelvano::DownloadAssembly::kMaxXmlFileBytes;
   static constexpr size_t kMaxJsonFrameBytes = brelvano::DownloadAssembly::kMaxJsonFrameBytes;
-  static constexpr size_t kMaxJsonBytes = 16 * 1024 * 1024;
-  // XML packet state: a packet is open (its STX seen), header bytes held (0..3), its length, the
-  // flag of the last header, consecutive bad packets.
-  BOOL& m_bInFrame = m_session.State().download.bInFrame;
-  int& m_nHeaderFill = m_session.State().download.nHeaderFill;
-  // Bytes at the end of the delivery being handled that came after the packet or frame closed in it.
-  unsigned& m_nDeliveryRest = m_session.State().download.nDeliveryRest;
-  BYTE (&m_packetHeader)[3] = m_session.State().download.packetHeader;
-  unsigned short& m_wPacketLength = m_session.State().download.wPacketLength;
-  BOOL& m_bLastPacket = m_session.State().download.bLastPacket;
-  int& m_nResendCount = m_session.State().download.nResendCount;
-  // The quiet watch asked for the awaited packet again ("$ReqXmlResend", answered with the last
-  // packet the device sent): the packets kept since, and the last packet kept (header, payload and
-  // checksum), which the answer repeats when the device never sent the awaited one.
-  BOOL& m_bQuietResendOut = m_session.State().download.bQuietResendOut;
-  int& m_nKeptSinceQuietResend = m_session.State().download.nKeptSinceQuietResend;
-  std::string& m_lastKeptPacket = m_session.State().download.lastKeptPacket;
-  // Sub-files in a row that gave no tab (each is asked for again).
-  int& m_nSubFileRepeats = m_session.State().download.nSubFileRepeats;
-  // JSON: received bytes not yet taken as a frame, the last frame's checksum field (lower case),
-  // and the data of the good frames, joined (bytes as received, UTF-8).
-  std::string& m_jsonReceive = m_session.State().download.jsonReceive;
-  CString& m_strJsonChecksum = m_session.State().download.strJsonChecksum;
-  std::string& m_jsonData = m_session.State().download.jsonData;
-  // The session (m_nSessionGeneration) whose download the receive state belongs to.
-  unsigned& m_nDownloadGeneration = m_session.State().download.nDownloadGeneration;
+  static constexpr size_t kMaxJsonBytes = brelvano::DeviceSession::kMaxJsonBytes;
   // (brelvanodlg_store.cpp) Asks the device for its XML definition.
   void RequestDefinitionXml();
   // Stores the received XML file or sub-file and loads it (the joined sub-files replace the stored

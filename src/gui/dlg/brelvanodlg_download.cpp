@@ -23,9 +23,6 @@ constexpr const wchar_t* kResendProgressEnglish =
     L"The device has not sent packet %1 of %2 for %3 s: asking again (try %4 of %5); press %6 to stop.";
 // The packet size the device cuts its XML files into.
 constexpr int kXmlPacketBytes = 512;
-constexpr BYTE kStx = 0x02;
-// A delivery this short that starts with the request text is the request's echo.
-constexpr unsigned kMaxEchoBytes = 11;
 // Re-arm period of the tab-change retry while a download runs.
 constexpr UINT kXmlRetryMs = 2000;
 // Sub-files a download may announce.
@@ -33,11 +30,6 @@ constexpr int kMaxSubFiles = 30;
 
 // Expiries of TIMER_TAB_DEFER during XML downloads since the last give-up.
 int g_nXmlRetries = 0;
-
-bool StartsWith(const BYTE* pBytes, unsigned nCount, const char* pszText) {
-  const size_t length = std::strlen(pszText);
-  return nCount >= length && std::memcmp(pBytes, pszText, length) == 0;
-}
 
 }  // namespace
 
@@ -53,35 +45,19 @@ BOOL CBrelvanoDlg::IsSingleFileDownload() const {
 }
 
 void CBrelvanoDlg::ResetDownloadState() {
-  m_session.State().download = brelvano::DownloadAssembly{};
+  m_session.ResetDownload();
   m_strMergedXml.Empty();
 }
 
 void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
   if (pData == nullptr || nCount <= 0) return;
   const unsigned n = static_cast<unsigned>(nCount);
-  m_nDeliveryRest = 0;
-  if (m_nDownloadGeneration != m_nSessionGeneration) {
-    // The first delivery of this session's download: nothing of an earlier one is carried over.
-    brelvano::DownloadAssembly& a = m_session.State().download;
-    a.nDownloadGeneration = m_nSessionGeneration;
-    a.bInFrame = FALSE;
-    a.nHeaderFill = 0;
-    a.nResendCount = 0;
-    a.bQuietResendOut = FALSE;
-    a.nKeptSinceQuietResend = 0;
-    a.lastKeptPacket.clear();
-    a.jsonReceive.clear();
-    a.jsonData.clear();
-    a.jsonDataEnd = brelvano::JsonTextState();
-    a.recentBytes.clear();
-    g_nXmlRetries = 0;
-  }
-  m_session.State().download.NoteReceived(pData, n);
+  const brelvano::DeviceSession::DownloadDeliveryStart delivery = m_session.DownloadDelivery(pData, n, m_nSessionGeneration);
+  // The first delivery of this session's download: nothing of an earlier one is carried over.
+  if (delivery.first) g_nXmlRetries = 0;
   // Packet and frame bytes show the device is still sending: the quiet watch starts again, and the
-  // request they answer has its answer. A line between packets (a status answer) counts for neither.
-  const BOOL inFrame = m_bXmlDownload ? m_bInFrame : !m_jsonReceive.empty();
-  if (inFrame || std::memchr(pData, kStx, n) != nullptr) {
+  // request they answer has its answer.
+  if (delivery.sending) {
     SetTimer(TIMER_DOWNLOAD_QUIET, kDownloadQuietMs);
     EndAwaitedStep(DeviceStep::SubFile);
   }
@@ -108,74 +84,48 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
 
 // ---- XML packets ----
 
-// One delivery of an XML download: assembles the packet and keeps its payload. TRUE when a good
-// packet was kept and more are to be asked for; a bad packet is asked for again, an over-long file
-// ends the download with strTooLong, and the last packet stores the definition.
-BOOL CBrelvanoDlg::TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, const wchar_t* strTooLong) {
-  brelvano::DownloadAssembly& assembly = m_session.State().download;
-  switch (assembly.FeedPacket(pBytes, nCount)) {
-    case brelvano::PacketState::Open:
+// One delivery of an XML download, as the session matched it: TRUE when a good packet was kept
+// and more are to be asked for; a bad packet is asked for again, an over-long file ends the
+// download with strTooLong, and the last packet stores the definition.
+BOOL CBrelvanoDlg::TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, const char* pszEcho, const wchar_t* strTooLong) {
+  const brelvano::XmlDelivery delivery =
+      m_session.TakeXmlDelivery(pBytes, nCount, IsSingleFileDownload() != FALSE, pszEcho);
+  if (delivery.kept) g_nXmlRetries = 0;
+  switch (delivery.action) {
+    case brelvano::XmlDeliveryAction::Wait:
       return FALSE;
-    case brelvano::PacketState::Bad:
-      RequestXmlResend();
+    case brelvano::XmlDeliveryAction::Resend:
+      TRACE(L"RETRY for CS %d\n", m_session.Download().units.nResendCount - 1);
+      QueueCommand(m_bAtPrefix ? L"AT^$ReqXmlResend\r" : L"$ReqXmlResend\r");
       return FALSE;
-    case brelvano::PacketState::TooLong:
+    case brelvano::XmlDeliveryAction::GiveUp:
+      AbortDefinitionDownload();
+      return FALSE;
+    case brelvano::XmlDeliveryAction::TooLong:
       EndDefinitionDownload(strTooLong);
       return FALSE;
-    case brelvano::PacketState::Good:
+    case brelvano::XmlDeliveryAction::Last:
+      TRACE(L"End of XML\n");
+      SaveXmlDefinition();
+      return FALSE;
+    case brelvano::XmlDeliveryAction::AskNext:
       break;
-  }
-  const std::string packet = assembly.ClosedPacket();
-  // A sub-file's packets must fill its announced size exactly, the last one flagged. The packet kept
-  // before, sent again (a late answer) where it does not fit, answers nothing asked and is dropped:
-  // what came after it in the delivery (the asked packet, often) is taken as if it came alone; when
-  // it closes no packet, it stays the delivery's rest behind the dropped packet (a restart line
-  // there is taken at once, the start of a line waits for its end).
-  const unsigned length = m_wPacketLength;
-  const BOOL fits = m_nXmlReceived + static_cast<int>(length) <= m_nXmlSize &&
-                    m_bLastPacket == (m_nXmlReceived + static_cast<int>(length) == m_nXmlSize);
-  if (!IsSingleFileDownload() && !fits && packet == m_lastKeptPacket) {
-    TRACE(L"unasked: the XML packet kept before, again\n");
-    const unsigned rest = std::min(m_nDeliveryRest, nCount);
-    return rest > 0 ? TakeXmlDelivery(pBytes + (nCount - rest), rest, strTooLong) : FALSE;
-  }
-  if (m_bQuietResendOut) {
-    if (packet == m_lastKeptPacket) {
-      // The answer to the quiet watch's resend repeats the packet kept before: the device never
-      // sent the awaited one (its request was lost). It is not appended; when no request for the
-      // next packet is out (nothing came since the resend), the missing packet is asked for.
-      m_bQuietResendOut = FALSE;
-      TRACE(L"XML download: the resend repeated the packet kept before\n");
-      return m_nKeptSinceQuietResend == 0;
-    }
-    // The awaited packet, late or resent; a repeat of it may still come for the resend.
-    if (++m_nKeptSinceQuietResend >= 2) m_bQuietResendOut = FALSE;
-  }
-  m_lastKeptPacket = packet;
-  assembly.KeepPayload();
-  g_nXmlRetries = 0;
-  if (m_bLastPacket) {
-    TRACE(L"End of XML\n");
-    SaveXmlDefinition();
-    return FALSE;
   }
   return TRUE;
 }
 
 void CBrelvanoDlg::ReceiveXmlPacketV1(const BYTE* pBytes, unsigned nCount) {
-  if (!m_bInFrame && nCount <= kMaxEchoBytes && StartsWith(pBytes, nCount, m_bAtPrefix ? "AT^$ReqXmlPk" : "$ReqXmlPk"))
+  if (!TakeXmlDelivery(pBytes, nCount, m_bAtPrefix ? "AT^$ReqXmlPk" : "$ReqXmlPk",
+                       L"Definition download error: the file is longer than 30720 bytes."))
     return;
-  if (!TakeXmlDelivery(pBytes, nCount, L"Definition download error: the file is longer than 30720 bytes.")) return;
   QueueCommand(m_bAtPrefix ? L"AT^$ReqXmlPk\r" : L"$ReqXmlPk\r");
 }
 
 void CBrelvanoDlg::ReceiveXmlPacket(const BYTE* pBytes, unsigned nCount, int nFile, int nPacket) {
   (void)nPacket;
-  if (!m_bInFrame && nCount <= kMaxEchoBytes && StartsWith(pBytes, nCount, "$ReqXmlPk")) return;
-  if (!TakeXmlDelivery(pBytes, nCount, L"Definition download error: a sub-file is longer than 30720 bytes.")) return;
-  if (m_nPacket < m_nPacketCount) ++m_nPacket;
+  if (!TakeXmlDelivery(pBytes, nCount, "$ReqXmlPk", L"Definition download error: a sub-file is longer than 30720 bytes.")) return;
   CString request;
-  request.Format(L"AT^$ReqXmlPk;%d;%d\r", nFile, m_nPacket);
+  request.Format(L"AT^$ReqXmlPk;%d;%d\r", nFile, m_session.NextSubFilePacket());
   QueueCommand(request);
 }
 
@@ -187,16 +137,13 @@ int CBrelvanoDlg::CurrentSubFileNumber() const {
 }
 
 void CBrelvanoDlg::RequestXmlResend(const CString& strRequest) {
-  m_session.State().download.DropPacket();
-  if (m_nResendCount >= kMaxXmlResends) {
+  if (!m_session.XmlResend()) {
     AbortDefinitionDownload();
-    m_nResendCount = 0;
     return;
   }
-  TRACE(L"RETRY for CS %d\n", m_nResendCount);
+  TRACE(L"RETRY for CS %d\n", m_session.Download().units.nResendCount - 1);
   if (!strRequest.IsEmpty()) QueueCommand(strRequest);
   else QueueCommand(m_bAtPrefix ? L"AT^$ReqXmlResend\r" : L"$ReqXmlResend\r");
-  ++m_nResendCount;
 }
 
 void CBrelvanoDlg::OnXmlRetryTimer() {
@@ -225,8 +172,7 @@ void CBrelvanoDlg::EndDefinitionDownload(const CString& strMessage) {
   ResetBusy();
   m_bUserDisconnect = TRUE;
   m_bXmlDownload = FALSE;
-  m_bInFrame = FALSE;
-  m_jsonReceive.clear();
+  m_session.DropDownloadUnit();
   if (m_bPortOpen) EndSession();
   m_bStartPending = FALSE;
   AfxMessageBox(strMessage, MB_OK);
@@ -253,7 +199,7 @@ void CBrelvanoDlg::OnDownloadQuiet() {
       TRACE(L"XML download: no complete packet for %u ms\n", kDownloadQuietMs);
       // The packet awaited, counted from 1: the sub-file's asked packet, or the one after the bytes
       // kept of the single file.
-      const int packet = (IsSingleFileDownload() ? m_nXmlReceived / kXmlPacketBytes : m_nPacket) + 1;
+      const int packet = (IsSingleFileDownload() ? m_session.Download().nXmlReceived / kXmlPacketBytes : m_nPacket) + 1;
       const int packets = std::max(packet, (m_nXmlSize + kXmlPacketBytes - 1) / kXmlPacketBytes);
       if (verdict.askByNumber) {
         // Sub-file packets are asked for by number: the resend would repeat the packet before,
@@ -289,8 +235,8 @@ void CBrelvanoDlg::LogResendProgress(int nPacket, int nPackets) {
   put(L"%1", number(nPacket));
   put(L"%2", number(nPackets));
   put(L"%3", number(static_cast<int>(kDownloadQuietMs / 1000)));
-  put(L"%4", number(m_nResendCount));
-  put(L"%5", number(kMaxXmlResends));
+  put(L"%4", number(m_session.Download().units.nResendCount));
+  put(L"%5", number(brelvano::DeviceSession::kMaxXmlResends));
   put(L"%6", brelvano::ControlWordText(m_language, brelvano::kWordDisconnect));
   // The window's drawing is held while the definition downloads; a wait this long is drawn, so
   // that the user sees the line.
@@ -302,63 +248,35 @@ void CBrelvanoDlg::LogResendProgress(int nPacket, int nPackets) {
 
 void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nUnused) {
   (void)nUnused;
-  brelvano::DownloadAssembly& assembly = m_session.State().download;
-  switch (assembly.FeedJson(pBytes, nCount)) {
-    case brelvano::FrameState::Open:
+  switch (m_session.TakeJsonDelivery(pBytes, nCount, m_bPortOpen != FALSE)) {
+    case brelvano::JsonDeliveryAction::Wait:
       return;
-    case brelvano::FrameState::TooLong:
+    case brelvano::JsonDeliveryAction::TooLong:
       EndDefinitionDownload(L"Json Packet Error: a frame is longer than the program takes.");
       return;
-    case brelvano::FrameState::Restart:
+    case brelvano::JsonDeliveryAction::Restart:
       // The device started again: the frame it was sending is gone with the old session.
       HandleSystemStart(L"System Start");
       return;
-    case brelvano::FrameState::Whole:
+    case brelvano::JsonDeliveryAction::BadChecksum:
+      KillTimer(TIMER_DOWNLOAD_QUIET);
+      if (m_bPortOpen) EndSession();
+      AfxMessageBox(L"Json CheckSum Error", MB_OK);
+      return;
+    case brelvano::JsonDeliveryAction::TooLarge:
+      EndDefinitionDownload(L"Json Packet Error: the definition is larger than the program takes.");
+      return;
+    case brelvano::JsonDeliveryAction::AskNext: {
+      SetProgressPos(m_nCurrentFile);
+      CString request;
+      request.Format(L"AT^$ReqJsonPk;No;%d\r", m_nPacket + 1);
+      QueueCommand(request);
+      return;
+    }
+    case brelvano::JsonDeliveryAction::Whole:
       break;
   }
-  if (!m_bPortOpen) return;
-  // Field 3 is the frame's number: a frame other than the one asked for (a late or repeated one)
-  // answers nothing that is out and is dropped; the wait for the asked frame goes on.
-  const std::string number = assembly.WholeFrameNumber();
-  // Read as a number ("02" is frame 2); a field that is no number names no frame and is passed.
-  const bool numbered = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
-  const size_t digits = number.find_first_not_of('0');
-  const std::string value = digits == std::string::npos ? std::string("0") : number.substr(digits);
-  if (numbered && value != std::to_string(m_nPacket + 1)) {
-    TRACE(L"unasked: JSON frame %s\n", CString::FromUtf8(number).GetString());
-    const std::string after = assembly.DropWholeFrame();
-    // What came after it (the asked frame, often) is taken as if it came alone; when it closes no
-    // frame, it stays the delivery's rest behind the dropped frame (the start of a line there
-    // waits for its end).
-    m_nDeliveryRest = static_cast<unsigned>(std::min<size_t>(after.size(), nCount));
-    if (!after.empty()) ReceiveJsonPacket(reinterpret_cast<const BYTE*>(after.data()), static_cast<unsigned>(after.size()), nUnused);
-    return;
-  }
-  std::string data;
-  if (!assembly.TakeJsonFrame(nCount, &data)) {
-    KillTimer(TIMER_DOWNLOAD_QUIET);
-    m_jsonData.clear();
-    if (m_bPortOpen) EndSession();
-    AfxMessageBox(L"Json CheckSum Error", MB_OK);
-    return;
-  }
-  if (m_jsonData.size() + data.size() > kMaxJsonBytes) {
-    m_jsonData.clear();
-    EndDefinitionDownload(L"Json Packet Error: the definition is larger than the program takes.");
-    return;
-  }
-  assembly.KeepJsonData(data, m_nPacket == 0);
-  if (m_nPacket < m_nFileCount - 1) {
-    ++m_nPacket;
-    ++m_nCurrentFile;
-    SetProgressPos(m_nCurrentFile);
-    CString request;
-    request.Format(L"AT^$ReqJsonPk;No;%d\r", m_nPacket + 1);
-    QueueCommand(request);
-    return;
-  }
   KillTimer(TIMER_DOWNLOAD_QUIET);
-  m_strJsonText = CString::FromUtf8(m_jsonData);
   SaveJsonDefinition();
   ShowProgress(FALSE);
   if (m_nPolygonTab != 0) StartGroupRead();

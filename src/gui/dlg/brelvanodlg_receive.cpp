@@ -23,8 +23,6 @@ namespace {
 constexpr UINT kTextOpenFailed = 1002;
 constexpr UINT kReceiveTextProfileFailed = 1006;
 constexpr COLORREF kErrorLineColour = RGB(255, 0, 0);
-// A line start kept after quiet grows no longer than this.
-constexpr int kMaxReceiveRest = static_cast<int>(brelvano::LineFramer::kMaxRest);
 // A received line shorter than this is passed over.
 constexpr int kMinLineLength = 3;
 
@@ -121,7 +119,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       m_nPortGeneration = static_cast<unsigned>(status->nExtra0);
       // The session of the port that closed has no timer left.
       KillSessionTimers();
-      m_session.State().framer.Clear();
+      m_session.ClearReceiveRest();
       if (m_bPortOpen) {
         m_bPortOpen = FALSE;
         m_comboPort.EnableWindow(TRUE);
@@ -166,7 +164,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         }
         const unsigned session = m_nSessionGeneration;
         ReceiveDownloadData(bytes, n);
-        const int rest = static_cast<int>(std::min<unsigned>(m_nDeliveryRest, static_cast<unsigned>(n)));
+        const int rest = static_cast<int>(std::min<unsigned>(m_session.DownloadDeliveryRest(), static_cast<unsigned>(n)));
         // A restart behind the packet or frame that ended in this delivery: the request that packet
         // called for is not sent to the restarted device. The start of a line there waits for its end.
         if ((m_bXmlDownload || m_bJsonDownload) && rest > 0 && session == m_nSessionGeneration &&
@@ -227,32 +225,20 @@ void CBrelvanoDlg::EndRemovedDeviceSession() {
 }
 
 void CBrelvanoDlg::HandleDeliveredLines(std::vector<CString> lines) {
-  // The rest waits in the framer; the lines below may start a new session, which must not take
-  // the start of the restarted device's next line with it.
-  brelvano::LineFramer rest = m_session.State().framer;
-  m_session.State().framer.Clear();
+  // The rest waits aside (the lines below may start a new session, which must not take the start
+  // of the restarted device's next line with it); the first line ends the line whose start was
+  // shown after quiet, if any.
+  brelvano::LineFramer rest = m_session.StartDelivery(&lines);
   // The read thread waits until this delivery has been handled: the port cannot be quiet
   // before, whatever boxes or waits its lines open.
   ++m_nReceiveDepth;
   const unsigned port = m_nPortGeneration;
   unsigned generation = m_nSessionGeneration;
   bool ended = false;
-  // The first line ends the line whose start was shown after quiet, if any: it is handled whole.
-  // A packet or frame ends that line where it stands.
-  if (!lines.empty() && !m_session.State().lineStart.IsEmpty()) {
-    CString lineStart;
-    std::swap(lineStart, m_session.State().lineStart);
-    if (brelvano::LineFramer::IsUnit(lines.front()))
-      lines.insert(lines.begin(), lineStart);
-    else
-      lines.front() = lineStart + lines.front();
-  }
-  m_session.State().echo.DeliveryStarted(lines);
   for (size_t k = 0; k < lines.size(); ++k) {
-    const CString& line = lines[k];
-    m_session.State().deliveryAhead.assign(lines.begin() + static_cast<std::ptrdiff_t>(k + 1), lines.end());
-    HandleReceivedLine(line);
-    m_session.State().deliveryAhead.clear();
+    m_session.HandlingLine(lines, k);
+    HandleReceivedLine(lines[k]);
+    m_session.LineHandled();
     if (generation == m_nSessionGeneration) continue;
     // A line that ended the session leaves the rest of this delivery undispatched; after a
     // restart ("System Start") the rest is the restarted device's and goes to the new session.
@@ -264,8 +250,7 @@ void CBrelvanoDlg::HandleDeliveredLines(std::vector<CString> lines) {
   }
   --m_nReceiveDepth;
   // The start of a line waits for its end, also when a line before it restarted the session.
-  if (rest.HasRest() && !ended && m_bPortOpen && port == m_nPortGeneration) m_session.State().framer = rest;
-  m_session.State().echo.DeliveryEnded();
+  m_session.EndDelivery(std::move(rest), !ended && m_bPortOpen && port == m_nPortGeneration);
   platform::WriteStdout(L"\n");
   ArmReceiveRest();
 }
@@ -273,7 +258,7 @@ void CBrelvanoDlg::HandleDeliveredLines(std::vector<CString> lines) {
 void CBrelvanoDlg::ArmReceiveRest() {
   // The quiet time of a rest starts once no delivery is being handled (the read thread is free to
   // deliver the rest of the line).
-  if (m_nReceiveDepth == 0 && m_session.State().framer.HasRest() && GetSafeHwnd() != nullptr)
+  if (m_nReceiveDepth == 0 && m_session.HasReceiveRest() && GetSafeHwnd() != nullptr)
     SetTimer(TIMER_RECEIVE_REST, kReceiveQuietMs);
 }
 
@@ -281,48 +266,34 @@ void CBrelvanoDlg::FlushReceiveRest() {
   KillTimer(TIMER_RECEIVE_REST);
   // A delivery still being handled holds the port: its end starts the quiet time again.
   if (m_nReceiveDepth > 0) return;
-  // An STX too few bytes followed to tell a header from a line's end: the lines they end are a
-  // delivery's (the line they end is whole, not a start).
-  std::vector<CString> settled = m_session.State().framer.SettleHeader();
-  if (!settled.empty()) {
-    HandleDeliveredLines(std::move(settled));
+  brelvano::DeviceSession::QuietRest quiet = m_session.TakeQuietRest();
+  if (!quiet.settled.empty()) {
+    HandleDeliveredLines(std::move(quiet.settled));
     return;
   }
-  const CString rest = m_session.State().framer.TakeRest();
-  if (rest.IsEmpty()) return;
-  const CString lineStart = m_session.State().lineStart;
-  // The start of a line is only shown: the line is whole at its end, which the request it answers
-  // waits for within its own deadline, and is handled joined with what came before.
-  const bool part = !brelvano::LineFramer::IsUnit(rest) && rest.Find(L"System Start") < 0;
-  if (part && lineStart.GetLength() + rest.GetLength() <= kMaxReceiveRest) {
+  if (!quiet.lineStart.IsEmpty()) {
+    // The start of a line is only shown: the line is whole at its end, which the request it
+    // answers waits for within its own deadline, and is handled joined with what came before.
     const CString context = m_strLineContext;
-    m_strLineContext = lineStart;
-    platform::WriteStdout(HideSecrets(rest));
+    m_strLineContext = quiet.before;
+    platform::WriteStdout(HideSecrets(quiet.lineStart));
     platform::WriteStdout(L"\n");
     // The log shows it as it shows a line (one too short for a line is passed over), but no reply
     // parser sees it.
-    if (rest.GetLength() >= kMinLineLength) AddLogLine(rest, TRUE);
+    if (quiet.lineStart.GetLength() >= kMinLineLength) AddLogLine(quiet.lineStart, TRUE);
     m_strLineContext = context;
-    m_session.State().lineStart = lineStart + rest;
     return;
   }
+  if (quiet.lines.empty()) return;
   // A packet or frame (one cut by the device's restart among them), the restart's words, or a start
   // grown too long: handled as it stands, after the start of a line kept before it.
-  m_session.State().lineStart.Empty();
-  std::vector<CString> lines;
-  if (part) {
-    lines.push_back(lineStart + rest);
-  } else {
-    if (!lineStart.IsEmpty()) lines.push_back(lineStart);
-    lines.push_back(rest);
-  }
   const unsigned generation = m_nSessionGeneration;
-  for (const CString& line : lines) {
+  for (const CString& line : quiet.lines) {
     if (generation != m_nSessionGeneration) break;
     HandleReceivedLine(line);
   }
   platform::WriteStdout(L"\n");
-  m_session.State().echo.DeliveryEnded();
+  m_session.EndDelivery(brelvano::LineFramer(), false);
   // A delivery handled inside the line's own waits may have left a rest of its own.
   ArmReceiveRest();
 }
@@ -367,7 +338,7 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   CString bare = strLine;
   bare.Remove(L'\r');
   bare.Remove(L'\n');
-  const bool restart = bare.Find(L"System Start") >= 0 && bare != m_session.State().echo.Text();
+  const bool restart = bare.Find(L"System Start") >= 0 && bare != m_session.Echo().Text();
   // The answer of a typed command out (by its values, or by the order the commands of its word went
   // out) answers no write.
   m_session.TakeTypedAnswer(strLine, FramingSeparator(), GetTickCount64());
@@ -386,7 +357,7 @@ void CBrelvanoDlg::DispatchReceivedLine(const CString& strLine) {
   // in: they are shown, and no list takes them.
   const bool typedList = !restart && !answersWrite && m_session.TakeTypedListAnswer(strLine, GetTickCount64());
   bool echo = false;
-  if (!restart && !answersWrite && !answersList && m_session.State().echo.Take(strLine, &echo)) {
+  if (!restart && !answersWrite && !answersList && m_session.TakeEchoLine(strLine, &echo)) {
     if (!echo) AddLogLine(strLine, TRUE);
     return;
   }

@@ -28,7 +28,6 @@ constexpr UINT kAdpPollMs = 1000;
 // Sub-files a definition download may announce.
 constexpr unsigned kMaxDefinitionFiles = 30;
 // Bytes of one definition packet.
-constexpr int kPacketBytes = 512;
 
 CString RepliesField(const CString& line, int n) { return GUI_Base::GetField(line, n, L';'); }
 CString FieldKeepLF(const CString& line, int n) { return GUI_Base::GetField(line, n, L';', TRUE); }
@@ -278,10 +277,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
         return;
       }
       m_bXmlDownload = TRUE;
-      std::memset(m_xmlBuffer, 0, sizeof m_xmlBuffer);
-      std::memset(m_packetBuffer, 0, sizeof m_packetBuffer);
-      m_nPacketFill = 0;
-      m_nXmlReceived = 0;
+      m_session.DownloadFileStarts();
       QueueCommand(at + L"$ReqXmlPk\r");
       return;
     }
@@ -296,8 +292,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
       return;
     }
     m_dProgressStep = m_nFileCount > 0 ? 100.0 / m_nFileCount : 0.0;
-    m_nXmlSize = _wtoi(RepliesField(strLine, 4));
-    m_nPacketCount = (m_nXmlSize + kPacketBytes - 1) / kPacketBytes;
+    m_session.SubFileStarts(_wtoi(RepliesField(strLine, 4)));
     for (int i = 0; i < m_nFileCount; ++i) {
       m_tabInfo[i].nIndex = i;
       m_tabInfo[i].nSize = _wtoi(RepliesField(strLine, i + 4));
@@ -321,10 +316,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     m_bJsonDownload = TRUE;
     // A device that stays silent before its first frame ends the download too.
     SetTimer(TIMER_DOWNLOAD_QUIET, kDownloadQuietMs);
-    m_nCurrentFile = 0;
-    m_nPacket = 0;
-    m_strJsonText.Empty();
-    std::memset(m_packetBuffer, 0, sizeof m_packetBuffer);
+    m_session.JsonDownloadStarts(m_nFileCount);
     CString request;
     request.Format(L"AT^$ReqJsonPk;No;%d\r", 1);
     QueueCommand(request);
@@ -354,20 +346,14 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
       m_dProgressStep = m_nFileCount > 0 ? 100.0 / m_nFileCount : 0.0;
     }
     m_nCurrentFile = 0;
-    m_nPacket = 0;
     CString request;
     // The first kept file, by its number on the device, with its own size.
-    if (kept > 0) {
-      m_nXmlSize = m_tabInfo[0].nSize;
-      m_nPacketCount = (m_nXmlSize + kPacketBytes - 1) / kPacketBytes;
-    }
+    if (kept > 0) m_session.SubFileStarts(m_tabInfo[0].nSize);
+    else m_nPacket = 0;
     request.Format(L"AT^$ReqXmlPk;%d;%d\r", kept > 0 ? m_tabInfo[0].nIndex : 0, m_nPacket);
     QueueCommand(request);
     m_bXmlDownload = TRUE;
-    std::memset(m_xmlBuffer, 0, sizeof m_xmlBuffer);
-    std::memset(m_packetBuffer, 0, sizeof m_packetBuffer);
-    m_nPacketFill = 0;
-    m_nXmlReceived = 0;
+    m_session.DownloadFileStarts();
     return;
   }
   if (answers == DeviceStep::Login) {

@@ -78,10 +78,7 @@ CString CBrelvanoDlg::DocumentJsonPath() const {
 void CBrelvanoDlg::RequestDefinitionXml() {
   TRACE(L"Request XML\n");
   // A new download: no packet is open and no resend has been asked for.
-  m_bInFrame = FALSE;
-  m_nHeaderFill = 0;
-  m_nResendCount = 0;
-  m_nSubFileRepeats = 0;
+  m_session.DownloadRequested();
   SetTimer(TIMER_SESSION_WATCHDOG, kStoreSessionWatchdogMs);
   SetTimer(TIMER_DOWNLOAD_QUIET, kDownloadQuietMs);
   const CString request = m_bAtPrefix ? L"AT^$PVRGetXml\r" : L"$PVRGetXml\r";
@@ -126,7 +123,7 @@ BOOL CBrelvanoDlg::MergeBuyerAdditions(CString& strText) {
 void CBrelvanoDlg::SaveXmlDefinition() {
   m_bXmlDownload = FALSE;
   KillTimer(TIMER_DOWNLOAD_QUIET);
-  if (m_nXmlReceived != m_nXmlSize) {
+  if (!m_session.FileWhole()) {
     TRACE(L"XML Length mis-matching\n");
     UnlockWindowUpdate();
     ResetBusy();
@@ -137,7 +134,7 @@ void CBrelvanoDlg::SaveXmlDefinition() {
     return;
   }
   const CString stored = StoredXmlPath();
-  const std::string bytes(reinterpret_cast<const char*>(m_xmlBuffer), static_cast<size_t>(m_nXmlSize));
+  const std::string bytes = m_session.FileKept();
   const BOOL single = IsSingleFileDownload();
   // The stored file is replaced whole (nothing of an older, longer file remains).
   if (!platform::WriteWholeFile(stored, bytes)) {
@@ -247,7 +244,7 @@ void CBrelvanoDlg::SaveJsonDefinition() {
     if (platform::FileExists(stored)) platform::DeleteFile(stored);
     if (!m_strDocumentDir.IsEmpty() && platform::FileExists(copy)) platform::DeleteFile(copy);
     // The received bytes are stored as they came (UTF-8, no byte-order mark).
-    const std::string bytes = m_jsonData;
+    const std::string bytes = m_session.Download().units.jsonData;
     if (!platform::WriteWholeFile(stored, bytes)) {
       AfxMessageBox(L"Length Mismatching!", MB_OK);
       return;

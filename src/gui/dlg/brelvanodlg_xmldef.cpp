@@ -228,18 +228,11 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
 }
 
 BOOL CBrelvanoDlg::SubFileGaveNoTabTooOften(int nFileBefore) {
-  if (m_nCurrentFile != nFileBefore) {
-    m_nSubFileRepeats = 0;
-    return FALSE;
-  }
-  // A sub-file that does not load, or has no tab, is asked for again; good packets do not end
-  // that loop, so it has the resend limit of a bad packet.
-  if (m_nSubFileRepeats < kMaxXmlResends) {
-    ++m_nSubFileRepeats;
-    TRACE(L"Definition: sub-file %d gave no tab; asked for again (%d)\n", nFileBefore, m_nSubFileRepeats);
-    return FALSE;
-  }
-  m_nSubFileRepeats = 0;
+  // A sub-file that does not load, or has no tab, is asked for again, a limited number of times.
+  bool giveUp = false;
+  if (m_session.SubFileAskedAgain(m_nCurrentFile != nFileBefore, &giveUp))
+    TRACE(L"Definition: sub-file %d gave no tab; asked for again (%d)\n", nFileBefore, m_session.Download().nSubFileRepeats);
+  if (!giveUp) return FALSE;
   CString message;
   message.Format(L"Definition download error: sub-file %d gives no tab.", nFileBefore);
   EndDefinitionDownload(message);
@@ -275,10 +268,7 @@ void CBrelvanoDlg::CreateSubFileZonePage() {
 }
 
 void CBrelvanoDlg::RequestNextSubFile() {
-  m_nPacket = 0;
-  m_nXmlSize = m_nCurrentFile >= 0 && m_nCurrentFile < kMaxTabs ? m_tabInfo[m_nCurrentFile].nSize : 0;
-  if (m_nXmlSize < 0) m_nXmlSize = 0;
-  m_nPacketCount = (m_nXmlSize + 511) / 512;
+  m_session.SubFileStarts(m_nCurrentFile >= 0 && m_nCurrentFile < kMaxTabs ? m_tabInfo[m_nCurrentFile].nSize : 0);
   const BOOL bMore = m_nCurrentFile != m_nFileCount;
   if (bMore) {
     CString strRequest;
@@ -297,9 +287,6 @@ void CBrelvanoDlg::RequestNextSubFile() {
     m_bXmlDownload = FALSE;
     m_nCmdTab = 0;
   }
-  std::memset(m_xmlBuffer, 0, sizeof(m_xmlBuffer));
-  std::memset(m_packetBuffer, 0, sizeof(m_packetBuffer));
-  m_nXmlReceived = 0;
   if (m_pSettingDlg != nullptr) {
     m_nProgressPos = static_cast<int>(m_nCurrentFile * m_dProgressStep);
     if (m_pSettingDlg->m_progress.GetSafeHwnd() != nullptr) m_pSettingDlg->m_progress.SetPos(m_nProgressPos);

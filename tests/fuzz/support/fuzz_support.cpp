@@ -149,17 +149,6 @@ CBrelvanoDlg* FreshMainWindow() {
   dlg->m_strDefinitionPath.Empty();
   dlg->m_strAssignCsvPath.Empty();
   dlg->m_strMergedXml.Empty();
-  dlg->m_strJsonText.Empty();
-  dlg->m_jsonReceive.clear();
-  dlg->m_jsonData.clear();
-  dlg->m_strJsonChecksum.Empty();
-  dlg->m_bInFrame = FALSE;
-  dlg->m_nHeaderFill = 0;
-  dlg->m_wPacketLength = 0;
-  dlg->m_bLastPacket = FALSE;
-  dlg->m_nResendCount = 0;
-  dlg->m_nXmlSize = dlg->m_nXmlReceived = dlg->m_nPacketFill = 0;
-  dlg->m_nFileCount = dlg->m_nCurrentFile = dlg->m_nPacket = dlg->m_nPacketCount = 0;
   EmptyFolder(g_scratch + "program");
   EmptyFolder(g_scratch + "Document");
   platform::ModalService::Instance().ClearRecords();

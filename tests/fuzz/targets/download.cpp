@@ -23,11 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < received.size() && (dlg->m_bXmlDownload || dlg->m_bJsonDownload); at += piece) {
     const std::string delivery = received.substr(at, piece);
     dlg->ReceiveDownloadData(reinterpret_cast<const BYTE*>(delivery.data()), static_cast<int>(delivery.size()));
-    FUZZ_CHECK(dlg->m_nXmlReceived >= 0 && dlg->m_nXmlReceived <= CBrelvanoDlg::kMaxXmlFileBytes);
-    FUZZ_CHECK(dlg->m_nPacketFill >= 0 && dlg->m_nPacketFill <= static_cast<int>(sizeof(dlg->m_packetBuffer)));
-    FUZZ_CHECK(dlg->m_nHeaderFill >= 0 && dlg->m_nHeaderFill <= 3);
-    FUZZ_CHECK(dlg->m_jsonReceive.size() <= CBrelvanoDlg::kMaxJsonFrameBytes + delivery.size());
-    FUZZ_CHECK(dlg->m_jsonData.size() <= CBrelvanoDlg::kMaxJsonBytes);
+    FUZZ_CHECK(dlg->m_session.Download().nXmlReceived >= 0 && dlg->m_session.Download().nXmlReceived <= CBrelvanoDlg::kMaxXmlFileBytes);
+    const brelvano::DownloadAssembly::Units& units = dlg->m_session.Download().units;
+    FUZZ_CHECK(units.nPacketFill >= 0 && units.nPacketFill <= static_cast<int>(sizeof(units.packetBuffer)));
+    FUZZ_CHECK(units.nHeaderFill >= 0 && units.nHeaderFill <= 3);
+    FUZZ_CHECK(units.jsonReceive.size() <= CBrelvanoDlg::kMaxJsonFrameBytes + delivery.size());
+    FUZZ_CHECK(units.jsonData.size() <= CBrelvanoDlg::kMaxJsonBytes);
     FUZZ_CHECK(dlg->m_nCurrentFile >= 0 && dlg->m_nCurrentFile <= kMaxTabs);
   }
   fuzzsupport::CheckDefinitionModel(dlg);

@@ -23,15 +23,13 @@ class DownloadReceiversTest : public testsupport::MainWindowFixture {
     dlg->m_bAtPrefix = FALSE;
     dlg->m_bXmlDownload = TRUE;
     dlg->m_nXmlSize = nSize;
-    dlg->m_nXmlReceived = 0;
-    dlg->m_nPacketFill = 0;
     return dlg;
   }
   static void Feed(CBrelvanoDlg* dlg, const Bytes& bytes) {
     dlg->ReceiveDownloadData(bytes.data(), static_cast<int>(bytes.size()));
   }
   static std::string Received(CBrelvanoDlg* dlg) {
-    return std::string(reinterpret_cast<const char*>(dlg->m_xmlBuffer), static_cast<size_t>(dlg->m_nXmlReceived));
+    return dlg->m_session.FileKept();
   }
 };
 
@@ -41,7 +39,7 @@ TEST_F(DownloadReceiversTest, XmlPacketsAcrossDeliveries) {
     std::vector<Bytes> deliveries;
     std::string kept;         // payload bytes kept
     bool asked;               // the next packet was asked for
-    BOOL lastPacket;          // m_bLastPacket afterwards
+    BOOL lastPacket;          // the last packet flag afterwards
   };
   const Case cases[] = {
       {"one delivery", {{0x02, 0x00, 0x03, 0x80, 0x41, 0x42, 0x43, 0x40, 0x03}}, "ABC", true, FALSE},
@@ -64,7 +62,7 @@ TEST_F(DownloadReceiversTest, XmlPacketsAcrossDeliveries) {
     for (const Bytes& d : c.deliveries) Feed(dlg, d);
     EXPECT_EQ(Received(dlg), c.kept);
     EXPECT_EQ(dlg->m_strPendingCommand == CString(L"$ReqXmlPk\r"), c.asked);
-    EXPECT_EQ(dlg->m_bLastPacket, c.lastPacket);
+    EXPECT_EQ(dlg->m_session.Download().units.bLastPacket, c.lastPacket);
     EXPECT_TRUE(dlg->m_bXmlDownload);
     m_dlg.reset();
   }
@@ -83,10 +81,10 @@ TEST_F(DownloadReceiversTest, BadXmlPacketsAreAskedForAgain) {
     SCOPED_TRACE(c.what);
     CBrelvanoDlg* dlg = StartXml(100);
     Feed(dlg, c.delivery);
-    EXPECT_EQ(dlg->m_nXmlReceived, 0);
+    EXPECT_EQ(dlg->m_session.Download().nXmlReceived, 0);
     EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$ReqXmlResend\r"));
-    EXPECT_EQ(dlg->m_nResendCount, 1);
-    EXPECT_FALSE(dlg->m_bInFrame);
+    EXPECT_EQ(dlg->m_session.Download().units.nResendCount, 1);
+    EXPECT_FALSE(dlg->m_session.Download().units.bInFrame);
     m_dlg.reset();
   }
 }

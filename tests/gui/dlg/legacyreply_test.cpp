@@ -391,7 +391,7 @@ TEST_F(LegacyReplyTest, DownloadStartLines) {
   Answer(L"$PVR;StartXML;3;100;600;300");
   EXPECT_EQ(dlg->m_nFileCount, 3);
   EXPECT_EQ(dlg->m_nXmlSize, 100);
-  EXPECT_EQ(dlg->m_nPacketCount, 1);
+  EXPECT_EQ(dlg->m_session.Download().nPacketCount, 1);
   EXPECT_EQ(dlg->m_tabInfo[1].nSize, 600);
   EXPECT_EQ(dlg->m_tabInfo[2].nIndex, 2);
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$PVRReqHdr\r"));
