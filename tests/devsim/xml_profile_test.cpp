@@ -881,6 +881,42 @@ TEST_F(XmlProfileTest, AnAccessPointChoiceNoOptionMatchesGoesBackAsItCame) {
   }
 }
 
+// The page shows access point 2, whose security matches no option; a profile save reads the list
+// again, and the device now lists another entry 2. The choice left alone stands for no entry of the
+// list read: SEND refuses it by name and sends nothing, never the other entry's security beside the
+// SSID shown.
+TEST_F(XmlProfileTest, AnAccessPointChoiceLeftAloneIsNoEntryOfAListReadAgain) {
+  WriteDefinition(DefinitionWith(
+      "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
+      "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
+      "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
+      "<item fid=\"Security\" type=\"combo\" num=\"3\" curr=\"Open\"><ele>Open</ele><ele>WPA</ele><ele>WPA2</ele></item>"
+      "</grp>"));
+  first.lists->SetAccessPoints({"homenet;1", "office;7"});
+  ConnectTo(first);
+  ASSERT_TRUE(OpenTabOfType(dlg, 26));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nApTotal == 2 && Shown(1) != nullptr && Shown(1)->pValueWnd != nullptr; }, kTimeoutMs));
+  auto* number = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
+  ASSERT_NE(number, nullptr);
+  number->SetCurSel(1);
+  dlg->m_pSettingDlg->SendMessage(WM_COMMAND, MAKEWPARAM(number->GetDlgCtrlID(), CBN_SELCHANGE),
+                                  reinterpret_cast<LPARAM>(number->GetSafeHwnd()));
+  ASSERT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"office"));
+  first.lists->SetAccessPoints({"homenet;1", "guest;2"});
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ClearRecords();
+  modal.ExpectMessageBox(IDOK);
+  const size_t before = first.sim.ReceivedLines().size();
+  ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_EQ(modal.Records().size(), 1u);
+  EXPECT_GE(modal.Records()[0].text.Find(L"No option of \"Security\" is chosen"), 0) << modal.Records()[0].text.ToUtf8();
+  platform::PumpPendingEvents();
+  EXPECT_EQ(first.sim.ReceivedLines().size(), before) << "nothing went out";
+  EXPECT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"homenet;1", "guest;2"}));
+}
+
 TEST_F(XmlProfileTest, AProfileSavedWithADefinitionFileHoldsTheGeofencesOfThePage) {
   // The definition is opened from a file with the device on the port: the device's geofence list is
   // not taken, the page holds the geofences the user gave it (here by a profile change).
@@ -995,6 +1031,23 @@ TEST_F(XmlProfileTest, SaveAndLoadStopWhenTheSessionEndsInsideThem) {
           << "the device starts again with a new page";
     }
   }
+}
+
+// The device starts again while the save waits for its driver-identifier list: nothing is saved,
+// and the session that goes on with its definition loaded again has no read of the save open (its
+// zone lists and answers would be taken as the save's).
+TEST_F(XmlProfileTest, ADeviceStartingAgainInsideASavesReadLeavesNoReadOfTheSaveOpen) {
+  WriteDefinition(DefinitionWith("<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>"));
+  first.lists->SetDriverIds({"AB12"});
+  ConnectTo(first);
+  devsim::FaultSwitch faults(first.sim);
+  faults.Set("$THGD", devsim::Fault::Restart);
+  EXPECT_EQ(SaveXml(), 0);
+  EXPECT_EQ(faults.Hits(), 1) << "the device started again inside the save's read";
+  EXPECT_FALSE(platform::FileExists(path)) << "no profile is written";
+  ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs))
+      << "the device starts again with a new page";
+  EXPECT_FALSE(dlg->m_bProfileReading) << "no read of the save is open in the session that goes on";
 }
 
 // A profile saved from a device whose definition has one page more (EVT): the group the connected
