@@ -421,14 +421,12 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
   read(bGeofence, L"geofence", [&] { return ReadXmlProfileGeofences(this); });
   read(bAccessPoint && !g_bFileMode, L"access point", [&] { return ReadXmlProfileAccessPoints(this); });
   read(bDriverIds && !g_bFileMode, L"driver identifier", [&] { return ReadXmlProfileDriverIds(this); });
-  // The reads are over however they ended: a zone list or an answer that comes later, also in the
-  // session of a device that started again, is no longer the save's.
-  m_bProfileReading = FALSE;
   if (result == 2) {
     // The session ended under the save (or the device started again): nothing is saved.
     if (GetSafeHwnd() != nullptr) LogSessionCut(brelvano::kProfileSaveCut);
     return 0;
   }
+  m_bProfileReading = FALSE;
   if (unanswered != nullptr) {
     CString line;
     line.Format(L"Error: the device did not answer the %s read within %u s; no profile was saved", unanswered,
