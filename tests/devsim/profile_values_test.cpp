@@ -6,6 +6,7 @@
 // one as it was.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,23 @@ CString OneBox() {
   return records.size() == 1 ? records[0].text : CString();
 }
 
+// Both command sets' devices, with the check that a save refuses a value by its parameter's caption.
+class ProfileValuesFixture : public valuepair::ValuePairFixture {
+ protected:
+  // Saves by save with an older profile in the file: one box and the log refuse the value of the
+  // parameter named caption, and the older file is left as it was.
+  void ExpectSaveRefused(const std::function<LRESULT()>& save, const CString& caption) {
+    ASSERT_TRUE(platform::WriteWholeFile(path, "older"));
+    platform::ModalService::Instance().ClearRecords();
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    EXPECT_EQ(save(), 0);
+    const CString told = OneBox();
+    EXPECT_TRUE(IsRefusal(told, caption, L"no profile was saved."));
+    EXPECT_TRUE(LogHas(told)) << "the log says it too";
+    EXPECT_EQ(FileText(), "older") << "the older profile is left as it was";
+  }
+};
+
 // ---- The numbered set's text profile ----
 
 // A generic page (code 05): a number, a report map of four digits, a choice of two options, a text.
@@ -59,10 +77,10 @@ constexpr const char kTextDefinition[] =
     "  </grp>\n"
     "</BRELVANO>\n";
 
-class TextProfileValuesTest : public valuepair::ValuePairFixture {
+class TextProfileValuesTest : public ProfileValuesFixture {
  protected:
   void SetUp() override {
-    ValuePairFixture::SetUp();
+    ProfileValuesFixture::SetUp();
     ASSERT_NO_FATAL_FAILURE(Reopen(9));
     m_folder.Write("Document/A_Param_7.xml", kTextDefinition);
     m_folder.Write("Document/POR_LANG.txt", kDictionary);
@@ -141,17 +159,11 @@ TEST_F(TextProfileValuesTest, ASaveMeetingAValueItsParameterCannotTakeWritesNoFi
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_NO_FATAL_FAILURE(Reopen(row.language));
+    const std::string own = first.numbered->Value(5, row.nn);
     first.numbered->SetValue(5, row.nn, row.held);
     ConnectTo(first);
-    ASSERT_TRUE(platform::WriteWholeFile(path, "older"));
-    platform::ModalService::Instance().ClearRecords();
-    platform::ModalService::Instance().ExpectMessageBox(IDOK);
-    EXPECT_EQ(Save(), 0);
-    const CString told = OneBox();
-    EXPECT_TRUE(IsRefusal(told, row.caption, L"no profile was saved."));
-    EXPECT_TRUE(LogHas(told)) << "the log says it too";
-    EXPECT_EQ(FileText(), "older") << "the older profile is left as it was";
-    first.numbered->SetValue(5, row.nn, row.nn == 2 ? "000F" : "1");
+    ASSERT_NO_FATAL_FAILURE(ExpectSaveRefused([this] { return Save(); }, row.caption));
+    first.numbered->SetValue(5, row.nn, own);
   }
 }
 
@@ -178,11 +190,11 @@ std::string XmlDefinition(const char* apn = "web", const char* interval = "30") 
          "</brelvano>";
 }
 
-class XmlProfileValuesTest : public valuepair::ValuePairFixture {
+class XmlProfileValuesTest : public ProfileValuesFixture {
  protected:
   XmlProfileValuesTest() { m_set = valuepair::CommandSet::Dollar; }
   void SetUp() override {
-    ValuePairFixture::SetUp();
+    ProfileValuesFixture::SetUp();
     path = platform::GetCurrentFolder() + L"/saved.xml";
   }
   // The window in language with the definition (its APN and interval given), named in its language.
@@ -271,14 +283,7 @@ TEST_F(XmlProfileValuesTest, ASaveMeetingAValueItsParameterCannotTakeWritesNoFil
     ASSERT_NO_FATAL_FAILURE(OpenIn(row.language, row.apn, row.interval));
     first.lists->SetAccessPoints(row.points);
     ConnectTo(first);
-    ASSERT_TRUE(platform::WriteWholeFile(path, "older"));
-    platform::ModalService::Instance().ClearRecords();
-    platform::ModalService::Instance().ExpectMessageBox(IDOK);
-    EXPECT_EQ(SaveXml(), 0);
-    const CString told = OneBox();
-    EXPECT_TRUE(IsRefusal(told, row.caption, L"no profile was saved."));
-    EXPECT_TRUE(LogHas(told)) << "the log says it too";
-    EXPECT_EQ(FileText(), "older") << "the older profile is left as it was";
+    ASSERT_NO_FATAL_FAILURE(ExpectSaveRefused([this] { return SaveXml(); }, row.caption));
   }
 }
 

@@ -827,17 +827,20 @@ TEST_F(XmlProfileTest, AnAccessPointAnsweredWithItsHeaderAfterResIsTakenBySendAn
   EXPECT_EQ(lines.back(), "$TGEN;1;web;30") << "the page after the entries went out";
 }
 
+// An access-point page whose entries hold a security choice beside the entry number and the SSID.
+constexpr const char kSecurityAccessPointPage[] =
+    "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
+    "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
+    "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
+    "<item fid=\"Security\" type=\"combo\" num=\"3\" curr=\"Open\"><ele>Open</ele><ele>WPA</ele><ele>WPA2</ele></item>"
+    "</grp>";
+
 // An access-point entry whose choice field matches none of the page's options (a number it has no
 // option for, a word that is no number) goes back to the device as it came when the user leaves
 // the choice alone; an entry the device has none of, with nothing chosen, is refused by the
 // choice's name and nothing goes out.
 TEST_F(XmlProfileTest, AnAccessPointChoiceNoOptionMatchesGoesBackAsItCame) {
-  WriteDefinition(DefinitionWith(
-      "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
-      "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
-      "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
-      "<item fid=\"Security\" type=\"combo\" num=\"3\" curr=\"Open\"><ele>Open</ele><ele>WPA</ele><ele>WPA2</ele></item>"
-      "</grp>"));
+  WriteDefinition(DefinitionWith(kSecurityAccessPointPage));
   const struct {
     const char* name;
     std::string held;  // the device's entry 1 (its only one)
@@ -886,21 +889,12 @@ TEST_F(XmlProfileTest, AnAccessPointChoiceNoOptionMatchesGoesBackAsItCame) {
 // list read: SEND refuses it by name and sends nothing, never the other entry's security beside the
 // SSID shown.
 TEST_F(XmlProfileTest, AnAccessPointChoiceLeftAloneIsNoEntryOfAListReadAgain) {
-  WriteDefinition(DefinitionWith(
-      "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
-      "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
-      "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
-      "<item fid=\"Security\" type=\"combo\" num=\"3\" curr=\"Open\"><ele>Open</ele><ele>WPA</ele><ele>WPA2</ele></item>"
-      "</grp>"));
+  WriteDefinition(DefinitionWith(kSecurityAccessPointPage));
   first.lists->SetAccessPoints({"homenet;1", "office;7"});
   ConnectTo(first);
   ASSERT_TRUE(OpenTabOfType(dlg, 26));
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nApTotal == 2 && Shown(1) != nullptr && Shown(1)->pValueWnd != nullptr; }, kTimeoutMs));
-  auto* number = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
-  ASSERT_NE(number, nullptr);
-  number->SetCurSel(1);
-  dlg->m_pSettingDlg->SendMessage(WM_COMMAND, MAKEWPARAM(number->GetDlgCtrlID(), CBN_SELCHANGE),
-                                  reinterpret_cast<LPARAM>(number->GetSafeHwnd()));
+  Enter(Shown(0), 1, nullptr);
   ASSERT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"office"));
   first.lists->SetAccessPoints({"homenet;1", "guest;2"});
   dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));

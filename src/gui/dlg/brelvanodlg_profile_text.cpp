@@ -635,24 +635,27 @@ CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& line
   return CString();
 }
 
-// TRUE when the header word names a page of records or entries (a geofence, BLE, zone, Gap/Group
-// or list page), whose items are records of their own, not values of the page's parameters.
-bool IsRecordPage(const CBrelvanoDlg* d, const CString& hdr) {
-  for (int t = 0; t < d->m_nTabCount - 2 && t < kMaxTabs; ++t) {
-    if (d->m_tabInfo[t].strHdr != hdr) continue;
-    switch (d->m_tabInfo[t].nType) {
-      case TAB_TYPE_GEOFENCE:
-      case TAB_TYPE_BLE:
-      case TAB_TYPE_POLYGON:
-      case TAB_TYPE_GAP_GROUP:
-      case 21:
-      case 22:
-      case 23:
-        return true;
-      default:
-        break;
-    }
+// TRUE for a page of records or entries (a geofence, BLE, zone, Gap/Group or list page), whose
+// items are records of their own with codes of their own, not values of the page's parameters.
+bool IsRecordPageType(int nType) {
+  switch (nType) {
+    case TAB_TYPE_GEOFENCE:
+    case TAB_TYPE_BLE:
+    case TAB_TYPE_POLYGON:
+    case TAB_TYPE_GAP_GROUP:
+    case 21:
+    case 22:
+    case 23:
+      return true;
+    default:
+      return false;
   }
+}
+
+// TRUE when the header word names a page of records or entries.
+bool IsRecordPage(const CBrelvanoDlg* d, const CString& hdr) {
+  for (int t = 0; t < d->m_nTabCount - 2 && t < kMaxTabs; ++t)
+    if (d->m_tabInfo[t].strHdr == hdr && IsRecordPageType(d->m_tabInfo[t].nType)) return true;
   return false;
 }
 
@@ -786,20 +789,11 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
     for (int t = 0; !known && t < d->m_nTabCount - 2 && t < kMaxTabs; ++t) {
       const TAB_INFO& tab = d->m_tabInfo[t];
       if (hdr.IsEmpty() || tab.strHdr != hdr) continue;
-      switch (tab.nType) {
-        case TAB_TYPE_GEOFENCE:
-        case TAB_TYPE_BLE:
-        case TAB_TYPE_POLYGON:
-        case TAB_TYPE_GAP_GROUP:
-        case 21:
-        case 22:
-        case 23:
-          known = true;
-          break;
-        default:
-          known = IsNumber(code) && TextToInt(code) == tab.nTabId;
-          otherCode = !known;
-          break;
+      if (IsRecordPageType(tab.nType)) {
+        known = true;
+      } else {
+        known = IsNumber(code) && TextToInt(code) == tab.nTabId;
+        otherCode = !known;
       }
     }
     if (known) {

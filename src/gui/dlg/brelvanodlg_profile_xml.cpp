@@ -213,7 +213,7 @@ static int ReadXmlProfileDriverIds(CBrelvanoDlg* d) {
 // ---- Save: the elements ----
 
 namespace {
-constexpr const wchar_t kNothingSaved[] = L"no profile was saved.";
+constexpr const wchar_t kNoProfileSaved[] = L"no profile was saved.";
 // The definition's field delimiter (';' when it names none).
 wchar_t XmlDelimiter(const CBrelvanoDlg* d) { return d->m_defHeader.strD.IsEmpty() ? L';' : d->m_defHeader.strD[0]; }
 // The checks of a value by its parameter's kind, which the save asks of what it writes and the
@@ -262,7 +262,7 @@ static CString GenericPageElements(CBrelvanoDlg* d, int nTab, CString& refusal) 
         break;
     }
     CString checked = value;
-    if (refusal.IsEmpty()) refusal = RefusedProfileField(d, *p, XmlDelimiter(d), checked, kNothingSaved);
+    if (refusal.IsEmpty()) refusal = RefusedProfileField(d, *p, XmlDelimiter(d), checked, kNoProfileSaved);
     // A DUVO device takes its default password where the last parameter gave none.
     if (value.IsEmpty() && position == count - 1 && d->m_deviceInfo.strBuyer == L"DUVO") value = kXmlProfileDefaultDevicePassword;
     out += Element(3, value);
@@ -489,7 +489,7 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     if (preset.IsEmpty()) continue;
     presets.push_back(preset.Left(preset.GetLength() - 1));
     if (refusal.IsEmpty() && apTab >= 0)
-      refusal = RefusedProfileEntry(this, m_tabInfo[apTab].strHdr, presets.back(), XmlDelimiter(this), kNothingSaved);
+      refusal = RefusedProfileEntry(this, m_tabInfo[apTab].strHdr, presets.back(), XmlDelimiter(this), kNoProfileSaved);
   }
   const int apTotal = g_bFileMode ? static_cast<int>(presets.size()) : m_nApTotal;
   if (apTab >= 0 && apTotal > 0) {
