@@ -826,17 +826,20 @@ TEST_F(XmlProfileTest, AnAccessPointAnsweredWithItsHeaderAfterResIsTakenBySendAn
   EXPECT_EQ(lines.back(), "$TGEN;1;web;30") << "the page after the entries went out";
 }
 
+// An access-point page whose entries hold a security choice beside the entry number and the SSID.
+constexpr const char kSecurityAccessPointPage[] =
+    "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
+    "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
+    "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
+    "<item fid=\"Security\" type=\"combo\" num=\"3\" curr=\"Open\"><ele>Open</ele><ele>WPA</ele><ele>WPA2</ele></item>"
+    "</grp>";
+
 // An access-point entry whose choice field matches none of the page's options (a number it has no
 // option for, a word that is no number) goes back to the device as it came when the user leaves
 // the choice alone; an entry the device has none of, with nothing chosen, is refused by the
 // choice's name and nothing goes out.
 TEST_F(XmlProfileTest, AnAccessPointChoiceNoOptionMatchesGoesBackAsItCame) {
-  WriteDefinition(DefinitionWith(
-      "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
-      "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
-      "<item fid=\"SSID\" type=\"edit\" max=\"32\" curr=\"\"/>"
-      "<item fid=\"Security\" type=\"combo\" num=\"3\" curr=\"Open\"><ele>Open</ele><ele>WPA</ele><ele>WPA2</ele></item>"
-      "</grp>"));
+  WriteDefinition(DefinitionWith(kSecurityAccessPointPage));
   const struct {
     const char* name;
     std::string held;  // the device's entry 1 (its only one)
@@ -878,6 +881,33 @@ TEST_F(XmlProfileTest, AnAccessPointChoiceNoOptionMatchesGoesBackAsItCame) {
     EXPECT_EQ(first.sim.ReceivedLines().size(), before) << "nothing went out";
     EXPECT_EQ(first.lists->AccessPoints(), c.after);
   }
+}
+
+// The page shows access point 2, whose security matches no option; a profile save reads the list
+// again, and the device now lists another entry 2. The choice left alone stands for no entry of the
+// list read: SEND refuses it by name and sends nothing, never the other entry's security beside the
+// SSID shown.
+TEST_F(XmlProfileTest, AnAccessPointChoiceLeftAloneIsNoEntryOfAListReadAgain) {
+  WriteDefinition(DefinitionWith(kSecurityAccessPointPage));
+  first.lists->SetAccessPoints({"homenet;1", "office;7"});
+  ConnectTo(first);
+  ASSERT_TRUE(OpenTabOfType(dlg, 26));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nApTotal == 2 && Shown(1) != nullptr && Shown(1)->pValueWnd != nullptr; }, kTimeoutMs));
+  Enter(Shown(0), 1, nullptr);
+  ASSERT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"office"));
+  first.lists->SetAccessPoints({"homenet;1", "guest;2"});
+  dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
+  ASSERT_TRUE(LogHas(L"Profile Saved Successfully!"));
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ClearRecords();
+  modal.ExpectMessageBox(IDOK);
+  const size_t before = first.sim.ReceivedLines().size();
+  ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_EQ(modal.Records().size(), 1u);
+  EXPECT_GE(modal.Records()[0].text.Find(L"No option of \"Security\" is chosen"), 0) << modal.Records()[0].text.ToUtf8();
+  platform::PumpPendingEvents();
+  EXPECT_EQ(first.sim.ReceivedLines().size(), before) << "nothing went out";
+  EXPECT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"homenet;1", "guest;2"}));
 }
 
 TEST_F(XmlProfileTest, AProfileSavedWithADefinitionFileHoldsTheGeofencesOfThePage) {
@@ -994,6 +1024,23 @@ TEST_F(XmlProfileTest, SaveAndLoadStopWhenTheSessionEndsInsideThem) {
           << "the device starts again with a new page";
     }
   }
+}
+
+// The device starts again while the save waits for its driver-identifier list: nothing is saved,
+// and the session that goes on with its definition loaded again has no read of the save open (its
+// zone lists and answers would be taken as the save's).
+TEST_F(XmlProfileTest, ADeviceStartingAgainInsideASavesReadLeavesNoReadOfTheSaveOpen) {
+  WriteDefinition(DefinitionWith("<grp id=\"21\" title=\"Drivers\" hdr=\"HAD\"><item fid=\"Driver\" type=\"edit\"/></grp>"));
+  first.lists->SetDriverIds({"AB12"});
+  ConnectTo(first);
+  devsim::FaultSwitch faults(first.sim);
+  faults.Set("$THGD", devsim::Fault::Restart);
+  EXPECT_EQ(SaveXml(), 0);
+  EXPECT_EQ(faults.Hits(), 1) << "the device started again inside the save's read";
+  EXPECT_FALSE(platform::FileExists(path)) << "no profile is written";
+  ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs))
+      << "the device starts again with a new page";
+  EXPECT_FALSE(dlg->m_bProfileReading) << "no read of the save is open in the session that goes on";
 }
 
 // A profile saved from a device whose definition has one page more (EVT): the group the connected

@@ -11,6 +11,7 @@
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/profileload.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/valuecheck.h"
 #include "gui/dlg/valuecodec.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -132,6 +133,7 @@ BOOL WaitProfileRead(CBrelvanoDlg* d) {
 
 namespace {
 CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome);
+CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome);
 }  // namespace
 
 // Answers 1 when the profile file was written, 0 when nothing was (the page keeps its profile row).
@@ -192,6 +194,8 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     bare.Remove(L'\n');
     SplitString(lines, bare, L'\r');
     m_strProfileRefusal = ProfileUncarried(this, lines, L"no profile was saved.");
+    // A value the page holds that its parameter cannot take whole would be refused by the change.
+    if (m_strProfileRefusal.IsEmpty()) m_strProfileRefusal = ProfileValueRefused(this, lines, L"no profile was saved.");
   }
   if (!m_strProfileRefusal.IsEmpty()) {
     // A profile that cannot say what the device holds is not written at all.
@@ -631,6 +635,61 @@ CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& line
   return CString();
 }
 
+// TRUE for a page of records or entries (a geofence, BLE, zone, Gap/Group or list page), whose
+// items are records of their own with codes of their own, not values of the page's parameters.
+bool IsRecordPageType(int nType) {
+  switch (nType) {
+    case TAB_TYPE_GEOFENCE:
+    case TAB_TYPE_BLE:
+    case TAB_TYPE_POLYGON:
+    case TAB_TYPE_GAP_GROUP:
+    case 21:
+    case 22:
+    case 23:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// TRUE when the header word names a page of records or entries.
+bool IsRecordPage(const CBrelvanoDlg* d, const CString& hdr) {
+  for (int t = 0; t < d->m_nTabCount - 2 && t < kMaxTabs; ++t)
+    if (d->m_tabInfo[t].strHdr == hdr && IsRecordPageType(d->m_tabInfo[t].nType)) return true;
+  return false;
+}
+
+// The message for a profile line holding a value its parameter cannot take whole (a number with a
+// fraction or a "0x", a bit map of another width or base, a choice of no option, an alert that is
+// not its four hexadecimal digits), naming the parameter; empty when every value can be written.
+// The save asks it of the lines it would write, the change of the lines it would send.
+CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome) {
+  const bool json = d->m_deviceInfo.bJsonParam != 0;
+  for (size_t n = 2; n < lines.size(); ++n) {
+    const CString hdr = HeaderWord(lines[n]);
+    if (lines[n].IsEmpty() || hdr == L"RMAP" || IsRecordPage(d, hdr)) continue;
+    const int code = TextToInt(GUI_Base::GetField(lines[n], 3, L';'));
+    for (const ProfileItem& item : LineItems(lines[n])) {
+      if (!item.hasHash || !IsNumber(item.nn)) continue;
+      const PARAM_INFO* p = ProfileItemParam(d, hdr, code, TextToInt(item.nn));
+      if (p == nullptr) continue;
+      const CString name = d->Translate(p->strName);
+      if (p->nCtrlType == CTRL_ALERT_ID) {
+        // Its level, then its number, two hexadecimal digits each.
+        const CString why = brelvano::RefuseHex(item.value, 4, name, outcome);
+        if (!why.IsEmpty()) return why;
+        continue;
+      }
+      const int option = p->nCtrlType != CTRL_COMBO ? -1
+                         : json ? brelvano::ComboChoiceFromDevice(*p, item.value, brelvano::ComboForm::kLabel)
+                                : (brelvano::DecimalIndex(item.value) < p->nOptions ? brelvano::DecimalIndex(item.value) : -1);
+      const CString why = brelvano::RefuseParamValue(*p, item.value, L';', option, name, outcome);
+      if (!why.IsEmpty()) return why;
+    }
+  }
+  return CString();
+}
+
 // A line of the device's list entries (codes 18, 38, 39) under the header of a list page that keeps
 // them (type 21).
 bool IsDeviceListLine(const CBrelvanoDlg* d, const CString& line) {
@@ -711,7 +770,8 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
     AfxMessageBox(d->m_language.LoadString(kTextInvalidProfile), MB_OK);
     return FALSE;
   }
-  const CString uncarried = ProfileUncarried(d, lines, L"nothing was sent.");
+  CString uncarried = ProfileUncarried(d, lines, L"nothing was sent.");
+  if (uncarried.IsEmpty()) uncarried = ProfileValueRefused(d, lines, L"nothing was sent.");
   if (!uncarried.IsEmpty()) {
     AfxMessageBox(uncarried, MB_OK);
     return FALSE;
@@ -729,20 +789,11 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
     for (int t = 0; !known && t < d->m_nTabCount - 2 && t < kMaxTabs; ++t) {
       const TAB_INFO& tab = d->m_tabInfo[t];
       if (hdr.IsEmpty() || tab.strHdr != hdr) continue;
-      switch (tab.nType) {
-        case TAB_TYPE_GEOFENCE:
-        case TAB_TYPE_BLE:
-        case TAB_TYPE_POLYGON:
-        case TAB_TYPE_GAP_GROUP:
-        case 21:
-        case 22:
-        case 23:
-          known = true;
-          break;
-        default:
-          known = IsNumber(code) && TextToInt(code) == tab.nTabId;
-          otherCode = !known;
-          break;
+      if (IsRecordPageType(tab.nType)) {
+        known = true;
+      } else {
+        known = IsNumber(code) && TextToInt(code) == tab.nTabId;
+        otherCode = !known;
       }
     }
     if (known) {

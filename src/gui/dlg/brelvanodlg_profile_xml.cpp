@@ -11,6 +11,7 @@
 
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
+#include "gui/dlg/commandfields.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/polygonrecords.h"
 #include "gui/dlg/profileload.h"
@@ -168,7 +169,11 @@ static int ReadXmlProfileGeofences(CBrelvanoDlg* d) {
 }
 
 static int ReadXmlProfileAccessPoints(CBrelvanoDlg* d) {
-  if (HasWindow(d->m_pSettingDlg)) d->m_pSettingDlg->m_arrPresets.RemoveAll();
+  if (HasWindow(d->m_pSettingDlg)) {
+    // The entry the page shows was one of those let go: a choice left alone no longer stands for it.
+    d->m_pSettingDlg->m_arrPresets.RemoveAll();
+    d->m_pSettingDlg->m_nShownPreset = 0;
+  }
   // The total announced by an earlier read describes the lines just emptied, not this device.
   d->m_nApTotal = 0;
   d->SetTimer(TIMER_AP_READ, kApReadMs);
@@ -207,8 +212,21 @@ static int ReadXmlProfileDriverIds(CBrelvanoDlg* d) {
 
 // ---- Save: the elements ----
 
-// The elements of a generic page (no driver-identifier list).
-static CString GenericPageElements(CBrelvanoDlg* d, int nTab) {
+namespace {
+constexpr const wchar_t kNoProfileSaved[] = L"no profile was saved.";
+// The definition's field delimiter (';' when it names none).
+wchar_t XmlDelimiter(const CBrelvanoDlg* d) { return d->m_defHeader.strD.IsEmpty() ? L';' : d->m_defHeader.strD[0]; }
+// The checks of a value by its parameter's kind, which the save asks of what it writes and the
+// change of what it sends (defined with the change).
+CString RefusedProfileField(const CBrelvanoDlg* d, const PARAM_INFO& p, wchar_t delimiter, CString& value,
+                            const wchar_t* outcome = brelvano::kNothingSent);
+CString RefusedProfileEntry(const CBrelvanoDlg* d, const CString& hdr, const CString& entry, wchar_t delimiter,
+                            const wchar_t* outcome = brelvano::kNothingSent);
+}  // namespace
+
+// The elements of a generic page (no driver-identifier list); refusal takes the message for the
+// first value that cannot be written whole.
+static CString GenericPageElements(CBrelvanoDlg* d, int nTab, CString& refusal) {
   CPtrList& list = d->m_pParamLists[nTab];
   const int count = static_cast<int>(list.GetCount());
   CString out;
@@ -243,6 +261,8 @@ static CString GenericPageElements(CBrelvanoDlg* d, int nTab) {
         value = p->strValue;
         break;
     }
+    CString checked = value;
+    if (refusal.IsEmpty()) refusal = RefusedProfileField(d, *p, XmlDelimiter(d), checked, kNoProfileSaved);
     // A DUVO device takes its default password where the last parameter gave none.
     if (value.IsEmpty() && position == count - 1 && d->m_deviceInfo.strBuyer == L"DUVO") value = kXmlProfileDefaultDevicePassword;
     out += Element(3, value);
@@ -415,6 +435,7 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   BOOL bDriverIdsWritten = FALSE;
+  CString refusal;
 
   const DEVICE_INFO& info = m_deviceInfo;
   CString text = Line(0, L"<?xml version=\"1.0\"?>");
@@ -426,7 +447,7 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     if (m_tabInfo[t].nType == 21) {
       text += DriverIdElements(this, bDriverIdsWritten);
     } else {
-      text += GenericPageElements(this, t);
+      text += GenericPageElements(this, t, refusal);
     }
     text += Line(2, L"</grp>");
   }
@@ -465,7 +486,10 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
   std::vector<CString> presets;
   for (INT_PTR i = 0; HasWindow(m_pSettingDlg) && i < m_pSettingDlg->m_arrPresets.GetSize(); ++i) {
     const CString preset = m_pSettingDlg->m_arrPresets.GetAt(i);
-    if (!preset.IsEmpty()) presets.push_back(preset.Left(preset.GetLength() - 1));
+    if (preset.IsEmpty()) continue;
+    presets.push_back(preset.Left(preset.GetLength() - 1));
+    if (refusal.IsEmpty() && apTab >= 0)
+      refusal = RefusedProfileEntry(this, m_tabInfo[apTab].strHdr, presets.back(), XmlDelimiter(this), kNoProfileSaved);
   }
   const int apTotal = g_bFileMode ? static_cast<int>(presets.size()) : m_nApTotal;
   if (apTab >= 0 && apTotal > 0) {
@@ -474,6 +498,12 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     text += Line(2, L"</grp>");
   }
   text += Line(1, L"</profile>");
+  if (!refusal.IsEmpty()) {
+    // A profile that cannot say what the device holds is not written at all.
+    AddLogLine(L"Error: " + refusal, LogSeverity::Failure);
+    AfxMessageBox(refusal, MB_OK | MB_ICONERROR);
+    return 0;
+  }
   if (!platform::WriteWholeFile(path, "\xFF\xFE" + ToUtf16LeBytes(text))) {
     TRACE(L"Profile File Open Fail\n");
     AfxMessageBox(L"The profile file could not be written:\n" + path, MB_OK | MB_ICONERROR);
@@ -519,6 +549,44 @@ const PARAM_INFO* ProfileEntryParam(const CBrelvanoDlg* d, const CString& hdr, i
   return nullptr;
 }
 
+// The option a choice's profile field stands for: the field the page's SEND sends for an option,
+// or an option's value as a number; -1 for none.
+int ProfileChoiceOption(const CBrelvanoDlg* d, const PARAM_INFO& p, const CString& field) {
+  const brelvano::LetterFormNames names = brelvano::LetterFormNamesOf(d->m_language);
+  for (int k = 0; p.pOptions != nullptr && k < p.nOptions; ++k) {
+    if (brelvano::ComboField(p, k, d->m_defHeader.strS, names) == field) return k;
+    if (IsNumber(field) && TextToInt(field) == p.pOptions[k].nValue) return k;
+  }
+  return -1;
+}
+
+// Why a profile field of a parameter cannot go out whole (empty when it can), by the parameter's
+// kind; a number is taken as a page's SEND writes it, a decimal comma as a point.
+CString RefusedProfileField(const CBrelvanoDlg* d, const PARAM_INFO& p, wchar_t delimiter, CString& value,
+                            const wchar_t* outcome) {
+  if (p.nCtrlType == CTRL_EDIT_NUMBER) value = brelvano::TypedDecimal(value);
+  const int option = p.nCtrlType == CTRL_COMBO ? ProfileChoiceOption(d, p, value) : -1;
+  return brelvano::RefuseParamValue(p, value, delimiter, option, d->Translate(p.strName), outcome);
+}
+
+// Why an access-point entry ("1;homenet;2;pass") cannot go out whole: each field is checked as
+// the kind of its own parameter, by its position in the page; empty when every field can.
+CString RefusedProfileEntry(const CBrelvanoDlg* d, const CString& hdr, const CString& entry, wchar_t delimiter,
+                            const wchar_t* outcome) {
+  const int fields = GUI_Base::CountFields(entry, delimiter);
+  for (int f = 1; f <= fields; ++f) {
+    const PARAM_INFO* p = ProfileEntryParam(d, hdr, f - 1);
+    if (p == nullptr) break;
+    CString value = GUI_Base::GetField(entry, f, delimiter);
+    // A character the device cannot carry is refused with the entry's letters hidden, as the
+    // profile's lines are checked whole.
+    if (!brelvano::DeviceCanCarry(value)) continue;
+    const CString why = RefusedProfileField(d, *p, delimiter, value, outcome);
+    if (!why.IsEmpty()) return why;
+  }
+  return CString();
+}
+
 // A group's name as the user sees it: the page's first parameter (a list page's entries), else the
 // page's title; the group's header only when the definition has no page for it.
 CString ProfileGroupName(const CBrelvanoDlg* d, const CString& hdr) {
@@ -537,7 +605,7 @@ CString ProfileGroupName(const CBrelvanoDlg* d, const CString& hdr) {
 // (it would reach the device as '?'), naming the parameter; empty when every line can be sent. A
 // password's letters, and those of a list entry (an access point's key), are not shown.
 CString XmlProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines) {
-  const wchar_t delimiter = d->m_defHeader.strD.IsEmpty() ? L';' : d->m_defHeader.strD[0];
+  const wchar_t delimiter = XmlDelimiter(d);
   for (const CString& line : lines) {
     if (brelvano::DeviceCanCarry(line)) continue;
     const CString hdr = GUI_Base::GetField(line, 1, delimiter);
@@ -635,20 +703,19 @@ LRESULT CBrelvanoDlg::OnChangeXmlProfile(WPARAM wParam, LPARAM lParam) {
 }
 
 CString CBrelvanoDlg::RefusedProfileElement(const CString& strLine, CString& value) const {
-  const wchar_t delimiter = m_defHeader.strD.IsEmpty() ? L';' : m_defHeader.strD[0];
+  const wchar_t delimiter = XmlDelimiter(this);
   const CString hdr = GUI_Base::GetField(strLine, 1, delimiter);
   // The element's parameter: the next after those the line holds already. A group the definition
   // lacks is refused whole later, by its name.
   const PARAM_INFO* param = ProfileElementParam(this, hdr, GUI_Base::CountFields(strLine, delimiter) - 1);
-  if (param == nullptr) return CString();
-  const CString name = Translate(param->strName);
-  if (param->nCtrlType == CTRL_PASSWD) return brelvano::RefusePassword(value, delimiter, CString(), name);
-  const CString text = brelvano::RefuseText(value, delimiter, CString(), name);
-  if (!text.IsEmpty()) return text;
-  if (param->nCtrlType != CTRL_EDIT_NUMBER || value.IsEmpty()) return CString();
-  // A number goes out as a page's SEND writes it: a decimal comma as a point.
-  value = brelvano::TypedDecimal(value);
-  return brelvano::RefuseNumber(value, -1, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), name);
+  if (param != nullptr) return RefusedProfileField(this, *param, delimiter, value);
+  // An element after the last field of its page's command (a report map, which the page writes
+  // with its own command) would reach the device as a field it does not have.
+  for (int t = 0; t < m_nTabCount && t < kMaxTabs; ++t)
+    if (m_tabInfo[t].strHdr == hdr && ProfileElementParam(this, hdr, 0) != nullptr)
+      return L"The profile's group \"" + hdr + L"\" holds more values than the page \"" + Translate(m_tabInfo[t].strTitle) +
+             L"\" has: nothing was sent.";
+  return CString();
 }
 
 BOOL CBrelvanoDlg::ParseXmlProfile(XmlIterator it, int nDepth) {
@@ -686,6 +753,14 @@ BOOL CBrelvanoDlg::ParseXmlProfile(XmlIterator it, int nDepth) {
           CString entry = text;
           entry.Trim();
           // An access point's element without text would be the group's header alone: no line.
+          if (header == L"APS" && !entry.IsEmpty()) {
+            // Each field of an access point is checked as its own parameter's kind.
+            const CString refused = RefusedProfileEntry(this, header, text, XmlDelimiter(this));
+            if (!refused.IsEmpty()) {
+              AfxMessageBox(refused, MB_OK);
+              return FALSE;
+            }
+          }
           if (header != L"APS" || !entry.IsEmpty()) m_profileLines.push_back(header + d + text);
           p = header;
         } else {

@@ -283,6 +283,7 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
     case TAB_TYPE_PRESET:
       if (!g_bFileMode) {
         m_pSettingDlg->m_arrPresets.RemoveAll();
+        m_pSettingDlg->m_nShownPreset = 0;
         SetTimer(TIMER_AP_READ, kTabsApReadMs);
         m_strLastCommand = L"AT^$PVRRAP\r";
         TransmitCommand(m_strLastCommand);

@@ -508,7 +508,9 @@ void CSettingDialog::ResetPage() {
   m_nUsedPoints = 0;
   m_bKeepPolygonList = FALSE;
   m_nRowCount = 0;
+  // The entry shown was one of the entries let go: none is shown until one is applied.
   m_arrPresets.RemoveAll();
+  m_nShownPreset = 0;
   DeleteToolTip();
 }
 

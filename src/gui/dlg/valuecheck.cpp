@@ -105,4 +105,25 @@ CString RefuseListEntry(int option, int count, const CString& field, const wchar
   return RefusalMessage(field, L"has no choice of its list", outcome);
 }
 
+CString RefuseParamValue(const PARAM_INFO& p, const CString& value, wchar_t delimiter, int option, const CString& field,
+                         const wchar_t* outcome) {
+  switch (p.nCtrlType) {
+    case CTRL_PASSWD:
+      return RefusePassword(value, delimiter, CString(), field, outcome);
+    case CTRL_EDIT:
+    case CTRL_IP:
+      return RefuseText(value, delimiter, CString(), field, outcome);
+    case CTRL_EDIT_NUMBER: {
+      const CString text = RefuseText(value, delimiter, CString(), field, outcome);
+      return text.IsEmpty() ? RefuseTypedNumber(value, field, outcome) : text;
+    }
+    case CTRL_EDIT_BUTTON:
+      return value.IsEmpty() ? CString() : RefuseBitMap(value, p.nMax, p.strValue, field, outcome);
+    case CTRL_COMBO:
+      return value.IsEmpty() ? CString() : RefuseListEntry(option, p.nOptions, field, outcome);
+    default:
+      return CString();
+  }
+}
+
 }  // namespace brelvano
