@@ -241,6 +241,16 @@ void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int n
         idx = brelvano::ComboFieldValue(*p, v, m_defHeader.strS, brelvano::LetterFormNamesOf(m_language));
         if (idx < 0) idx = 0;
         if (strHeader == m_geoGroup.strHdr || strHeader == m_bleGroup.strHdr) break;
+        // A value that is no option's field (the device's own, sent back as it came) stays as it
+        // came: it is not read as the number 0.
+        const bool number = !v.IsEmpty() && v.SpanIncluding(L"-0123456789") == v;
+        bool known = number;
+        for (int o = 0; !known && o < p->nOptions && p->pOptions != nullptr; ++o)
+          known = brelvano::ComboField(*p, o, m_defHeader.strS, brelvano::LetterFormNamesOf(m_language)) == v;
+        if (!known && !v.IsEmpty()) {
+          p->strValue = v;
+          break;
+        }
         for (int o = 0; o < p->nOptions && p->pOptions != nullptr; ++o) {
           if (p->pOptions[o].nValue == idx) p->strValue = OptionOwnText(p->pOptions[o]);
         }
