@@ -121,7 +121,8 @@ BOOL CSettingDialog::PageFieldValue(const PARAM_INFO* pParam, CString& value) {
       return TRUE;
   }
 
-  // A combo: the option behind its selection; none selected gives an empty field.
+  // A combo: the option behind its selection; none selected gives an empty field here (ChoiceKept
+  // puts the device's value there).
   if (pCtrl == nullptr) {
     value = pParam->strValue;
     return TRUE;
@@ -159,9 +160,9 @@ BOOL CSettingDialog::ChoiceKept(const PARAM_INFO* pParam, int nPosition, CString
   auto* pCombo = dynamic_cast<CComboBox*>(pParam->pValueWnd);
   if (pCombo == nullptr || pCombo->GetSafeHwnd() == nullptr || pCombo->GetCurSel() >= 0) return TRUE;
   // A choice the device's value matches no option of: that value goes back as it came, not an
-  // empty field that would wipe it.
+  // empty field that would wipe it. A command page's choice is a command, never a held value.
   if (!preset) {
-    value = pParam->strValue;
+    if (m_curTab.nType != TAB_TYPE_COMMAND) value = pParam->strValue;
     return TRUE;
   }
   // The preset's own field; with none, nothing is chosen and nothing goes out.

@@ -885,6 +885,8 @@ TEST_F(SettingBuildTest, DollarSetCommandComposition) {
          c->pOptions[0].strRid = L"R0";
        },
        none, L"CMD;R0"},
+      {"command page without a chosen command", TAB_TYPE_COMMAND, L"CMD", L"$T", L";",
+       [](Params& p) { p.Add(CTRL_COMBO, L"Command", L"Unknown", {L"Reset", L"Reboot"}); }, none, L"CMD;"},
       {"command page with a second row", TAB_TYPE_COMMAND, L"CMD", L"$T", L";",
        [](Params& p) {
          p.Add(CTRL_COMBO, L"Command", L"Reset", {L"Reset"});
