@@ -200,16 +200,16 @@ int FindAnswerStart(const CString& line, std::initializer_list<CString> forms) {
   CString upper = line;
   upper.MakeUpper();
   // A form is found whole: where it ends a word (a header such as "APS"), the line's field ends
-  // there too, so that "APS2" or "APSX" answers another command.
+  // there too, so that "APS2" or "APSX" answers another command. It starts the line, as every
+  // answer does once the framer took the noise before it: the same words inside another line (in
+  // a value it carries) answer nothing.
   const auto wordChar = [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || c == L'_'; };
   for (CString form : forms) {
     if (form.IsEmpty()) continue;
     form.MakeUpper();
-    const bool endsWord = wordChar(form[form.GetLength() - 1]);
-    for (int at = upper.Find(form); at >= 0; at = upper.Find(form, at + 1)) {
-      const int after = at + form.GetLength();
-      if (!endsWord || after >= upper.GetLength() || !wordChar(upper[after])) return at;
-    }
+    const int after = form.GetLength();
+    if (upper.Left(after) != form) continue;
+    if (!wordChar(form[after - 1]) || after >= upper.GetLength() || !wordChar(upper[after])) return 0;
   }
   return -1;
 }

@@ -2,7 +2,7 @@
 // clock: a command typed while a tab's list read is out takes none of the list's lines (the device
 // answers in order and echoes nothing); a diagnosis line changes only the Diagnosis page, and only
 // while it is shown; a restart of the device under the password prompt ends that prompt before the
-// restarted device's own prompt opens.
+// restarted device's own prompt opens; a page's answer is the line that starts with it.
 #include <QTimer>
 
 #include <functional>
@@ -170,6 +170,35 @@ TEST_F(AnswerTargetsTest, ATypedListReadsAnswerInManyDeliveriesIsAllShown) {
     ExpectUsable();
     Hold(std::string());
   }
+}
+
+// A page's SEND is answered by the line that starts with its answer: the same words inside another
+// line the device sends (a text it relays, a value it carries) answer nothing, and the page's
+// values wait for their own answer.
+TEST_F(AnswerTargetsTest, APageAnswerMetInsideAnotherLineAnswersNothing) {
+  ConnectLoaded();
+  if (HasFatalFailure()) return;
+  SelectTab(TabTitled(L"General"));
+  ASSERT_TRUE(Drive([&] { return SendShown() && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs));
+  CSettingDialog* page = Page();
+  auto* apn = static_cast<PARAM_INFO*>(page->m_pParamList->GetHead());
+  ASSERT_NE(apn->pValueWnd, nullptr);
+  const CString held = apn->strValue;
+  Hold("$TGEN;web5");
+  apn->pValueWnd->SetWindowText(L"web5");
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  ASSERT_TRUE(Drive([&] { return HeldArrivals() == 1; }, 10, kMessageWaitMs)) << LogText();
+  const std::string relayed = "SMS;+4412345;$TGEN;Res;OK";
+  ASSERT_TRUE(sim.Send(relayed + "\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(CString::FromUtf8(relayed)); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_TRUE(m_dlg->m_awaitedSteps.IsAwaited(brelvano::DeviceStep::PageWrite)) << "the write waits for its answer";
+  EXPECT_EQ(apn->strValue, held) << "the page keeps the value the device held";
+  ASSERT_TRUE(sim.Send("$TGEN;Res;OK\r\n"));
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_awaitedSteps.IsAwaited(brelvano::DeviceStep::PageWrite); }, 10, kMessageWaitMs))
+      << LogText();
+  EXPECT_EQ(apn->strValue, CString(L"web5")) << "its own answer takes the value";
+  ExpectUsable();
 }
 
 // A diagnosis line changes the Diagnosis page while it is shown and no other page: the poll's answer

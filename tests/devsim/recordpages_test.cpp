@@ -160,6 +160,15 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     dlg->ActivateCurrentTab();
     ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   }
+  // The BLE tab of only the slot and the active flag shown and read, one record listed.
+  void ShowFlagOnlySlotOne() {
+    numbered.SetValue(kBleCode, 0, "01");
+    numbered.SetValue(kBleCode, 1, "00");
+    LoadBleDefinition(L"", 0, true);
+    dlg->m_nCurTab = 0;
+    dlg->ActivateCurrentTab();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  }
   CBleDialog* Page() { return dlg->m_pBleDlg; }
   int Rows() { return Page()->m_list.GetItemCount(); }
   CString Cell(int row, int column) { return Page()->m_list.GetItemText(row, column); }
@@ -314,12 +323,7 @@ TEST_F(RecordPagesTest, ABleValueIsWrittenWholeOrRefusedByName) {
 // A BLE tab of only the slot and the active flag: deleting slot 1 and adding slot 2 each write the
 // record's own line, the slot, "#" and the flag, and the device holds them.
 TEST_F(RecordPagesTest, ARecordOfOnlyItsSlotAndFlagIsWritten) {
-  numbered.SetValue(kBleCode, 0, "01");
-  numbered.SetValue(kBleCode, 1, "00");
-  LoadBleDefinition(L"", 0, true);
-  dlg->m_nCurTab = 0;
-  dlg->ActivateCurrentTab();
-  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(ShowFlagOnlySlotOne());
   const auto written = [&](const std::string& line) {
     for (const std::string& l : numbered.Requests())
       if (l.rfind(line, 0) == 0) return true;
@@ -346,12 +350,7 @@ TEST_F(RecordPagesTest, ARecordOfOnlyItsSlotAndFlagIsWritten) {
 // In the `$`-command set a BLE record has no line the device takes: ADD's OK and DELETE say so,
 // nothing goes out, and the page keeps its table.
 TEST_F(RecordPagesTest, ABleRecordThatCannotBeWrittenInTheDollarSetIsSaidNotDropped) {
-  numbered.SetValue(kBleCode, 0, "01");
-  numbered.SetValue(kBleCode, 1, "00");
-  LoadBleDefinition(L"", 0, true);
-  dlg->m_nCurTab = 0;
-  dlg->ActivateCurrentTab();
-  ASSERT_TRUE(platform::PumpUntil([&] { return Rows() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(ShowFlagOnlySlotOne());
   dlg->m_bUpProtocol = FALSE;
   const size_t before = numbered.Requests().size();
   platform::ModalService& modal = platform::ModalService::Instance();

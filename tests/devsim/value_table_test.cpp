@@ -1,18 +1,21 @@
 // The one table of typed values: every kind of value with its edge forms (a fraction where none is
 // allowed, the wrong base, a "0x" prefix, a delimiter, a line break, a character the device cannot
-// carry) through every writer that takes a typed value, with the interface in English and in
-// Portuguese. Each row checks what the simulated device holds after the writer ran (its value
-// unchanged for a refused value, the value whole for a taken one) and what the user was told (the
-// refusal naming the parameter as the page shows it). One session per writer and language.
+// carry, a list value that is none of its options) through every writer that takes a typed value,
+// with the interface in English and in Portuguese. Each row checks what the simulated device holds
+// after the writer ran (its value unchanged for a refused value, the value whole for a taken one)
+// and what the user was told (the refusal naming the parameter as the page shows it). One session
+// per writer and language.
 //
 // Writers (Writers()): the numbered set's page SEND and its file-mode SAVE, the $-command set's page
-// SEND. A writer is a row there: its set, how its session starts, where each kind of value sits on
-// its page, how it is pressed and what it holds after; the profile writers go in as rows of their
-// own. The BLE, geofence and zone dialogs, whose values have fields of their own, have their tables
-// beside their pages' tests (RecordPagesTest, GeofenceExtraUserTest, PolygonNumberedTest).
+// SEND, its XML profile Change and its access-point page's SEND. A writer is a row there: its set,
+// how its session starts, its page, where each kind of value sits on it, how it is pressed and what
+// it holds after; the profile writers go in as rows of their own. The BLE, geofence and zone
+// dialogs, whose values have fields of their own, have their tables beside their pages' tests
+// (RecordPagesTest, GeofenceExtraUserTest, PolygonNumberedTest).
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,7 +27,8 @@ namespace value_table_test {
 
 using valuepair::kTimeoutMs;
 
-// The numbered set's definition: a generic tab (code 05) of a number, a text and a password.
+// The numbered set's definition: a generic tab (code 05) of a number, a text, a password and a
+// list.
 constexpr const char kNumberedDefinition[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
@@ -32,11 +36,14 @@ constexpr const char kNumberedDefinition[] =
     "    <item fid=\"Interval\" type=\"edit_number\" ID=\"1\"/>\n"
     "    <item fid=\"Apn\" type=\"edit\" ID=\"4\"/>\n"
     "    <item fid=\"Pin\" type=\"passwd\" ID=\"5\"/>\n"
+    "    <item fid=\"Mode\" type=\"combo\" ID=\"2\" num=\"2\"><ele>Day</ele><ele>Night</ele></item>\n"
     "  </grp>\n"
     "</BRELVANO>\n";
 
-// The $-command set's definition: its first page holds a text, a password, a number and a
-// hexadecimal number (which the page shows no control for).
+// The $-command set's definition: its first page holds a text, a password, a number, a
+// hexadecimal number (which the page shows no control for) and a list whose value the device gave
+// as none of its options; its access-point page's entries (a preset page) hold a text, a list and
+// a password.
 constexpr const char kDollarDefinition[] =
     "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
     "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
@@ -44,13 +51,21 @@ constexpr const char kDollarDefinition[] =
     "<item fid=\"Pin\" type=\"passwd\" curr=\"1111\" max=\"20\"/>"
     "<item fid=\"Interval\" type=\"edit_number\" curr=\"30\"/>"
     "<item fid=\"Mask\" type=\"edit_hex\" curr=\"1A\"/>"
+    "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"Auto\"><ele>Day</ele><ele>Night</ele></item>"
+    "</grp>"
+    "<grp id=\"26\" title=\"Access Points\" hdr=\"APS\">"
+    "<item fid=\"No\" type=\"combo\" num=\"2\" base=\"1\" curr=\"1\"><ele>1</ele><ele>2</ele></item>"
+    "<item fid=\"Apn\" type=\"edit\" max=\"32\" curr=\"\"/>"
+    "<item fid=\"Mode\" type=\"combo\" num=\"2\"><ele>Day</ele><ele>Night</ele></item>"
+    "<item fid=\"Pin\" type=\"passwd\" max=\"32\" curr=\"\"/>"
     "</grp>"
     "</brelvano>";
 
 // The Portuguese dictionary names every parameter otherwise.
-constexpr const char kPortuguese[] = "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\n";
+constexpr const char kPortuguese[] =
+    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\n";
 
-enum Kind { kNumber, kText, kPassword, kKinds };
+enum Kind { kNumber, kText, kPassword, kListEntry, kKinds };
 
 struct Language {
   const char* name;
@@ -58,18 +73,21 @@ struct Language {
   const wchar_t* names[kKinds];  // each kind's parameter as the page names it
 };
 constexpr Language kLanguages[] = {
-    {"English", 9, {L"Interval", L"Apn", L"Pin"}},
-    {"Portuguese", 22, {L"Intervalo", L"Ponto de acesso", L"Senha"}},
+    {"English", 9, {L"Interval", L"Apn", L"Pin", L"Mode"}},
+    {"Portuguese", 22, {L"Intervalo", L"Ponto de acesso", L"Senha", L"Modo"}},
 };
 
-// A kind of value in one of its edge forms: what the user types, and what the device then holds
-// (nullptr: refused, the device keeps its value, and the user is told why).
+// A kind of value in one of its edge forms: what the user types (of a list: the entry chosen, by
+// its place from 0, empty for none), and what the device then holds (nullptr: refused, the device keeps its value,
+// and the user is told why); heldDollar: what a device of the $-command set holds, where its form
+// is its own.
 struct Row {
   const char* name;
   Kind kind;
   const wchar_t* typed;
   const char* held;
   const wchar_t* why;
+  const char* heldDollar = nullptr;
 };
 const Row kRows[] = {
     {"number with a decimal comma", kNumber, L"12,5", "12.5", nullptr},
@@ -85,6 +103,11 @@ const Row kRows[] = {
     {"password with the delimiter", kPassword, L"pw;1", nullptr, L"holds ';' or a line break"},
     {"password the device cannot carry", kPassword, L"senh\u00E3", nullptr,
      L"holds a character that the device's character set cannot carry"},
+    // The device's value is none of the list's options: no entry is shown, and the value goes back
+    // as the device gave it, however often the page is sent.
+    {"list entry with no choice", kListEntry, L"", "7", nullptr, "Auto"},
+    {"list entry with no choice, sent again", kListEntry, L"", "7", nullptr, "Auto"},
+    {"list entry chosen", kListEntry, L"1", "01", nullptr, "1"},
 };
 
 class ValueTableTest;
@@ -96,6 +119,7 @@ struct Writer {
   const char* name;
   valuepair::CommandSet set;
   std::function<void(ValueTableTest&)> start;
+  const wchar_t* page;  // the header of the page it writes
   int positions[kKinds];
   std::function<void(ValueTableTest&, bool taken)> press;
   std::function<std::string(ValueTableTest&, Kind)> held;
@@ -125,6 +149,7 @@ class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::Wit
     first.numbered->SetValue(5, 1, "30");
     first.numbered->SetValue(5, 4, "web");
     first.numbered->SetValue(5, 5, "1111");
+    first.numbered->SetValue(5, 2, "7");
     ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
   }
   void StartFileSession() {
@@ -138,7 +163,16 @@ class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::Wit
   void StartDollar() {
     ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(kDollarDefinition));
     ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(kDollarDefinition, L"Portu"));
+    // The device lists one access point, whose list value is none of the page's options.
+    first.lists->SetAccessPoints({"homenet;Auto;wifipass99"});
     ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+  }
+  // The set commands of a header the device took.
+  size_t Taken(const char* header) const {
+    size_t n = 0;
+    for (const std::string& l : first.sim.ReceivedLines())
+      if (l.find(header) != std::string::npos) ++n;
+    return n;
   }
   // SEND (SAVE in a file session) of the page shown.
   void PressSend() {
@@ -164,17 +198,17 @@ class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::Wit
 
 const std::vector<Writer>& Writers() {
   const auto numberedHeld = [](ValueTableTest& t, Kind kind) {
-    const int nn[] = {1, 4, 5};
+    const int nn[] = {1, 4, 5, 2};
     return t.first.numbered->Value(5, nn[kind]);
   };
   const auto dollarHeld = [](ValueTableTest& t, Kind kind) {
-    // The page's fields in the order of the definition: Apn, Pin, Interval (Mask has no control).
-    const int field[] = {3, 1, 2};
+    // The page's fields in the order of the definition: Apn, Pin, Interval, Mask (no control), Mode.
+    const int field[] = {3, 1, 2, 5};
     return GUI_Base::GetField(CString::FromUtf8(t.first.config->Body("GEN")), field[kind], L';').ToUtf8();
   };
   static const std::vector<Writer> writers = {
-      {"numbered page SEND", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartNumbered(); },
-       {0, 1, 2},
+      {"numbered page SEND", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartNumbered(); }, L"GEN",
+       {0, 1, 2, 3},
        [](ValueTableTest& t, bool taken) {
          t.first.numbered->ClearRequests();
          t.PressSend();
@@ -187,10 +221,10 @@ const std::vector<Writer>& Writers() {
        },
        numberedHeld, L"nothing was sent.", false},
       {"numbered file-mode SAVE", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartFileSession(); },
-       {0, 1, 2}, [](ValueTableTest& t, bool) { t.PressSend(); },
+       L"GEN", {0, 1, 2, -1}, [](ValueTableTest& t, bool) { t.PressSend(); },
        [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, L"nothing was saved.", true},
-      {"$-set page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); },
-       {2, 0, 1},
+      {"$-set page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"GEN",
+       {2, 0, 1, 4},
        [](ValueTableTest& t, bool taken) {
          const size_t before = t.first.config->Commands().size();
          t.PressSend();
@@ -203,13 +237,13 @@ const std::vector<Writer>& Writers() {
        },
        dollarHeld,
        L"nothing was sent.", false},
-      {"XML profile Change", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); },
-       {2, 0, 1},
+      {"XML profile Change", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"GEN",
+       {2, 0, 1, -1},
        [](ValueTableTest& t, bool taken) {
          // The page's values, as typed, in a profile file changed into the device.
          CString groups = L"<grp hdr=\"GEN\">";
          for (int i = 0; i < 3; ++i) groups += L"<ele>" + t.Shown(i)->pValueWnd->GetWindowText() + L"</ele>";
-         groups += L"<ele>1A</ele></grp>";
+         groups += L"<ele>1A</ele><ele>Auto</ele></grp>";
          ASSERT_TRUE(platform::WriteWholeFile(
              t.path, (L"<profile buyer=\"" + t.dlg->m_deviceInfo.strBuyer + L"\">" + groups + L"</profile>").ToUtf8()));
          const size_t before = t.first.config->Commands().size();
@@ -222,6 +256,27 @@ const std::vector<Writer>& Writers() {
          }
        },
        dollarHeld,
+       L"nothing was sent.", false},
+      // The access-point page's SEND of the entry shown (the device's first).
+      {"access-point page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"APS",
+       {-1, 1, 3, 2},
+       [](ValueTableTest& t, bool taken) {
+         const size_t before = t.Taken("$TAPS;");
+         t.PressSend();
+         if (taken) {
+           EXPECT_TRUE(platform::PumpUntil(
+               [&] { return t.Taken("$TAPS;") > before && t.LogHas(L"$TAPS;Res;") && !t.dlg->m_bBusy; }, kTimeoutMs))
+               << t.LogText();
+         } else {
+           EXPECT_EQ(t.Taken("$TAPS;"), before) << "nothing is sent";
+         }
+       },
+       [](ValueTableTest& t, Kind kind) {
+         const std::vector<std::string> entries = t.first.lists->AccessPoints();
+         const int field[] = {0, 1, 3, 2};
+         return entries.empty() ? std::string()
+                                : GUI_Base::GetField(CString::FromUtf8(entries[0]), field[kind], L';').ToUtf8();
+       },
        L"nothing was sent.", false},
       // The text profile writers and the profile saves are to come as rows of their own here.
   };
@@ -242,7 +297,11 @@ TEST_P(ValueTableTest, EveryTypedValueReachesTheDeviceWholeOrIsRefusedByName) {
   m_folder.Write("Document/POR_LANG.txt", kPortuguese);
   ASSERT_NO_FATAL_FAILURE(Reopen(lang.id));
   ASSERT_NO_FATAL_FAILURE(w.start(*this));
-  ASSERT_NE(Show(L"GEN"), nullptr);
+  ASSERT_NE(Show(w.page), nullptr);
+  // The page is drawn with the device's values (an access-point page once its list is read).
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled() && (CString(w.page) != L"APS" || dlg->m_nApTotal == 1); },
+      kTimeoutMs));
   platform::ModalService& modal = platform::ModalService::Instance();
   for (const Row& r : kRows) {
     if (w.positions[r.kind] < 0) continue;
@@ -255,10 +314,18 @@ TEST_P(ValueTableTest, EveryTypedValueReachesTheDeviceWholeOrIsRefusedByName) {
     dlg->m_listLog.ResetContent();
     modal.ClearRecords();
     if (r.held == nullptr && !w.toldInLog) modal.ExpectMessageBox(IDOK);
-    p->pValueWnd->SetWindowText(r.typed);
+    if (r.kind == kListEntry) {
+      auto* list = dynamic_cast<CComboBox*>(p->pValueWnd);
+      ASSERT_NE(list, nullptr);
+      list->SetCurSel(*r.typed == 0 ? -1 : static_cast<int>(std::wcstol(r.typed, nullptr, 10)));
+      ASSERT_EQ(list->GetCurSel() >= 0, *r.typed != 0);
+    } else {
+      p->pValueWnd->SetWindowText(r.typed);
+    }
     w.press(*this, r.held != nullptr);
     if (r.held != nullptr) {
-      EXPECT_EQ(w.held(*this, r.kind), r.held) << "the value whole";
+      const char* held = w.set == valuepair::CommandSet::Dollar && r.heldDollar != nullptr ? r.heldDollar : r.held;
+      EXPECT_EQ(w.held(*this, r.kind), held) << "the value whole";
       EXPECT_TRUE(modal.Records().empty()) << modal.Records()[0].text.ToUtf8();
       // The device gets the password as typed; the log shows it blanked.
       if (r.kind == kPassword) {

@@ -189,10 +189,11 @@ TEST(ReplyMatchTest, StepsAwaitedEachWithItsOwnDeadline) {
   EXPECT_EQ(steps.NextDueMs(), 0u);
 }
 
-// A framed command's answer is found in either of its forms, whole: a form ends where the line's
-// field ends, so that the answer of another command whose header begins the same ("APS2" after
-// "APS") is not taken.
-TEST(ReplyMatchTest, AnAnswerStartIsFoundOnlyWholeInEitherForm) {
+// A framed command's answer is found in either of its forms, whole and at the line's start: a form
+// ends where the line's field ends, so that the answer of another command whose header begins the
+// same ("APS2" after "APS") is not taken, and a form met inside another line (in a value it
+// carries, behind other words) answers nothing.
+TEST(ReplyMatchTest, AnAnswerStartIsFoundOnlyWholeInEitherFormAtTheLineStart) {
   struct Case {
     const wchar_t* name;
     const wchar_t* line;
@@ -203,10 +204,14 @@ TEST(ReplyMatchTest, AnAnswerStartIsFoundOnlyWholeInEitherForm) {
       {L"template form", L"$T;Res;APS;OK", 0},
       {L"template form, lower case", L"$t;res;aps;ok", 0},
       {L"template form at the line's end", L"$T;Res;APS", 0},
-      {L"template form after noise", L"xx$T;Res;APS;OK\r\n", 2},
+      {L"model form with its line end", L"$TAPS;Res;OK\r\n", 0},
+      {L"template form after noise", L"xx$T;Res;APS;OK\r\n", -1},
       {L"another header, template form", L"$T;Res;APS2;OK", -1},
       {L"another header, model form", L"$TAPS2;Res;OK", -1},
-      {L"another header, first then this one", L"$T;Res;APSX;OK $T;Res;APS;OK", 15},
+      {L"another header, first then this one", L"$T;Res;APSX;OK $T;Res;APS;OK", -1},
+      {L"model form inside an APN value", L"$TGEN;Res;web$TAPS;Res;OK;1111", -1},
+      {L"template form inside an APN value", L"$T;Res;GEN;apn.$T;Res;APS;OK", -1},
+      {L"model form inside a status line", L"$PVR;NTW;$TAPS;Res;OK", -1},
       {L"none", L"$PVR;Rdy", -1},
   };
   for (const Case& c : cases)

@@ -854,6 +854,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The oldest page or geofence write awaited that the ";Res" line answers (by its header word), or
   // the oldest page write of that header whose values the line echoes; FALSE when it answers none.
   BOOL FindAnsweredWrite(const CString& strLine, brelvano::AwaitedStep* pStep) const;
+  // Whether the line is the ";Res" answer of a framed command of that header word: the line starts
+  // with the set's header, the word and "Res" (any letter case), as a profile line's answer does.
+  BOOL IsFramedAnswer(const CString& strLine, const CString& strHeader) const;
   // The tab a composed request is applied to: its own, found by its header; -1 in another model.
   int SentRequestTab(const brelvano::SentRequest& sent) const;
   // The step's answer came: its deadline ends (nothing happens when another step is awaited).

@@ -101,7 +101,6 @@ brelvano::SentRequest CBrelvanoDlg::ComposedRequest() const {
 }
 
 BOOL CBrelvanoDlg::FindAnsweredWrite(const CString& strLine, brelvano::AwaitedStep* pStep) const {
-  const CString& s = m_defHeader.strS;
   // The oldest write the line answers; a page's write whose values the line echoes before it (two
   // SENDs of one page answered in the other order).
   const brelvano::AwaitedStep* found = nullptr;
@@ -112,7 +111,7 @@ BOOL CBrelvanoDlg::FindAnsweredWrite(const CString& strLine, brelvano::AwaitedSt
     if (w.sent.header.IsEmpty() || w.sent.modelGeneration != m_nModelGeneration) continue;
     if (typed && !brelvano::EchoesSetBody(strLine, w.sent.body, FramingSeparator())) continue;
     // A page's write is not answered by a line echoing other values than its own.
-    const bool page = w.step == DeviceStep::PageWrite && strLine.Find(s + w.sent.header + L";Res") >= 0 &&
+    const bool page = w.step == DeviceStep::PageWrite && IsFramedAnswer(strLine, w.sent.header) &&
                       !brelvano::ContradictsSetBody(strLine, w.sent.body, FramingSeparator());
     const bool answers =
         page ||
@@ -128,6 +127,10 @@ BOOL CBrelvanoDlg::FindAnsweredWrite(const CString& strLine, brelvano::AwaitedSt
   if (found == nullptr) return FALSE;
   if (pStep != nullptr) *pStep = *found;
   return TRUE;
+}
+
+BOOL CBrelvanoDlg::IsFramedAnswer(const CString& strLine, const CString& strHeader) const {
+  return brelvano::FindAnswerStart(strLine, {m_defHeader.strS + strHeader + L";Res"}) >= 0 ? TRUE : FALSE;
 }
 
 int CBrelvanoDlg::SentRequestTab(const brelvano::SentRequest& sent) const {

@@ -150,12 +150,12 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     EndAwaitedStep(DeviceStep::PageWrite, answered.request);
     // The command out was this write: its acknowledgement is taken.
     if (answered.sent.header == m_strCmdHeader && answered.sent.body == m_strCmdBody) m_session.State().request.answerTaken = true;
-  } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0 && !m_session.AnswersTypedCommand(line, FramingSeparator()) &&
+  } else if (IsFramedAnswer(line, m_strCmdHeader) && !m_session.AnswersTypedCommand(line, FramingSeparator()) &&
              brelvano::ContradictsSetBody(line, m_strCmdBody, FramingSeparator())) {
     // The device echoes values other than the command's: it acknowledges another command, not this
     // one (a late or repeated answer), and changes no value.
     AddLogLine(L"An answer echoing other values than the command sent came: not used", TRUE);
-  } else if (line.Find(s + m_strCmdHeader + L";Res") >= 0 && TakesComposedAnswer(line)) {
+  } else if (IsFramedAnswer(line, m_strCmdHeader) && TakesComposedAnswer(line)) {
     // The page's field list, when the command pending is the one it was composed for: applied to
     // the tab it was composed for (found by its header), whatever page the user chose meanwhile.
     if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody) {
@@ -174,7 +174,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     }
     EndAwaitedStep(DeviceStep::PageWrite, m_strLastCommand);
   }
-  if (line.Find(s + L"APS;Res") >= 0 && cmdHeader == L"APS" && HasWindow(m_pSettingDlg)) {
+  if (cmdHeader == L"APS" && IsFramedAnswer(line, cmdHeader) && HasWindow(m_pSettingDlg)) {
     // The acknowledged entry (its number, then its values, as the list read stores it) replaces
     // the entry of its slot, or follows the last one: the entry the device echoes after "Res;" and
     // two fields, when it is the slot sent, else the entry sent.
@@ -241,6 +241,16 @@ void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int n
         idx = brelvano::ComboFieldValue(*p, v, m_defHeader.strS, brelvano::LetterFormNamesOf(m_language));
         if (idx < 0) idx = 0;
         if (strHeader == m_geoGroup.strHdr || strHeader == m_bleGroup.strHdr) break;
+        // A value that is no option's field (the device's own, sent back as it came) stays as it
+        // came: it is not read as the number 0.
+        const bool number = !v.IsEmpty() && v.SpanIncluding(L"-0123456789") == v;
+        bool known = number;
+        for (int o = 0; !known && o < p->nOptions && p->pOptions != nullptr; ++o)
+          known = brelvano::ComboField(*p, o, m_defHeader.strS, brelvano::LetterFormNamesOf(m_language)) == v;
+        if (!known && !v.IsEmpty()) {
+          p->strValue = v;
+          break;
+        }
         for (int o = 0; o < p->nOptions && p->pOptions != nullptr; ++o) {
           if (p->pOptions[o].nValue == idx) p->strValue = OptionOwnText(p->pOptions[o]);
         }

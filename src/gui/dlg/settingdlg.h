@@ -376,7 +376,8 @@ class CSettingDialog : public CDialog, public GUI_Base {
   CString PageTranslate(const CString& text) const;
   // The $-set field of one parameter of the walk; FALSE when the parameter adds no field.
   BOOL PageFieldValue(const PARAM_INFO* pParam, CString& value);
-  // A choice of the preset page with no option chosen takes the entry's field as the device gave it
-  // (value); FALSE, said, when the entry has none.
-  BOOL PresetChoiceKept(const PARAM_INFO* pParam, int nPosition, CString& value);
+  // A choice with no option chosen (the device's value is none of them) takes the device's value
+  // as it came (value): the page's value, or the preset entry's field; FALSE, said, when a preset
+  // entry has none.
+  BOOL ChoiceKept(const PARAM_INFO* pParam, int nPosition, CString& value);
 };

@@ -121,7 +121,8 @@ BOOL CSettingDialog::PageFieldValue(const PARAM_INFO* pParam, CString& value) {
       return TRUE;
   }
 
-  // A combo: the option behind its selection; none selected gives an empty field.
+  // A combo: the option behind its selection; none selected gives an empty field here (ChoiceKept
+  // puts the device's value there).
   if (pCtrl == nullptr) {
     value = pParam->strValue;
     return TRUE;
@@ -153,12 +154,18 @@ BOOL CSettingDialog::PageFieldValue(const PARAM_INFO* pParam, CString& value) {
   return TRUE;
 }
 
-BOOL CSettingDialog::PresetChoiceKept(const PARAM_INFO* pParam, int nPosition, CString& value) {
-  if (m_curTab.nType != TAB_TYPE_PRESET || pParam->nCtrlType != CTRL_COMBO || pParam == FirstParam()) return TRUE;
+BOOL CSettingDialog::ChoiceKept(const PARAM_INFO* pParam, int nPosition, CString& value) {
+  const bool preset = m_curTab.nType == TAB_TYPE_PRESET;
+  if (pParam->nCtrlType != CTRL_COMBO || (preset && pParam == FirstParam())) return TRUE;
   auto* pCombo = dynamic_cast<CComboBox*>(pParam->pValueWnd);
   if (pCombo == nullptr || pCombo->GetSafeHwnd() == nullptr || pCombo->GetCurSel() >= 0) return TRUE;
-  // A choice the entry's field matches no option of: the device's own value goes back as it came;
-  // with none, nothing is chosen and nothing goes out.
+  // A choice the device's value matches no option of: that value goes back as it came, not an
+  // empty field that would wipe it. A command page's choice is a command, never a held value.
+  if (!preset) {
+    if (m_curTab.nType != TAB_TYPE_COMMAND) value = pParam->strValue;
+    return TRUE;
+  }
+  // The preset's own field; with none, nothing is chosen and nothing goes out.
   value = ShownPresetField(nPosition);
   if (!value.IsEmpty()) return TRUE;
   AfxMessageBox(L"No option of \"" + PageTranslate(pParam->strName) + L"\" is chosen: nothing was sent.", MB_OK);
@@ -193,7 +200,7 @@ BOOL CSettingDialog::ComposePageCommand(CString& text) {
   for (size_t i = 0; i < walk; ++i) {
     if (params[i] == nullptr || !PageFieldValue(params[i], value)) continue;
     if (SettingsSendIsListPage(m_curTab.nType) && value.IsEmpty()) continue;
-    if (!PresetChoiceKept(params[i], static_cast<int>(i), value)) return FALSE;
+    if (!ChoiceKept(params[i], static_cast<int>(i), value)) return FALSE;
     if (!fits(value, params[i]->strName, params[i]->nCtrlType == CTRL_PASSWD)) return FALSE;
     // A number goes out as typed, or is refused.
     if (params[i]->nCtrlType == CTRL_EDIT_NUMBER) {

@@ -823,13 +823,19 @@ TEST_F(SettingBuildTest, DollarSetCommandComposition) {
        },
        none, L"DID;A1;;C3"},
       {"without a prefix the first value leads", 2, L"", L"$T", L";", general, none, L"1;web;1234;1.2.3.4;80;0"},
-      {"a combo without a selection gives an empty field", 2, L"GEN", L"$T", L";",
+      {"a combo without a selection gives the device's value back", 2, L"GEN", L"$T", L";",
        [](Params& p) {
          p.Add(CTRL_COMBO, L"Mode", L"Unknown", {L"Off", L"On"});
          p.Add(CTRL_EDIT, L"APN", L"web");
          p.Add(CTRL_ANY, L"Spare");
        },
-       none, L"GEN;;web;"},
+       none, L"GEN;Unknown;web;"},
+      {"a combo without a selection or a value gives an empty field", 2, L"GEN", L"$T", L";",
+       [](Params& p) {
+         p.Add(CTRL_COMBO, L"Mode", L"", {L"Off", L"On"});
+         p.Add(CTRL_EDIT, L"APN", L"web");
+       },
+       none, L"GEN;;web"},
       {"a reserved parameter without a control gives its stored value", 2, L"GEN", L"$T", L";",
        [](Params& p) {
          p.Add(CTRL_EDIT, L"APN", L"web");
@@ -879,6 +885,8 @@ TEST_F(SettingBuildTest, DollarSetCommandComposition) {
          c->pOptions[0].strRid = L"R0";
        },
        none, L"CMD;R0"},
+      {"command page without a chosen command", TAB_TYPE_COMMAND, L"CMD", L"$T", L";",
+       [](Params& p) { p.Add(CTRL_COMBO, L"Command", L"Unknown", {L"Reset", L"Reboot"}); }, none, L"CMD;"},
       {"command page with a second row", TAB_TYPE_COMMAND, L"CMD", L"$T", L";",
        [](Params& p) {
          p.Add(CTRL_COMBO, L"Command", L"Reset", {L"Reset"});
