@@ -85,23 +85,33 @@ void CArchive::WriteString(const CString& text) {
 }
 
 bool CArchive::ReadString(CString& text) {
+  // The length, after the wide marker (0xFF 0xFFFE) when there is one: a string stored without it
+  // holds bytes of the "ANSI" code page, and is read as the framework reads it.
   BYTE b = 0;
-  WORD marker = 0;
   if (!ReadByte(b)) return false;
-  if (b != 0xFF || !ReadWord(marker) || marker != 0xFFFEu) return Fail();
-  DWORD n = 0;
-  if (!ReadByte(b)) return false;
-  n = b;
+  DWORD n = b;
+  bool wide = false;
   if (b == 0xFF) {
     WORD w = 0;
     if (!ReadWord(w)) return false;
-    n = w;
-    if (w == 0xFFFFu && !ReadDword(n)) return false;
+    if (w == 0xFFFEu) {
+      wide = true;
+      if (!ReadByte(b)) return false;
+      n = b;
+      if (b == 0xFF) {
+        if (!ReadWord(w)) return false;
+        n = w;
+      }
+    } else {
+      n = w;
+    }
+    if (b == 0xFF && w == 0xFFFFu && !ReadDword(n)) return false;
   }
-  if (n > (m_size - m_pos) / 2) return Fail();
-  std::string units(static_cast<size_t>(n) * 2, '\0');
-  if (!ReadBytes(units.data(), units.size())) return false;
-  text = platform::BytesToText(CP_UTF16LE, units);
+  const size_t unit = wide ? 2 : 1;
+  if (n > (m_size - m_pos) / unit) return Fail();
+  std::string bytes(static_cast<size_t>(n) * unit, '\0');
+  if (!ReadBytes(bytes.data(), bytes.size())) return false;
+  text = platform::BytesToText(wide ? CP_UTF16LE : CP_ACP, bytes);
   return true;
 }
 

@@ -41,7 +41,8 @@ class CArchive {
   void WriteCount(DWORD count);
   bool ReadCount(DWORD& count);
   // Wide strings: 0xFF, 0xFFFE, the length in units (a byte below 0xFF, else 0xFF and 16 bits
-  // below 0xFFFF, else 0xFFFF and 32 bits), then UTF-16LE units.
+  // below 0xFFFE, else 0xFF, 0xFFFF and 32 bits), then UTF-16LE units. A string stored without
+  // the 0xFF 0xFFFE marker is read too: its length in bytes, then bytes of the "ANSI" code page.
   void WriteString(const CString& text);
   bool ReadString(CString& text);
 

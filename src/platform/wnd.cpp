@@ -324,6 +324,9 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const wchar_t* lpszClassName, const wchar_t
   if (ownedPopup) widget->raise();
   // A control made inside a page that keeps its place in the Tab order joins the page's stops.
   if (child) platform::FollowTabPlace(widget);
+  // As for a window taken over: the class's own set-up runs on the made window, before it is told
+  // of its creation.
+  PreSubclassWindow();
 
   CREATESTRUCT cs{lpParam, nullptr, pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
                   r.Height(), r.Width(), r.top, r.left, static_cast<LONG>(dwStyle),

@@ -138,6 +138,8 @@ class CWnd : public CCmdTarget {
   BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
   HWND UnsubclassWindow();
   virtual BOOL DestroyWindow();
+  // Runs once a window object has its window, before the window's first message: when it is made
+  // (Create, CreateEx) and when it takes over another's (SubclassWindow, SubclassDlgItem).
   virtual void PreSubclassWindow() {}
   virtual void PostNcDestroy() {}
 

@@ -40,81 +40,105 @@ size_t PacketBytes(const std::string& rest) {
 
 std::vector<CString> LineFramer::Feed(std::string_view bytes) {
   std::vector<CString> lines;
-  for (const char c : bytes) {
-    if (!Take(c, &lines)) break;
-  }
+  for (const char c : bytes) Take(c, &lines);
   // A rest that grew too long is a line as it is.
   if (m_rest.size() > kMaxRest) lines.push_back(TakeRest());
   return lines;
 }
 
-bool LineFramer::TakeHeader(char c, std::vector<CString>* pLines) {
+void LineFramer::TakeHeader(char c, std::vector<CString>* pLines) {
   m_header.push_back(c);
   const replyunits::UnitStart start = replyunits::StartOfUnit(reinterpret_cast<const BYTE*>(m_header.data()),
                                                                static_cast<long>(m_header.size()));
-  if (start == replyunits::UnitStart::Undecided) return true;
+  if (start == replyunits::UnitStart::Undecided) return;
   std::string header;
   header.swap(m_header);
   // A noise header (a length no packet has) costs its own bytes only.
-  if (start == replyunits::UnitStart::NoiseHeader) return true;
+  if (start == replyunits::UnitStart::NoiseHeader) return;
   if (start == replyunits::UnitStart::Stray) {
     // A stray STX: the bytes after it are taken as if it had not come.
-    for (size_t i = 1; i < header.size(); ++i) {
-      if (!Take(header[i], pLines)) return false;
-    }
-    return true;
+    for (size_t i = 1; i < header.size(); ++i) Take(header[i], pLines);
+    return;
   }
-  // A packet or frame cuts the line before it.
-  if (!m_rest.empty()) Cut(pLines);
+  // The rest before it ran on from a packet whose length did not end in its ETX: one the restart
+  // cut off is a unit of its own; without the restart's words its header was noise, and the line
+  // its length ran into goes on, as the line it is, before the new packet or frame starts.
+  if (m_cutOff && EndsInRestart()) {
+    CutBefore(pLines);
+    Cut(pLines);
+  } else if (m_cutOff) {
+    TakeAfterNoiseHeader(pLines);
+    // An STX those bytes end with, its header cut short by this one, starts nothing.
+    if (!m_header.empty()) m_rest += m_header.substr(1);
+    m_header.clear();
+  }
+  if (start == replyunits::UnitStart::Packet) {
+    // The start of a line before a packet waits until the packet is judged: a whole packet ends it
+    // there, a noise header costs only itself and the line goes on.
+    m_before += m_rest;
+    m_rest.clear();
+  } else if (!m_rest.empty()) {
+    // A frame cuts the line before it.
+    Cut(pLines);
+  }
   m_rest.push_back(header[0]);
   m_frame = start == replyunits::UnitStart::Frame;
-  for (size_t i = 1; i < header.size(); ++i) {
-    if (!Take(header[i], pLines)) return false;
-  }
-  return true;
+  for (size_t i = 1; i < header.size(); ++i) Take(header[i], pLines);
 }
 
-bool LineFramer::Take(char c, std::vector<CString>* pLines) {
-  if (!m_header.empty()) return TakeHeader(c, pLines);
+void LineFramer::Take(char c, std::vector<CString>* pLines) {
+  if (!m_header.empty()) {
+    TakeHeader(c, pLines);
+    return;
+  }
   const bool unit = !m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame && !m_cutOff;
   if (unit && m_rest.size() < kPacketHeader) {
     // The rest of a packet's header, which told already that it is one.
     m_rest.push_back(c);
-    return true;
+    return;
   }
   if (unit) {
     m_rest.push_back(c);
-    if (m_rest.size() < PacketBytes(m_rest)) return true;
+    if (m_rest.size() < PacketBytes(m_rest)) return;
     if (c == kFramerUnitEnd) {
+      CutBefore(pLines);
       Cut(pLines);
-      return true;
+      return;
     }
     // No ETX where the header's length ends: the packet was cut off (the device started again
     // inside it) and its length took the start of the line that came after. It runs on to that
     // line's end, so that the line's words stay whole with it.
     m_cutOff = true;
-    if (c == '\r' || (c == '\n' && m_rest[m_rest.size() - 2] == '\r')) return CutCutOff(pLines);
-    return true;
+    if (c == '\r' || (c == '\n' && m_rest[m_rest.size() - 2] == '\r')) CutCutOff(pLines);
+    return;
   }
   // A zero byte outside a packet is noise (a restarting device sends some before its line): it
   // costs only itself, and the bytes behind it go on as they came.
-  if (c == '\0') return true;
+  if (c == '\0') return;
   // A line starts at its first byte that is no line feed: the feed after a CR belongs to no line,
   // whether it came in the CR's delivery or in the next one.
-  if (c == '\n' && m_rest.empty()) return true;
+  if (c == '\n' && m_rest.empty()) return;
   if (c == kFramerUnitStart && !m_frame) {
     // What it starts, its header tells.
     m_header.push_back(c);
-    return true;
+    return;
   }
   m_rest.push_back(c);
-  if (m_cutOff && c == '\r') return CutCutOff(pLines);
+  if (m_cutOff && c == '\r') {
+    CutCutOff(pLines);
+    return;
+  }
   // A frame ends at its ETX, a line at its CR.
   if (m_frame ? c == kFramerUnitEnd : c == '\r') Cut(pLines);
-  return true;
 }
 
 void LineFramer::Cut(std::vector<CString>* pLines) { pLines->push_back(TakeRest()); }
+
+void LineFramer::CutBefore(std::vector<CString>* pLines) {
+  if (m_before.empty()) return;
+  pLines->push_back(platform::BytesToText(CP_ACP, m_before));
+  m_before.clear();
+}
 
 bool LineFramer::EndsInRestart() const {
   std::string bare = m_rest;
@@ -123,25 +147,25 @@ bool LineFramer::EndsInRestart() const {
   return bare.size() > words.size() && bare.compare(bare.size() - words.size(), words.size(), words) == 0;
 }
 
-bool LineFramer::TakeAfterNoiseHeader(std::vector<CString>* pLines) {
+void LineFramer::TakeAfterNoiseHeader(std::vector<CString>* pLines) {
   std::string bytes = m_rest.substr(std::min(m_rest.size(), kPacketHeader));
-  m_rest.clear();
+  // The line the header came inside goes on with the bytes after it.
+  m_rest.swap(m_before);
+  m_before.clear();
   m_cutOff = false;
-  for (const char b : bytes) {
-    if (!Take(b, pLines)) return false;
-  }
-  return true;
+  for (const char b : bytes) Take(b, pLines);
 }
 
-bool LineFramer::CutCutOff(std::vector<CString>* pLines) {
+void LineFramer::CutCutOff(std::vector<CString>* pLines) {
   // A packet the device's restart cut off ends in the restart's words. Without them its header was
   // noise that looked like one: the header costs itself, and the bytes its length ran over are
   // taken as they came.
   if (EndsInRestart()) {
+    CutBefore(pLines);
     Cut(pLines);
-    return true;
+    return;
   }
-  return TakeAfterNoiseHeader(pLines);
+  TakeAfterNoiseHeader(pLines);
 }
 
 bool LineFramer::CutByRestart(const CString& unit) {
@@ -152,23 +176,21 @@ bool LineFramer::CutByRestart(const CString& unit) {
   return bare.GetLength() > words.GetLength() && bare.Right(words.GetLength()) == words;
 }
 
-CString LineFramer::Rest() const { return platform::BytesToText(CP_ACP, m_rest); }
+CString LineFramer::Rest() const { return platform::BytesToText(CP_ACP, m_before + m_rest); }
 
 std::vector<CString> LineFramer::SettleHeader() {
   std::vector<CString> lines;
   // A packet that quiet leaves short of its length, without the restart's words that would have
   // cut it off: its header was noise.
   const bool packet = !m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame;
-  if (packet && !EndsInRestart() && !TakeAfterNoiseHeader(&lines)) m_header.clear();
+  if (packet && !EndsInRestart()) TakeAfterNoiseHeader(&lines);
+  // One the restart cut off ends the line before it there.
+  else if (packet) CutBefore(&lines);
   // Its bytes may hold another STX, whose header is settled in turn.
   while (!m_header.empty()) {
     std::string header;
     header.swap(m_header);
-    for (size_t i = 1; i < header.size(); ++i) {
-      if (Take(header[i], &lines)) continue;
-      m_header.clear();
-      return lines;
-    }
+    for (size_t i = 1; i < header.size(); ++i) Take(header[i], &lines);
   }
   return lines;
 }
@@ -176,6 +198,7 @@ std::vector<CString> LineFramer::SettleHeader() {
 CString LineFramer::TakeRest() {
   // An STX whose header never came whole starts nothing: the bytes after it are the line's.
   if (!m_header.empty()) m_rest += m_header.substr(1);
+  m_rest.insert(0, m_before);
   const CString rest = Rest();
   Clear();
   return rest;

@@ -57,7 +57,7 @@ CString BareCommand(CString text);
 // high and low, flag 0x80 or 0x81) is as long as its header says, whatever carriage returns, ETX or
 // zero bytes its payload and checksum hold (one whose length does not end in its ETX was cut off: it
 // runs on to the end of the line its length ran into); a frame (STX "$PVR;JsonPk;") runs to its ETX.
-// A packet or frame ends the line before it. An STX whose header is neither is a stray byte: it is
+// A packet or frame ends the line before it (before a packet, once the packet is whole or cut off). An STX whose header is neither is a stray byte: it is
 // dropped and the bytes after it go on as they came, so that it costs only itself. A packet header
 // is noise when its length is more than a packet holds, or when its packet is neither whole at its
 // ETX nor cut off by the restart's words by the line end its length ran into (or by quiet): its
@@ -71,7 +71,7 @@ class LineFramer {
   static constexpr size_t kMaxRest = 65536;
   // The whole lines the bytes complete; a zero byte outside a packet costs only itself.
   std::vector<CString> Feed(std::string_view bytes);
-  bool HasRest() const { return !m_rest.empty() || !m_header.empty(); }
+  bool HasRest() const { return !m_rest.empty() || !m_header.empty() || !m_before.empty(); }
   // The rest as text, without taking it.
   CString Rest() const;
   // Takes the rest, as a line of its own.
@@ -87,27 +87,33 @@ class LineFramer {
   static bool CutByRestart(const CString& unit);
   void Clear() {
     m_rest.clear();
+    m_before.clear();
     m_header.clear();
     m_frame = false;
     m_cutOff = false;
   }
 
  private:
-  // Takes one byte; false when it is a zero byte that ends the delivery.
-  bool Take(char c, std::vector<CString>* pLines);
-  // Takes one byte of an STX's header; false as Take.
-  bool TakeHeader(char c, std::vector<CString>* pLines);
+  // Takes one byte.
+  void Take(char c, std::vector<CString>* pLines);
+  // Takes one byte of an STX's header.
+  void TakeHeader(char c, std::vector<CString>* pLines);
   // The rest is a line.
   void Cut(std::vector<CString>* pLines);
+  // The start of a line kept before a packet is a line (when there is one).
+  void CutBefore(std::vector<CString>* pLines);
   // Whether the rest ends in the restart's words (line ends behind them aside).
   bool EndsInRestart() const;
   // The line end of a packet whose length did not end in its ETX: the packet, cut off by the
-  // device's restart, or a noise header followed by the bytes it ran over; false as Take.
-  bool CutCutOff(std::vector<CString>* pLines);
-  // The rest's packet header was noise: drops it and takes the bytes after it; false as Take.
-  bool TakeAfterNoiseHeader(std::vector<CString>* pLines);
+  // device's restart, or a noise header followed by the bytes it ran over.
+  void CutCutOff(std::vector<CString>* pLines);
+  // The rest's packet header was noise: drops it and takes the bytes after it.
+  void TakeAfterNoiseHeader(std::vector<CString>* pLines);
 
   std::string m_rest;
+  // The start of a line a packet header came after, kept until the packet is whole (a line of its
+  // own before it) or its header is judged noise (the line goes on after it).
+  std::string m_before;
   // An STX outside a packet or frame and the bytes after it, until they tell what it starts.
   std::string m_header;
   // The rest starts with an STX whose header is no packet's: a frame, up to its ETX.

@@ -46,4 +46,20 @@ inline CString SetUnitIdAnswerValue(const CString& line, const CString& request,
   return static_cast<size_t>(field + 1) < fields.size() ? fields[static_cast<size_t>(field + 1)] : CString();
 }
 
+// The identifier a "$SetUID" request carries (the command is composed with ';' whatever the
+// definition's separator); empty for any other request.
+inline CString SetUnitIdRequestValue(const CString& request) {
+  const int at = request.Find(L"$SetUID");
+  if (at < 0) return CString();
+  const std::vector<CString> fields = UnitIdAnswerFields(request.Mid(at), L';');
+  return fields.size() > 1 ? fields[1] : CString();
+}
+
+// Whether a "$SetUID" answer names an identifier other than the one the request sent: the device
+// kept or took another, so the answer confirms nothing. An answer without an identifier names none.
+inline bool SetUnitIdAnswerNamesAnother(const CString& line, const CString& request, wchar_t sep) {
+  const CString answered = SetUnitIdAnswerValue(line, request, sep);
+  return !answered.IsEmpty() && answered != SetUnitIdRequestValue(request);
+}
+
 }  // namespace brelvano

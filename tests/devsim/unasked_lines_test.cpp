@@ -192,6 +192,11 @@ TEST_F(UnaskedLinesTest, AStrayStxBeforeAnAnswerCostsOnlyItself) {
        {std::string("\x02\x00\x08\x80", 4) + "$TGEN;Res;0;short.net;30\r\n"}},
       {"with a packet's header whose length runs past the answer", L"long.net",
        {std::string("\x02\x00\xF0\x81", 4), "$TGEN;Res;0;long.net;30\r\n"}},
+      // Inside the answer, the header costs only itself: the answer stays one line.
+      {"with a packet's header inside the answer", L"inside.net",
+       {"$TGEN;Res;0;" + std::string("\x02\x00\x08\x80", 4) + "inside.net;30\r\n"}},
+      {"with a packet's header inside the answer, then quiet", L"quiet.net",
+       {"$TGEN;Res;0;" + std::string("\x02\x00\xF0\x81", 4), "quiet.net;30\r\n"}},
   };
   ASSERT_NO_FATAL_FAILURE(ConnectLoaded());
   HoldAnswers();

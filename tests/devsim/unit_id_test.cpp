@@ -117,6 +117,25 @@ TEST_F(UnitIdTest, AnotherAnswerIsNotTheUnitIdentifiersAnswer) {
   EXPECT_EQ(LogCount(L"did not answer"), 1) << LogText();
 }
 
+// A SetUID answer naming another identifier than the one sent is said as such and taken for
+// nothing: the identifier stays, the command waits on, and its own answer then changes it.
+TEST_F(UnitIdTest, AnAnswerNamingAnotherIdentifierChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Load());
+  tracker.SetIgnored("SetUID", true);
+  SendCommand(1, L"654321");
+  ASSERT_TRUE(Drive([&] { return Received("$SetUID;654321"); }, 10, kMessageWaitMs)) << LogText();
+  ASSERT_TRUE(sim.Send("$SetUID;Res;999999\r\n"));
+  ASSERT_TRUE(Drive([&] { return LogHas(L"names another unit identifier"); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_EQ(m_dlg->m_defHeader.strI, CString(L"111111"));
+  ASSERT_TRUE(sim.Send("$SetUID;Res;654321\r\n"));
+  EXPECT_TRUE(Drive([&] { return m_dlg->m_defHeader.strI == L"654321"; }, 10, kMessageWaitMs)) << LogText();
+  Run(CBrelvanoDlg::kStepDeadlineMs + 2000);
+  EXPECT_EQ(LogCount(L"did not answer"), 0) << LogText();
+  EXPECT_EQ(LogCount(L"came again"), 0) << LogText();
+  ASSERT_NO_FATAL_FAILURE(SendGeneral());
+  EXPECT_TRUE(Drive([&] { return Received("$TGEN;654321;x"); }, 10, kMessageWaitMs)) << LogText();
+}
+
 // Each unit-identifier command takes one answer, its own word and "Res" in any letter case: the
 // identifier a lower-case SetUID answer gives is the one later commands carry; the same answer
 // again is logged as a repeat and answers nothing.

@@ -58,4 +58,67 @@ TEST(Archive, ShortOrMalformedBytesAreRefusedAndChangeNothing) {
   EXPECT_EQ(list.GetCount(), 0);
 }
 
+// WriteString and ReadString at the length forms' edges, and a string stored without the wide
+// marker (the framework's "ANSI" form, its bytes in the program's code page), which the framework
+// reads as well; a string cut short is refused.
+TEST(Archive, StringsOfEveryLengthFormRoundTripAndTheAnsiFormIsRead) {
+  struct Row {
+    const char* name;
+    int length;
+    std::vector<BYTE> prefix;  // the marker and length form written
+  };
+  const Row rows[] = {
+      {"empty", 0, {0xFF, 0xFE, 0xFF, 0}},
+      {"254 units", 254, {0xFF, 0xFE, 0xFF, 254}},
+      {"255 units", 255, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0}},
+      {"65,533 units", 0xFFFD, {0xFF, 0xFE, 0xFF, 0xFF, 0xFD, 0xFF}},
+      {"65,534 units", 0xFFFE, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CString text(L'\xAC00', row.length);
+    CArchive out;
+    out.WriteString(text);
+    const std::vector<BYTE>& bytes = out.Bytes();
+    ASSERT_EQ(bytes.size(), row.prefix.size() + 2 * static_cast<size_t>(row.length));
+    EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<long>(row.prefix.size())), row.prefix);
+    CArchive in(bytes.data(), bytes.size());
+    CString back(L"old");
+    ASSERT_TRUE(in.ReadString(back));
+    EXPECT_EQ(back, text);
+    EXPECT_TRUE(in.AtEnd());
+    // One byte short: refused.
+    CArchive cut(bytes.data(), bytes.size() - 1);
+    CString none;
+    EXPECT_FALSE(cut.ReadString(none));
+    EXPECT_TRUE(cut.Failed());
+  }
+  struct Ansi {
+    const char* name;
+    std::vector<BYTE> bytes;
+    const wchar_t* text;
+  };
+  const Ansi ansi[] = {
+      {"empty", {0}, L""},
+      {"ASCII", {2, 'a', 'b'}, L"ab"},
+      {"a two-byte character of the code page", {2, 0xB0, 0xA1}, L"\xAC00"},
+      {"a 16-bit length", {0xFF, 3, 0, 'a', 'b', 'c'}, L"abc"},
+  };
+  for (const Ansi& row : ansi) {
+    SCOPED_TRACE(row.name);
+    CArchive in(row.bytes.data(), row.bytes.size());
+    CString back;
+    ASSERT_TRUE(in.ReadString(back));
+    EXPECT_EQ(back, CString(row.text));
+    EXPECT_TRUE(in.AtEnd());
+  }
+  const std::vector<BYTE> shortAnsi = {5, 'a'};
+  CArchive in(shortAnsi.data(), shortAnsi.size());
+  CString back;
+  EXPECT_FALSE(in.ReadString(back));
+  EXPECT_TRUE(in.Failed());
+  CArchive nothing(nullptr, 0);
+  EXPECT_FALSE(nothing.ReadString(back));
+}
+
 }  // namespace

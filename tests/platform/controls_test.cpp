@@ -1320,6 +1320,14 @@ TEST_F(ControlsTest, TooltipToolsFollowAddUpdateActivateAndDelete) {
   EXPECT_TRUE(w->toolTip().isEmpty());
   tip.Activate(TRUE);
   EXPECT_EQ(w->toolTip(), QString("changed"));
+  // Relayed mouse messages (or none) change no tool: the tips follow the tools' own mouse events.
+  MSG move{};
+  move.hwnd = label.m_hWnd;
+  move.message = WM_MOUSEMOVE;
+  tip.RelayEvent(&move);
+  tip.RelayEvent(nullptr);
+  EXPECT_EQ(tip.GetToolCount(), 1);
+  EXPECT_EQ(w->toolTip(), QString("changed"));
   tip.DelTool(&label);
   EXPECT_EQ(tip.GetToolCount(), 0);
   EXPECT_TRUE(w->toolTip().isEmpty());

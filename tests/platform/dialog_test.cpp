@@ -592,6 +592,56 @@ TEST_F(ModelessTest, DdxControlHandsTheTemplateControlToTheMember) {
 }
 
 // Numbers typed into an edit: what saving accepts, and the member untouched on refusal.
+// The template's controls (CreateControls) at their edges: a template without items makes a dialog
+// without children; two items of one id are both made and the first answers GetDlgItem; a
+// control of a class nobody registered is a plain window. The base DoDataExchange exchanges
+// nothing: UpdateData succeeds both ways and leaves the controls as they are.
+TEST_F(ModelessTest, TemplateControlsAreMadeAndTheBaseExchangeTakesNothing) {
+  DialogTemplate empty;
+  empty.id = 9160;
+  empty.cx = 60;
+  empty.cy = 40;
+  empty.style = WS_CHILD;
+  DialogTemplate twice = empty;
+  twice.id = 9161;
+  twice.items = {
+      {L"EDIT", L"first", 1700, 2, 2, 40, 12, WS_VISIBLE, 0, {}},
+      {L"EDIT", L"second", 1700, 2, 20, 40, 12, WS_VISIBLE, 0, {}},
+      {L"NoSuchClass", L"plain", 1701, 2, 30, 4, 4, WS_VISIBLE, 0, {}},
+  };
+  platform::RegisterDialogTemplate(empty);
+  platform::RegisterDialogTemplate(twice);
+  SCOPED_TRACE("CreateControls");
+  CDialog bare(9160, &parent);
+  ASSERT_TRUE(bare.Create(9160, &parent));
+  EXPECT_TRUE(bare.GetChildren().empty());
+  EXPECT_EQ(bare.GetDlgItem(1700), nullptr);
+
+  CDialog doubled(9161, &parent);
+  ASSERT_TRUE(doubled.Create(9161, &parent));
+  EXPECT_EQ(doubled.GetChildren().size(), 3u);
+  ASSERT_NE(doubled.GetDlgItem(1700), nullptr);
+  EXPECT_EQ(doubled.GetDlgItem(1700)->GetWindowText(), CString(L"first"));
+  ASSERT_NE(doubled.GetDlgItem(1701), nullptr);
+  EXPECT_EQ(doubled.GetDlgItem(1701)->GetWindowText(), CString(L"plain"));
+
+  // The base exchange: nothing read, nothing written.
+  doubled.GetDlgItem(1700)->SetWindowText(L"typed");
+  EXPECT_TRUE(doubled.UpdateData(TRUE));
+  EXPECT_TRUE(doubled.UpdateData(FALSE));
+  EXPECT_EQ(doubled.GetDlgItem(1700)->GetWindowText(), CString(L"typed"));
+  TestDialog form;
+  ASSERT_TRUE(form.Create(kFormId, &parent));
+  int exchanges = 0;
+  form.exchange = [&](CDataExchange* pDX) {
+    ++exchanges;
+    EXPECT_TRUE(pDX->m_bSaveAndValidate);
+  };
+  EXPECT_TRUE(form.UpdateData());
+  EXPECT_EQ(exchanges, 1) << "DoDataExchange runs once an UpdateData";
+  EXPECT_EQ(form.GetDlgItem(kEdit)->GetWindowText(), CString(L"hello"));
+}
+
 TEST_F(ModelessTest, NumberExchangeParsesInTheCLocaleAndRefusesBadText) {
   enum Kind { Int, UInt, Long, Double };
   struct Case {

@@ -1432,4 +1432,58 @@ TEST_F(GdiTest, BitmapBitsRoundTrip) {
   EXPECT_EQ(bmp.GetBitmapDimension(), CSize(10, 20));
 }
 
+// The context and bitmap calls the program makes, at their edges as the system's: DeleteDC deletes
+// a context it has (once); a screen context is never printing; SetBitmapBits takes whole rows of
+// 16-bit aligned bytes, no more than the bitmap holds, and answers the bytes used (0 for no bits
+// or no bitmap); SystemParametersInfo answers the frame metrics into a structure of its size and
+// nothing else.
+TEST_F(GdiTest, ContextBitmapAndSystemCallsAnswerAtTheirEdges) {
+  CDC never;
+  CDC made;
+  CBitmap bits;  // 3 x 2, 1 bit a pixel: rows of 2 bytes
+  CBitmap none;
+  ASSERT_TRUE(bits.CreateBitmap(3, 2, 1, 1, nullptr));
+  const BYTE rows[] = {0xA0, 0x00, 0x40, 0x00, 0xFF, 0xFF};
+  NONCLIENTMETRICS metrics{};
+  struct Row {
+    const char* name;
+    std::function<long long()> call;
+    long long expected;
+  };
+  auto read = [&] {
+    BYTE out[4] = {};
+    bits.GetBitmapBits(sizeof out, out);
+    return (out[0] << 8) | out[2];
+  };
+  const Row table[] = {
+      {"a context never made is not deleted", [&] { return never.DeleteDC(); }, FALSE},
+      {"a made context is", [&] { return made.CreateCompatibleDC(nullptr) ? made.DeleteDC() : -1; }, TRUE},
+      {"once", [&] { return made.DeleteDC(); }, FALSE},
+      {"a context is not printing", [&] { return made.IsPrinting(); }, FALSE},
+      {"no bytes set nothing", [&] { return bits.SetBitmapBits(0, rows); }, 0},
+      {"no bits set nothing", [&] { return bits.SetBitmapBits(4, nullptr); }, 0},
+      {"no bitmap takes nothing", [&] { return none.SetBitmapBits(4, rows); }, 0},
+      {"less than a row sets nothing", [&] { return bits.SetBitmapBits(1, rows); }, 0},
+      {"a row and a half sets one row", [&] { return bits.SetBitmapBits(3, rows); }, 2},
+      {"every row", [&] { return bits.SetBitmapBits(4, rows); }, 4},
+      {"more than the bitmap holds sets it whole", [&] { return bits.SetBitmapBits(sizeof rows, rows); }, 4},
+      {"and the bits read back", [&] { return read(); }, (0xA0 << 8) | 0x40},
+      {"another action is not answered", [&] { return SystemParametersInfo(0x0030, 0, &metrics, 0); }, FALSE},
+      {"nor into nothing", [&] { return SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, nullptr, 0); }, FALSE},
+      {"nor into a structure too small",
+       [&] {
+         metrics.cbSize = 8;
+         return SystemParametersInfo(SPI_GETNONCLIENTMETRICS, 8, &metrics, 0);
+       }, FALSE},
+      {"the frame metrics",
+       [&] {
+         metrics.cbSize = sizeof metrics;
+         return SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) &&
+                metrics.cbSize == sizeof metrics && metrics.iScrollWidth == GetSystemMetrics(SM_CXVSCROLL) &&
+                metrics.lfMessageFont.lfFaceName[0] != 0;
+       }, 1},
+  };
+  for (const Row& r : table) EXPECT_EQ(r.call(), r.expected) << r.name;
+}
+
 }  // namespace

@@ -1,19 +1,24 @@
 // HTML dialogs in the real web engine (offscreen): the names a page function may have, page
 // functions called by name with their result, arguments that reach the page unchanged whatever they
 // hold, element values, page alerts through the modal service, a call before the page has loaded,
-// a page that tries to leave or open a window, and clicks on page elements bound by id; a web
-// engine module that cannot be opened.
+// a page that tries to leave or open a window, and clicks on page elements bound by id; a silent
+// dialog's page messages; the engine module's view loading a page; a web engine module that cannot
+// be opened.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
 #include <vector>
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/htmldialog.h"
+#include "platform/htmlview.h"
 #include "platform/trace.h"
 #include "platform/wnd.h"
 #include "page_clicks.h"
@@ -57,6 +62,7 @@ constexpr const char kPage[] =
     "function shout(t){ alert('said: ' + t); return 'done'; }"
     "function thrower(){ throw new Error('no'); }"
     "function config(){ return JSON.stringify(window.hostConfig || null); }"
+    "function say(t){ console.log('said ' + t); return 'ok'; }"
     "</script></body></html>";
 
 class HtmlDialogTest : public ScriptedModalTest {
@@ -126,6 +132,80 @@ TEST_F(HtmlDialogTest, PageFunctionsAreCalledByNameWithTextArguments) {
   EXPECT_EQ(dlg.GetElementValue(L"missing"), CString());
   EXPECT_EQ(dlg.GetView()->contextMenuPolicy(), Qt::NoContextMenu) << "right clicks belong to the page";
   dlg.DestroyWindow();
+}
+
+// The page's console messages are traced until the dialog is made silent (SetSilent), and again
+// once it is not.
+TEST_F(HtmlDialogTest, ASilentDialogTracesNoneOfThePagesMessages) {
+  std::vector<CString> traced;
+  const int sink = platform::AddTraceSink([&](const CString& text) { traced.push_back(text); });
+  auto said = [&](const wchar_t* word) {
+    for (const CString& t : traced)
+      if (t.Find(CString(L"said ") + word) >= 0) return true;
+    return false;
+  };
+  CDHtmlDialog dlg(9950, 9950);
+  ASSERT_TRUE(dlg.Create(9950, nullptr));
+  ASSERT_TRUE(dlg.WaitForDocument(30000)) << "the page loads";
+  EXPECT_FALSE(dlg.IsSilent());
+  EXPECT_EQ(dlg.CallScript(L"say", {L"loud"}), CString(L"ok"));
+  EXPECT_TRUE(platform::PumpUntil([&] { return said(L"loud"); }, 30000));
+  dlg.SetSilent(TRUE);
+  EXPECT_EQ(dlg.CallScript(L"say", {L"quiet"}), CString(L"ok"));
+  // A later call's answer comes after the message its page wrote before it.
+  EXPECT_EQ(dlg.CallScript(L"echo", {L"x"}), CString(L"x"));
+  platform::PumpPendingEvents();
+  EXPECT_FALSE(said(L"quiet"));
+  dlg.SetSilent(FALSE);
+  EXPECT_EQ(dlg.CallScript(L"say", {L"again"}), CString(L"ok"));
+  EXPECT_TRUE(platform::PumpUntil([&] { return said(L"again"); }, 30000));
+  EXPECT_FALSE(said(L"quiet"));
+  platform::RemoveTraceSink(sink);
+  dlg.DestroyWindow();
+}
+
+// Records what a view reports.
+class RecordingClient : public platform::HtmlViewClient {
+ public:
+  std::vector<bool> loads;
+  std::vector<QUrl> refused;
+  void PageLoaded(bool ok) override { loads.push_back(ok); }
+  void ConsoleMessage(const QString&, int, const QString&) override {}
+  void Alert(const QString&) override {}
+  bool Confirm(const QString&) override { return false; }
+  void NavigationRefused(const QUrl& url) override { refused.push_back(url); }
+};
+
+// The engine module's view: Load of a page reports it loaded once, and the page loaded cannot take
+// the view to another place.
+TEST_F(HtmlDialogTest, TheEnginesViewLoadsAPageAndReportsIt) {
+  // A dialog opens the engine module first, as the program does.
+  CDHtmlDialog first(9950, 9950);
+  ASSERT_TRUE(first.Create(9950, nullptr));
+  ASSERT_TRUE(first.WaitForDocument(30000));
+  const CString path = platform::GetProgramFolder() + L"/" + CString(platform::kHtmlEngineModuleName);
+  void* module = dlopen(path.ToUtf8().c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << path.ToUtf8();
+  using Entry = const platform::HtmlEngine* (*)();
+  auto entry = reinterpret_cast<Entry>(dlsym(module, platform::kHtmlEngineEntry));
+  ASSERT_NE(entry, nullptr);
+  const platform::HtmlEngine* engine = entry();
+  ASSERT_NE(engine, nullptr);
+  QWidget host;
+  host.resize(200, 150);
+  RecordingClient client;
+  std::unique_ptr<platform::HtmlView> view(engine->createView(&host, &client));
+  ASSERT_NE(view, nullptr);
+  view->Load(QUrl::fromLocalFile(m_dir.filePath("page.html")));
+  ASSERT_TRUE(platform::PumpUntil([&] { return !client.loads.empty(); }, 30000));
+  EXPECT_EQ(client.loads, (std::vector<bool>{true}));
+  view->RunScript(QStringLiteral("location.href = 'https://elsewhere.invalid/';"), true, nullptr);
+  EXPECT_TRUE(platform::PumpUntil([&] { return !client.refused.empty(); }, 30000));
+  EXPECT_EQ(client.refused.front().host(), QStringLiteral("elsewhere.invalid"));
+  EXPECT_EQ(client.loads.size(), 1u) << "the view stayed on its page";
+  view.reset();
+  dlclose(module);
+  first.DestroyWindow();
 }
 
 TEST_F(HtmlDialogTest, PageAlertsGoThroughTheModalService) {

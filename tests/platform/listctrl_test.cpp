@@ -173,6 +173,9 @@ TEST_F(ListTest, ItemsTextsDataAndBadIndices) {
       {"no focused item", [&] { return list.GetNextItem(-1, LVNI_FOCUSED); }, -1},
       {"no selection mark", [&] { return list.GetSelectionMark(); }, -1},
       {"no selected count", [&] { return list.GetSelectedCount(); }, 0},
+      {"every item redrawn", [&] { return list.RedrawItems(0, 2); }, TRUE},
+      {"one item redrawn", [&] { return list.RedrawItems(1, 1); }, TRUE},
+      {"a range the wrong way round is refused", [&] { return list.RedrawItems(2, 0); }, FALSE},
       {"state of a missing item", [&] { return list.GetItemState(3, LVIS_SELECTED | LVIS_FOCUSED); }, 0},
       {"state of a negative index", [&] { return list.GetItemState(-1, LVIS_SELECTED); }, 0},
       // The state image index less one, as the original answers: no check state is -1.
@@ -1025,6 +1028,7 @@ TEST(ListWithoutWindow, CallsFailSafely) {
   EXPECT_EQ(list.GetHeaderCtrl(), nullptr);
   EXPECT_FALSE(list.SortItems(ByDataTens, 0));
   EXPECT_EQ(list.HitTest(CPoint(1, 1)), -1);
+  EXPECT_FALSE(list.RedrawItems(0, 0));
   CHeaderCtrl header;
   EXPECT_EQ(header.GetItemCount(), -1);
   EXPECT_EQ(header.InsertItem(0, nullptr), -1);

@@ -46,4 +46,37 @@ TEST(LocaleInfoTest, SizeQueryAndRefusals) {
   }
 }
 
+// A date with an optional time in the ISO form, which every locale reads: the key orders the
+// moments; a text that is no date (empty, a day or hour out of range, words) or another locale is
+// refused and leaves the key as it was.
+TEST(LocaleInfoTest, ParseLocaleDateTimeReadsDatesAndRefusesTheRest) {
+  struct Row {
+    const char* name;
+    LCID locale;
+    const wchar_t* text;
+    BOOL parsed;
+    long long key;
+  };
+  const long long kept = -7;
+  const Row rows[] = {
+      {"a date", LOCALE_USER_DEFAULT, L"2026-12-14", TRUE, 20261214000000LL},
+      {"a date and time", LOCALE_USER_DEFAULT, L"2026-12-14 03:05", TRUE, 20261214030500LL},
+      {"with seconds", LOCALE_SYSTEM_DEFAULT, L"2026-12-14 03:05:09", TRUE, 20261214030509LL},
+      {"blanks around and inside", LOCALE_USER_DEFAULT, L"  2026-12-14   03:05 ", TRUE, 20261214030500LL},
+      {"a leap day", LOCALE_USER_DEFAULT, L"2024-02-29", TRUE, 20240229000000LL},
+      {"empty", LOCALE_USER_DEFAULT, L"", FALSE, kept},
+      {"blanks only", LOCALE_USER_DEFAULT, L"   ", FALSE, kept},
+      {"a month out of range", LOCALE_USER_DEFAULT, L"2026-13-01", FALSE, kept},
+      {"a day out of range", LOCALE_USER_DEFAULT, L"2026-02-30", FALSE, kept},
+      {"an hour out of range", LOCALE_USER_DEFAULT, L"2026-12-14 25:00", FALSE, kept},
+      {"words", LOCALE_USER_DEFAULT, L"yesterday", FALSE, kept},
+      {"another locale", 0x0412u, L"2026-12-14", FALSE, kept},
+  };
+  for (const Row& row : rows) {
+    long long key = kept;
+    EXPECT_EQ(ParseLocaleDateTime(row.locale, row.text, key), row.parsed) << row.name;
+    EXPECT_EQ(key, row.key) << row.name;
+  }
+}
+
 }  // namespace

@@ -475,6 +475,40 @@ TEST(MenuTest, ItemsCanBeAddedFoundChangedAndRemoved) {
   EXPECT_FALSE(menu.AppendMenu(MF_STRING, 1, L"late"));
 }
 
+// A menu template's items (MenuTemplateItem): a default item is an empty command 0, a separator
+// and a popup keep their flags, and a menu loaded from the template gives them back; an id no
+// template has loads nothing.
+TEST(MenuTest, TemplateItemsLoadAsTheyWereGiven) {
+  const MenuTemplateItem plain;
+  EXPECT_TRUE(plain.text.IsEmpty());
+  EXPECT_EQ(plain.id, 0u);
+  EXPECT_EQ(plain.flags, static_cast<UINT>(MF_STRING));
+  EXPECT_TRUE(plain.popup.empty());
+  const std::vector<MenuTemplateItem> items = {
+      MenuTemplateItem(L"Open", 11),
+      MenuTemplateItem(CString(), 0, MF_SEPARATOR),
+      MenuTemplateItem(L"Grey", 12, MF_STRING | MF_GRAYED),
+      MenuTemplateItem(L"More", 0, MF_POPUP, {MenuTemplateItem(L"Inner", 13)}),
+  };
+  platform::RegisterMenuTemplate(9170, items);
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(9170));
+  EXPECT_EQ(menu.GetMenuItemCount(), 4);
+  EXPECT_EQ(menu.GetMenuItemID(0), 11u);
+  EXPECT_NE(menu.GetMenuState(12, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  CMenu* more = menu.GetSubMenu(3);
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->GetMenuItemID(0), 13u);
+  const std::vector<MenuTemplateItem> back = platform::MenuItemsOf(menu.GetSafeHmenu());
+  ASSERT_EQ(back.size(), items.size());
+  EXPECT_EQ(back[0].text, CString(L"Open"));
+  EXPECT_NE(back[1].flags & MF_SEPARATOR, 0u);
+  ASSERT_EQ(back[3].popup.size(), 1u);
+  EXPECT_EQ(back[3].popup[0].text, CString(L"Inner"));
+  CMenu none;
+  EXPECT_FALSE(none.LoadMenu(9179));
+}
+
 TEST(MenuTest, DestroyingAMenuDestroysItsPopups) {
   RegisterListMenu();
   HMENU popupHandle = nullptr;
@@ -571,6 +605,12 @@ TEST(WinAppTest, AccessorsWithoutAndWithAnApplication) {
     EXPECT_FALSE(CString(app.m_pszAppName).IsEmpty());
     CWinApp second(L"Second");
     EXPECT_EQ(AfxGetApp(), &app) << "one application per process";
+    // The base InitInstance goes on to the message loop; the control container needs no set-up
+    // (asked twice, it changes nothing).
+    EXPECT_TRUE(app.InitInstance());
+    AfxEnableControlContainer();
+    AfxEnableControlContainer(nullptr);
+    EXPECT_EQ(AfxGetApp(), &app);
     CWnd main;
     app.m_pMainWnd = &main;
     EXPECT_EQ(AfxGetMainWnd(), &main);

@@ -695,4 +695,43 @@ TEST(RegistryText, TextOfBytesStopsAtTheFirstZeroUnitAndTheSize) {
   for (const Case& c : cases) EXPECT_EQ(platform::reg::TextOfBytes(c.data, c.size), CString(c.text)) << c.name;
 }
 
+// RegSetValueEx at its edges, as the system's: the bytes are stored as given (no check of a type's
+// size or a string's end), the empty name is the key's default value, a name past 16,383
+// characters or bytes missing for a count are refused and change nothing.
+TEST_F(RegistryTest, RegSetValueExStoresTheBytesGivenAndRefusesBadArguments) {
+  Key k;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, L"Software\\Edges", k), ERROR_SUCCESS);
+  struct Row {
+    const char* name;
+    CString value;
+    DWORD type;
+    std::string data;
+    bool nullData;
+    DWORD count;
+    LONG result;
+  };
+  const CString longest(L'n', 16383);
+  const CString tooLong(L'n', 16384);
+  const Row rows[] = {
+      {"the default value", L"", REG_SZ, Sz(u"default"), false, 0, ERROR_SUCCESS},
+      {"no bytes", L"empty", REG_BINARY, "", true, 0, ERROR_SUCCESS},
+      {"a DWORD of two bytes", L"short", REG_DWORD, std::string("\1\2", 2), false, 0, ERROR_SUCCESS},
+      {"a string without its end", L"open", REG_SZ, std::string("a\0b\0", 4), false, 0, ERROR_SUCCESS},
+      {"a type the store does not know", L"odd", 0x1234u, "xyz", false, 0, ERROR_SUCCESS},
+      {"the longest name", longest, REG_DWORD, std::string(4, '\0'), false, 0, ERROR_SUCCESS},
+      {"a name one character too long", tooLong, REG_DWORD, std::string(4, '\0'), false, 0, ERROR_INVALID_PARAMETER},
+      {"a count without bytes", L"missing", REG_BINARY, "", true, 4, ERROR_INVALID_PARAMETER},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const BYTE* data = row.nullData ? nullptr : reinterpret_cast<const BYTE*>(row.data.data());
+    const DWORD count = row.nullData ? row.count : static_cast<DWORD>(row.data.size());
+    EXPECT_EQ(RegSetValueEx(k.get(), row.value, 0, row.type, data, count), row.result);
+    if (row.result == ERROR_SUCCESS)
+      EXPECT_EQ(Query(k.get(), row.value), std::make_pair(row.type, row.data));
+    else
+      EXPECT_EQ(Query(k.get(), row.value), std::nullopt);
+  }
+}
+
 }  // namespace

@@ -198,6 +198,37 @@ TEST_F(WindowLifeTest, APageEndedOutsideAnyHandlerIsFreedAtOnce) {
   EXPECT_TRUE(seen.freed);
 }
 
+// DropWindowLater nulls the owner's pointer before anything else and frees at once outside any
+// window code, later inside it; a null pointer does nothing; DeleteDeferredWindows frees what
+// waits once no window code runs, and nothing while some does.
+TEST_F(WindowLifeTest, DropWindowLaterAndDeleteDeferredWindowsFreeOnceWhenSafe) {
+  Seen outside, inside;
+  WaitingPage<CDialog>* page = new WaitingPage<CDialog>(&outside);
+  ASSERT_TRUE(page->Create(kPageTemplate, &m_owner));
+  platform::DropWindowLater(page);
+  EXPECT_EQ(page, nullptr);
+  EXPECT_TRUE(outside.freed);
+  platform::DropWindowLater(page);  // nothing to drop
+
+  page = new WaitingPage<CDialog>(&inside);
+  ASSERT_TRUE(page->Create(kPageTemplate, &m_owner));
+  {
+    platform::WindowCodeScope running;
+    WaitingPage<CDialog>* again = page;
+    platform::DropWindowLater(page);
+    EXPECT_EQ(page, nullptr);
+    EXPECT_FALSE(inside.freed);
+    platform::DeleteWindowLater(again);  // asked twice: freed once
+    EXPECT_EQ(platform::PendingWindowDeletions(), 1u);
+    platform::DeleteDeferredWindows();
+    EXPECT_FALSE(inside.freed) << "window code still runs";
+  }
+  platform::DeleteDeferredWindows();
+  EXPECT_TRUE(inside.freed);
+  EXPECT_EQ(platform::PendingWindowDeletions(), 0u);
+  platform::DeleteDeferredWindows();  // nothing waits
+}
+
 // ---- the layer's own boxes ----
 
 class RealBoxTest : public ::testing::Test {

@@ -800,4 +800,96 @@ TEST_F(WndTest, BaseHandlersPassTheirMessageToTheDefaultHandling) {
   EXPECT_EQ(host.GetDlgItem(1700), nullptr);
 }
 
+// Records when the class's own set-up runs, and whether the window was there then.
+class SetUpWnd : public CWnd {
+ public:
+  int setUps = 0;
+  bool hadWindow = false;
+  int createdAfter = 0;  // set-ups seen when WM_CREATE came
+  void PreSubclassWindow() override {
+    ++setUps;
+    hadWindow = GetSafeHwnd() != nullptr;
+    CWnd::PreSubclassWindow();
+  }
+  HBRUSH BaseCtlColor() { return CtlColor(nullptr, CTLCOLOR_EDIT); }
+  int OnCreate(LPCREATESTRUCT cs) {
+    createdAfter = setUps;
+    return CWnd::OnCreate(cs);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SetUpWnd, CWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+// The overridables and class registration the program calls, answering as the framework's: a
+// class registered twice with the same attributes is the same name, another attribute another
+// name; Default outside a message answers 0 and inside one does the default handling of that
+// message; WindowProc runs the map and, for a message it lacks, the default handling; the base
+// PreTranslateMessage and CtlColor take nothing; PreSubclassWindow runs once on a window made and
+// once on one taken over, with the window there and before its creation message.
+TEST_F(WndTest, TheOverridablesAndClassRegistrationAnswerAsTheFrameworks) {
+  TestWnd top;
+  CreateTop(top);
+  DefaultsWnd defaults;
+  ASSERT_TRUE(defaults.CreateEx(0, nullptr, L"d", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+  const wchar_t* arrow = AfxRegisterWndClass(CS_OWNDC, LoadCursor(nullptr, IDC_ARROW));
+  SetUpWnd made, taken;
+  MSG key{};
+  key.hwnd = top.m_hWnd;
+  key.message = WM_KEYDOWN;
+  key.wParam = VK_RETURN;
+  struct Row {
+    const char* name;
+    std::function<long long()> call;
+    long long expected;
+  };
+  const Row rows[] = {
+      {"a registered class has a name", [&] { return arrow != nullptr && arrow[0] != 0; }, 1},
+      {"the same attributes are the same class",
+       [&] { return CString(AfxRegisterWndClass(CS_OWNDC, LoadCursor(nullptr, IDC_ARROW))) == arrow; }, 1},
+      {"another style is another class", [&] { return CString(AfxRegisterWndClass(0, LoadCursor(nullptr, IDC_ARROW))) == arrow; }, 0},
+      {"no attributes at all is a class too", [&] { return AfxRegisterWndClass(0) != nullptr; }, 1},
+      {"a window of a registered class is made",
+       [&] {
+         CWnd w;
+         return w.CreateEx(0, arrow, L"w", WS_POPUP, CRect(0, 0, 20, 20), nullptr, 0) && w.DestroyWindow();
+       }, 1},
+      {"Default outside a message answers 0 and handles nothing",
+       [&] {
+         defaults.defaulted.clear();
+         return defaults.Default() * 10 + static_cast<long long>(defaults.defaulted.size());
+       }, 0},
+      {"WindowProc runs the message map", [&] { return top.WindowProc(WM_TEST_PING, 3, 4); }, 34},
+      {"and the base class's map", [&] { return top.WindowProc(WM_TEST_BASEONLY, 6, 0); }, 7},
+      {"a message no map has gets the default handling",
+       [&] {
+         defaults.defaulted.clear();
+         defaults.WindowProc(WM_USER + 77, 0, 0);
+         return defaults.defaulted.size() == 1 && defaults.defaulted[0] == WM_USER + 77;
+       }, 1},
+      {"a base handler's Default handles the message sent",
+       [&] {
+         defaults.defaulted.clear();
+         return defaults.SendMessage(WM_ERASEBKGND, 0, 0) * 10 + (defaults.current == WM_ERASEBKGND);
+       }, TRUE * 10 + 1},
+      {"the base PreTranslateMessage takes no key", [&] { return defaults.CWnd::PreTranslateMessage(&key); }, FALSE},
+      {"nor nothing", [&] { return defaults.CWnd::PreTranslateMessage(nullptr); }, FALSE},
+      {"the base CtlColor gives no brush", [&] { return made.BaseCtlColor() == nullptr; }, 1},
+      {"a window made runs its set-up once",
+       [&] { return made.Create(nullptr, L"m", WS_CHILD, CRect(0, 0, 10, 10), &top, 1801) ? made.setUps : -1; }, 1},
+      {"with its window, before its creation message", [&] { return made.hadWindow * 10 + made.createdAfter; }, 11},
+      {"a window taken over runs it once",
+       [&] {
+         auto* stand = new CWnd();
+         stand->SetWrapperOwned(true);
+         if (!stand->Create(nullptr, L"s", WS_CHILD, CRect(0, 0, 10, 10), &top, 1802)) return -1;
+         return taken.SubclassDlgItem(1802, &top) ? taken.setUps * 10 + taken.hadWindow : -1;
+       }, 11},
+      {"a window not found is not taken over", [&] { return taken.SubclassDlgItem(1899, &top) * 10 + taken.setUps; }, 1},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.call(), r.expected) << r.name;
+}
+
 }  // namespace wnd_test

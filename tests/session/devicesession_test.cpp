@@ -186,6 +186,76 @@ TEST(LineFramerTest, ANoiseByteCostsAtMostItself) {
   }
 }
 
+// A noise header's length runs over the bytes behind it: a real packet among them (its header
+// inside the length, or on the line the length ran into, or after quiet) still arrives whole, once,
+// with the lines around it, however the bytes are cut.
+TEST(LineFramerTest, ARealPacketBehindANoiseHeaderArrivesWhole) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string packet = Packet("<a/>");
+  const std::string longPacket = Packet("<grp id=\"1\">\r\n<item fid=\"A\"/>\r\n</grp>\r\n");
+  const std::string shortHeader("\x02\x00\x10\x81", 4);
+  const std::string longHeader("\x02\x00\xF0\x80", 4);
+  const Row rows[] = {
+      {"a packet inside the line the length ran into", shortHeader + "$T;Res;GEN;web;abcdefgh" + packet + "x\r\nOK\r\n",
+       {"$T;Res;GEN;web;abcdefgh", AsLine(packet), "x\r", "OK\r"}},
+      {"a noise header inside a line", "$T;Res;" + shortHeader + "GEN;web;abcdefghijk\r\nOK\r\n",
+       {"$T;Res;GEN;web;abcdefghijk\r", "OK\r"}},
+      {"a noise header inside a line, then quiet", "$T;Res;" + longHeader + "GEN;web\r\n",
+       {"$T;Res;GEN;web\r", "~"}},
+      {"a packet whose header is inside the length", shortHeader + "ab" + packet + "$T;Res;GEN;web\r\nOK\r\n",
+       {"ab", AsLine(packet), "$T;Res;GEN;web\r", "OK\r"}},
+      {"a packet with line ends whose header is inside the length", shortHeader + "ab" + longPacket + "OK\r\n",
+       {"ab", AsLine(longPacket), "OK\r"}},
+      {"a packet right behind the header", shortHeader + longPacket + "OK\r\n", {AsLine(longPacket), "OK\r"}},
+      {"a packet on the line after the one the length ran into", shortHeader + "$T;Res;GEN;web;abcdef\r\n" + packet + "OK\r\n",
+       {"$T;Res;GEN;web;abcdef\r", AsLine(packet), "OK\r"}},
+      {"a packet inside a length that quiet ends", longHeader + "$T;Res;\r\n" + packet + "OK\r\n",
+       {"$T;Res;\r", AsLine(packet), "OK\r", "~"}},
+      {"a packet behind two noise headers", shortHeader + "a" + shortHeader + "b" + longPacket + "c\r\nOK\r\n",
+       {"ab", AsLine(longPacket), "c\r", "OK\r"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Frame({row.bytes}), row.lines);
+    for (size_t a = 1; a < row.bytes.size(); ++a)
+      ASSERT_EQ(Frame({row.bytes.substr(0, a), row.bytes.substr(a)}), row.lines) << "cut after " << a;
+    std::vector<std::string> bytes;
+    for (char c : row.bytes) bytes.emplace_back(1, c);
+    EXPECT_EQ(Frame(bytes), row.lines) << "one byte at a time";
+  }
+}
+
+// Outside a download a packet that pauses past the quiet time cannot be told from a noise header
+// of the same length followed by lines: both are the same bytes when the quiet comes, and what
+// comes behind an answer must not wait for a length that may be noise. So its header costs its four
+// bytes and everything after it is read as lines, every byte once and in order, whatever the
+// pause: the device sends packets only when a download asks for them (the download's own assembler
+// joins them across pauses), and one outside it is used for nothing either way.
+TEST(LineFramerTest, APacketPausedPastTheQuietTimeOutsideADownloadIsReadAsLines) {
+  const std::string packet = Packet("<grp id=\"1\">\r\n<item fid=\"A\"/>\r\n</grp>\r\n");
+  const std::string answer = "$T;Res;GEN;web\r\n";
+  // From a whole header to the last byte.
+  for (size_t pause = 4; pause < packet.size(); ++pause) {
+    SCOPED_TRACE(pause);
+    LineFramer framer;
+    std::string seen;
+    for (const CString& line : framer.Feed(packet.substr(0, pause))) seen += line.ToUtf8();
+    // Quiet: the window settles the header, then shows the rest as the start of a line.
+    for (const CString& line : framer.SettleHeader()) seen += line.ToUtf8();
+    seen += framer.TakeRest().ToUtf8();
+    for (const CString& line : framer.Feed(packet.substr(pause) + answer)) seen += line.ToUtf8();
+    EXPECT_FALSE(framer.HasRest());
+    std::string expected;
+    for (const char c : packet.substr(4) + answer)
+      if (c != '\n') expected += c;
+    EXPECT_EQ(seen, AsLine(expected));
+  }
+}
+
 TEST(LineFramerTest, AUnitEndingInTheRestartsWordsWasCutOffByIt) {
   EXPECT_TRUE(LineFramer::CutByRestart(L"\x02\x01\x10\x81<grp title=\"A\">\r\nSystem Start\r"));
   EXPECT_TRUE(LineFramer::CutByRestart(L"\x02$PVR;JsonPk;2;25;{\"a\":System Start"));

@@ -132,6 +132,14 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
 
   m_bPolygonListDone = TRUE;
   if (unitIdAnswer) {
+    // An answer naming another identifier than the one sent confirms nothing: the identifier stays
+    // and the command still waits for its own answer.
+    if (brelvano::SetUnitIdAnswerNamesAnother(line, m_strLastCommand, FramingSeparator())) {
+      AddLogLine(L"The device's answer names another unit identifier than the one sent (" +
+                     brelvano::SetUnitIdRequestValue(m_strLastCommand) + L"): not used",
+                 LogSeverity::Failure);
+      return TRUE;
+    }
     // The unit identifier's page command is answered once: the same answer again is a repeat.
     if (!m_session.TakeComposedAnswer(m_nModelGeneration)) {
       AddLogLine(L"The unit identifier's answer came again: not used", TRUE);

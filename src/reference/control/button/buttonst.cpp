@@ -173,9 +173,7 @@ CButtonST::~CButtonST() {
 }
 
 BOOL CButtonST::Create(const CString& caption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  if (!CButton::Create(caption, dwStyle, rect, pParentWnd, nID)) return FALSE;
-  PreSubclassWindow();
-  return TRUE;
+  return CButton::Create(caption, dwStyle, rect, pParentWnd, nID);
 }
 
 void CButtonST::PreSubclassWindow() {

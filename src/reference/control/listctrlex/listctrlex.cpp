@@ -90,7 +90,6 @@ BOOL CListCtrlEx::CreateList(DWORD dwExStyle, const wchar_t* lpszClassName, cons
                       nID)) {
     return FALSE;
   }
-  PreSubclassWindow();
   return TRUE;
 }
 

@@ -76,7 +76,7 @@ class CListCtrlEx : public CListCtrl {
   CListCtrlEx();
   ~CListCtrlEx() override;
 
-  // Creation by the class itself; a list taken over from a template goes through PreSubclassWindow.
+  // Creation by the class itself; made or taken over from a template, it goes through PreSubclassWindow.
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   BOOL CreateEx(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   BOOL Create(const wchar_t* lpszClassName, const wchar_t* lpszWindowName, DWORD dwStyle, const RECT& rect,
