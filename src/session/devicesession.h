@@ -511,6 +511,37 @@ class DeviceSession {
     request.answerTaken = true;
     return true;
   }
+  // The framed command out (its header word and body set) was a page's, composed from fields (none:
+  // a command composed without a field list) for the tab `tab`, whose header word was tabHeader:
+  // its acknowledgement applies them there.
+  void ComposedFromFields(const CommandFields& fields, int tab, const CString& tabHeader) {
+    RequestOut& request = m_state.request;
+    request.fields = fields;
+    request.fieldsHeader = request.header;
+    request.fieldsBody = request.body;
+    request.fieldsTab = tab;
+    request.fieldsTabHeader = tabHeader;
+  }
+  // The field list the framed command out was composed from; null when it was composed without
+  // one, or another command was framed since (a field list of another command is never applied).
+  const CommandFields* FieldsOfRequest() const {
+    const RequestOut& request = m_state.request;
+    if (request.fields.empty() || request.fieldsHeader != request.header || request.fieldsBody != request.body)
+      return nullptr;
+    return &request.fields;
+  }
+  // The tab the field list was composed for, while that tab still has the header word it had then
+  // (tabHeaderNow: the header word of that tab now); -1 otherwise.
+  int FieldsTab(const CString& tabHeaderNow) const {
+    const RequestOut& request = m_state.request;
+    return request.fieldsTab >= 0 && tabHeaderNow == request.fieldsTabHeader ? request.fieldsTab : -1;
+  }
+  // An awaited write that carried `sent` was acknowledged: when it was the framed command out, the
+  // command's acknowledgement is taken (a repeat of it applies nothing).
+  void WriteAcknowledged(const SentRequest& sent) {
+    RequestOut& request = m_state.request;
+    if (sent.header == request.header && sent.body == request.body) request.answerTaken = true;
+  }
   // The framed command out: nothing is awaited as its answer any more.
   void ClearRequest() { m_state.request = RequestOut{}; }
   const RequestOut& Request() const { return m_state.request; }

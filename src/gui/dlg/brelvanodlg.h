@@ -1141,12 +1141,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL LogRefusedSetAnswer(const CString& line);
   void ApplyValuesToTab(const CString& values, int nTab, const CString& strHeader);
   void ApplyFieldsToTab(const brelvano::CommandFields& fields, int nTab, const CString& strHeader);
-  // The field list of the page command that went out last, with the header word, body and tab it
-  // was framed for (a list of another command is never applied).
-  brelvano::CommandFields& m_cmdFields = m_session.State().request.fields;
-  CString& m_strCmdFieldsHeader = m_session.State().request.fieldsHeader;
-  CString& m_strCmdFieldsBody = m_session.State().request.fieldsBody;
-  int& m_nCmdFieldsTab = m_session.State().request.fieldsTab;
   // Whether the fallback applier takes a ";Res" line as the acknowledgement of the framed command
   // out: not the answer of a typed command, not yet taken, composed in this model. Taken, it is
   // taken once.

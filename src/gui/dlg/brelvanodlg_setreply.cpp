@@ -157,7 +157,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     else ApplyValuesToTab(cmdBody, cmdTab, cmdHeader);
     EndAwaitedStep(DeviceStep::PageWrite, answered.request);
     // The command out was this write: its acknowledgement is taken.
-    if (answered.sent.header == m_strCmdHeader && answered.sent.body == m_strCmdBody) m_session.State().request.answerTaken = true;
+    m_session.WriteAcknowledged(answered.sent);
   } else if (IsFramedAnswer(line, m_strCmdHeader) && !m_session.AnswersTypedCommand(line, FramingSeparator()) &&
              brelvano::ContradictsSetBody(line, m_strCmdBody, FramingSeparator())) {
     // The device echoes values other than the command's: it acknowledges another command, not this
@@ -166,12 +166,10 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   } else if (IsFramedAnswer(line, m_strCmdHeader) && TakesComposedAnswer(line)) {
     // The page's field list, when the command pending is the one it was composed for: applied to
     // the tab it was composed for (found by its header), whatever page the user chose meanwhile.
-    if (!m_cmdFields.empty() && m_strCmdFieldsHeader == m_strCmdHeader && m_strCmdFieldsBody == m_strCmdBody) {
-      const int tab = m_nCmdFieldsTab >= 0 && m_nCmdFieldsTab < kMaxTabs && m_tabInfo[m_nCmdFieldsTab].strHdr ==
-                                                                                  m_session.State().request.fieldsTabHeader
-                          ? m_nCmdFieldsTab
-                          : ProfileLineTab(m_strCmdHeader);
-      ApplyFieldsToTab(m_cmdFields, tab, m_strCmdHeader);
+    if (const brelvano::CommandFields* fields = m_session.FieldsOfRequest()) {
+      const int fieldsTab = m_session.Request().fieldsTab;
+      const int tab = fieldsTab >= 0 && fieldsTab < kMaxTabs ? m_session.FieldsTab(m_tabInfo[fieldsTab].strHdr) : -1;
+      ApplyFieldsToTab(*fields, tab >= 0 ? tab : ProfileLineTab(m_strCmdHeader), m_strCmdHeader);
     } else {
       // A framed command composed without a field list: its values belong to the tab of its header
       // word, not to the page shown; a header no tab has changes no page.

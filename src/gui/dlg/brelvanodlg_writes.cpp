@@ -22,17 +22,14 @@ LRESULT CBrelvanoDlg::OnSendTabCommand(WPARAM wParam, LPARAM lParam) {
     QueueTabCommand(*pText);
     // A page's command carries its field list: the acknowledgement is applied by it.
     const auto* pFields = reinterpret_cast<const brelvano::CommandFields*>(wParam);
-    m_cmdFields = pFields != nullptr ? *pFields : brelvano::CommandFields();
-    m_strCmdFieldsHeader = m_strCmdHeader;
-    m_strCmdFieldsBody = m_strCmdBody;
-    m_nCmdFieldsTab = m_nCmdTab;
-    m_session.State().request.fieldsTabHeader = m_nCmdTab >= 0 && m_nCmdTab < kMaxTabs ? m_tabInfo[m_nCmdTab].strHdr : CString();
+    m_session.ComposedFromFields(pFields != nullptr ? *pFields : brelvano::CommandFields(), m_nCmdTab,
+                                 m_nCmdTab >= 0 && m_nCmdTab < kMaxTabs ? m_tabInfo[m_nCmdTab].strHdr : CString());
     // A page's SEND: without the device's acknowledgement in time the user is told that the
     // values were not taken.
     if (pFields != nullptr) {
       brelvano::SentRequest sent = ComposedRequest();
       sent.hasFields = true;
-      sent.fields = m_cmdFields;
+      sent.fields = *pFields;
       AwaitDeviceStep(DeviceStep::PageWrite, m_strLastCommand, sent);
     }
   }
