@@ -169,6 +169,50 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
     const int element = kind.first + record - 1;
     return "PRG;" + kEsn + ";" + std::to_string(kind.code) + ";" + (element < 10 ? "0" : "") + std::to_string(element) + "#";
   }
+  // Record 2 of kind goes out, and the session ends the way asked while its line waits for its
+  // answer (see ARecordLineCutByTheSessionsEndIsNotStored).
+  void CutRecordLine(const KindRow& kind, testsupport::SessionEnd how) {
+    using testsupport::SessionEnd;
+    SCOPED_TRACE(std::string(kind.name) + ", " + testsupport::SessionEndName(how));
+    faults.Clear();
+    sim.ClearReceived();
+    numbered.SetValue(kind.code, kind.first + 1, "");
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    SelectTab(TabTitled(kind.tab));
+    ASSERT_TRUE(Drive([&] { return RecordStored(kind, 1) && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+        << LogText();
+    const std::string command = RecordCommand(kind, 2);
+    faults.Set(command, devsim::Fault::Silent);
+    WriteRecord(kind, 2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(platform::PumpUntil([&] { return faults.Hits() >= 1; }, kMessageWaitMs)) << "the line reached the device";
+    switch (how) {
+      case SessionEnd::Disconnect: Click(IDC_BTN_DISCONNECT); break;
+      case SessionEnd::Unplug: sim.Unplug(); break;
+      case SessionEnd::CloseWindow:
+        platform::ModalService::Instance().ExpectMessageBox(IDOK);
+        m_dlg->SendMessage(WM_CLOSE, 0, 0);
+        break;
+      case SessionEnd::SystemStart: break;
+    }
+    EXPECT_TRUE(platform::PumpUntil([&] { return !m_dlg->m_bPortOpen; }, kMessageWaitMs)) << "the session ended";
+    EXPECT_TRUE(LogHas(L"Error: the session ended before the device answered AT^" + CString::FromUtf8(command)))
+        << LogText();
+    if (how == SessionEnd::CloseWindow) return;
+    EXPECT_FALSE(RecordStored(kind, 2));
+    faults.Clear();
+    ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    // The old line's answer comes late, unasked, and its deadline passes: nothing of it is taken.
+    m_dlg->DispatchReceivedLine(CString::FromUtf8("RPR;" + kEsn + ";" + std::to_string(kind.code) + ";OK"));
+    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+    EXPECT_FALSE(RecordStored(kind, 2));
+    EXPECT_FALSE(LogHas(L"was not written")) << LogText();
+    EXPECT_EQ(numbered.Value(kind.code, kind.first + 1), "");
+    ExpectUsable();
+    Click(IDC_BTN_DISCONNECT);
+  }
   void ClickOn(CWnd* wnd, int id) {
     wnd->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(wnd->GetDlgItem(id)->GetSafeHwnd()));
   }
@@ -336,53 +380,18 @@ TEST_F(NumberedWriteLinesTest, EachRecordLineIsAnsweredByItsOwnAnswer) {
 // answer to it store and say nothing).
 TEST_F(NumberedWriteLinesTest, ARecordLineCutByTheSessionsEndIsNotStored) {
   using testsupport::SessionEnd;
-  // Closed, the window ends the program: its case comes last.
+  // Closed, the window ends the program: its case comes last (the geofence's has a test of its own).
   const std::pair<const KindRow*, SessionEnd> cases[] = {
       {&kKinds[0], SessionEnd::Disconnect}, {&kKinds[0], SessionEnd::Unplug}, {&kKinds[1], SessionEnd::Disconnect},
       {&kKinds[1], SessionEnd::Unplug},     {&kKinds[1], SessionEnd::CloseWindow}};
   for (const auto& c : cases) {
-    const KindRow& kind = *c.first;
-    const SessionEnd how = c.second;
-    SCOPED_TRACE(std::string(kind.name) + ", " + testsupport::SessionEndName(how));
-    faults.Clear();
-    sim.ClearReceived();
-    numbered.SetValue(kind.code, kind.first + 1, "");
-    ConnectAndWalk();
+    CutRecordLine(*c.first, c.second);
     if (HasFatalFailure()) return;
-    SelectTab(TabTitled(kind.tab));
-    ASSERT_TRUE(Drive([&] { return RecordStored(kind, 1) && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
-        << LogText();
-    const std::string command = RecordCommand(kind, 2);
-    faults.Set(command, devsim::Fault::Silent);
-    WriteRecord(kind, 2);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(platform::PumpUntil([&] { return faults.Hits() >= 1; }, kMessageWaitMs)) << "the line reached the device";
-    switch (how) {
-      case SessionEnd::Disconnect: Click(IDC_BTN_DISCONNECT); break;
-      case SessionEnd::Unplug: sim.Unplug(); break;
-      case SessionEnd::CloseWindow:
-        platform::ModalService::Instance().ExpectMessageBox(IDOK);
-        m_dlg->SendMessage(WM_CLOSE, 0, 0);
-        break;
-      case SessionEnd::SystemStart: break;
-    }
-    EXPECT_TRUE(platform::PumpUntil([&] { return !m_dlg->m_bPortOpen; }, kMessageWaitMs)) << "the session ended";
-    EXPECT_TRUE(LogHas(L"Error: the session ended before the device answered AT^" + CString::FromUtf8(command)))
-        << LogText();
-    if (how == SessionEnd::CloseWindow) continue;
-    EXPECT_FALSE(RecordStored(kind, 2));
-    faults.Clear();
-    ConnectAndWalk();
-    if (HasFatalFailure()) return;
-    // The old line's answer comes late, unasked, and its deadline passes: nothing of it is taken.
-    m_dlg->DispatchReceivedLine(CString::FromUtf8("RPR;" + kEsn + ";" + std::to_string(kind.code) + ";OK"));
-    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
-    EXPECT_FALSE(RecordStored(kind, 2));
-    EXPECT_FALSE(LogHas(L"was not written")) << LogText();
-    EXPECT_EQ(numbered.Value(kind.code, kind.first + 1), "");
-    ExpectUsable();
-    Click(IDC_BTN_DISCONNECT);
   }
+}
+
+TEST_F(NumberedWriteLinesTest, AGeofenceLineCutByClosingTheWindowIsNotStored) {
+  CutRecordLine(kKinds[0], testsupport::SessionEnd::CloseWindow);
 }
 
 // The line's own acknowledgement in one delivery with the answer of another exchange: an
