@@ -1,9 +1,10 @@
 // On a real X display, in each interface language: what a screen reader meets walking the program.
 // The main window before and after a definition is there, each of its pages (settings, geofences,
 // zones, BLE records), the geofence, zone and BLE detail dialogs, the geofence and zone maps, the
-// password prompt and the About box: every control has a name, none is named or described by a
-// number, and no control speaks a word of the other language (the button faces, the page and dialog
-// buttons and the names the program gives its controls).
+// password prompt, the About box, the wait notice and the Report Map dialog of a numbered JSON
+// device: every window and control has a name, none is named or described by a number, and no
+// control speaks a word of the other language (the button faces, the page and dialog buttons and the
+// names the program gives its controls).
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -25,13 +26,16 @@
 #include "gui/dlg/passworddlg.h"
 #include "gui/dlg/polydetaildlg.h"
 #include "gui/dlg/polygondlg.h"
+#include "gui/dlg/reportdlg.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/waitdlg.h"
 #include "platform/modal.h"
 #include "platform/pumpwait.h"
 #include "reference/default/appregsettings.h"
 #include "resources/pageresource.h"
 #include "resources/programresources.h"
 #include "resources/settingresource.h"
+#include "../gui/dlg/model_fill.h"
 #include "list_pages.h"
 #include "shown_window_fixture.h"
 
@@ -44,12 +48,13 @@ constexpr DWORD kTimeoutMs = 20000;
 const char* const kEnglishWords[] = {
     "CONNECT",  "DISCONNECT", "OPEN",  "Device information", "Pages",     "Communication log", "Command line",
     "Debug console", "Progress", "Logo", "Profile file",   "Zones",     "Geofences",         "BLE records",
-    "Password", "Geofence lines", "SEND", "ADD", "EDIT", "DELETE", "NEXT", "PREVIOUS", "CANCEL"};
+    "Password", "Geofence lines", "SEND", "ADD", "EDIT", "DELETE", "NEXT", "PREVIOUS", "CANCEL",
+    "Connecting to Device", "Please wait"};
 const char* const kPortugueseWords[] = {
     "CONECTAR", "DESCONECTAR", "ABRIR",    "Informações do dispositivo", "Páginas",           "Registro de comunicação",
     "Linha de comando", "Console de depuração", "Progresso", "Logotipo", "Arquivo de perfil", "Zonas",
     "Cercas eletrônicas", "Registros BLE", "Senha", "Linhas das cercas eletrônicas", "Enviar", "Adicionar", "editar",
-    "excluir", "Próximo", "Anterior", "Cancelar"};
+    "excluir", "Próximo", "Anterior", "Cancelar", "Conectando ao dispositivo", "Aguarde"};
 
 struct Language {
   const char* name;
@@ -129,6 +134,8 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
     const QString name = a->text(QAccessible::Name);
     const QString description = a->text(QAccessible::Description);
     const std::string what = where + ": " + widget->metaObject()->className() + " \"" + name.toStdString() + "\"";
+    // A window is announced by its name when it comes up, also one without a caption.
+    if (depth == 0 && name.trimmed().isEmpty()) faults.push_back(what + ": the window has no name");
     if (IsControl(a->role())) {
       ++controls;
       if (name.trimmed().isEmpty()) faults.push_back(what + " has no name");
@@ -170,6 +177,16 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
       return d != nullptr && d->IsWindowVisible();
     })) << "the dialog opens";
     return d;
+  }
+
+  // The "edit+button" report map of the shown page, or null.
+  PARAM_INFO* ShownReportMap() {
+    CPtrList* list = dlg->TabParamList(dlg->m_nCurTab);
+    for (POSITION pos = list != nullptr ? list->GetHeadPosition() : nullptr; pos != nullptr;) {
+      auto* p = static_cast<PARAM_INFO*>(list->GetNext(pos));
+      if (p != nullptr && p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr) return p;
+    }
+    return nullptr;
   }
 
   devsim::GeofenceDevice geo{sim};
@@ -240,7 +257,49 @@ TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheW
   Walk(prompt.GetWidget(), "the password prompt");
   prompt.DestroyWindow();
 
-  EXPECT_EQ(walked, 12) << "every window was walked";
+  // The caption-less notice of a long wait.
+  CWaitDlg notice(dlg);
+  ASSERT_TRUE(notice.Create(CWaitDlg::IDD, dlg));
+  notice.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Pump([&] { return notice.GetWidget()->isVisible(); }));
+  Walk(notice.GetWidget(), "the wait notice");
+  notice.DestroyWindow();
+
+  // The Report Map dialog: SET of an "edit+button" report map (four reports) on the page of a
+  // numbered JSON device, as its definition would have staged it.
+  ClickButton(dlg, IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(Pump([&] { return !dlg->m_bPortOpen && !dlg->m_bBusy; })) << "the session ends";
+  TolerateMissingAssignCsv();  // the Document folder holds no CSV
+  dlg->m_bUpProtocol = TRUE;
+  dlg->m_deviceInfo.bJsonParam = TRUE;
+  dlg->m_defHeader.strI = L"1234";
+  testsupport::FillTabs(dlg, {{1, L"Report", L"RPT"}});
+  dlg->m_tabInfo[0].nTabId = 30;
+  testsupport::AddStagedParam(dlg, 1, L"Reports", 4, 0);
+  {
+    PARAM_INFO* p = static_cast<PARAM_INFO*>(dlg->TabParamList(0)->GetHead());
+    p->nTabId = 30;
+    p->nId = 5;
+    p->nCtrlType = CTRL_EDIT_BUTTON;
+    p->nMax = 6;
+    p->strValue = L"000009";
+    for (int k = 0; k < 4; ++k) p->pOptions[k].nCtrlType = CTRL_CHECK_BOX;
+  }
+  dlg->CreateChildPages(TRUE);
+  ASSERT_NE(dlg->m_pSettingDlg, nullptr);
+  dlg->m_nCurTab = 0;
+  dlg->m_pageInfo.tab = dlg->m_tabInfo[0];
+  dlg->m_pageInfo.pParams = dlg->TabParamList(0);
+  dlg->m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 0, reinterpret_cast<LPARAM>(&dlg->m_pageInfo));
+  PARAM_INFO* map = ShownReportMap();
+  ASSERT_NE(map, nullptr) << "the report map is on the first page";
+  ClickButton(dlg->m_pSettingDlg, map->pExtraWnd->GetDlgCtrlID());
+  ASSERT_TRUE(Pump([&] { return dlg->m_pReportDlg != nullptr && dlg->m_pReportDlg->IsWindowVisible(); }))
+      << "SET opens the report map";
+  Walk(dlg->m_pReportDlg->GetWidget(), "the Report Map dialog");
+  dlg->m_pReportDlg->SendMessage(WM_CLOSE);
+
+  EXPECT_EQ(walked, 14) << "every window was walked";
   EXPECT_GT(controls, 40);
   std::string all;
   for (const std::string& f : faults) all += "\n  " + f;
