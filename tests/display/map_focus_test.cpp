@@ -53,30 +53,10 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
     CAppRegSettings settings;
     settings.SetRegistryKey(kAppRegistryKeyName);
     ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
-    m_dlg.reset();
-    dlg = Open(GetParam().id);
-    ASSERT_NE(dlg, nullptr);
-    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
-    dlg->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(Pump([&] { return dlg->GetWidget()->isVisible(); }));
+    ReopenIn(GetParam().id, kTimeoutMs);
   }
   static bool Pump(const std::function<bool()>& cond, DWORD ms = kTimeoutMs) { return platform::PumpUntil(cond, ms); }
   static QWidget* Focus() { return QApplication::focusWidget(); }
-  template <typename Dialog>
-  Dialog* OpenFrom(CWnd* page, int button, const std::function<Dialog*()>& opened) {
-    EXPECT_TRUE(Pump([&] {
-      CWnd* b = page->GetDlgItem(button);
-      return b != nullptr && b->IsWindowVisible() && b->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled() &&
-             !dlg->m_bBusy && dlg->m_bPolygonListDone;
-    })) << "the button takes clicks";
-    ClickButton(page, button);
-    Dialog* d = nullptr;
-    EXPECT_TRUE(Pump([&] {
-      d = opened();
-      return d != nullptr && d->IsWindowVisible();
-    })) << "the dialog opens";
-    return d;
-  }
 
   // From the first button of the dialog, Tab round its stops: each one changes the screen of the
   // dialog when Tab reaches it. The walk ends back on the first button, or where the screen shows
@@ -133,7 +113,8 @@ TEST_P(MapFocusOnScreen, EveryTabStopOfTheGeofenceAndZoneMapsShowsTheFocus) {
     ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_bPolygonListDone; }));
     CGeofenceDialog* page = dlg->m_pGeofenceDlg;
     ASSERT_NE(page, nullptr);
-    CGeoDetailDlg* detail = OpenFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD, [&] { return page->m_pDetailDlg; });
+    CGeoDetailDlg* detail = OpenDialogFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD,
+        [&] { return page->m_pDetailDlg; }, kTimeoutMs);
     ASSERT_NE(detail, nullptr);
     ClickButton(detail, IDC_DETAIL_NEXT);
     ASSERT_TRUE(Pump([&] { return page->m_pMapDlg != nullptr && page->m_pMapDlg->IsWindowVisible(); })) << "NEXT";
@@ -149,7 +130,8 @@ TEST_P(MapFocusOnScreen, EveryTabStopOfTheGeofenceAndZoneMapsShowsTheFocus) {
     CSettingDialog* page = dlg->m_pSettingDlg;
     ASSERT_NE(page, nullptr);
     CPolyDetailDlg* detail =
-        OpenFrom<CPolyDetailDlg>(page, IDC_SETTING_POLYGON_ADD, [&] { return page->m_pPolyDetailDlg; });
+        OpenDialogFrom<CPolyDetailDlg>(page, IDC_SETTING_POLYGON_ADD,
+            [&] { return page->m_pPolyDetailDlg; }, kTimeoutMs);
     ASSERT_NE(detail, nullptr);
     ClickButton(detail, IDOK);
     ASSERT_TRUE(Pump([&] { return page->PolygonMapDialog() != nullptr && page->PolygonMapDialog()->IsWindowVisible(); }))

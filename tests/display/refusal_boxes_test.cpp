@@ -89,12 +89,7 @@ class RefusalBoxOnScreen : public displaytest::ShownWindowFixture, public ::test
     ShownWindowFixture::SetUp();
     if (HasFatalFailure()) return;
     if (GetParam().id == brelvano::kLanguagePortuguese) m_folder.Write("Document/POR_LANG.txt", kPortugueseWords);
-    m_dlg.reset();
-    dlg = Open(GetParam().id);
-    ASSERT_NE(dlg, nullptr);
-    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
-    dlg->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(Pump([&] { return dlg->GetWidget()->isVisible(); }));
+    ReopenIn(GetParam().id, kTimeoutMs);
     // The boxes are the real ones, on screen.
     platform::ModalService::Instance().UninstallScript();
   }
@@ -120,22 +115,6 @@ class RefusalBoxOnScreen : public displaytest::ShownWindowFixture, public ::test
     input.MoveTo(displaytest::CentreOf(w));
     platform::PumpPendingEvents();
     input.Click(1);
-  }
-  // A list page's button as its click reports it once the page has read its list.
-  template <typename Dialog>
-  Dialog* OpenFrom(CWnd* page, int button, const std::function<Dialog*()>& opened) {
-    EXPECT_TRUE(Pump([&] {
-      CWnd* b = page->GetDlgItem(button);
-      return b != nullptr && b->IsWindowVisible() && b->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled() &&
-             !dlg->m_bBusy && dlg->m_bPolygonListDone;
-    })) << "the button takes clicks";
-    ClickButton(page, button);
-    Dialog* d = nullptr;
-    EXPECT_TRUE(Pump([&] {
-      d = opened();
-      return d != nullptr && d->IsWindowVisible();
-    })) << "the dialog opens";
-    return d;
   }
 
   // The user types text into the field shown beside caption in window, clicks the button with the
@@ -200,7 +179,8 @@ TEST_P(RefusalBoxOnScreen, EachWriterSaysItsRefusalOnScreenAndGivesTheFocusBack)
     ASSERT_TRUE(ClickTabOfType(TAB_TYPE_GEOFENCE, kTimeoutMs));
     CGeofenceDialog* page = dlg->m_pGeofenceDlg;
     ASSERT_NE(page, nullptr);
-    CGeoDetailDlg* detail = OpenFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD, [&] { return page->m_pDetailDlg; });
+    CGeoDetailDlg* detail = OpenDialogFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD,
+        [&] { return page->m_pDetailDlg; }, kTimeoutMs);
     ASSERT_NE(detail, nullptr);
     RefuseInto(detail, language.speed, IDC_DETAIL_NEXT);
     detail->SendMessage(WM_CLOSE);
@@ -212,7 +192,8 @@ TEST_P(RefusalBoxOnScreen, EachWriterSaysItsRefusalOnScreenAndGivesTheFocusBack)
     CSettingDialog* page = dlg->m_pSettingDlg;
     ASSERT_NE(page, nullptr);
     CPolyDetailDlg* detail =
-        OpenFrom<CPolyDetailDlg>(page, IDC_SETTING_POLYGON_ADD, [&] { return page->m_pPolyDetailDlg; });
+        OpenDialogFrom<CPolyDetailDlg>(page, IDC_SETTING_POLYGON_ADD,
+            [&] { return page->m_pPolyDetailDlg; }, kTimeoutMs);
     ASSERT_NE(detail, nullptr);
     RefuseInto(detail, language.label, IDOK);
     detail->SendMessage(WM_CLOSE);

@@ -108,12 +108,7 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
     // The window made in the language of the run, as the program starts with it; a Portuguese
     // user's dictionary holds the words the pages pass through it.
     if (GetParam().id == brelvano::kLanguagePortuguese) m_folder.Write("Document/POR_LANG.txt", "SEND=Enviar\n");
-    m_dlg.reset();
-    dlg = Open(GetParam().id);
-    ASSERT_NE(dlg, nullptr);
-    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
-    dlg->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetWidget()->isVisible(); }, kTimeoutMs));
+    ReopenIn(GetParam().id, kTimeoutMs);
   }
   static bool Pump(const std::function<bool()>& cond) { return platform::PumpUntil(cond, kTimeoutMs); }
 
@@ -163,21 +158,6 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
     ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_bPolygonListDone; })) << where;
     Walk(dlg->GetWidget(), where);
   }
-  // Presses a page's button, as its click reports it, and waits for the dialog it opens.
-  template <typename Dialog>
-  Dialog* OpenFrom(CWnd* page, int button, const std::function<Dialog*()>& opened) {
-    EXPECT_TRUE(Pump([&] {
-      CWnd* b = page->GetDlgItem(button);
-      return b != nullptr && b->IsWindowVisible() && b->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled();
-    })) << "the button takes clicks";
-    ClickButton(page, button);
-    Dialog* d = nullptr;
-    EXPECT_TRUE(Pump([&] {
-      d = opened();
-      return d != nullptr && d->IsWindowVisible();
-    })) << "the dialog opens";
-    return d;
-  }
 
   // The "edit+button" report map of the shown page, or null.
   PARAM_INFO* ShownReportMap() {
@@ -208,7 +188,8 @@ TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheW
   WalkPage(TAB_TYPE_GEOFENCE, "the geofence page");
   CGeofenceDialog* geofences = dlg->m_pGeofenceDlg;
   ASSERT_NE(geofences, nullptr);
-  CGeoDetailDlg* geoDetail = OpenFrom<CGeoDetailDlg>(geofences, IDC_GEOFENCE_ADD, [&] { return geofences->m_pDetailDlg; });
+  CGeoDetailDlg* geoDetail = OpenDialogFrom<CGeoDetailDlg>(geofences, IDC_GEOFENCE_ADD,
+      [&] { return geofences->m_pDetailDlg; }, kTimeoutMs);
   ASSERT_NE(geoDetail, nullptr);
   Walk(geoDetail->GetWidget(), "the geofence detail dialog");
   ClickButton(geoDetail, IDC_DETAIL_NEXT);
@@ -223,7 +204,8 @@ TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheW
   CSettingDialog* zones = dlg->m_pSettingDlg;
   ASSERT_NE(zones, nullptr);
   CPolyDetailDlg* zoneDetail =
-      OpenFrom<CPolyDetailDlg>(zones, IDC_SETTING_POLYGON_ADD, [&] { return zones->m_pPolyDetailDlg; });
+      OpenDialogFrom<CPolyDetailDlg>(zones, IDC_SETTING_POLYGON_ADD,
+          [&] { return zones->m_pPolyDetailDlg; }, kTimeoutMs);
   ASSERT_NE(zoneDetail, nullptr);
   Walk(zoneDetail->GetWidget(), "the zone detail dialog");
   ClickButton(zoneDetail, IDOK);
@@ -237,7 +219,8 @@ TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheW
   WalkPage(TAB_TYPE_BLE, "the BLE page");
   CBleDialog* ble = dlg->m_pBleDlg;
   ASSERT_NE(ble, nullptr);
-  CBleDetailDlg* bleDetail = OpenFrom<CBleDetailDlg>(ble, IDC_BLE_ADD, [&] { return ble->DetailDialog(); });
+  CBleDetailDlg* bleDetail = OpenDialogFrom<CBleDetailDlg>(ble, IDC_BLE_ADD,
+      [&] { return ble->DetailDialog(); }, kTimeoutMs);
   ASSERT_NE(bleDetail, nullptr);
   Walk(bleDetail->GetWidget(), "the BLE detail dialog");
   ClickButton(bleDetail, IDC_BLE_DETAIL_CANCEL);
