@@ -275,9 +275,15 @@ std::vector<OpenBox*>& OpenBoxes() {
 bool RunOwnedBox(HWND owner, QDialog* dialog) {
   OpenBox entry{owner, dialog, false};
   OpenBoxes().push_back(&entry);
+  // The window the user worked in gets the keyboard back once the box is answered, with the
+  // focus on the control it was on; without a window manager nobody else would give it back.
+  const QPointer<QWidget> before = QApplication::activeWindow();
   dialog->exec();
   auto& boxes = OpenBoxes();
   boxes.erase(std::remove(boxes.begin(), boxes.end(), &entry), boxes.end());
+  QWidget* now = QApplication::activeWindow();
+  if (!before.isNull() && before != dialog && before->isVisible() && (now == nullptr || now == dialog))
+    before->activateWindow();
   return !entry.box.isNull() && !entry.ownerGone;
 }
 

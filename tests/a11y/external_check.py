@@ -2,13 +2,13 @@
 """The AT-SPI client of the external accessibility check: it drives the running program as a screen
 reader or an automation tool would, through the accessibility bus only.
 
-    external_check.py --pid PID [--deadline SECONDS] [--tabs General,Report,...]
+    external_check.py --pid PID [--deadline SECONDS] [--tabs General,Report,...] [--language English|Portuguese]
 
 It finds the application of process PID, finds the main window's push buttons by their names
-(CONNECT, DISCONNECT, OPEN, as their faces read), presses CONNECT, waits until the page tab strip shows the definition's
+(CONNECT, DISCONNECT, OPEN in English, as their faces read in the window's language), presses CONNECT, waits until the page tab strip shows the definition's
 tab titles and reads them, reads the log list's lines and looks for the commands sent, presses each
-tab in turn and checks that every control shown has a name a screen reader speaks and is named
-or described by no number, presses DISCONNECT and checks that the session ended, presses Open and checks that a file dialog appears,
+tab in turn and checks that every control shown has a name a screen reader speaks, is named
+or described by no number and speaks no word of the other language, presses DISCONNECT and checks that the session ended, presses Open and checks that a file dialog appears,
 cancels it, and closes the program, answering its exit question. Every wait polls with a deadline.
 Prints a PASS or FAIL line per check; exit status 0 only when all passed.
 """
@@ -16,6 +16,7 @@ import argparse
 import ctypes
 import ctypes.util
 import os
+import re
 import sys
 import time
 
@@ -25,12 +26,36 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
-# The names the program gives the controls it finds (English: the run's language).
-NAME_LIST_DEVICE = "Device information"
-NAME_LIST_LOG = "Communication log"
-NAME_TAB_PAGES = "Pages"
-# The faces of the three buttons read so; a screen reader names them alike.
-BUTTONS = ("CONNECT", "DISCONNECT", "OPEN")
+# Per interface language: the names the program gives the controls the check finds, the faces of
+# the three buttons (a screen reader names them alike), the exit question's first words, and the
+# words of the program's own controls that would be of the other language in a window of this one.
+LANGUAGES = {
+    "English": {
+        "id": 9,
+        "device": "Device information", "log": "Communication log", "pages": "Pages",
+        "buttons": ("CONNECT", "DISCONNECT", "OPEN"),
+        "exit": "Really want to exit",
+        "words": ("CONNECT", "DISCONNECT", "OPEN", "Device information", "Pages", "Communication log",
+                  "Command line", "Debug console", "Progress", "Logo", "Profile file", "Zones", "Geofences",
+                  "BLE records", "Password", "Geofence lines", "SEND", "ADD", "EDIT", "DELETE", "NEXT",
+                  "PREVIOUS", "CANCEL", "Really want to exit"),
+    },
+    "Portuguese": {
+        "id": 22,
+        "device": "Informações do dispositivo", "log": "Registro de comunicação", "pages": "Páginas",
+        "buttons": ("CONECTAR", "DESCONECTAR", "ABRIR"),
+        "exit": "Deseja sair do programa",
+        "words": ("CONECTAR", "DESCONECTAR", "ABRIR", "Informações do dispositivo", "Páginas",
+                  "Registro de comunicação", "Linha de comando", "Console de depuração", "Progresso", "Logotipo",
+                  "Arquivo de perfil", "Zonas", "Cercas eletrônicas", "Registros BLE", "Senha",
+                  "Linhas das cercas eletrônicas", "Enviar", "Adicionar", "editar", "excluir", "Próximo",
+                  "Anterior", "Cancelar", "Deseja sair do programa"),
+    },
+}
+OTHER_LANGUAGE = {"English": "Portuguese", "Portuguese": "English"}
+# Set by main() from --language.
+LANGUAGE = LANGUAGES["English"]
+FOREIGN_WORDS = LANGUAGES["Portuguese"]["words"]
 
 POLL_SECONDS = 0.1
 # The roles of the controls a user works with: each one shown must have a name.
@@ -237,9 +262,10 @@ def run(check, expected_tabs):
     check.require(app, "the program is on the accessibility bus (process %d)" % check.pid)
 
     buttons = {}
+    labels = LANGUAGE["buttons"]
 
     def all_buttons():
-        for label in BUTTONS:
+        for label in labels:
             if label not in buttons:
                 found = find(app, pyatspi.ROLE_PUSH_BUTTON, name=label)
                 if found is not None:
@@ -247,19 +273,20 @@ def run(check, expected_tabs):
         return len(buttons) == 3
 
     check.wait_for(all_buttons, 45)
-    for label in BUTTONS:
+    for label in labels:
         check.require(buttons.get(label), "push button \"%s\" found by the name its face reads" % label)
+    connect, disconnect, open_button = (buttons[label] for label in labels)
 
-    main_window = buttons["CONNECT"]
+    main_window = connect
     while main_window is not None and role_of(main_window.get_parent()) != pyatspi.ROLE_APPLICATION:
         main_window = main_window.get_parent()
     check.expect(main_window is not None and "Brelvano" in name_of(main_window),
                  "the main window is named by its caption (\"%s\")" % name_of(main_window))
 
-    log = find(app, pyatspi.ROLE_LIST, name=NAME_LIST_LOG)
-    check.require(log, "the log list is found (role list, \"%s\")" % NAME_LIST_LOG)
-    tabs = find(app, pyatspi.ROLE_PAGE_TAB_LIST, name=NAME_TAB_PAGES)
-    check.require(tabs, "the page tab strip is found (role page tab list, \"%s\")" % NAME_TAB_PAGES)
+    log = find(app, pyatspi.ROLE_LIST, name=LANGUAGE["log"])
+    check.require(log, "the log list is found (role list, \"%s\")" % LANGUAGE["log"])
+    tabs = find(app, pyatspi.ROLE_PAGE_TAB_LIST, name=LANGUAGE["pages"])
+    check.require(tabs, "the page tab strip is found (role page tab list, \"%s\")" % LANGUAGE["pages"])
     combo = find(main_window, pyatspi.ROLE_COMBO_BOX)
     check.require(combo, "the port selector is found (role combo box)")
 
@@ -268,7 +295,7 @@ def run(check, expected_tabs):
                      "\"%s\" is enabled and showing" % label)
 
     # Connect: the session runs to the definition's pages.
-    check.require(press(buttons["CONNECT"]), "CONNECT pressed through its action")
+    check.require(press(connect), "%s pressed through its action" % labels[0])
     # The definition's tabs come first; the program's own pages follow them.
     shown = check.wait_for(lambda: item_texts(tabs)[:len(expected_tabs)] == expected_tabs and item_texts(tabs), 60)
     check.require(shown, "the tab strip shows the definition's tabs %s (read: %s)" % (expected_tabs, item_texts(tabs)))
@@ -291,13 +318,13 @@ def run(check, expected_tabs):
     check_names_on_every_page(check, main_window, tabs)
 
     # Disconnect: the port closes, the pages go and the port selector is free again.
-    check.require(press(buttons["DISCONNECT"]), "DISCONNECT pressed through its action")
+    check.require(press(disconnect), "%s pressed through its action" % labels[1])
     closed = check.wait_for(lambda: has_state(combo, pyatspi.STATE_ENABLED) and not item_texts(tabs), 30)
     check.require(closed, "the port is closed: the selector is enabled again and the tabs are gone")
 
     # Open without a port: the program asks for a definition file.
     before = set(showing_dialogs(app, main_window))
-    press_open(check, buttons["OPEN"])
+    press_open(check, open_button)
     dialog = check.wait_for(lambda: [d for d in showing_dialogs(app, main_window) if d not in before], 30)
     check.require(dialog, "Open shows a file dialog")
     dialog = dialog[0]
@@ -325,15 +352,24 @@ def unnamed_controls(window):
             continue
         name, description = name_of(acc), description_of(acc)
         control = role_of(acc) in NAMED_ROLES  # items and cells hold data, which may be numbers
-        if (control and (not name.strip() or numeric(name))) or numeric(description):
+        if (control and (not name.strip() or numeric(name))) or numeric(description) or \
+                foreign(name) or foreign(description):
             out.append("%s \"%s\" (%s)" % (role_of(acc).value_nick, name, description or "no description"))
     return out
 
 
+def foreign(text):
+    """The word of the other language a name or description speaks, or None (whole words, any case)."""
+    for word in FOREIGN_WORDS:
+        if re.search(r"(?<!\w)%s(?!\w)" % re.escape(word), text, re.IGNORECASE):
+            return word
+    return None
+
+
 def check_names_on_every_page(check, main_window, tabs):
     """Each tab pressed in turn: every control shown then has a name."""
-    device = find(main_window, pyatspi.ROLE_TABLE, name=NAME_LIST_DEVICE)
-    check.require(device, "the device table is found by a name of its own (\"%s\")" % NAME_LIST_DEVICE)
+    device = find(main_window, pyatspi.ROLE_TABLE, name=LANGUAGE["device"])
+    check.require(device, "the device table is found by a name of its own (\"%s\")" % LANGUAGE["device"])
     for index, tab in enumerate(children(tabs)):
         label = name_of(tab)
         check.require(press(tab), "tab \"%s\" pressed through its action" % label)
@@ -346,7 +382,7 @@ def check_names_on_every_page(check, main_window, tabs):
                                                              for a in shown)))), flush=True)
         named = check.wait_for(lambda: not unnamed_controls(main_window), 5)
         missing = [] if named else unnamed_controls(main_window)
-        check.expect(not missing, "on tab \"%s\" every control has a name%s" %
+        check.expect(not missing, "on tab \"%s\" every control has a name in the window's language%s" %
                      (label, " (without: " + ", ".join(missing) + ")" if missing else ""))
 
 
@@ -458,8 +494,9 @@ def close_program(check, app, main_window):
     check.require(question, "closing asks the exit question")
     question = question[0]
     text = fresh(question).get_description() or ""
-    check.expect(role_of(question) == pyatspi.ROLE_ALERT and text,
-                 "the exit question is an alert with its text (\"%s\")" % text.replace("\n", " "))
+    check.expect(role_of(question) == pyatspi.ROLE_ALERT and text.startswith(LANGUAGE["exit"]),
+                 "the exit question is an alert with its text in the window's language (\"%s\")" %
+                 text.replace("\n", " "))
     ok = find(question, pyatspi.ROLE_PUSH_BUTTON, name="OK")
     check.require(ok is not None, "the exit question's OK button found")
     # Answering ends the program: the reply to the press may never come.
@@ -479,7 +516,12 @@ def main():
     parser.add_argument("--pid", type=int, required=True, help="process id of the running program")
     parser.add_argument("--deadline", type=float, default=45, help="seconds for the whole check")
     parser.add_argument("--tabs", default="General,Report,Service", help="tab titles the definition gives")
+    parser.add_argument("--language", default="English", choices=sorted(LANGUAGES),
+                        help="the window's interface language")
     args = parser.parse_args()
+    global LANGUAGE, FOREIGN_WORDS
+    LANGUAGE = LANGUAGES[args.language]
+    FOREIGN_WORDS = LANGUAGES[OTHER_LANGUAGE[args.language]]["words"]
     expected_tabs = [t for t in args.tabs.split(",") if t]
 
     # No single question to the bus may hang the check.

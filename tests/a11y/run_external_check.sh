@@ -3,7 +3,10 @@
 # with the accessibility bus, against the simulated tracker, and an AT-SPI client (external_check.py)
 # finds and presses its buttons and reads its log and tab strip as a screen reader would.
 #
-#   tests/a11y/run_external_check.sh <build-dir>
+#   tests/a11y/run_external_check.sh <build-dir> [English|Portuguese]
+#
+# The program starts in the language given (English when none), as the settings of a previous run
+# left it, and the client reads every name and description in that language.
 #
 # Everything happens in a temporary folder (program, language libraries, a local definition file,
 # the registry file, home and configuration folders), removed at the end. The whole run is bounded
@@ -94,8 +97,8 @@ if [ "${1:-}" = "--inner" ]; then
   port=$(sed -n 's#^port: /dev/##p' "$work/devsim.out" | head -n1)
   echo "PASS: the simulated tracker listens on /dev/$port"
 
-  # The program starts with English texts and that port chosen (the settings of a previous run).
-  if ! "$PYTHON3" "$here/seed_registry.py" "$PLATFORM_REGISTRY_FILE" "$port" 9; then
+  # The program starts with the run's language and that port chosen (the settings of a previous run).
+  if ! "$PYTHON3" "$here/seed_registry.py" "$PLATFORM_REGISTRY_FILE" "$port" "$A11Y_LANGUAGE_ID"; then
     echo "FAIL: cannot write the program's settings into $PLATFORM_REGISTRY_FILE"
     exit 1
   fi
@@ -110,7 +113,7 @@ if [ "${1:-}" = "--inner" ]; then
   pids+=($program)
 
   "$PYTHON3" "$here/external_check.py" --pid "$program" --deadline "${A11Y_CLIENT_SECONDS:-45}" \
-    --tabs "$A11Y_TABS"
+    --tabs "$A11Y_TABS" --language "$A11Y_LANGUAGE"
   status=$?
   if [ $status -eq 0 ]; then
     # The client saw the program end after the exit question; it must have ended cleanly.
@@ -141,11 +144,20 @@ fi
 
 # ---------------------------------------------------------------------------------------------
 # Outer part: checks the tools, prepares the work folder and runs the inner part under a deadline.
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 <build-dir>" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 <build-dir> [English|Portuguese]" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
+export A11Y_LANGUAGE=${2:-English}
+case "$A11Y_LANGUAGE" in
+  English) export A11Y_LANGUAGE_ID=9 definition_suffix=Eng ;;
+  Portuguese) export A11Y_LANGUAGE_ID=22 definition_suffix=Portu ;;
+  *)
+    echo "usage: $0 <build-dir> [English|Portuguese]" >&2
+    exit 2
+    ;;
+esac
 program="$build/src/brelvano"
 devsim="$build/tools/devsim/brelvano-devsim"
 for f in "$program" "$devsim" "$build/src/Quorafen.so" "$build/src/Mirabost.so"; do
@@ -198,7 +210,18 @@ fi
 mkdir -p "$work/app/Language XML"
 cp "$program" "$build/src/Quorafen.so" "$build/src/Mirabost.so" "$work/app/" || exit 1
 cp "$devsim" "$work/" || exit 1
-cp "$sample" "$work/app/Language XML/BrelvanoParam_VR835_AB_32_Voice_Eng.xml" || exit 1
+# A Portuguese user's dictionary names the pages' buttons in the window's language, and the
+# Portuguese definition names its zone table in Portuguese.
+rename=""
+if [ "$A11Y_LANGUAGE" = Portuguese ]; then
+  mkdir -p "$work/app/Document"
+  printf 'SEND=Enviar\n' >"$work/app/Document/POR_LANG.txt" || exit 1
+  rename='s/title="Zones"/title="Zonas"/'
+fi
+# Connect loads the definition file of the window's language.
+definition="$work/app/Language XML/BrelvanoParam_VR835_AB_32_Voice_$definition_suffix.xml"
+sed "$rename" "$sample" >"$definition" || exit 1
+sample=$definition
 # The tab titles the client expects to read first, in the definition's order.
 export A11Y_TABS=$(grep -o '<grp [^>]*title="[^"]*"' "$sample" | sed 's/.*title="\([^"]*\)"/\1/' | paste -sd, -)
 # Only the buses started for this run are used.
@@ -218,8 +241,8 @@ if [ $status -eq 124 ] || [ $status -eq 137 ]; then
   status=1
 fi
 if [ $status -eq 0 ]; then
-  echo "PASS: external accessibility check"
+  echo "PASS: external accessibility check ($A11Y_LANGUAGE)"
 else
-  echo "FAIL: external accessibility check (status $status)"
+  echo "FAIL: external accessibility check ($A11Y_LANGUAGE, status $status)"
 fi
 exit $status

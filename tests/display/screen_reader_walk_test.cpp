@@ -1,9 +1,10 @@
 // On a real X display, in each interface language: what a screen reader meets walking the program.
 // The main window before and after a definition is there, each of its pages (settings, geofences,
 // zones, BLE records), the geofence, zone and BLE detail dialogs, the geofence and zone maps, the
-// password prompt and the About box: every control has a name, none is named or described by a
-// number, and no control speaks a word of the other language (the button faces, the page and dialog
-// buttons and the names the program gives its controls).
+// password prompt, the About box, the wait notice and the Report Map dialog of a numbered JSON
+// device: every window and control has a name, none is named or described by a number, and no
+// control speaks a word of the other language (the button faces, the page and dialog buttons and the
+// names the program gives its controls).
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -25,13 +26,16 @@
 #include "gui/dlg/passworddlg.h"
 #include "gui/dlg/polydetaildlg.h"
 #include "gui/dlg/polygondlg.h"
+#include "gui/dlg/reportdlg.h"
 #include "gui/dlg/settingdlg.h"
+#include "gui/dlg/waitdlg.h"
 #include "platform/modal.h"
 #include "platform/pumpwait.h"
 #include "reference/default/appregsettings.h"
 #include "resources/pageresource.h"
 #include "resources/programresources.h"
 #include "resources/settingresource.h"
+#include "../gui/dlg/model_fill.h"
 #include "list_pages.h"
 #include "shown_window_fixture.h"
 
@@ -44,12 +48,13 @@ constexpr DWORD kTimeoutMs = 20000;
 const char* const kEnglishWords[] = {
     "CONNECT",  "DISCONNECT", "OPEN",  "Device information", "Pages",     "Communication log", "Command line",
     "Debug console", "Progress", "Logo", "Profile file",   "Zones",     "Geofences",         "BLE records",
-    "Password", "Geofence lines", "SEND", "ADD", "EDIT", "DELETE", "NEXT", "PREVIOUS", "CANCEL"};
+    "Password", "Geofence lines", "SEND", "ADD", "EDIT", "DELETE", "NEXT", "PREVIOUS", "CANCEL",
+    "Connecting to Device", "Please wait"};
 const char* const kPortugueseWords[] = {
     "CONECTAR", "DESCONECTAR", "ABRIR",    "Informações do dispositivo", "Páginas",           "Registro de comunicação",
     "Linha de comando", "Console de depuração", "Progresso", "Logotipo", "Arquivo de perfil", "Zonas",
     "Cercas eletrônicas", "Registros BLE", "Senha", "Linhas das cercas eletrônicas", "Enviar", "Adicionar", "editar",
-    "excluir", "Próximo", "Anterior", "Cancelar"};
+    "excluir", "Próximo", "Anterior", "Cancelar", "Conectando ao dispositivo", "Aguarde"};
 
 struct Language {
   const char* name;
@@ -103,12 +108,7 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
     // The window made in the language of the run, as the program starts with it; a Portuguese
     // user's dictionary holds the words the pages pass through it.
     if (GetParam().id == brelvano::kLanguagePortuguese) m_folder.Write("Document/POR_LANG.txt", "SEND=Enviar\n");
-    m_dlg.reset();
-    dlg = Open(GetParam().id);
-    ASSERT_NE(dlg, nullptr);
-    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
-    dlg->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetWidget()->isVisible(); }, kTimeoutMs));
+    ReopenIn(GetParam().id, kTimeoutMs);
   }
   static bool Pump(const std::function<bool()>& cond) { return platform::PumpUntil(cond, kTimeoutMs); }
 
@@ -129,6 +129,8 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
     const QString name = a->text(QAccessible::Name);
     const QString description = a->text(QAccessible::Description);
     const std::string what = where + ": " + widget->metaObject()->className() + " \"" + name.toStdString() + "\"";
+    // A window is announced by its name when it comes up, also one without a caption.
+    if (depth == 0 && name.trimmed().isEmpty()) faults.push_back(what + ": the window has no name");
     if (IsControl(a->role())) {
       ++controls;
       if (name.trimmed().isEmpty()) faults.push_back(what + " has no name");
@@ -156,20 +158,15 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
     ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_bPolygonListDone; })) << where;
     Walk(dlg->GetWidget(), where);
   }
-  // Presses a page's button, as its click reports it, and waits for the dialog it opens.
-  template <typename Dialog>
-  Dialog* OpenFrom(CWnd* page, int button, const std::function<Dialog*()>& opened) {
-    EXPECT_TRUE(Pump([&] {
-      CWnd* b = page->GetDlgItem(button);
-      return b != nullptr && b->IsWindowVisible() && b->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled();
-    })) << "the button takes clicks";
-    ClickButton(page, button);
-    Dialog* d = nullptr;
-    EXPECT_TRUE(Pump([&] {
-      d = opened();
-      return d != nullptr && d->IsWindowVisible();
-    })) << "the dialog opens";
-    return d;
+
+  // The "edit+button" report map of the shown page, or null.
+  PARAM_INFO* ShownReportMap() {
+    CPtrList* list = dlg->TabParamList(dlg->m_nCurTab);
+    for (POSITION pos = list != nullptr ? list->GetHeadPosition() : nullptr; pos != nullptr;) {
+      auto* p = static_cast<PARAM_INFO*>(list->GetNext(pos));
+      if (p != nullptr && p->nCtrlType == CTRL_EDIT_BUTTON && p->pExtraWnd != nullptr) return p;
+    }
+    return nullptr;
   }
 
   devsim::GeofenceDevice geo{sim};
@@ -191,7 +188,8 @@ TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheW
   WalkPage(TAB_TYPE_GEOFENCE, "the geofence page");
   CGeofenceDialog* geofences = dlg->m_pGeofenceDlg;
   ASSERT_NE(geofences, nullptr);
-  CGeoDetailDlg* geoDetail = OpenFrom<CGeoDetailDlg>(geofences, IDC_GEOFENCE_ADD, [&] { return geofences->m_pDetailDlg; });
+  CGeoDetailDlg* geoDetail = OpenDialogFrom<CGeoDetailDlg>(geofences, IDC_GEOFENCE_ADD,
+      [&] { return geofences->m_pDetailDlg; }, kTimeoutMs);
   ASSERT_NE(geoDetail, nullptr);
   Walk(geoDetail->GetWidget(), "the geofence detail dialog");
   ClickButton(geoDetail, IDC_DETAIL_NEXT);
@@ -206,7 +204,8 @@ TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheW
   CSettingDialog* zones = dlg->m_pSettingDlg;
   ASSERT_NE(zones, nullptr);
   CPolyDetailDlg* zoneDetail =
-      OpenFrom<CPolyDetailDlg>(zones, IDC_SETTING_POLYGON_ADD, [&] { return zones->m_pPolyDetailDlg; });
+      OpenDialogFrom<CPolyDetailDlg>(zones, IDC_SETTING_POLYGON_ADD,
+          [&] { return zones->m_pPolyDetailDlg; }, kTimeoutMs);
   ASSERT_NE(zoneDetail, nullptr);
   Walk(zoneDetail->GetWidget(), "the zone detail dialog");
   ClickButton(zoneDetail, IDOK);
@@ -220,7 +219,8 @@ TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheW
   WalkPage(TAB_TYPE_BLE, "the BLE page");
   CBleDialog* ble = dlg->m_pBleDlg;
   ASSERT_NE(ble, nullptr);
-  CBleDetailDlg* bleDetail = OpenFrom<CBleDetailDlg>(ble, IDC_BLE_ADD, [&] { return ble->DetailDialog(); });
+  CBleDetailDlg* bleDetail = OpenDialogFrom<CBleDetailDlg>(ble, IDC_BLE_ADD,
+      [&] { return ble->DetailDialog(); }, kTimeoutMs);
   ASSERT_NE(bleDetail, nullptr);
   Walk(bleDetail->GetWidget(), "the BLE detail dialog");
   ClickButton(bleDetail, IDC_BLE_DETAIL_CANCEL);
@@ -240,7 +240,49 @@ TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheW
   Walk(prompt.GetWidget(), "the password prompt");
   prompt.DestroyWindow();
 
-  EXPECT_EQ(walked, 12) << "every window was walked";
+  // The caption-less notice of a long wait.
+  CWaitDlg notice(dlg);
+  ASSERT_TRUE(notice.Create(CWaitDlg::IDD, dlg));
+  notice.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Pump([&] { return notice.GetWidget()->isVisible(); }));
+  Walk(notice.GetWidget(), "the wait notice");
+  notice.DestroyWindow();
+
+  // The Report Map dialog: SET of an "edit+button" report map (four reports) on the page of a
+  // numbered JSON device, as its definition would have staged it.
+  ClickButton(dlg, IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(Pump([&] { return !dlg->m_bPortOpen && !dlg->m_bBusy; })) << "the session ends";
+  TolerateMissingAssignCsv();  // the Document folder holds no CSV
+  dlg->m_bUpProtocol = TRUE;
+  dlg->m_deviceInfo.bJsonParam = TRUE;
+  dlg->m_defHeader.strI = L"1234";
+  testsupport::FillTabs(dlg, {{1, L"Report", L"RPT"}});
+  dlg->m_tabInfo[0].nTabId = 30;
+  testsupport::AddStagedParam(dlg, 1, L"Reports", 4, 0);
+  {
+    PARAM_INFO* p = static_cast<PARAM_INFO*>(dlg->TabParamList(0)->GetHead());
+    p->nTabId = 30;
+    p->nId = 5;
+    p->nCtrlType = CTRL_EDIT_BUTTON;
+    p->nMax = 6;
+    p->strValue = L"000009";
+    for (int k = 0; k < 4; ++k) p->pOptions[k].nCtrlType = CTRL_CHECK_BOX;
+  }
+  dlg->CreateChildPages(TRUE);
+  ASSERT_NE(dlg->m_pSettingDlg, nullptr);
+  dlg->m_nCurTab = 0;
+  dlg->m_pageInfo.tab = dlg->m_tabInfo[0];
+  dlg->m_pageInfo.pParams = dlg->TabParamList(0);
+  dlg->m_pSettingDlg->SendMessage(WM_SETTINGS_PAGE_NOTIFY, 0, reinterpret_cast<LPARAM>(&dlg->m_pageInfo));
+  PARAM_INFO* map = ShownReportMap();
+  ASSERT_NE(map, nullptr) << "the report map is on the first page";
+  ClickButton(dlg->m_pSettingDlg, map->pExtraWnd->GetDlgCtrlID());
+  ASSERT_TRUE(Pump([&] { return dlg->m_pReportDlg != nullptr && dlg->m_pReportDlg->IsWindowVisible(); }))
+      << "SET opens the report map";
+  Walk(dlg->m_pReportDlg->GetWidget(), "the Report Map dialog");
+  dlg->m_pReportDlg->SendMessage(WM_CLOSE);
+
+  EXPECT_EQ(walked, 14) << "every window was walked";
   EXPECT_GT(controls, 40);
   std::string all;
   for (const std::string& f : faults) all += "\n  " + f;

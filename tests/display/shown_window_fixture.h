@@ -6,6 +6,8 @@
 
 #include <QPoint>
 
+#include <functional>
+
 #include "../devsim/device_window_fixture.h"
 #include "../devsim/tracker_fixture.h"
 #include "devsim/definitionserver.h"
@@ -76,6 +78,39 @@ class ShownWindowFixture : public testsupport::DeviceWindowFixture {
     if (index < 0 || !PointerClickOnTabOfType(input, dlg, type)) return false;
     return platform::PumpUntil(
         [&] { return dlg->m_tabPages.GetCurSel() == index && dlg->m_tabPages.IsWindowEnabled(); }, timeoutMs);
+  }
+
+  // The window made anew in that interface language, as the program starts with it, and shown.
+  void ReopenIn(DWORD language, DWORD timeoutMs) {
+    m_dlg.reset();
+    dlg = Open(language);
+    ASSERT_NE(dlg, nullptr);
+    dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
+    dlg->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetWidget()->isVisible(); }, timeoutMs));
+  }
+  // Presses a page's button, as its click reports it, once it takes clicks, and waits for the
+  // dialog it opens (opened: the dialog, or null while there is none).
+  template <typename Dialog>
+  Dialog* OpenDialogFrom(CWnd* page, int button, const std::function<Dialog*()>& opened, DWORD timeoutMs) {
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+          CWnd* b = page->GetDlgItem(button);
+          return b != nullptr && b->IsWindowVisible() && b->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled() &&
+                 !dlg->m_bBusy;
+        },
+        timeoutMs))
+        << "the button takes clicks";
+    ClickButton(page, button);
+    Dialog* d = nullptr;
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+          d = opened();
+          return d != nullptr && d->IsWindowVisible();
+        },
+        timeoutMs))
+        << "the dialog opens";
+    return d;
   }
 
   XInput input;

@@ -25,6 +25,8 @@ const wchar_t* EnglishWord(ControlWord word) {
     case kWordBleRecords: return L"BLE records";
     case kWordPassword: return L"Password";
     case kWordGeofenceLines: return L"Geofence lines";
+    case kWordConnecting: return L"Connecting to Device";
+    case kWordPleaseWait: return L"Please wait...";
   }
   return L"";
 }

@@ -29,6 +29,8 @@ enum ControlWord : UINT {
   kWordBleRecords = 1913,
   kWordPassword = 1914,
   kWordGeofenceLines = 1915,
+  kWordConnecting = 1916,  // the wait notice's two lines
+  kWordPleaseWait = 1917,
 };
 
 // The word in the loaded library's language; its English form when no library is loaded or the

@@ -106,6 +106,8 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1913, u"BLE records"),
     PLATFORM_RESOURCE_STRING(1914, u"Password"),
     PLATFORM_RESOURCE_STRING(1915, u"Geofence lines"),
+    PLATFORM_RESOURCE_STRING(1916, u"Connecting to Device"),
+    PLATFORM_RESOURCE_STRING(1917, u"Please wait..."),
 
     // Parameter help texts ("name:description"), after the marker text.
     PLATFORM_RESOURCE_STRING(2000, u"START"),

@@ -102,6 +102,8 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1913, u"Registros BLE"),
     PLATFORM_RESOURCE_STRING(1914, u"Senha"),
     PLATFORM_RESOURCE_STRING(1915, u"Linhas das cercas eletrônicas"),
+    PLATFORM_RESOURCE_STRING(1916, u"Conectando ao dispositivo"),
+    PLATFORM_RESOURCE_STRING(1917, u"Aguarde..."),
 
     // Parameter help texts ("name:description"), after the marker text; in English here too.
     PLATFORM_RESOURCE_STRING(2000, u"START"),

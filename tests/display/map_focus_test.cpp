@@ -1,0 +1,151 @@
+// On a real X display, with the user's own keys (XTest), in each interface language: the keyboard
+// in the geofence and zone map dialogs. Every Tab stop, the dialog's buttons and the stops inside
+// the map page alike, shows where the focus is (the screen changes when Tab reaches it), over one
+// round of the stops. One program start per language.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "devsim/geofencedevice.h"
+#include "devsim/polygondevice.h"
+#include "gui/dlg/dictionary.h"
+#include "gui/dlg/geodetaildlg.h"
+#include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/mapdlg.h"
+#include "gui/dlg/polydetaildlg.h"
+#include "gui/dlg/polygondlg.h"
+#include "gui/dlg/settingdlg.h"
+#include "platform/pumpwait.h"
+#include "reference/default/appregsettings.h"
+#include "resources/pageresource.h"
+#include "resources/settingresource.h"
+#include "list_pages.h"
+#include "screen_util.h"
+#include "shown_window_fixture.h"
+
+namespace map_focus_test {
+
+constexpr DWORD kTimeoutMs = 20000;
+// A map dialog has a handful of stops; a walk that does not come round within this many is stuck.
+constexpr int kMaxStops = 30;
+
+struct Language {
+  const char* name;
+  DWORD id;
+};
+const Language kLanguages[] = {{"English", 9}, {"Portuguese", brelvano::kLanguagePortuguese}};
+
+class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testing::WithParamInterface<Language> {
+ protected:
+  void SetUp() override {
+    ShownWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // The maps draw no tiles from the network.
+    CAppRegSettings settings;
+    settings.SetRegistryKey(kAppRegistryKeyName);
+    ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
+    ReopenIn(GetParam().id, kTimeoutMs);
+  }
+  static bool Pump(const std::function<bool()>& cond, DWORD ms = kTimeoutMs) { return platform::PumpUntil(cond, ms); }
+  static QWidget* Focus() { return QApplication::focusWidget(); }
+
+  // From the first button of the dialog, Tab round its stops: each one changes the screen of the
+  // dialog when Tab reaches it. The walk ends back on the first button, or where the screen shows
+  // a stop met before (Tab has gone round the map page's own stops). Returns the faults.
+  std::vector<std::string> WalkStops(CWnd* map, int firstButton) {
+    std::vector<std::string> faults;
+    QWidget* window = map->GetWidget();
+    QWidget* first = map->GetDlgItem(firstButton)->GetWidget();
+    map->GetDlgItem(firstButton)->SetFocus();
+    if (!Pump([&] { return Focus() == first; })) return {"the first button takes the focus"};
+    bool left = false;
+    std::vector<QImage> met;
+    for (int stop = 1; stop <= kMaxStops; ++stop) {
+      const QImage before = displaytest::SteadyScreenUnder(window, [] { platform::PumpPendingEvents(); }, kTimeoutMs);
+      if (before.isNull()) return {"the screen of the dialog stands still"};
+      met.push_back(before);
+      QWidget* from = Focus();
+      if (!input.Key(XK_Tab)) return {"the keyboard has Tab"};
+      const bool drawn =
+          Pump([&] { return displaytest::DifferingShare(displaytest::ScreenUnder(window), before) > 0; }, 3000);
+      const std::string what = "stop " + std::to_string(stop) + " (" +
+                               (Focus() != nullptr ? Focus()->metaObject()->className() : "nothing") +
+                               (Focus() == from ? ", inside the same control" : "") + ")";
+      if (!drawn) faults.push_back(what + " draws nothing");
+      if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
+        displaytest::ScreenUnder(window).save(QString::fromUtf8(dir) + "/map-" + QString::number(stop) + ".png");
+      if (Focus() != first) left = true;
+      if (left && Focus() == first) return faults;
+      const QImage now = displaytest::SteadyScreenUnder(window, [] { platform::PumpPendingEvents(); }, kTimeoutMs);
+      for (const QImage& earlier : met)
+        if (!now.isNull() && now == earlier && Focus() != first) return faults;
+    }
+    faults.push_back("Tab meets no stop a second time within " + std::to_string(kMaxStops) + " stops");
+    return faults;
+  }
+  static std::string Lines(const std::vector<std::string>& faults) {
+    std::string out;
+    for (const std::string& f : faults) out += "\n  " + f;
+    return out;
+  }
+
+  devsim::GeofenceDevice geo{sim};
+  devsim::PolygonDevice poly{sim};
+};
+
+TEST_P(MapFocusOnScreen, EveryTabStopOfTheGeofenceAndZoneMapsShowsTheFocus) {
+  ConnectServing(displaytest::kListPagesDefinition);
+  ASSERT_TRUE(Pump([&] { return PagesReady() && !dlg->m_bBusy; })) << "the definition's pages are there";
+  // The page's lists are read once the settings page has been shown.
+  ASSERT_TRUE(ClickTabOfType(1, kTimeoutMs));
+  {
+    SCOPED_TRACE("the geofence map");
+    ASSERT_TRUE(ClickTabOfType(TAB_TYPE_GEOFENCE, kTimeoutMs));
+    ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_bPolygonListDone; }));
+    CGeofenceDialog* page = dlg->m_pGeofenceDlg;
+    ASSERT_NE(page, nullptr);
+    CGeoDetailDlg* detail = OpenDialogFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD,
+        [&] { return page->m_pDetailDlg; }, kTimeoutMs);
+    ASSERT_NE(detail, nullptr);
+    ClickButton(detail, IDC_DETAIL_NEXT);
+    ASSERT_TRUE(Pump([&] { return page->m_pMapDlg != nullptr && page->m_pMapDlg->IsWindowVisible(); })) << "NEXT";
+    ASSERT_TRUE(Pump([&] { return page->m_pMapDlg->IsPageLoaded() != FALSE; })) << "the map page loads";
+    const std::vector<std::string> faults = WalkStops(page->m_pMapDlg, IDC_MAP_PREV);
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
+    page->m_pMapDlg->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
+  }
+  {
+    SCOPED_TRACE("the zone map");
+    ASSERT_TRUE(ClickTabOfType(TAB_TYPE_POLYGON, kTimeoutMs));
+    CSettingDialog* page = dlg->m_pSettingDlg;
+    ASSERT_NE(page, nullptr);
+    CPolyDetailDlg* detail =
+        OpenDialogFrom<CPolyDetailDlg>(page, IDC_SETTING_POLYGON_ADD,
+            [&] { return page->m_pPolyDetailDlg; }, kTimeoutMs);
+    ASSERT_NE(detail, nullptr);
+    ClickButton(detail, IDOK);
+    ASSERT_TRUE(Pump([&] { return page->PolygonMapDialog() != nullptr && page->PolygonMapDialog()->IsWindowVisible(); }))
+        << "OK opens the zone map";
+    CPolygonDialog* map = page->PolygonMapDialog();
+    ASSERT_TRUE(Pump([&] { return map->IsPageLoaded() != FALSE; })) << "the map page loads";
+    const std::vector<std::string> faults = WalkStops(map, IDC_POLYMAP_PREV);
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
+    map->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MapFocusOnScreen, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
+
+}  // namespace map_focus_test
