@@ -425,6 +425,40 @@ TEST_F(NumberedWriteLinesTest, EachRecordLineIsAnsweredByItsOwnAnswer) {
   }
 }
 
+// A zone's record waits for its answer while the user sends General (the strip is the user's once
+// the zone's points are written). The device answers the record late, after General's first line
+// went out, and then says nothing more: the record's answer ends the zone's write only, and the
+// silence of General's line is still said when its time is up.
+TEST_F(NumberedWriteLinesTest, AZoneRecordsAnswerLeavesAPageWriteUnderWayItsDeadline) {
+  ConnectWithOneZone();
+  if (HasFatalFailure()) return;
+  // The device takes the zone's record and answers it only when the test says so.
+  faults.Set("PRG;" + kEsn + ";53;", devsim::Fault::Silent);
+  POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
+  zone.nIndex = 2;
+  m_dlg->m_pSettingDlg->SubmitPolygon(L"127.000001@37.000001@\n127.000002@37.000002@\n127.000003@37.000003@", L"3", zone);
+  ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "the record is out\n" << LogText();
+  ASSERT_TRUE(m_dlg->m_tabPages.IsWindowEnabled());
+  faults.Set("PRG;" + kEsn + ";05;", devsim::Fault::Silent);
+  SelectTab(TabTitled(L"General"));
+  ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+      << LogText();
+  Param(0)->pValueWnd->SetWindowText(L"w0");
+  ClickOn(m_dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "General's first line is out\n" << LogText();
+  faults.Clear();
+  ASSERT_TRUE(sim.Send("RPR;" + kEsn + ";53;OK\r\n"));
+  ASSERT_TRUE(Drive([&] { return m_dlg->m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::None; }, 10,
+                    kMessageWaitMs))
+      << LogText();
+  EXPECT_FALSE(m_dlg->m_tabPages.IsWindowEnabled()) << "General's write holds the strip";
+  EXPECT_TRUE(Drive([&] { return LogHas(L"Lines 1 to 2 of 2 of the write of tab 1 (General) were not written: the device gave no answer"); },
+                    10, kMessageWaitMs))
+      << LogText();
+  ExpectUsable();
+  Click(IDC_BTN_DISCONNECT);
+}
+
 // The session ends by Disconnect, by unplugging the device or by closing the window while a
 // geofence's or a BLE record's line waits for its answer: the log names the line cut off, neither
 // table holds the record, and the next session starts clean (the old line's deadline and a late
