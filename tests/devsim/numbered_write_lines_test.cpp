@@ -73,6 +73,15 @@ struct KindRow {
 };
 const KindRow kKinds[] = {{"geofences", L"Zones", 50, 25, "Geofence"}, {"BLE records", L"Tags", 41, 0, "BLE record"}};
 
+// A line of the zone write left unanswered when the session ends.
+struct ZoneCutRow {
+  const char* name;
+  std::string command;  // the line left unanswered
+  bool insideSubmit;    // the session ends inside the wait of the zone's submission
+};
+ZoneCutRow ZoneRecordOut() { return {"the record's answer", "PRG;" + kEsn + ";53;", false}; }
+ZoneCutRow ZonePointsOut() { return {"the points' answer", "PRG;" + kEsn + ";61;00#", true}; }
+
 class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
  protected:
   void SetUp() override {
@@ -210,6 +219,48 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
     EXPECT_FALSE(RecordStored(kind, 2));
     EXPECT_FALSE(LogHas(L"was not written")) << LogText();
     EXPECT_EQ(numbered.Value(kind.code, kind.first + 1), "");
+    ExpectUsable();
+    Click(IDC_BTN_DISCONNECT);
+  }
+  // Zone 2 is written while the device holds zone 1 alone, and the session ends the way asked while
+  // the line of row waits for its answer (see AZoneWriteCutByTheSessionsEndNamesTheZoneNotWritten).
+  void CutZoneWrite(const ZoneCutRow& row, testsupport::SessionEnd how) {
+    using testsupport::SessionEnd;
+    const CString zonePoints = L"127.000001@37.000001@\n127.000002@37.000002@\n127.000003@37.000003@";
+    SCOPED_TRACE(std::string(row.name) + ", " + testsupport::SessionEndName(how));
+    faults.Clear();
+    sim.ClearReceived();
+    ConnectWithOneZone();
+    if (HasFatalFailure()) return;
+    faults.Set(row.command, devsim::Fault::Silent);
+    const HWND page = m_dlg->m_pSettingDlg->GetSafeHwnd();
+    if (row.insideSubmit) {
+      testsupport::AtNextPump([this, how, page] { testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, page); });
+    }
+    POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
+    zone.nIndex = 2;
+    m_dlg->m_pSettingDlg->SubmitPolygon(zonePoints, L"3", zone);
+    if (!row.insideSubmit) {
+      // The clock stands still once the record is out: the session ends while it waits, however slowly
+      // the device takes the line.
+      ASSERT_TRUE(Drive([&] { return m_dlg->m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::Record; }, 10, kMessageWaitMs)) << "the record is out";
+      ASSERT_TRUE(platform::PumpUntil([&] { return faults.Hits() >= 1; }, kMessageWaitMs)) << "the record reached the device";
+      testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, page);
+    }
+    EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the page went with the session";
+    faults.Clear();
+    if (how == SessionEnd::SystemStart) {
+      EXPECT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
+    }
+    EXPECT_TRUE(LogHas(L"Polygon zone 2 was not written")) << LogText();
+    EXPECT_EQ(numbered.Value(53, 1), "");
+    if (how == SessionEnd::CloseWindow) return;
+    // The old write's deadline does not run out in the next session.
+    if (how != SessionEnd::SystemStart) ConnectAndWalk();
+    if (HasFatalFailure()) return;
+    const int messages = LogCount(L"Polygon zone 2 was not written");
+    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
+    EXPECT_EQ(LogCount(L"Polygon zone 2 was not written"), messages) << LogText();
     ExpectUsable();
     Click(IDC_BTN_DISCONNECT);
   }
@@ -372,6 +423,40 @@ TEST_F(NumberedWriteLinesTest, EachRecordLineIsAnsweredByItsOwnAnswer) {
       }
     }
   }
+}
+
+// A zone's record waits for its answer while the user sends General (the strip is the user's once
+// the zone's points are written). The device answers the record late, after General's first line
+// went out, and then says nothing more: the record's answer ends the zone's write only, and the
+// silence of General's line is still said when its time is up.
+TEST_F(NumberedWriteLinesTest, AZoneRecordsAnswerLeavesAPageWriteUnderWayItsDeadline) {
+  ConnectWithOneZone();
+  if (HasFatalFailure()) return;
+  // The device takes the zone's record and answers it only when the test says so.
+  faults.Set("PRG;" + kEsn + ";53;", devsim::Fault::Silent);
+  POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
+  zone.nIndex = 2;
+  m_dlg->m_pSettingDlg->SubmitPolygon(L"127.000001@37.000001@\n127.000002@37.000002@\n127.000003@37.000003@", L"3", zone);
+  ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "the record is out\n" << LogText();
+  ASSERT_TRUE(m_dlg->m_tabPages.IsWindowEnabled());
+  faults.Set("PRG;" + kEsn + ";05;", devsim::Fault::Silent);
+  SelectTab(TabTitled(L"General"));
+  ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
+      << LogText();
+  Param(0)->pValueWnd->SetWindowText(L"w0");
+  ClickOn(m_dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "General's first line is out\n" << LogText();
+  faults.Clear();
+  ASSERT_TRUE(sim.Send("RPR;" + kEsn + ";53;OK\r\n"));
+  ASSERT_TRUE(Drive([&] { return m_dlg->m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::None; }, 10,
+                    kMessageWaitMs))
+      << LogText();
+  EXPECT_FALSE(m_dlg->m_tabPages.IsWindowEnabled()) << "General's write holds the strip";
+  EXPECT_TRUE(Drive([&] { return LogHas(L"Lines 1 to 2 of 2 of the write of tab 1 (General) were not written: the device gave no answer"); },
+                    10, kMessageWaitMs))
+      << LogText();
+  ExpectUsable();
+  Click(IDC_BTN_DISCONNECT);
 }
 
 // The session ends by Disconnect, by unplugging the device or by closing the window while a
@@ -538,59 +623,20 @@ TEST_F(NumberedWriteLinesTest, ARefusalBetweenTwoPageLinesAnswersNoneOfThem) {
 // record of it, and Connect works again.
 TEST_F(NumberedWriteLinesTest, AZoneWriteCutByTheSessionsEndNamesTheZoneNotWritten) {
   using testsupport::SessionEnd;
-  const CString zonePoints = L"127.000001@37.000001@\n127.000002@37.000002@\n127.000003@37.000003@";
-  struct Row {
-    const char* name;
-    std::string command;  // the line left unanswered
-    bool insideSubmit;    // the session ends inside the wait of the zone's submission
-  };
-  const Row record = {"the record's answer", "PRG;" + kEsn + ";53;", false};
-  const Row points = {"the points' answer", "PRG;" + kEsn + ";61;00#", true};
-  // Closed, the window ends the program: its case comes last.
-  const std::pair<Row, SessionEnd> cases[] = {
-      {record, SessionEnd::Disconnect}, {record, SessionEnd::Unplug}, {record, SessionEnd::SystemStart},
-      {points, SessionEnd::Disconnect}, {points, SessionEnd::Unplug}, {points, SessionEnd::SystemStart},
-      {points, SessionEnd::CloseWindow}};
+  // Closed, the window ends the program: its case comes last (the record's has a test of its own).
+  const std::pair<ZoneCutRow, SessionEnd> cases[] = {
+      {ZoneRecordOut(), SessionEnd::Disconnect}, {ZoneRecordOut(), SessionEnd::Unplug},
+      {ZoneRecordOut(), SessionEnd::SystemStart}, {ZonePointsOut(), SessionEnd::Disconnect},
+      {ZonePointsOut(), SessionEnd::Unplug},      {ZonePointsOut(), SessionEnd::SystemStart},
+      {ZonePointsOut(), SessionEnd::CloseWindow}};
   for (const auto& c : cases) {
-    const Row& row = c.first;
-    const SessionEnd how = c.second;
-    SCOPED_TRACE(std::string(row.name) + ", " + testsupport::SessionEndName(how));
-    faults.Clear();
-    sim.ClearReceived();
-    ConnectWithOneZone();
+    CutZoneWrite(c.first, c.second);
     if (HasFatalFailure()) return;
-    faults.Set(row.command, devsim::Fault::Silent);
-    const HWND page = m_dlg->m_pSettingDlg->GetSafeHwnd();
-    if (row.insideSubmit) {
-      testsupport::AtNextPump([this, how, page] { testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, page); });
-    }
-    POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
-    zone.nIndex = 2;
-    m_dlg->m_pSettingDlg->SubmitPolygon(zonePoints, L"3", zone);
-    if (!row.insideSubmit) {
-      // The clock stands still once the record is out: the session ends while it waits, however slowly
-      // the device takes the line.
-      ASSERT_TRUE(Drive([&] { return m_dlg->m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::Record; }, 10, kMessageWaitMs)) << "the record is out";
-      ASSERT_TRUE(platform::PumpUntil([&] { return faults.Hits() >= 1; }, kMessageWaitMs)) << "the record reached the device";
-      testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, page);
-    }
-    EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the page went with the session";
-    faults.Clear();
-    if (how == SessionEnd::SystemStart) {
-      EXPECT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
-    }
-    EXPECT_TRUE(LogHas(L"Polygon zone 2 was not written")) << LogText();
-    EXPECT_EQ(numbered.Value(53, 1), "");
-    if (how == SessionEnd::CloseWindow) continue;
-    // The old write's deadline does not run out in the next session.
-    if (how != SessionEnd::SystemStart) ConnectAndWalk();
-    if (HasFatalFailure()) return;
-    const int messages = LogCount(L"Polygon zone 2 was not written");
-    Run(CBrelvanoDlg::kStepDeadlineMs + 1000);
-    EXPECT_EQ(LogCount(L"Polygon zone 2 was not written"), messages) << LogText();
-    ExpectUsable();
-    Click(IDC_BTN_DISCONNECT);
   }
+}
+
+TEST_F(NumberedWriteLinesTest, AZoneRecordCutByClosingTheWindowNamesTheZoneNotWritten) {
+  CutZoneWrite(ZoneRecordOut(), testsupport::SessionEnd::CloseWindow);
 }
 
 }  // namespace numbered_write_lines_test

@@ -1120,6 +1120,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL TakeRecordLineAnswer(const CString& line);
   // The zone write's line out was refused or got no answer in time: the session says what failed.
   void EndZoneLine(const wchar_t* why);
+  // The zone write's line is over: the reply watchdog, the strip and SEND go back to the user,
+  // unless a page's write sent meanwhile holds them.
+  void GiveBackAfterZoneLine();
+  // A page's write is under way (its lines composed at SEND, not all answered).
+  BOOL TabWriteUnderWay() const { return m_bListBufferPending && !m_tabWriteLines.empty(); }
   // The zone's record as the list showed it before its write, when the write failed: shown again.
   void RestoreZoneBeforeWrite(int zone, const std::any& before);
   // The tab write ends before its last line was taken: the log names the lines not written.

@@ -425,17 +425,23 @@ BOOL CBrelvanoDlg::ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnsw
       SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
       return TRUE;
     case brelvano::ZoneAnswerKind::PointsDone:
-      KillTimer(TIMER_REPLY_WATCHDOG);
       if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
       break;
     case brelvano::ZoneAnswerKind::RecordDone:
-      KillTimer(TIMER_REPLY_WATCHDOG);
       if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
       break;
   }
+  GiveBackAfterZoneLine();
+  return TRUE;
+}
+
+void CBrelvanoDlg::GiveBackAfterZoneLine() {
+  // A page's write sent meanwhile holds the strip, SEND and the reply watchdog: they stay its own
+  // until its last line is answered.
+  if (TabWriteUnderWay()) return;
+  KillTimer(TIMER_REPLY_WATCHDOG);
   EnableTabControl(TRUE);
   EnableSettingSendButton(TRUE);
-  return TRUE;
 }
 
 BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
@@ -489,18 +495,17 @@ void CBrelvanoDlg::EndZoneLine(const wchar_t* why) {
   if (m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::None) return;
   const brelvano::ZoneFailure failure = m_session.Zone().Fail(why);
   KillTimer(TIMER_WRITE_POINTS);
-  m_bMoreLines = FALSE;
+  // The lines still to go are a page write's when one is under way.
+  if (!TabWriteUnderWay()) m_bMoreLines = FALSE;
   if (failure.points) {
     // The zone's wait for its points ends: it says the zone was not written and sends no record.
     if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
     return;
   }
-  KillTimer(TIMER_REPLY_WATCHDOG);
   AddLogLine(failure.text, LogSeverity::Failure);
   if (failure.restore) RestoreZoneBeforeWrite(failure.zone, failure.before);
   if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
-  EnableTabControl(TRUE);
-  EnableSettingSendButton(TRUE);
+  GiveBackAfterZoneLine();
 }
 
 void CBrelvanoDlg::RestoreZoneBeforeWrite(int zone, const std::any& before) {

@@ -196,7 +196,7 @@ CString CBrelvanoDlg::CutTabWrite(const CString& why) {
 }
 
 BOOL CBrelvanoDlg::RefuseSendDuringTabWrite() {
-  if (!m_bListBufferPending || m_tabWriteLines.empty()) return FALSE;
+  if (!TabWriteUnderWay()) return FALSE;
   const int nTab = m_nListBufferTab;
   const CString title = nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle : CString();
   CString text;
