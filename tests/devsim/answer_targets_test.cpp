@@ -162,6 +162,37 @@ TEST_F(AnswerTargetsTest, APageAnswerMetInsideAnotherLineAnswersNothing) {
   ExpectUsable();
 }
 
+// A noise byte the line framer leaves in the line (an ETX, a 0xFF, a space the line starts with)
+// in front of the page's answer: the answer is still the page's, taken once, not a write said
+// unanswered that the device took.
+TEST_F(AnswerTargetsTest, APageAnswerBehindANoiseByteIsTaken) {
+  ConnectLoaded();
+  if (HasFatalFailure()) return;
+  SelectTab(TabTitled(L"General"));
+  ASSERT_TRUE(Drive([&] { return SendShown() && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs));
+  CSettingDialog* page = Page();
+  auto* apn = static_cast<PARAM_INFO*>(page->m_pParamList->GetHead());
+  ASSERT_NE(apn->pValueWnd, nullptr);
+  const struct {
+    const char* name;
+    const char* noise;
+    const wchar_t* typed;
+  } rows[] = {{"an ETX", "\x03", L"web6"}, {"a 0xFF", "\xFF", L"web7"}, {"a space", " ", L"web8"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Hold("$TGEN;" + CString(r.typed).ToUtf8());
+    apn->pValueWnd->SetWindowText(r.typed);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+    ASSERT_TRUE(Drive([&] { return HeldArrivals() == 1; }, 10, kMessageWaitMs)) << LogText();
+    ASSERT_TRUE(sim.Send(std::string(r.noise) + "$TGEN;Res;OK\r\n"));
+    ASSERT_TRUE(Drive([&] { return !m_dlg->m_awaitedSteps.IsAwaited(brelvano::DeviceStep::PageWrite); }, 10, kMessageWaitMs))
+        << LogText();
+    EXPECT_EQ(apn->strValue, CString(r.typed)) << "the answer takes the value";
+  }
+  ExpectUsable();
+}
+
 // A diagnosis line changes the Diagnosis page while it is shown and no other page: the poll's answer
 // that comes after the user picked General, or one the device sends on its own, leaves General as
 // it is (its SEND, no diagnosis view) and is not shown in the log.
