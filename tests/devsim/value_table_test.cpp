@@ -63,7 +63,7 @@ constexpr const char kDollarDefinition[] =
 
 // The Portuguese dictionary names every parameter otherwise.
 constexpr const char kPortuguese[] =
-    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\n";
+    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\nDay=Dia\nNight=Noite\n";
 
 enum Kind { kNumber, kText, kPassword, kListEntry, kKinds };
 
