@@ -202,14 +202,17 @@ int FindAnswerStart(const CString& line, std::initializer_list<CString> forms) {
   // A form is found whole: where it ends a word (a header such as "APS"), the line's field ends
   // there too, so that "APS2" or "APSX" answers another command. It starts the line, as every
   // answer does once the framer took the noise before it: the same words inside another line (in
-  // a value it carries) answer nothing.
+  // a value it carries) answer nothing. Noise bytes the framer leaves in the line (an ETX, a 0xFF, a
+  // blank) are no words: the answer starts behind them.
   const auto wordChar = [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || c == L'_'; };
+  int start = 0;
+  while (start < upper.GetLength() && (upper[start] <= L' ' || upper[start] >= 0x7F)) ++start;
   for (CString form : forms) {
     if (form.IsEmpty()) continue;
     form.MakeUpper();
-    const int after = form.GetLength();
-    if (upper.Left(after) != form) continue;
-    if (!wordChar(form[after - 1]) || after >= upper.GetLength() || !wordChar(upper[after])) return 0;
+    const int after = start + form.GetLength();
+    if (upper.Mid(start, form.GetLength()) != form) continue;
+    if (!wordChar(form[form.GetLength() - 1]) || after >= upper.GetLength() || !wordChar(upper[after])) return start;
   }
   return -1;
 }

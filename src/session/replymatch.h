@@ -109,11 +109,12 @@ DeviceStep LegacyAnswerStep(const CString& line);
 DeviceStep LegacyRefusalStep(const CString& line);
 // Whether a status section line ("$PVR;NTW;...") answers the status request sent ("AT^$PVRNTW").
 bool AnswersStatusRequest(const CString& line, const CString& request);
-// Where a framed command's answer starts in line: 0 when the line starts with one of its expected
-// starts (the forms the answer may take, such as "$TAPS;Res;" and, from the definition's reply
-// template, "$T;Res;APS"), in any letter case, whole (a form ending in a header ends where the
-// line's field ends: "$T;Res;APS2" is not "$T;Res;APS"); an empty form is none. -1 otherwise: a
-// form met later in the line (inside a value, behind other words) is no answer.
+// Where a framed command's answer starts in line: where the line, behind any noise bytes (control
+// bytes, blanks, bytes past ASCII), starts with one of its expected starts (the forms the answer
+// may take, such as "$TAPS;Res;" and, from the definition's reply template, "$T;Res;APS"), in any
+// letter case, whole (a form ending in a header ends where the line's field ends: "$T;Res;APS2" is
+// not "$T;Res;APS"); an empty form is none. -1 otherwise: a form met later in the line (inside a
+// value, behind other words) is no answer.
 int FindAnswerStart(const CString& line, std::initializer_list<CString> forms);
 
 // The words of a ";Res" answer with the values it echoes cut out: every field equal to a field of

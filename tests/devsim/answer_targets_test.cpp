@@ -77,6 +77,24 @@ class AnswerTargetsTest : public sessiontest::DeadlinesFixture {
            page->GetDlgItem(IDC_SETTING_SEND)->IsWindowVisible();
   }
 
+  // The General page shown; its APN parameter (nullptr when the page is not drawn).
+  PARAM_INFO* ShowGeneralApn() {
+    SelectTab(TabTitled(L"General"));
+    EXPECT_TRUE(Drive([&] { return SendShown() && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs));
+    auto* apn = SendShown() ? static_cast<PARAM_INFO*>(Page()->m_pParamList->GetHead()) : nullptr;
+    return apn != nullptr && apn->pValueWnd != nullptr ? apn : nullptr;
+  }
+  // The APN typed and the page SENT; the device holds the write back, unanswered. FALSE when the
+  // write never reaches it.
+  bool SendApnHeld(PARAM_INFO* apn, const CString& typed) {
+    Hold("$TGEN;" + typed.ToUtf8());
+    apn->pValueWnd->SetWindowText(typed);
+    CSettingDialog* page = Page();
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+    return Drive([&] { return HeldArrivals() == 1; }, 10, kMessageWaitMs);
+  }
+
   std::mutex m_mutex;
   std::string m_held;
   int m_heldArrivals = 0;
@@ -178,17 +196,10 @@ TEST_F(AnswerTargetsTest, ATypedListReadsAnswerInManyDeliveriesIsAllShown) {
 TEST_F(AnswerTargetsTest, APageAnswerMetInsideAnotherLineAnswersNothing) {
   ConnectLoaded();
   if (HasFatalFailure()) return;
-  SelectTab(TabTitled(L"General"));
-  ASSERT_TRUE(Drive([&] { return SendShown() && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs));
-  CSettingDialog* page = Page();
-  auto* apn = static_cast<PARAM_INFO*>(page->m_pParamList->GetHead());
-  ASSERT_NE(apn->pValueWnd, nullptr);
+  PARAM_INFO* apn = ShowGeneralApn();
+  ASSERT_NE(apn, nullptr);
   const CString held = apn->strValue;
-  Hold("$TGEN;web5");
-  apn->pValueWnd->SetWindowText(L"web5");
-  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
-  ASSERT_TRUE(Drive([&] { return HeldArrivals() == 1; }, 10, kMessageWaitMs)) << LogText();
+  ASSERT_TRUE(SendApnHeld(apn, L"web5")) << LogText();
   const std::string relayed = "SMS;+4412345;$TGEN;Res;OK";
   ASSERT_TRUE(sim.Send(relayed + "\r\n"));
   ASSERT_TRUE(Drive([&] { return LogHas(CString::FromUtf8(relayed)); }, 10, kMessageWaitMs)) << LogText();
@@ -198,6 +209,30 @@ TEST_F(AnswerTargetsTest, APageAnswerMetInsideAnotherLineAnswersNothing) {
   ASSERT_TRUE(Drive([&] { return !m_dlg->m_awaitedSteps.IsAwaited(brelvano::DeviceStep::PageWrite); }, 10, kMessageWaitMs))
       << LogText();
   EXPECT_EQ(apn->strValue, CString(L"web5")) << "its own answer takes the value";
+  ExpectUsable();
+}
+
+// A noise byte the line framer leaves in the line (an ETX, a 0xFF, a space the line starts with)
+// in front of the page's answer: the answer is still the page's, taken once, not a write said
+// unanswered that the device took.
+TEST_F(AnswerTargetsTest, APageAnswerBehindANoiseByteIsTaken) {
+  ConnectLoaded();
+  if (HasFatalFailure()) return;
+  PARAM_INFO* apn = ShowGeneralApn();
+  ASSERT_NE(apn, nullptr);
+  const struct {
+    const char* name;
+    const char* noise;
+    const wchar_t* typed;
+  } rows[] = {{"an ETX", "\x03", L"web6"}, {"a 0xFF", "\xFF", L"web7"}, {"a space", " ", L"web8"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(SendApnHeld(apn, r.typed)) << LogText();
+    ASSERT_TRUE(sim.Send(std::string(r.noise) + "$TGEN;Res;OK\r\n"));
+    ASSERT_TRUE(Drive([&] { return !m_dlg->m_awaitedSteps.IsAwaited(brelvano::DeviceStep::PageWrite); }, 10, kMessageWaitMs))
+        << LogText();
+    EXPECT_EQ(apn->strValue, CString(r.typed)) << "the answer takes the value";
+  }
   ExpectUsable();
 }
 

@@ -63,7 +63,7 @@ constexpr const char kDollarDefinition[] =
 
 // The Portuguese dictionary names every parameter otherwise.
 constexpr const char kPortuguese[] =
-    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\n";
+    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\nDay=Dia\nNight=Noite\n";
 
 enum Kind { kNumber, kText, kPassword, kListEntry, kKinds };
 
@@ -372,6 +372,48 @@ TEST_F(ValueTableHiddenTest, AValueThePageDoesNotShowDoesNotHoldBackSend) {
   EXPECT_TRUE(platform::PumpUntil([&] { return first.numbered->Value(5, 1) == "45"; }, kTimeoutMs))
       << (modal.Records().empty() ? std::string() : modal.Records()[0].text.ToUtf8());
   EXPECT_TRUE(modal.Records().empty());
+}
+
+class ValueTableListTest : public valuepair::ValuePairFixture {
+ public:
+  ValueTableListTest() { m_set = valuepair::CommandSet::Dollar; }
+};
+
+// A list whose device value is none of its options (a negative number, a number past them, no
+// value at all) shows no entry; the page sent again and again without a choice leaves the device
+// holding its own value: the answer does not turn it into the first option.
+TEST_F(ValueTableListTest, AListValueOfNoOptionStaysTheDevicesAcrossSends) {
+  const struct {
+    const char* name;
+    const char* held;
+  } rows[] = {{"a negative number", "-1"}, {"a number past the options", "7"}, {"a word", "Auto"}, {"no value", ""}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_NO_FATAL_FAILURE(Reopen(9));
+    std::string definition = kDollarDefinition;
+    const std::string curr = "curr=\"Auto\"";
+    definition.replace(definition.find(curr), curr.size(), std::string("curr=\"") + r.held + "\"");
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(definition));
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+    ASSERT_NE(Show(L"GEN"), nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    for (int send = 1; send <= 2; ++send) {
+      SCOPED_TRACE(send);
+      ASSERT_NE(Shown(4), nullptr);
+      auto* list = dynamic_cast<CComboBox*>(Shown(4)->pValueWnd);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->GetCurSel(), -1) << "no entry is shown";
+      const size_t before = first.config->Commands().size();
+      dlg->m_listLog.ResetContent();
+      CSettingDialog* page = dlg->m_pSettingDlg;
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+      ASSERT_TRUE(platform::PumpUntil(
+          [&] { return first.config->Commands().size() > before && !dlg->m_bBusy && LogHas(L"$TGEN;Res;"); }, kTimeoutMs));
+      EXPECT_EQ(GUI_Base::GetField(CString::FromUtf8(first.config->Body("GEN")), 5, L';').ToUtf8(), r.held)
+          << first.config->Body("GEN");
+    }
+  }
 }
 
 std::vector<Case> Cases() {

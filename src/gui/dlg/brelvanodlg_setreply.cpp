@@ -245,15 +245,16 @@ void CBrelvanoDlg::ApplyFieldsToTab(const brelvano::CommandFields& fields, int n
       case CTRL_COMBO: {
         // A letter form by the definition's own name of the parameter, else the field's number.
         idx = brelvano::ComboFieldValue(*p, v, m_defHeader.strS, brelvano::LetterFormNamesOf(m_language));
-        if (idx < 0) idx = 0;
         if (strHeader == m_geoGroup.strHdr || strHeader == m_bleGroup.strHdr) break;
-        // A value that is no option's field (the device's own, sent back as it came) stays as it
-        // came: it is not read as the number 0.
+        // A value that is no option's field nor number (the device's own, sent back as it came: a
+        // word, a number none of the options has, no value) stays as it came: it is not read as the
+        // first option.
         const bool number = !v.IsEmpty() && v.SpanIncluding(L"-0123456789") == v;
-        bool known = number;
+        bool known = false;
         for (int o = 0; !known && o < p->nOptions && p->pOptions != nullptr; ++o)
-          known = brelvano::ComboField(*p, o, m_defHeader.strS, brelvano::LetterFormNamesOf(m_language)) == v;
-        if (!known && !v.IsEmpty()) {
+          known = (number && p->pOptions[o].nValue == idx) ||
+                  brelvano::ComboField(*p, o, m_defHeader.strS, brelvano::LetterFormNamesOf(m_language)) == v;
+        if (!known) {
           p->strValue = v;
           break;
         }
