@@ -112,6 +112,8 @@ TEST_F(TextProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNot
       {"a bit map too wide", "02#001F2", &Language::report},
       {"a bit map too narrow", "02#1F", &Language::report},
       {"a choice of no option", "03#07", &Language::mode},
+      {"an empty bit map", "02#", &Language::report},
+      {"an empty choice", "03#", &Language::mode},
   };
   for (const Language& language : kLanguages) {
     SCOPED_TRACE(language.id);
@@ -228,6 +230,9 @@ TEST_F(XmlProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNoth
       {"an access point's security of no option", "<grp hdr=\"APS\" num=\"1\"><ele>1;home;9;secret</ele></grp>", L"Security",
        L"Seguranca"},
       {"an access point's entry of no option", "<grp hdr=\"APS\" num=\"1\"><ele>3;home;1;secret</ele></grp>", L"No", L"No"},
+      {"an empty choice", "<grp hdr=\"GEN\"><ele></ele><ele>web</ele><ele>30</ele></grp>", L"Mode", L"Modo"},
+      {"an access point's security left empty", "<grp hdr=\"APS\" num=\"1\"><ele>1;home;;secret</ele></grp>", L"Security",
+       L"Seguranca"},
   };
   for (DWORD language : {9u, 22u}) {
     SCOPED_TRACE(language);
