@@ -107,6 +107,8 @@ TEST_F(TextProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNot
   } rows[] = {
       {"a number with a 0x", "01#0x1F", &Language::interval},
       {"a number of another base", "01#12G4", &Language::interval},
+      // The line goes out as the file holds it: the comma would reach the device.
+      {"a number with a decimal comma", "01#45,5", &Language::interval},
       {"a bit map with a 0x", "02#0x1F", &Language::report},
       {"a bit map of another base", "02#12G4", &Language::report},
       {"a bit map too wide", "02#001F2", &Language::report},
