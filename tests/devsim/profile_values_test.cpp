@@ -235,6 +235,8 @@ TEST_F(XmlProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNoth
       {"an empty choice", "<grp hdr=\"GEN\"><ele></ele><ele>web</ele><ele>30</ele></grp>", L"Mode", L"Modo"},
       {"an access point's security left empty", "<grp hdr=\"APS\" num=\"1\"><ele>1;home;;secret</ele></grp>", L"Security",
        L"Seguranca"},
+      {"an access point's entry cut before its security", "<grp hdr=\"APS\" num=\"1\"><ele>1;home</ele></grp>", L"Security",
+       L"Seguranca"},
   };
   for (DWORD language : {9u, 22u}) {
     SCOPED_TRACE(language);
