@@ -107,11 +107,15 @@ TEST_F(TextProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNot
   } rows[] = {
       {"a number with a 0x", "01#0x1F", &Language::interval},
       {"a number of another base", "01#12G4", &Language::interval},
+      // The line goes out as the file holds it: the comma would reach the device.
+      {"a number with a decimal comma", "01#45,5", &Language::interval},
       {"a bit map with a 0x", "02#0x1F", &Language::report},
       {"a bit map of another base", "02#12G4", &Language::report},
       {"a bit map too wide", "02#001F2", &Language::report},
       {"a bit map too narrow", "02#1F", &Language::report},
       {"a choice of no option", "03#07", &Language::mode},
+      {"an empty bit map", "02#", &Language::report},
+      {"an empty choice", "03#", &Language::mode},
   };
   for (const Language& language : kLanguages) {
     SCOPED_TRACE(language.id);
@@ -228,6 +232,11 @@ TEST_F(XmlProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNoth
       {"an access point's security of no option", "<grp hdr=\"APS\" num=\"1\"><ele>1;home;9;secret</ele></grp>", L"Security",
        L"Seguranca"},
       {"an access point's entry of no option", "<grp hdr=\"APS\" num=\"1\"><ele>3;home;1;secret</ele></grp>", L"No", L"No"},
+      {"an empty choice", "<grp hdr=\"GEN\"><ele></ele><ele>web</ele><ele>30</ele></grp>", L"Mode", L"Modo"},
+      {"an access point's security left empty", "<grp hdr=\"APS\" num=\"1\"><ele>1;home;;secret</ele></grp>", L"Security",
+       L"Seguranca"},
+      {"an access point's entry cut before its security", "<grp hdr=\"APS\" num=\"1\"><ele>1;home</ele></grp>", L"Security",
+       L"Seguranca"},
   };
   for (DWORD language : {9u, 22u}) {
     SCOPED_TRACE(language);

@@ -680,6 +680,11 @@ CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& l
         if (!why.IsEmpty()) return why;
         continue;
       }
+      if (p->nCtrlType == CTRL_EDIT_NUMBER && brelvano::TypedDecimal(item.value) != item.value) {
+        // The line goes to the device as the file holds it: a decimal comma or a blank would
+        // reach it as written, where a page's SEND writes the number with a point.
+        return brelvano::RefusalMessage(name, L"is not a number as the device writes one (a decimal point, no blanks)", outcome);
+      }
       const int option = p->nCtrlType != CTRL_COMBO ? -1
                          : json ? brelvano::ComboChoiceFromDevice(*p, item.value, brelvano::ComboForm::kLabel)
                                 : (brelvano::DecimalIndex(item.value) < p->nOptions ? brelvano::DecimalIndex(item.value) : -1);

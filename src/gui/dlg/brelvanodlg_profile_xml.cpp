@@ -574,9 +574,14 @@ CString RefusedProfileField(const CBrelvanoDlg* d, const PARAM_INFO& p, wchar_t 
 CString RefusedProfileEntry(const CBrelvanoDlg* d, const CString& hdr, const CString& entry, wchar_t delimiter,
                             const wchar_t* outcome) {
   const int fields = GUI_Base::CountFields(entry, delimiter);
-  for (int f = 1; f <= fields; ++f) {
+  for (int f = 1;; ++f) {
     const PARAM_INFO* p = ProfileEntryParam(d, hdr, f - 1);
     if (p == nullptr) break;
+    // An entry cut before a field of its page would reach the device without it.
+    if (f > fields) {
+      if (!brelvano::CarriesCommandField(p->nCtrlType)) continue;
+      return brelvano::RefusalMessage(d->Translate(p->strName), L"is missing", outcome);
+    }
     CString value = GUI_Base::GetField(entry, f, delimiter);
     // A character the device cannot carry is refused with the entry's letters hidden, as the
     // profile's lines are checked whole.

@@ -118,9 +118,11 @@ CString RefuseParamValue(const PARAM_INFO& p, const CString& value, wchar_t deli
       return text.IsEmpty() ? RefuseTypedNumber(value, field, outcome) : text;
     }
     case CTRL_EDIT_BUTTON:
-      return value.IsEmpty() ? CString() : RefuseBitMap(value, p.nMax, p.strValue, field, outcome);
+      // An empty map would go out as a field of no bits: the device would lose its own.
+      return RefuseBitMap(value, p.nMax, p.strValue, field, outcome);
     case CTRL_COMBO:
-      return value.IsEmpty() ? CString() : RefuseListEntry(option, p.nOptions, field, outcome);
+      // An empty choice chooses no option: the device would get a field of none.
+      return RefuseListEntry(option, p.nOptions, field, outcome);
     default:
       return CString();
   }

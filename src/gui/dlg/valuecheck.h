@@ -43,9 +43,9 @@ CString RefusePosition(const CString& text, Axis axis, const CString& field, con
 CString RefuseListEntry(int option, int count, const CString& field, const wchar_t* outcome = kNothingSent);
 
 // A parameter's value as a line or a file carries it, by the kind of its control: a text or an
-// address (RefuseText), a password, a number as typed, a report bit map of its own width (empty:
-// none given), a choice (option: the option the value stands for, -1 for none; an empty value
-// chooses nothing and is taken). Kinds without a check of their own are taken.
+// address (RefuseText), a password, a number as typed, a report bit map of its own width, a choice
+// (option: the option the value stands for, -1 for none, as for an empty value). Kinds without a
+// check of their own are taken.
 CString RefuseParamValue(const PARAM_INFO& p, const CString& value, wchar_t delimiter, int option, const CString& field,
                          const wchar_t* outcome = kNothingSent);
 
