@@ -155,7 +155,7 @@ TEST_P(MapFocusOnScreen, EveryTabStopOfTheGeofenceAndZoneMapsShowsTheFocus) {
 
 // Open fault, shown by this test: Tab at a user's pace (the next key once the screen shows the
 // stop) does not bring the keyboard back round to the map dialog's first button. Leaving the map
-// page, the focus often lands one or two buttons past it (a Tab the web view took is acted on
+// page, the focus often lands one or two buttons past it (as if the Tab that left the page moved it
 // twice), and at times goes round the page's own stops many times first. Run it with
 // --gtest_also_run_disabled_tests; enable it once the web view hands the focus on once.
 TEST_P(MapFocusOnScreen, DISABLED_TabComesRoundFromTheMapPageToTheFirstButton) {
