@@ -60,8 +60,9 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
 
   // From the first button of the dialog, Tab round its stops: each one changes the screen of the
   // dialog when Tab reaches it. The walk ends back on the first button, or where the screen shows
-  // a stop met before (Tab has gone round the map page's own stops). Returns the faults.
-  std::vector<std::string> WalkStops(CWnd* map, int firstButton) {
+  // a stop met before (Tab has gone round the map page's own stops). Returns the faults. With
+  // fullRound, only the first button ends the walk: Tab must come back to it.
+  std::vector<std::string> WalkStops(CWnd* map, int firstButton, bool fullRound) {
     std::vector<std::string> faults;
     QWidget* window = map->GetWidget();
     QWidget* first = map->GetDlgItem(firstButton)->GetWidget();
@@ -87,9 +88,9 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
       if (left && Focus() == first) return faults;
       const QImage now = displaytest::SteadyScreenUnder(window, [] { platform::PumpPendingEvents(); }, kTimeoutMs);
       for (const QImage& earlier : met)
-        if (!now.isNull() && now == earlier && Focus() != first) return faults;
+        if (!fullRound && !now.isNull() && now == earlier && Focus() != first) return faults;
     }
-    faults.push_back("Tab meets no stop a second time within " + std::to_string(kMaxStops) + " stops");
+    faults.push_back("Tab does not come back to the first button within " + std::to_string(kMaxStops) + " stops");
     return faults;
   }
   static std::string Lines(const std::vector<std::string>& faults) {
@@ -98,11 +99,14 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
     return out;
   }
 
+  // Opens the geofence map, then the zone map, and walks each one's stops; the faults, by map.
+  void WalkBothMaps(bool fullRound, std::vector<std::string>* faults);
+
   devsim::GeofenceDevice geo{sim};
   devsim::PolygonDevice poly{sim};
 };
 
-TEST_P(MapFocusOnScreen, EveryTabStopOfTheGeofenceAndZoneMapsShowsTheFocus) {
+void MapFocusOnScreen::WalkBothMaps(bool fullRound, std::vector<std::string>* faults) {
   ConnectServing(displaytest::kListPagesDefinition);
   ASSERT_TRUE(Pump([&] { return PagesReady() && !dlg->m_bBusy; })) << "the definition's pages are there";
   // The page's lists are read once the settings page has been shown.
@@ -119,8 +123,7 @@ TEST_P(MapFocusOnScreen, EveryTabStopOfTheGeofenceAndZoneMapsShowsTheFocus) {
     ClickButton(detail, IDC_DETAIL_NEXT);
     ASSERT_TRUE(Pump([&] { return page->m_pMapDlg != nullptr && page->m_pMapDlg->IsWindowVisible(); })) << "NEXT";
     ASSERT_TRUE(Pump([&] { return page->m_pMapDlg->IsPageLoaded() != FALSE; })) << "the map page loads";
-    const std::vector<std::string> faults = WalkStops(page->m_pMapDlg, IDC_MAP_PREV);
-    EXPECT_TRUE(faults.empty()) << Lines(faults);
+    for (const std::string& f : WalkStops(page->m_pMapDlg, IDC_MAP_PREV, fullRound)) faults->push_back("geofence map: " + f);
     page->m_pMapDlg->SendMessage(WM_CLOSE);
     ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
   }
@@ -138,11 +141,27 @@ TEST_P(MapFocusOnScreen, EveryTabStopOfTheGeofenceAndZoneMapsShowsTheFocus) {
         << "OK opens the zone map";
     CPolygonDialog* map = page->PolygonMapDialog();
     ASSERT_TRUE(Pump([&] { return map->IsPageLoaded() != FALSE; })) << "the map page loads";
-    const std::vector<std::string> faults = WalkStops(map, IDC_POLYMAP_PREV);
-    EXPECT_TRUE(faults.empty()) << Lines(faults);
+    for (const std::string& f : WalkStops(map, IDC_POLYMAP_PREV, fullRound)) faults->push_back("zone map: " + f);
     map->SendMessage(WM_CLOSE);
     ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
   }
+}
+
+TEST_P(MapFocusOnScreen, EveryTabStopOfTheGeofenceAndZoneMapsShowsTheFocus) {
+  std::vector<std::string> faults;
+  ASSERT_NO_FATAL_FAILURE(WalkBothMaps(false, &faults));
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
+}
+
+// Open fault, shown by this test: Tab at a user's pace (the next key once the screen shows the
+// stop) does not bring the keyboard back round to the map dialog's first button. Leaving the map
+// page, the focus often lands one or two buttons past it (as if the Tab that left the page moved it
+// twice), and at times goes round the page's own stops many times first. Run it with
+// --gtest_also_run_disabled_tests; enable it once the web view hands the focus on once.
+TEST_P(MapFocusOnScreen, DISABLED_TabComesRoundFromTheMapPageToTheFirstButton) {
+  std::vector<std::string> faults;
+  ASSERT_NO_FATAL_FAILURE(WalkBothMaps(true, &faults));
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MapFocusOnScreen, ::testing::ValuesIn(kLanguages),
