@@ -71,6 +71,12 @@ void LineFramer::TakeHeader(char c, std::vector<CString>* pLines) {
     // An STX those bytes end with, its header cut short by this one, starts nothing.
     if (!m_header.empty()) m_rest += m_header.substr(1);
     m_header.clear();
+    // Those bytes may hold a packet header of their own whose length has not run out: this header
+    // is then among the bytes that length runs over, as it would have been without the noise before.
+    if (!m_rest.empty() && m_rest[0] == kFramerUnitStart && !m_frame) {
+      for (const char b : header) Take(b, pLines);
+      return;
+    }
   }
   if (start == replyunits::UnitStart::Packet) {
     // The start of a line before a packet waits until the packet is judged: a whole packet ends it

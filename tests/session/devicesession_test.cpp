@@ -217,6 +217,11 @@ TEST(LineFramerTest, ARealPacketBehindANoiseHeaderArrivesWhole) {
        {"$T;Res;\r", AsLine(packet), "OK\r", "~"}},
       {"a packet behind two noise headers", shortHeader + "a" + shortHeader + "b" + longPacket + "c\r\nOK\r\n",
        {"ab", AsLine(longPacket), "c\r", "OK\r"}},
+      // The second header is inside the first's length, and the real packet inside the second's:
+      // the first header changes nothing of what the second gives alone (judged at quiet).
+      {"a packet inside the length of a header inside a noise header's length",
+       shortHeader + "ab" + std::string("\x02\x00\x30\x81", 4) + "cdefghijklxy" + packet + "OK\r\n",
+       {"abcdefghijklxy", AsLine(packet), "OK\r", "~"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
