@@ -243,7 +243,8 @@ const std::vector<Writer>& Writers() {
          // The page's values, as typed, in a profile file changed into the device.
          CString groups = L"<grp hdr=\"GEN\">";
          for (int i = 0; i < 3; ++i) groups += L"<ele>" + t.Shown(i)->pValueWnd->GetWindowText() + L"</ele>";
-         groups += L"<ele>1A</ele><ele>Auto</ele></grp>";
+         // Mode as one of its options: a profile's choice of no option is refused by the Change.
+         groups += L"<ele>1A</ele><ele>0</ele></grp>";
          ASSERT_TRUE(platform::WriteWholeFile(
              t.path, (L"<profile buyer=\"" + t.dlg->m_deviceInfo.strBuyer + L"\">" + groups + L"</profile>").ToUtf8()));
          const size_t before = t.first.config->Commands().size();
