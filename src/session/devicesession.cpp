@@ -747,10 +747,12 @@ XmlDelivery DeviceSession::TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, 
     // kept before, sent again (a late answer) where it does not fit, answers nothing asked and is
     // dropped: what came after it in the delivery (the asked packet, often) is taken as if it came
     // alone; when it closes no packet, it stays the delivery's rest behind the dropped packet.
+    // So is a repeat owed for a packet asked for twice, wherever it would fit.
     const int after = d.nXmlReceived + static_cast<int>(u.wPacketLength);
     const bool fits = after <= d.nXmlSize && (u.bLastPacket != FALSE) == (after == d.nXmlSize);
-    if (!singleFile && !fits && packet == u.lastKeptPacket) {
+    if (!singleFile && packet == u.lastKeptPacket && (!fits || u.nRepeatsOwed > 0)) {
       TRACE(L"unasked: the XML packet kept before, again\n");
+      if (u.nRepeatsOwed > 0) --u.nRepeatsOwed;
       const unsigned rest = std::min(u.nDeliveryRest, nCount);
       if (rest == 0) return result;
       pBytes += nCount - rest;
@@ -771,6 +773,8 @@ XmlDelivery DeviceSession::TakeXmlDelivery(const BYTE* pBytes, unsigned nCount, 
       if (++u.nKeptSinceQuietResend >= 2) u.bQuietResendOut = FALSE;
     }
     u.lastKeptPacket = packet;
+    u.nRepeatsOwed = u.nAskedAgain;
+    u.nAskedAgain = 0;
     d.KeepPayload();
     result.kept = true;
     result.action = u.bLastPacket ? XmlDeliveryAction::Last : XmlDeliveryAction::AskNext;

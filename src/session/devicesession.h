@@ -593,6 +593,9 @@ class DeviceSession {
   // The quiet watch asked for a packet of which nothing came: the answer is told apart when it
   // arrives (the awaited packet, or the one kept before again).
   void QuietResendSent();
+  // The quiet watch asked for the awaited sub-file packet again by its number: a slow device
+  // answers both requests, and the second answer repeats the packet kept.
+  void NumberedResendSent() { ++m_state.download.units.nAskedAgain; }
 
   // The definition download's record: what the start lines announced, the file kept so far and
   // the packets and frames being received.

@@ -79,6 +79,11 @@ struct DownloadAssembly {
     BOOL bQuietResendOut = FALSE;
     int nKeptSinceQuietResend = 0;
     std::string lastKeptPacket;
+    // A sub-file's packet asked for again by its number (the quiet watch): the extra requests out
+    // for the packet awaited, and the answers still owed for the packet kept last (each a repeat
+    // of it, never the next packet).
+    int nAskedAgain = 0;
+    int nRepeatsOwed = 0;
     // JSON: received bytes not yet taken as a frame, the last frame's checksum field (lower
     // case), the data of the good frames, joined (bytes as received, UTF-8), and where that text
     // ends (in a string or not: a frame may start inside one).

@@ -207,6 +207,7 @@ void CBrelvanoDlg::OnDownloadQuiet() {
         CString request;
         request.Format(L"AT^$ReqXmlPk;%d;%d\r", CurrentSubFileNumber(), m_nPacket);
         RequestXmlResend(request);
+        if (m_bXmlDownload) m_session.NumberedResendSent();
       } else {
         RequestXmlResend();
         if (verdict.awaitedPacketMissing && m_bXmlDownload) m_session.QuietResendSent();

@@ -215,3 +215,57 @@ TEST_F(DownloadReceiversTest, TabChangeRetriesGiveUpAfterTheLimit) {
 }
 
 }  // namespace
+
+namespace download_receivers_test {
+
+// An XML packet as the device sends it: STX, length, flag (0x81 the last), payload, XOR checksum, ETX.
+Bytes XmlPacket(const std::string& payload, bool last) {
+  Bytes bytes = {0x02, static_cast<BYTE>(payload.size() >> 8), static_cast<BYTE>(payload.size() & 0xFF),
+                 static_cast<BYTE>(last ? 0x81 : 0x80)};
+  BYTE x = 0;
+  for (const char c : payload) {
+    bytes.push_back(static_cast<BYTE>(c));
+    x ^= static_cast<BYTE>(c);
+  }
+  bytes.push_back(x);
+  bytes.push_back(0x03);
+  return bytes;
+}
+
+// A sub-file packet the quiet watch asked for again by number is answered twice by a slow device:
+// the second copy comes while the next packet is awaited. It is a repeat of the packet kept, not the
+// next packet, also where it would fit the sub-file; nothing more is asked for on it.
+TEST_F(DownloadReceiversTest, ASubFilePacketAskedForAgainIsKeptOnce) {
+  CBrelvanoDlg* dlg = Open();
+  dlg->m_bPortOpen = TRUE;  // no port object behind it: only the good path is run here
+  dlg->m_bAtPrefix = TRUE;
+  dlg->m_deviceInfo.strVersion = L"400";
+  const auto answer = [&](const CString& line) {
+    dlg->AwaitDeviceStep(brelvano::LegacyAnswerStep(line), CString());
+    dlg->ParseLegacyReply(line);
+  };
+  answer(L"$PVR;StartXML;1;2048");
+  answer(L"$PVR;Hdr;GEN");
+  ASSERT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqXmlPk;0;0\r"));
+  std::string payload[4];
+  for (int i = 0; i < 4; ++i) payload[i] = std::string(512, static_cast<char>('a' + i));
+
+  Feed(dlg, XmlPacket(payload[0], false));
+  EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqXmlPk;0;1\r"));
+  dlg->OnDownloadQuiet();
+  EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqXmlPk;0;1\r")) << "asked for again by its number";
+  Feed(dlg, XmlPacket(payload[1], false));
+  EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqXmlPk;0;2\r"));
+  dlg->m_strPendingCommand.Empty();
+  Feed(dlg, XmlPacket(payload[1], false));
+  EXPECT_EQ(Received(dlg).size(), 1024u) << "the second answer to the same request is a repeat";
+  EXPECT_TRUE(Received(dlg) == payload[0] + payload[1]);
+  EXPECT_EQ(dlg->m_strPendingCommand, CString()) << "a repeat asks for nothing";
+  Feed(dlg, XmlPacket(payload[2], false));
+  EXPECT_EQ(Received(dlg).size(), 1536u);
+  EXPECT_TRUE(Received(dlg) == payload[0] + payload[1] + payload[2]);
+  EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqXmlPk;0;3\r"));
+  dlg->m_bPortOpen = FALSE;
+}
+
+}  // namespace
