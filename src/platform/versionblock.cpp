@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 // The running program's block accessor, defined by PLATFORM_VERSION_BLOCK when it has a block.
 extern "C" const unsigned char* platform_version_block(unsigned long* size) __attribute__((weak));
@@ -82,6 +83,24 @@ ssize_t ReadAt(int fd, uint8_t* out, size_t size, off_t offset) {
   return static_cast<ssize_t>(done);
 }
 
+// What a search of the running program's own file found, kept for the life of the process: the
+// file cannot change while it runs, and a program without a built-in block (a test program, say)
+// would otherwise read the whole of itself again at each question.
+struct OwnFileSearch {
+  std::mutex mutex;
+  bool done = false;
+  bool found = false;
+  long long offset = 0;
+  std::vector<uint8_t> block;
+};
+
+OwnFileSearch& OwnFile() {
+  static OwnFileSearch* search = new OwnFileSearch;  // never freed: asked until the process ends
+  return *search;
+}
+
+bool Search(int fd, long long* offset, std::vector<uint8_t>* block);
+
 // The first valid block of the file: its offset and bytes.
 bool Locate(const CString& path, long long* offset, std::vector<uint8_t>* block) {
   const std::string p = path.ToUtf8();
@@ -94,7 +113,8 @@ bool Locate(const CString& path, long long* offset, std::vector<uint8_t>* block)
   // The running program's own file (it cannot change while it runs): its block is the one built
   // into it, without reading the file through.
   struct stat self {};
-  if (offset == nullptr && stat("/proc/self/exe", &self) == 0 && self.st_dev == st.st_dev && self.st_ino == st.st_ino) {
+  const bool ownFile = stat("/proc/self/exe", &self) == 0 && self.st_dev == st.st_dev && self.st_ino == st.st_ino;
+  if (ownFile && offset == nullptr) {
     DWORD size = 0;
     if (const void* embedded = platform::EmbeddedVersionBlock(&size)) {
       if (block != nullptr) {
@@ -104,7 +124,21 @@ bool Locate(const CString& path, long long* offset, std::vector<uint8_t>* block)
       return true;
     }
   }
+  if (!ownFile) return Search(fd.get(), offset, block);
+  OwnFileSearch& own = OwnFile();
+  std::lock_guard<std::mutex> lock(own.mutex);
+  if (!own.done) {
+    own.found = Search(fd.get(), &own.offset, &own.block);
+    own.done = true;
+  }
+  if (!own.found) return false;
+  if (offset != nullptr) *offset = own.offset;
+  if (block != nullptr) *block = own.block;
+  return true;
+}
 
+// The first valid block in the file open at fd: its offset and bytes.
+bool Search(int fd, long long* offset, std::vector<uint8_t>* block) {
   const auto marker = Marker();
   constexpr size_t kChunk = 1 << 20;
   std::vector<uint8_t> buffer(kChunk + kMarkerSize);
@@ -112,7 +146,7 @@ bool Locate(const CString& path, long long* offset, std::vector<uint8_t>* block)
   size_t carried = 0;     // bytes kept from the previous chunk (a marker may straddle chunks)
   off_t bufferStart = 0;  // file offset of buffer[0]
   for (;;) {
-    const ssize_t n = ReadAt(fd.get(), buffer.data() + carried, kChunk, bufferStart + static_cast<off_t>(carried));
+    const ssize_t n = ReadAt(fd, buffer.data() + carried, kChunk, bufferStart + static_cast<off_t>(carried));
     if (n <= 0) return false;
     const size_t filled = carried + static_cast<size_t>(n);
     const uint8_t* const begin = buffer.data();
@@ -121,7 +155,7 @@ bool Locate(const CString& path, long long* offset, std::vector<uint8_t>* block)
       hit = static_cast<const uint8_t*>(memmem(hit, static_cast<size_t>(end - hit), marker.data(), marker.size()));
       if (hit == nullptr) break;
       const off_t at = bufferStart + (hit - begin);
-      const ssize_t got = ReadAt(fd.get(), candidate.data(), candidate.size(), at);
+      const ssize_t got = ReadAt(fd, candidate.data(), candidate.size(), at);
       if (got < 0) return false;
       const size_t size = ValidBlockSize(candidate.data(), static_cast<size_t>(got));
       if (size != 0) {
