@@ -52,23 +52,13 @@ status=0
 echo "== normal build"
 bash "$root/scripts/build.sh" build
 
-# The normal tree's tests wait for most of their time and leave the processors mostly idle: they
-# run while the sanitizer tree builds, and the build, at a lower priority, takes only what they
-# leave, so that their real-time waits see the machine as they would alone. Their output follows
-# the build's.
-normal_log="$root/build/Testing/ci-tests.log"
-mkdir -p "$(dirname "$normal_log")"
-run_tests build "$jobs" >"$normal_log" 2>&1 &
-normal_tests=$!
-echo "== sanitizer build (address, undefined), the normal tree's tests running beside it"
-asan_build=0
-nice -n 10 bash "$root/scripts/build.sh" build-asan -DBRELVANO_SANITIZE=ON || asan_build=$?
-normal=0
-wait "$normal_tests" || normal=$?
-echo "== normal tests"
-cat "$normal_log"
-[ "$normal" -eq 0 ] || status=1
-[ "$asan_build" -eq 0 ] || exit "$asan_build"
+run_tests build "$jobs" || status=1
+
+# The sanitizer tree builds after the normal tree's tests, not beside them: its build takes both
+# processors whole, and the tests' real-time waits (the map page's load above all) then lost their
+# races; together they took longer than one after the other (bench/ci_times.md).
+echo "== sanitizer build (address, undefined)"
+bash "$root/scripts/build.sh" build-asan -DBRELVANO_SANITIZE=ON
 
 echo "== sanitizer tests"
 run_tests build-asan "$asan_jobs" || status=1

@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (value.Find(L'&') < 0) FUZZ_CHECK(DecodeProfileXmlEntities(value) == value);
 
   // The device's definition has the group the written profile holds (a group it lacks is refused).
-  CBrelvanoDlg* dlg = fuzzsupport::FreshMainWindow();
-  fuzzsupport::LoadNumberedDefinition(dlg, true);
+  // Reading a profile changes nothing of the definition: it is loaded once for every input.
+  bool fresh = false;
+  CBrelvanoDlg* dlg = fuzzsupport::NumberedMainWindow(fresh);
   dlg->m_defHeader.strD = (flags & 0x01) ? L"," : L";";
   dlg->m_deviceInfo.strBuyer = kBuyer;
   dlg->m_geoGroup.strHdr = L"GEO";
