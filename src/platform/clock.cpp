@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/callbacks.h"
@@ -162,6 +163,9 @@ struct ManualClock::Impl {
   uint64_t baseAtNow = 0;
   bool closing = false;
   int sleepers = 0;
+  // When each sleeping thread wakes: time that moves wakes them only once it reaches the first.
+  std::multiset<uint64_t> sleeperEnds;
+  bool SleeperDue() const { return !sleeperEnds.empty() && *sleeperEnds.begin() <= now; }
   int holders = 0;  // waits holding the clock (HoldClockInForce)
   CallbackList<> subscribers;
   // Owner-thread sleeps: at most `pace` times as fast as real time (0: no pacing). Owner thread only.
@@ -242,7 +246,9 @@ void ManualClock::SleepMs(DWORD ms) {
   std::unique_lock<std::mutex> lock(m_impl->mutex);
   const uint64_t end = m_impl->now + ms;
   ++m_impl->sleepers;
+  const auto entry = m_impl->sleeperEnds.insert(end);
   m_impl->changed.wait(lock, [&] { return m_impl->closing || m_impl->now >= end; });
+  m_impl->sleeperEnds.erase(entry);
   --m_impl->sleepers;
   if (m_impl->closing) m_impl->changed.notify_all();
 }
@@ -281,24 +287,28 @@ void ManualClock::SetOwnerSleepPace(uint64_t factor) {
 
 void ManualClock::Advance(uint64_t ms) {
   if (ms == 0) return;
+  bool due = false;
   {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     const uint64_t room = std::numeric_limits<uint64_t>::max() - m_impl->now;
     m_impl->now += ms < room ? ms : room;
     m_impl->Mirror();
+    due = m_impl->SleeperDue();
   }
-  m_impl->changed.notify_all();
+  if (due) m_impl->changed.notify_all();
   m_impl->subscribers.Call();
 }
 
 void ManualClock::SetNow(uint64_t ms) {
+  bool due = false;
   {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     if (ms <= m_impl->now) return;
     m_impl->now = ms;
     m_impl->Mirror();
+    due = m_impl->SleeperDue();
   }
-  m_impl->changed.notify_all();
+  if (due) m_impl->changed.notify_all();
   m_impl->subscribers.Call();
 }
 

@@ -114,13 +114,18 @@ DWORD KernelAccess::Wait(KernelObject* obj, DWORD timeoutMs) {
     // The thread that moves a manual clock cannot wait for someone else to move it: while it
     // waits, time keeps pace with real time.
     keepPace = manual && timeoutMs != 0 && manual->IsOwnerThread();
-    if (manual && timeoutMs != 0) {
-      subscription = manual->Subscribe([&k] {
+    start = clock->NowMs();
+    // Time that moves wakes a timed wait once it reaches the wait's end, not at each step before:
+    // every wait shares one condition, and a wake a millisecond kept every waiter busy.
+    if (manual && timeoutMs != 0 && timeoutMs != INFINITE) {
+      const uint64_t end = start + (spent < timeoutMs ? timeoutMs - spent : 0);
+      ManualClock* const moving = manual;
+      subscription = manual->Subscribe([&k, moving, end] {
+        if (moving->NowMs() < end) return;
         std::lock_guard<std::mutex> lock(k.mutex);
         k.changed.notify_all();
       });
     }
-    start = clock->NowMs();
   };
   const auto dropClock = [&] {
     if (subscription) manual->Unsubscribe(subscription);
@@ -177,8 +182,8 @@ DWORD KernelAccess::Wait(KernelObject* obj, DWORD timeoutMs) {
             lock.lock();
           }
         } else if (manual) {
-          // The subscription wakes the wait when time moves; the slice also lets the wait see
-          // that its clock ends.
+          // The subscription wakes a timed wait when time reaches its end; the slice also lets
+          // the wait see that its clock ends.
           k.changed.wait_for(lock, milliseconds(50));
         } else {
           k.changed.wait_for(lock, milliseconds(std::min<uint64_t>(remaining, 3600000)));
