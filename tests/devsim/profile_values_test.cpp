@@ -268,6 +268,8 @@ TEST_F(XmlProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNoth
       {"an access point's security of no option", "<grp hdr=\"APS\" num=\"1\"><ele>1;home;9;secret</ele></grp>", L"Security",
        L"Seguranca"},
       {"an access point's entry of no option", "<grp hdr=\"APS\" num=\"1\"><ele>3;home;1;secret</ele></grp>", L"No", L"No"},
+      // A range is no entry: never read as its first number.
+      {"an access point's entry given as a range", "<grp hdr=\"APS\" num=\"1\"><ele>1-2;home;1;secret</ele></grp>", L"No", L"No"},
       {"an empty choice", "<grp hdr=\"GEN\"><ele></ele><ele>web</ele><ele>30</ele></grp>", L"Mode", L"Modo"},
       {"an access point's security left empty", "<grp hdr=\"APS\" num=\"1\"><ele>1;home;;secret</ele></grp>", L"Security",
        L"Seguranca"},
