@@ -12,6 +12,7 @@
 
 #include "devsim/recordstore.h"
 #include "devsim/setcommanddevice.h"
+#include "gui/dlg/profilexmltext.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
 #include "platform/modal.h"
@@ -148,17 +149,23 @@ TEST_F(TextProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNot
   }
 }
 
-TEST_F(TextProfileValuesTest, ASaveMeetingAValueItsParameterCannotTakeWritesNoFileAndKeepsTheOlderOne) {
+// A save writes every value the device holds as the device gave it, never refusing one: the file
+// holds the item, and a Change of that file back into the device leaves it holding the same value
+// where that is the device's own choice of no option or an empty one; a value the Change cannot
+// take whole is refused there, by its parameter's name, with nothing sent.
+TEST_F(TextProfileValuesTest, ASaveWritesEveryValueTheDeviceHoldsAsItCame) {
   struct Row {
     const char* name;
     DWORD language;
     int nn;
-    const char* held;  // the first device's value of element nn
-    const wchar_t* caption;
+    const char* held;        // the device's value of element nn
+    const wchar_t* refused;  // the caption the Change back refuses, nullptr: the Change takes it
   } rows[] = {
+      {"a choice of no option", 22, 3, "07", nullptr},
+      {"an empty choice", 9, 3, "", nullptr},
+      {"an empty bit map", 22, 2, "", nullptr},
       {"a bit map too wide", 9, 2, "001F2", L"Report"},
-      {"a number with a 0x", 9, 1, "0x1F", L"Interval"},
-      {"a choice of no option", 22, 3, "07", L"Modo"},
+      {"a number with a 0x", 22, 1, "0x1F", L"Intervalo"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -166,7 +173,33 @@ TEST_F(TextProfileValuesTest, ASaveMeetingAValueItsParameterCannotTakeWritesNoFi
     const std::string own = first.numbered->Value(5, row.nn);
     first.numbered->SetValue(5, row.nn, row.held);
     ConnectTo(first);
-    ASSERT_NO_FATAL_FAILURE(ExpectSaveRefused([this] { return Save(); }, row.caption));
+    platform::ModalService::Instance().ClearRecords();
+    EXPECT_EQ(Save(), 1);
+    EXPECT_TRUE(platform::ModalService::Instance().Records().empty());
+    const std::string item = "0" + std::to_string(row.nn) + "#" + row.held;
+    const std::string text = FileText();
+    const size_t at = text.find(item);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_TRUE(text[at + item.size()] == ';' || text[at + item.size()] == '\r') << "the item is whole: " << text;
+
+    first.sim.ClearReceived();
+    platform::ModalService::Instance().ClearRecords();
+    if (row.refused != nullptr) platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Change();
+    if (row.refused != nullptr) {
+      EXPECT_TRUE(IsRefusal(OneBox(), row.refused, L"nothing was sent."));
+      EXPECT_TRUE(first.sim.ReceivedLines().empty()) << "the device receives nothing";
+    } else {
+      EXPECT_TRUE(platform::ModalService::Instance().Records().empty());
+      EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007))) << "the change succeeded";
+      bool sent = false;
+      for (std::string line : first.sim.ReceivedLines()) {
+        line += ";";  // the last item ends as every other does
+        sent = sent || line.find(item + ";") != std::string::npos || line.find(item + "\r") != std::string::npos;
+      }
+      EXPECT_TRUE(sent) << "the device got the value back";
+    }
+    EXPECT_EQ(first.numbered->Value(5, row.nn), row.held) << "the device holds the same value";
     first.numbered->SetValue(5, row.nn, own);
   }
 }
@@ -176,12 +209,14 @@ TEST_F(TextProfileValuesTest, ASaveMeetingAValueItsParameterCannotTakeWritesNoFi
 // A generic page (a choice, a text, a number, a report map of four digits, which the page writes with
 // its own command) and an access-point page (its entry number, SSID, security choice and key); the
 // definition gives the text and the number.
-std::string XmlDefinition(const char* apn = "web", const char* interval = "30") {
+std::string XmlDefinition(const char* apn = "web", const char* interval = "30", const char* mode = "Off") {
   return std::string(
              "<brelvano S=\"$T\" D=\";\" R=\"Res\" cmd=\"SHDC\" res=\"SHDR\" V=\"1\">"
              "<grp id=\"1\" title=\"General\" hdr=\"GEN\">"
-             "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"Off\"><ele>Off</ele><ele>On</ele></item>"
-             "<item fid=\"APN\" type=\"edit\" max=\"20\" curr=\"") +
+             "<item fid=\"Mode\" type=\"combo\" num=\"2\" curr=\"") +
+         mode +
+         "\"><ele>Off</ele><ele>On</ele></item>"
+         "<item fid=\"APN\" type=\"edit\" max=\"20\" curr=\"" +
          apn + "\"/><item fid=\"Interval\" type=\"edit_number\" curr=\"" + interval +
          "\"/>"
          "<item fid=\"Report\" type=\"edit+button\" max=\"4\" curr=\"000F\"/>"
@@ -202,10 +237,10 @@ class XmlProfileValuesTest : public ProfileValuesFixture {
     path = platform::GetCurrentFolder() + L"/saved.xml";
   }
   // The window in language with the definition (its APN and interval given), named in its language.
-  void OpenIn(DWORD language, const char* apn = "web", const char* interval = "30") {
+  void OpenIn(DWORD language, const char* apn = "web", const char* interval = "30", const char* mode = "Off") {
     ASSERT_NO_FATAL_FAILURE(Reopen(language));
-    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(XmlDefinition(apn, interval)));
-    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(XmlDefinition(apn, interval), L"Portu"));
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(XmlDefinition(apn, interval, mode)));
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(XmlDefinition(apn, interval, mode), L"Portu"));
     m_folder.Write("Document/POR_LANG.txt", kDictionary);
   }
   static std::string Profile(const std::string& groups) {
@@ -220,6 +255,7 @@ TEST_F(XmlProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNoth
     const wchar_t* english;  // the parameter's caption; the page's title for a value beyond its fields
     const wchar_t* portuguese;
     bool beyond = false;
+    const wchar_t* group = L"GEN";  // the group holding more values than its page
   } rows[] = {
       {"a choice of no option", "<grp hdr=\"GEN\"><ele>5</ele><ele>web</ele><ele>30</ele></grp>", L"Mode", L"Modo"},
       {"a number with a 0x", "<grp hdr=\"GEN\"><ele>1</ele><ele>web</ele><ele>0x1F</ele></grp>", L"Interval", L"Intervalo"},
@@ -232,11 +268,15 @@ TEST_F(XmlProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNoth
       {"an access point's security of no option", "<grp hdr=\"APS\" num=\"1\"><ele>1;home;9;secret</ele></grp>", L"Security",
        L"Seguranca"},
       {"an access point's entry of no option", "<grp hdr=\"APS\" num=\"1\"><ele>3;home;1;secret</ele></grp>", L"No", L"No"},
+      // A range is no entry: never read as its first number.
+      {"an access point's entry given as a range", "<grp hdr=\"APS\" num=\"1\"><ele>1-2;home;1;secret</ele></grp>", L"No", L"No"},
       {"an empty choice", "<grp hdr=\"GEN\"><ele></ele><ele>web</ele><ele>30</ele></grp>", L"Mode", L"Modo"},
       {"an access point's security left empty", "<grp hdr=\"APS\" num=\"1\"><ele>1;home;;secret</ele></grp>", L"Security",
        L"Seguranca"},
       {"an access point's entry cut before its security", "<grp hdr=\"APS\" num=\"1\"><ele>1;home</ele></grp>", L"Security",
        L"Seguranca"},
+      {"an access point's entry with more fields than its page", "<grp hdr=\"APS\" num=\"1\"><ele>1;home;2;secret;9</ele></grp>",
+       L"Access Points", L"Access Points", true, L"APS"},
   };
   for (DWORD language : {9u, 22u}) {
     SCOPED_TRACE(language);
@@ -253,7 +293,8 @@ TEST_F(XmlProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNoth
       const CString name = language == 22 ? row.portuguese : row.english;
       const CString told = OneBox();
       if (row.beyond)
-        EXPECT_EQ(told, L"The profile's group \"GEN\" holds more values than the page \"" + name + L"\" has: nothing was sent.");
+        EXPECT_EQ(told, L"The profile's group \"" + CString(row.group) + L"\" holds more values than the page \"" + name +
+                            L"\" has: nothing was sent.");
       else
         EXPECT_TRUE(IsRefusal(told, name, L"nothing was sent."));
       EXPECT_TRUE(dlg->m_profileLines.empty());
@@ -274,25 +315,77 @@ TEST_F(XmlProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNoth
   }
 }
 
-TEST_F(XmlProfileValuesTest, ASaveMeetingAValueItsParameterCannotTakeWritesNoFileAndKeepsTheOlderOne) {
+// A letter-form choice (a server type, "T" or "U") given as its option's number in a profile goes
+// out in the form the page's SEND writes, never as the number.
+TEST_F(XmlProfileValuesTest, AChoiceGivenAsItsNumberGoesOutInTheFormThePageSends) {
+  std::string definition = XmlDefinition();
+  definition.replace(definition.find("fid=\"Mode\""), 10, "fid=\"Server Type\"");
+  ASSERT_NO_FATAL_FAILURE(Reopen(9));
+  ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(definition));
+  ConnectTo(second);
+  ASSERT_TRUE(platform::WriteWholeFile(path, Profile("<grp hdr=\"GEN\"><ele>1</ele><ele>web</ele><ele>30</ele></grp>")));
+  platform::ModalService::Instance().ClearRecords();
+  ChangeXml();
+  EXPECT_TRUE(platform::ModalService::Instance().Records().empty());
+  EXPECT_EQ(second.config->Body("GEN"), "U;web;30");
+}
+
+// A save writes every value the device holds as it came, never refusing one: the file holds it,
+// and a Change of that file back leaves the device holding the same value where that is its own
+// choice of no option; a value the Change cannot take whole (an access-point entry is checked by its
+// page's fields) is refused there by name, with nothing sent. Only an access point read with a
+// character the device's set cannot carry (a byte the read could not take) refuses the save, naming
+// its field without showing its letters, and writes no file.
+TEST_F(XmlProfileValuesTest, ASaveWritesEveryValueTheDeviceHoldsAsItCame) {
   struct Row {
     const char* name;
     DWORD language;
-    const char* apn;                  // the definition's APN and interval
+    const char* apn;                  // the definition's APN, interval and mode
     const char* interval;
-    std::vector<std::string> points;  // the first device's access points
-    const wchar_t* caption;
+    const char* mode;
+    std::vector<std::string> points;  // the device's access points
+    const wchar_t* saved;             // what the file holds; nullptr: the save is refused
+    const wchar_t* refused;           // the caption refused (by the save, else by the Change back)
+    const char* body;                 // the device's page after the Change back (refused: unchanged)
   } rows[] = {
-      {"a number with a 0x", 9, "web", "0x1F", {}, L"Interval"},
-      {"a text holding the delimiter", 22, "a;b", "30", {}, L"APN"},
-      {"an access point's security of no option", 9, "web", "30", {"home;9;secret"}, L"Security"},
+      {"a choice of no option", 22, "web", "30", "Auto", {}, L"<ele>Auto</ele>", nullptr, "Auto;web;30"},
+      {"a number with a 0x", 9, "web", "0x1F", "Off", {}, L"<ele>0x1F</ele>", L"Interval", nullptr},
+      {"a text holding the delimiter", 22, "a;b", "30", "Off", {}, L"<ele>a;b</ele>", L"APN", nullptr},
+      {"an access point's security of no option", 9, "web", "30", "Off", {"home;9;secret"}, L"home;9;secret",
+       L"Security", nullptr},
+      // A byte of no character of the device's set: the read holds a replacement in its place.
+      {"an access point the read could not take whole", 22, "web", "30", "Off", {"home\xFF;2;secret"}, nullptr,
+       L"SSID", nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ASSERT_NO_FATAL_FAILURE(OpenIn(row.language, row.apn, row.interval));
+    ASSERT_NO_FATAL_FAILURE(OpenIn(row.language, row.apn, row.interval, row.mode));
     first.lists->SetAccessPoints(row.points);
     ConnectTo(first);
-    ASSERT_NO_FATAL_FAILURE(ExpectSaveRefused([this] { return SaveXml(); }, row.caption));
+    if (row.saved == nullptr) {
+      ASSERT_NO_FATAL_FAILURE(ExpectSaveRefused([this] { return SaveXml(); }, row.refused));
+      EXPECT_EQ(OneBox().Find(L"home"), -1) << "the entry's letters are not shown";
+      continue;
+    }
+    platform::ModalService::Instance().ClearRecords();
+    EXPECT_EQ(SaveXml(), 1);
+    EXPECT_TRUE(platform::ModalService::Instance().Records().empty());
+    EXPECT_NE(FileText().find(ToUtf16LeBytes(row.saved)), std::string::npos) << "the file holds the value as it came";
+    const std::string body = first.config->Body("GEN");
+    const size_t before = first.config->Commands().size();
+    first.sim.ClearReceived();
+    platform::ModalService::Instance().ClearRecords();
+    if (row.refused != nullptr) platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    ChangeXml();
+    if (row.refused != nullptr) {
+      EXPECT_TRUE(IsRefusal(OneBox(), row.refused, L"nothing was sent."));
+      EXPECT_EQ(first.config->Commands().size(), before) << "nothing is sent";
+      EXPECT_EQ(first.config->Body("GEN"), body);
+    } else {
+      EXPECT_TRUE(platform::ModalService::Instance().Records().empty());
+      EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007))) << "the change succeeded";
+      EXPECT_EQ(first.config->Body("GEN"), row.body) << "the device holds the same value";
+    }
   }
 }
 

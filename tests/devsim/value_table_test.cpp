@@ -1,10 +1,10 @@
 // The one table of typed values: every kind of value with its edge forms (a fraction where none is
-// allowed, the wrong base, a "0x" prefix, a delimiter, a line break, a character the device cannot
-// carry, a list value that is none of its options) through every writer that takes a typed value,
-// with the interface in English and in Portuguese. Each row checks what the simulated device holds
-// after the writer ran (its value unchanged for a refused value, the value whole for a taken one)
-// and what the user was told (the refusal naming the parameter as the page shows it). One session
-// per writer and language.
+// allowed, the wrong base, a "0x" prefix, too wide, empty, a delimiter, a line break, a character the
+// device cannot carry, a list value that is none of its options) through every writer that takes a
+// typed value, with the interface in English and in Portuguese. Each row checks what the simulated
+// device holds after the writer ran (its value unchanged for a refused value, the value whole for a
+// taken one) and what the user was told (the refusal naming the parameter as the page shows it).
+// One session per writer and language.
 //
 // Writers (Writers()): the numbered set's page SEND and its file-mode SAVE, the $-command set's page
 // SEND, its XML profile Change and its access-point page's SEND. A writer is a row there: its set,
@@ -27,8 +27,8 @@ namespace value_table_test {
 
 using valuepair::kTimeoutMs;
 
-// The numbered set's definition: a generic tab (code 05) of a number, a text, a password and a
-// list.
+// The numbered set's definition: a generic tab (code 05) of a number, a text, a password, a list
+// and a report bit map of four hexadecimal digits, typed by hand in its box.
 constexpr const char kNumberedDefinition[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<BRELVANO S=\"VR600\" I=\"UNIT1\" P=\"0000\" V=\"7\" D=\";\" R=\"RR\" cmd=\"$%s;%s\" res=\"$PVR;%s\">\n"
@@ -37,6 +37,7 @@ constexpr const char kNumberedDefinition[] =
     "    <item fid=\"Apn\" type=\"edit\" ID=\"4\"/>\n"
     "    <item fid=\"Pin\" type=\"passwd\" ID=\"5\"/>\n"
     "    <item fid=\"Mode\" type=\"combo\" ID=\"2\" num=\"2\"><ele>Day</ele><ele>Night</ele></item>\n"
+    "    <item fid=\"Report\" type=\"edit+button\" ID=\"3\" max=\"4\" curr=\"000F\"/>\n"
     "  </grp>\n"
     "</BRELVANO>\n";
 
@@ -63,9 +64,9 @@ constexpr const char kDollarDefinition[] =
 
 // The Portuguese dictionary names every parameter otherwise.
 constexpr const char kPortuguese[] =
-    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\nDay=Dia\nNight=Noite\n";
+    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\nDay=Dia\nNight=Noite\nReport=Mapa\n";
 
-enum Kind { kNumber, kText, kPassword, kListEntry, kKinds };
+enum Kind { kNumber, kText, kPassword, kListEntry, kBitMap, kKinds };
 
 struct Language {
   const char* name;
@@ -73,8 +74,8 @@ struct Language {
   const wchar_t* names[kKinds];  // each kind's parameter as the page names it
 };
 constexpr Language kLanguages[] = {
-    {"English", 9, {L"Interval", L"Apn", L"Pin", L"Mode"}},
-    {"Portuguese", 22, {L"Intervalo", L"Ponto de acesso", L"Senha", L"Modo"}},
+    {"English", 9, {L"Interval", L"Apn", L"Pin", L"Mode", L"Report"}},
+    {"Portuguese", 22, {L"Intervalo", L"Ponto de acesso", L"Senha", L"Modo", L"Mapa"}},
 };
 
 // A kind of value in one of its edge forms: what the user types (of a list: the entry chosen, by
@@ -108,6 +109,12 @@ const Row kRows[] = {
     {"list entry with no choice", kListEntry, L"", "7", nullptr, "Auto"},
     {"list entry with no choice, sent again", kListEntry, L"", "7", nullptr, "Auto"},
     {"list entry chosen", kListEntry, L"1", "01", nullptr, "1"},
+    // A report bit map is the hexadecimal number of its own width (four digits), in either case.
+    {"bit map of its width", kBitMap, L"001f", "001f", nullptr},
+    {"bit map with a 0x prefix", kBitMap, L"0x1F", nullptr, L"is not a hexadecimal number"},
+    {"bit map in the wrong base", kBitMap, L"12G4", nullptr, L"is not a hexadecimal number"},
+    {"bit map too wide", kBitMap, L"001F2", nullptr, L"is not 4 hexadecimal digits"},
+    {"bit map empty", kBitMap, L"", nullptr, L"is empty"},
 };
 
 class ValueTableTest;
@@ -150,6 +157,7 @@ class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::Wit
     first.numbered->SetValue(5, 4, "web");
     first.numbered->SetValue(5, 5, "1111");
     first.numbered->SetValue(5, 2, "7");
+    first.numbered->SetValue(5, 3, "000F");
     ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
   }
   void StartFileSession() {
@@ -198,17 +206,18 @@ class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::Wit
 
 const std::vector<Writer>& Writers() {
   const auto numberedHeld = [](ValueTableTest& t, Kind kind) {
-    const int nn[] = {1, 4, 5, 2};
+    const int nn[] = {1, 4, 5, 2, 3};
     return t.first.numbered->Value(5, nn[kind]);
   };
   const auto dollarHeld = [](ValueTableTest& t, Kind kind) {
-    // The page's fields in the order of the definition: Apn, Pin, Interval, Mask (no control), Mode.
-    const int field[] = {3, 1, 2, 5};
+    // The page's fields in the order of the definition: Apn, Pin, Interval, Mask (no control), Mode;
+    // the page has no bit map.
+    const int field[] = {3, 1, 2, 5, 0};
     return GUI_Base::GetField(CString::FromUtf8(t.first.config->Body("GEN")), field[kind], L';').ToUtf8();
   };
   static const std::vector<Writer> writers = {
       {"numbered page SEND", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartNumbered(); }, L"GEN",
-       {0, 1, 2, 3},
+       {0, 1, 2, 3, 4},
        [](ValueTableTest& t, bool taken) {
          t.first.numbered->ClearRequests();
          t.PressSend();
@@ -221,10 +230,10 @@ const std::vector<Writer>& Writers() {
        },
        numberedHeld, L"nothing was sent.", false},
       {"numbered file-mode SAVE", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartFileSession(); },
-       L"GEN", {0, 1, 2, -1}, [](ValueTableTest& t, bool) { t.PressSend(); },
+       L"GEN", {0, 1, 2, -1, 4}, [](ValueTableTest& t, bool) { t.PressSend(); },
        [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, L"nothing was saved.", true},
       {"$-set page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"GEN",
-       {2, 0, 1, 4},
+       {2, 0, 1, 4, -1},
        [](ValueTableTest& t, bool taken) {
          const size_t before = t.first.config->Commands().size();
          t.PressSend();
@@ -238,7 +247,7 @@ const std::vector<Writer>& Writers() {
        dollarHeld,
        L"nothing was sent.", false},
       {"XML profile Change", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"GEN",
-       {2, 0, 1, -1},
+       {2, 0, 1, -1, -1},
        [](ValueTableTest& t, bool taken) {
          // The page's values, as typed, in a profile file changed into the device.
          CString groups = L"<grp hdr=\"GEN\">";
@@ -260,7 +269,7 @@ const std::vector<Writer>& Writers() {
        L"nothing was sent.", false},
       // The access-point page's SEND of the entry shown (the device's first).
       {"access-point page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"APS",
-       {-1, 1, 3, 2},
+       {-1, 1, 3, 2, -1},
        [](ValueTableTest& t, bool taken) {
          const size_t before = t.Taken("$TAPS;");
          t.PressSend();
@@ -274,7 +283,7 @@ const std::vector<Writer>& Writers() {
        },
        [](ValueTableTest& t, Kind kind) {
          const std::vector<std::string> entries = t.first.lists->AccessPoints();
-         const int field[] = {0, 1, 3, 2};
+         const int field[] = {0, 1, 3, 2, 0};
          return entries.empty() ? std::string()
                                 : GUI_Base::GetField(CString::FromUtf8(entries[0]), field[kind], L';').ToUtf8();
        },

@@ -120,16 +120,6 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
   return CString();
 }
 
-// Why a Gap/Group value cannot go on the line (empty when it can), its outcome left to the caller:
-// a position in millionths of a degree, or a gap as a whole number of the eight-digit signed field.
-CString RefusedGapGroupValue(const CString& text, const CString& ownName, const CString& field, bool isGap) {
-  if (isGap) return brelvano::RefuseNumber(text, 0, -0x7FFFFFFFLL, 0x7FFFFFFFLL, field, nullptr);
-  if (ownName.Find(L"Lat") >= 0) return brelvano::RefusePosition(text, brelvano::Axis::kLatitude, field, nullptr);
-  if (ownName.Find(L"Lng") >= 0 || ownName.Find(L"Lon") >= 0)
-    return brelvano::RefusePosition(text, brelvano::Axis::kLongitude, field, nullptr);
-  return brelvano::RefuseNumber(text, 6, -0x7FFFFFFFLL, 0x7FFFFFFFLL, field, nullptr);
-}
-
 std::vector<PARAM_INFO*> ListParams(CPtrList* pList) {
   std::vector<PARAM_INFO*> out;
   if (pList == nullptr) return out;
@@ -644,7 +634,7 @@ CString CBrelvanoDlg::GapGroupPageItems(CPtrList* pList, int& nGroup, std::vecto
     }
     // Coordinates in millionths of a degree; a gap as it stands.
     const bool isGap = ParamOwnName(*p).Find(L"Gap") >= 0;
-    const CString refused = RefusedGapGroupValue(t, ParamOwnName(*p), Translate(p->strName), isGap);
+    const CString refused = brelvano::RefuseGapGroupValue(t, ParamOwnName(*p), Translate(p->strName), nullptr);
     if (!refused.IsEmpty()) {
       bValue = TRUE;
       return refused;

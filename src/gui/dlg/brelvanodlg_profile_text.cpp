@@ -4,6 +4,8 @@
 // model's tables and pages, and sends each PRG line with "AT^" in front, one per answer, between
 // the profile transfer's start and end commands.
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/brelvanodlg.h"
@@ -194,8 +196,12 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     bare.Remove(L'\n');
     SplitString(lines, bare, L'\r');
     m_strProfileRefusal = ProfileUncarried(this, lines, L"no profile was saved.");
-    // A value the page holds that its parameter cannot take whole would be refused by the change.
-    if (m_strProfileRefusal.IsEmpty()) m_strProfileRefusal = ProfileValueRefused(this, lines, L"no profile was saved.");
+    // Every other value the device gave is written as it came, whatever its parameter's kind would
+    // take: the file says what the device holds, and a Change checks what it sends. A definition
+    // opened from a file holds what the user typed: a value its parameter cannot take whole would
+    // be refused by the change.
+    if (m_strProfileRefusal.IsEmpty() && m_bOpenedFromFile)
+      m_strProfileRefusal = ProfileValueRefused(this, lines, L"no profile was saved.");
   }
   if (!m_strProfileRefusal.IsEmpty()) {
     // A profile that cannot say what the device holds is not written at all.
@@ -359,16 +365,18 @@ BOOL CBrelvanoDlg::TextProfileValue(const PARAM_INFO& p, CString& value) {
   switch (p.nCtrlType) {
     case CTRL_COMBO:
       if (!bJson) {
-        // The position as the model holds it; a value that is no position (one naming no option)
-        // is not written: the device has no form for it.
-        if (brelvano::DecimalIndex(p.strValue) < 0) return FALSE;
+        // The position as the model holds it. A value that is no position (one naming no option,
+        // an empty one) is written as the device gave it, so that a Change gives it back; a
+        // definition opened from a file gives no device value: there it is not written.
+        if (brelvano::DecimalIndex(p.strValue) < 0 && m_bOpenedFromFile) return FALSE;
         value = p.strValue;
         return TRUE;
       }
       {
         const int option = brelvano::DecodeComboChoice(p, p.strValue, brelvano::ComboForm::kLabel);
-        if (option < 0) return FALSE;  // a value that matches no option is not written
-        value = brelvano::ComboChoiceToDevice(p, option, brelvano::ComboForm::kLabel);
+        // A value that matches no option is written as the device gave it (not at all from a file).
+        if (option < 0 && m_bOpenedFromFile) return FALSE;
+        value = option < 0 ? p.strValue : brelvano::ComboChoiceToDevice(p, option, brelvano::ComboForm::kLabel);
         return TRUE;
       }
     case CTRL_PASSWD:
@@ -662,7 +670,8 @@ bool IsRecordPage(const CBrelvanoDlg* d, const CString& hdr) {
 // The message for a profile line holding a value its parameter cannot take whole (a number with a
 // fraction or a "0x", a bit map of another width or base, a choice of no option, an alert that is
 // not its four hexadecimal digits), naming the parameter; empty when every value can be written.
-// The save asks it of the lines it would write, the change of the lines it would send.
+// The change asks it of the lines it would send, a save of a definition opened from a file of the
+// lines it would write (a device's values are saved as they came).
 CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome) {
   const bool json = d->m_deviceInfo.bJsonParam != 0;
   for (size_t n = 2; n < lines.size(); ++n) {
@@ -689,6 +698,48 @@ CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& l
                          : json ? brelvano::ComboChoiceFromDevice(*p, item.value, brelvano::ComboForm::kLabel)
                                 : (brelvano::DecimalIndex(item.value) < p->nOptions ? brelvano::DecimalIndex(item.value) : -1);
       const CString why = brelvano::RefuseParamValue(*p, item.value, L';', option, name, outcome);
+      if (!why.IsEmpty()) return why;
+    }
+  }
+  return CString();
+}
+
+// Why a profile's Gap/Group item cannot go out whole (empty when every one can): its value is the
+// triple's three values, eight signed hexadecimal digits each (millionths of a degree, then the
+// gap), each checked as the page's SEND checks it, naming the page's parameter (the page by its
+// title for an item that is not three such numbers).
+CString ProfileGapItemsRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome) {
+  for (size_t n = 2; n < lines.size(); ++n) {
+    const CString hdr = HeaderWord(lines[n]);
+    int t = 0;
+    while (t < d->m_nTabCount - 2 && t < kMaxTabs && !(d->m_tabInfo[t].strHdr == hdr && d->m_tabInfo[t].nType == TAB_TYPE_GAP_GROUP)) ++t;
+    if (lines[n].IsEmpty() || t >= d->m_nTabCount - 2 || t >= kMaxTabs || d->m_pParamLists == nullptr) continue;
+    // The triple's parameters, in the page's order after its group: a page of other values keeps
+    // its items as they stand.
+    std::vector<const PARAM_INFO*> triple;
+    for (POSITION pos = d->m_pParamLists[t].GetHeadPosition(); pos != nullptr && triple.size() < 3;) {
+      const auto* p = static_cast<const PARAM_INFO*>(d->m_pParamLists[t].GetNext(pos));
+      if (p != nullptr && p->nCtrlType != CTRL_COMBO) triple.push_back(p);
+    }
+    if (triple.size() < 3 || ParamOwnName(*triple[0]).Find(L"Lat") < 0 || ParamOwnName(*triple[2]).Find(L"Gap") < 0) continue;
+    for (const ProfileItem& item : LineItems(lines[n])) {
+      if (!item.hasHash || !IsNumber(item.nn)) continue;
+      // An item of another width is no triple; one of its width is checked value by value.
+      CString why = item.value.GetLength() == 24 ? CString()
+                                                  : brelvano::RefuseHex(item.value, 24, d->Translate(d->m_tabInfo[t].strTitle), outcome);
+      for (int k = 0; why.IsEmpty() && k < 3; ++k) {
+        const CString piece = item.value.Mid(k * 8, 8);
+        const CString field = d->Translate(triple[static_cast<size_t>(k)]->strName);
+        const CString& ownName = ParamOwnName(*triple[static_cast<size_t>(k)]);
+        why = brelvano::RefuseHex(piece, 8, field, outcome);
+        if (!why.IsEmpty()) break;
+        const long long v = static_cast<int32_t>(std::stoul(piece.ToUtf8(), nullptr, 16));
+        const bool gap = ownName.Find(L"Gap") >= 0;
+        CString text;
+        if (gap) text.Format(L"%lld", v);
+        else text.Format(L"%s%lld.%06lld", v < 0 ? L"-" : L"", (v < 0 ? -v : v) / 1000000, (v < 0 ? -v : v) % 1000000);
+        why = brelvano::RefuseGapGroupValue(text, ownName, field, outcome);
+      }
       if (!why.IsEmpty()) return why;
     }
   }
@@ -777,6 +828,7 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
   }
   CString uncarried = ProfileUncarried(d, lines, L"nothing was sent.");
   if (uncarried.IsEmpty()) uncarried = ProfileValueRefused(d, lines, L"nothing was sent.");
+  if (uncarried.IsEmpty()) uncarried = ProfileGapItemsRefused(d, lines, L"nothing was sent.");
   if (!uncarried.IsEmpty()) {
     AfxMessageBox(uncarried, MB_OK);
     return FALSE;

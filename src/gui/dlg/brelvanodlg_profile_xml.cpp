@@ -216,12 +216,23 @@ namespace {
 constexpr const wchar_t kNoProfileSaved[] = L"no profile was saved.";
 // The definition's field delimiter (';' when it names none).
 wchar_t XmlDelimiter(const CBrelvanoDlg* d) { return d->m_defHeader.strD.IsEmpty() ? L';' : d->m_defHeader.strD[0]; }
-// The checks of a value by its parameter's kind, which the save asks of what it writes and the
-// change of what it sends (defined with the change).
+// The checks of a value by its parameter's kind, which the change asks of what it sends and the
+// save of a definition opened from a file of what it writes (defined with the change), and the
+// parameter at position of a list page's entries.
 CString RefusedProfileField(const CBrelvanoDlg* d, const PARAM_INFO& p, wchar_t delimiter, CString& value,
                             const wchar_t* outcome = brelvano::kNothingSent);
 CString RefusedProfileEntry(const CBrelvanoDlg* d, const CString& hdr, const CString& entry, wchar_t delimiter,
                             const wchar_t* outcome = brelvano::kNothingSent);
+const PARAM_INFO* ProfileEntryParam(const CBrelvanoDlg* d, const CString& hdr, int position);
+// Why a value of the parameter named name cannot be saved as the device holds it: a character the device's
+// character set does not carry stands for a byte the read could not take, and would reach the device
+// as '?'; the letters of a password, or of a list entry (hidden), are not shown. Every other value is
+// saved as the device gave it, whatever its parameter's kind would take: a Change checks what it sends.
+CString UncarriedSavedValue(const CBrelvanoDlg* d, const CString& name, bool hidden, const CString& value) {
+  CString lost;
+  if (brelvano::DeviceCanCarry(value, &lost)) return CString();
+  return brelvano::UncarriedTextMessage(d->Translate(name), hidden ? CString() : lost, kNoProfileSaved);
+}
 }  // namespace
 
 // The elements of a generic page (no driver-identifier list); refusal takes the message for the
@@ -239,7 +250,11 @@ static CString GenericPageElements(CBrelvanoDlg* d, int nTab, CString& refusal) 
       case CTRL_COMBO: {
         // The $-command set keeps a choice as its option's label.
         const int chosen = brelvano::DecodeComboChoice(*p, p->strValue, brelvano::ComboForm::kLabel);
-        if (chosen < 0) break;
+        // A value of no option (or an empty one) is saved as the device gave it.
+        if (chosen < 0) {
+          if (!g_bFileMode) value = p->strValue;
+          break;
+        }
         // The field the page's SEND sends for the same choice (letter forms by the definition's own
         // name, in every interface language).
         value = brelvano::ComboField(*p, chosen, d->m_defHeader.strS, brelvano::LetterFormNamesOf(d->m_language));
@@ -261,8 +276,10 @@ static CString GenericPageElements(CBrelvanoDlg* d, int nTab, CString& refusal) 
         value = p->strValue;
         break;
     }
+    // A definition opened from a file holds what the user typed: checked as a Change would.
     CString checked = value;
-    if (refusal.IsEmpty()) refusal = RefusedProfileField(d, *p, XmlDelimiter(d), checked, kNoProfileSaved);
+    if (refusal.IsEmpty() && g_bFileMode) refusal = RefusedProfileField(d, *p, XmlDelimiter(d), checked, kNoProfileSaved);
+    if (refusal.IsEmpty()) refusal = UncarriedSavedValue(d, p->strName, p->nCtrlType == CTRL_PASSWD, value);
     // A DUVO device takes its default password where the last parameter gave none.
     if (value.IsEmpty() && position == count - 1 && d->m_deviceInfo.strBuyer == L"DUVO") value = kXmlProfileDefaultDevicePassword;
     out += Element(3, value);
@@ -488,8 +505,17 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     const CString preset = m_pSettingDlg->m_arrPresets.GetAt(i);
     if (preset.IsEmpty()) continue;
     presets.push_back(preset.Left(preset.GetLength() - 1));
-    if (refusal.IsEmpty() && apTab >= 0)
-      refusal = RefusedProfileEntry(this, m_tabInfo[apTab].strHdr, presets.back(), XmlDelimiter(this), kNoProfileSaved);
+    // An entry is saved as the device listed it (one the user gave a definition opened from a file
+    // is checked as a Change would), each of its fields for a character the device's set cannot
+    // carry as the page's own parameter at its place (the page's title past them), letters hidden.
+    const wchar_t delimiter = XmlDelimiter(this);
+    if (refusal.IsEmpty() && apTab >= 0 && g_bFileMode)
+      refusal = RefusedProfileEntry(this, m_tabInfo[apTab].strHdr, presets.back(), delimiter, kNoProfileSaved);
+    for (int f = 1; refusal.IsEmpty() && apTab >= 0 && f <= GUI_Base::CountFields(presets.back(), delimiter); ++f) {
+      const PARAM_INFO* p = ProfileEntryParam(this, m_tabInfo[apTab].strHdr, f - 1);
+      refusal = UncarriedSavedValue(this, p != nullptr ? p->strName : m_tabInfo[apTab].strTitle, true,
+                                    GUI_Base::GetField(presets.back(), f, delimiter));
+    }
   }
   const int apTotal = g_bFileMode ? static_cast<int>(presets.size()) : m_nApTotal;
   if (apTab >= 0 && apTotal > 0) {
@@ -561,22 +587,36 @@ int ProfileChoiceOption(const CBrelvanoDlg* d, const PARAM_INFO& p, const CStrin
 }
 
 // Why a profile field of a parameter cannot go out whole (empty when it can), by the parameter's
-// kind; a number is taken as a page's SEND writes it, a decimal comma as a point.
+// kind; a number is taken as a page's SEND writes it, a decimal comma as a point, and a choice as
+// the field the page's SEND sends for its option (a letter form given as its number goes out as
+// the letter).
 CString RefusedProfileField(const CBrelvanoDlg* d, const PARAM_INFO& p, wchar_t delimiter, CString& value,
                             const wchar_t* outcome) {
   if (p.nCtrlType == CTRL_EDIT_NUMBER) value = brelvano::TypedDecimal(value);
   const int option = p.nCtrlType == CTRL_COMBO ? ProfileChoiceOption(d, p, value) : -1;
-  return brelvano::RefuseParamValue(p, value, delimiter, option, d->Translate(p.strName), outcome);
+  const CString why = brelvano::RefuseParamValue(p, value, delimiter, option, d->Translate(p.strName), outcome);
+  if (why.IsEmpty() && option >= 0)
+    value = brelvano::ComboField(p, option, d->m_defHeader.strS, brelvano::LetterFormNamesOf(d->m_language));
+  return why;
 }
 
 // Why an access-point entry ("1;homenet;2;pass") cannot go out whole: each field is checked as
-// the kind of its own parameter, by its position in the page; empty when every field can.
+// the kind of its own parameter, by its position in the page, and a field past those of a page of
+// fields would reach the device as one it does not have (a page of one parameter holds the entry
+// whole); empty when every field can.
 CString RefusedProfileEntry(const CBrelvanoDlg* d, const CString& hdr, const CString& entry, wchar_t delimiter,
                             const wchar_t* outcome) {
   const int fields = GUI_Base::CountFields(entry, delimiter);
   for (int f = 1;; ++f) {
     const PARAM_INFO* p = ProfileEntryParam(d, hdr, f - 1);
-    if (p == nullptr) break;
+    if (p == nullptr) {
+      if (f > fields || f <= 2) break;
+      for (int t = 0; t < d->m_nTabCount && t < kMaxTabs; ++t)
+        if (d->m_tabInfo[t].strHdr == hdr)
+          return L"The profile's group \"" + hdr + L"\" holds more values than the page \"" +
+                 d->Translate(d->m_tabInfo[t].strTitle) + L"\" has: " + outcome;
+      break;
+    }
     // An entry cut before a field of its page would reach the device without it.
     if (f > fields) {
       if (!brelvano::CarriesCommandField(p->nCtrlType)) continue;

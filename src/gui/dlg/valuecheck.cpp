@@ -100,6 +100,14 @@ CString RefusePosition(const CString& text, Axis axis, const CString& field, con
   return why.IsEmpty() ? CString() : RefusalMessage(field, why, outcome);
 }
 
+CString RefuseGapGroupValue(const CString& text, const CString& ownName, const CString& field,
+                            const wchar_t* outcome) {
+  if (ownName.Find(L"Gap") >= 0) return RefuseNumber(text, 0, -0x7FFFFFFFLL, 0x7FFFFFFFLL, field, outcome);
+  if (ownName.Find(L"Lat") >= 0) return RefusePosition(text, Axis::kLatitude, field, outcome);
+  if (ownName.Find(L"Lng") >= 0 || ownName.Find(L"Lon") >= 0) return RefusePosition(text, Axis::kLongitude, field, outcome);
+  return RefuseNumber(text, 6, -0x7FFFFFFFLL, 0x7FFFFFFFLL, field, outcome);
+}
+
 CString RefuseListEntry(int option, int count, const CString& field, const wchar_t* outcome) {
   if (option >= 0 && option < count) return CString();
   return RefusalMessage(field, L"has no choice of its list", outcome);
@@ -118,10 +126,14 @@ CString RefuseParamValue(const PARAM_INFO& p, const CString& value, wchar_t deli
       return text.IsEmpty() ? RefuseTypedNumber(value, field, outcome) : text;
     }
     case CTRL_EDIT_BUTTON:
-      // An empty map would go out as a field of no bits: the device would lose its own.
+      // An empty map would go out as a field of no bits: the device would lose its own, unless the
+      // device holds it empty itself (a profile saved from it holds it so).
+      if (value.IsEmpty() && p.strValue.IsEmpty()) return CString();
       return RefuseBitMap(value, p.nMax, p.strValue, field, outcome);
     case CTRL_COMBO:
-      // An empty choice chooses no option: the device would get a field of none.
+      // An empty choice chooses no option: the device would get a field of none. The device's own
+      // value of no option (or its empty one) goes back as it came: a profile saved from it holds it.
+      if (option < 0 && value == p.strValue) return CString();
       return RefuseListEntry(option, p.nOptions, field, outcome);
     default:
       return CString();

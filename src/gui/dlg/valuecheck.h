@@ -39,13 +39,18 @@ CString RefusePassword(const CString& text, wchar_t delimiter, const CString& ex
 // A position in degrees, written in millionths: a latitude within 90, a longitude within 180.
 enum class Axis { kLatitude, kLongitude };
 CString RefusePosition(const CString& text, Axis axis, const CString& field, const wchar_t* outcome = kNothingSent);
+// A value of a Gap/Group triple, by its parameter's own name (ownName): a latitude or a longitude in
+// degrees, written in millionths; a gap as a whole number; either in the eight-digit signed field.
+CString RefuseGapGroupValue(const CString& text, const CString& ownName, const CString& field,
+                            const wchar_t* outcome = kNothingSent);
 // A list entry: the chosen option (from 0) is one of the count the list offers.
 CString RefuseListEntry(int option, int count, const CString& field, const wchar_t* outcome = kNothingSent);
 
 // A parameter's value as a line or a file carries it, by the kind of its control: a text or an
 // address (RefuseText), a password, a number as typed, a report bit map of its own width, a choice
-// (option: the option the value stands for, -1 for none, as for an empty value). Kinds without a
-// check of their own are taken.
+// (option: the option the value stands for, -1 for none, as for an empty value). A choice or a map
+// the device holds itself (a choice of no option, an empty one) is taken as it came. Kinds without
+// a check of their own are taken.
 CString RefuseParamValue(const PARAM_INFO& p, const CString& value, wchar_t delimiter, int option, const CString& field,
                          const wchar_t* outcome = kNothingSent);
 

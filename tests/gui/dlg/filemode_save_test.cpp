@@ -408,8 +408,8 @@ TEST_F(FileModeSaveTest, ASaveOfARemovePageEmptiesTheEntryTheListsOwnPageKeeps) 
 // SAVE of a Gap/Group page puts the group's triples it shows among the records the page keeps (a
 // triple with an empty value leaves its record as it was), in either interface language; a value
 // that is no coordinate is refused naming its parameter, and nothing is kept.
-TEST_F(FileModeSaveTest, ASaveOfAGapGroupPageKeepsTheTriplesItShowsForTheProfile) {
-  const char* const json = R"JSON({
+// A JSON definition of a generic page and a Gap/Group page of two triples.
+constexpr const char kGapGroupDefinition[] = R"JSON({
  "brelvano": [
   {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
              "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
@@ -420,6 +420,9 @@ TEST_F(FileModeSaveTest, ASaveOfAGapGroupPageKeepsTheTriplesItShowsForTheProfile
             {"Latitude": [{"type": "edit"}]}, {"Longitude": [{"type": "edit"}]}, {"Gap": [{"type": "edit"}]}]}
  ]
 })JSON";
+
+TEST_F(FileModeSaveTest, ASaveOfAGapGroupPageKeepsTheTriplesItShowsForTheProfile) {
+  const char* const json = kGapGroupDefinition;
   const char* const before = "MODEL=VR600\r\nVERSION=7\r\nGAP,PRG;;45;00#0000271000004E2000000001\r\n"
                              "GAP,PRG;;46;10#0000000A0000001400000002;11#0000000B0000001500000003\r\n";
   for (DWORD language : {9u, 22u}) {
@@ -463,6 +466,39 @@ TEST_F(FileModeSaveTest, ASaveOfAGapGroupPageKeepsTheTriplesItShowsForTheProfile
       EXPECT_FALSE(LogHas(L"Save Success"));
       EXPECT_EQ(SavedProfile(), saved) << "nothing of the refused page is kept";
     }
+  }
+}
+
+// A profile's Gap/Group item is a latitude, a longitude (millionths of a degree) and a gap, eight
+// signed hexadecimal digits each: an item whose position is out of its range, or that is not its
+// three numbers, is refused naming its parameter as the page shows it, and the page takes nothing
+// of the profile.
+TEST_F(FileModeSaveTest, AProfilesGapGroupItemOutOfItsRangeIsRefusedByName) {
+  ASSERT_NO_FATAL_FAILURE(OpenFile("Gaps_JsonParam.json", kGapGroupDefinition));
+  const std::string head = "MODEL=VR600\r\nVERSION=7\r\n";
+  ASSERT_EQ(ChangeProfile(head + "GAP,PRG;;45;00#0000271000004E2000000001\r\n"), 0);
+  const std::string kept = SavedProfile();
+  ASSERT_NE(kept.find("GAP,PRG;;45;00#0000271000004E2000000001\r\n"), std::string::npos) << kept;
+  const struct {
+    const char* name;
+    const char* item;
+    const wchar_t* told;
+  } kRows[] = {
+      // 0x05F5E101: 100.000001 degrees; 0xF4ACD47F: -190.000001 degrees.
+      {"a latitude beyond 90", "01#05F5E10100004E2000000001", L"The value of \"Latitude\" is not a latitude from -90 to 90"},
+      {"a longitude beyond -180", "01#00002710F4ACD47F00000001", L"The value of \"Longitude\" is not a longitude from -180 to 180"},
+      {"an item in the wrong base", "01#0000271G00004E2000000001", L"The value of \"Latitude\" is not a hexadecimal number"},
+      {"an item too wide", "01#0000271000004E200000000100", L"The value of \"Gaps\" is not 24 hexadecimal digits"},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    platform::ModalService::Instance().ClearRecords();
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    ChangeProfile(head + "GAP,PRG;;45;" + row.item + "\r\n");
+    const std::vector<platform::ModalRecord> boxes = platform::ModalService::Instance().Records();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, CString(row.told) + L": nothing was sent.");
+    EXPECT_EQ(SavedProfile(), kept) << "the page takes nothing of the profile";
   }
 }
 

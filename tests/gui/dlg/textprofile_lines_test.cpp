@@ -79,10 +79,10 @@ TEST_F(TextProfileLinesTest, EachControlTypeGivesItsValueAndParametersWithoutOne
   combo->pOptions[0].nValue = 0;
   combo->pOptions[1].strText = L"High";
   combo->pOptions[1].nValue = 7;
-  Add(0, 6, CTRL_COMBO, L"Nothing");                  // a JSON combo matching no option: no item
+  Add(0, 6, CTRL_COMBO, L"Nothing");                  // a JSON combo matching no option: as the device gave it
   Add(0, 7, CTRL_ALERT_ID, L"10")->strAlertId = L"12";
   Add(0, 8, CTRL_S_ASSIGN, L"")->assign.nNo = 3;
-  EXPECT_EQ(dlg->TextProfilePageLines(0), CString(L"GEN,PRG;;05;01#30;04#0;05#07;07#0A0C;08#03\r\n"));
+  EXPECT_EQ(dlg->TextProfilePageLines(0), CString(L"GEN,PRG;;05;01#30;04#0;05#07;06#Nothing;07#0A0C;08#03\r\n"));
 }
 
 TEST_F(TextProfileLinesTest, GeofenceNumbersLandOnTheirCodesWithNineteenItemsALine) {
