@@ -6,33 +6,44 @@
 
 namespace brelvano {
 
-bool ZoneWrite::Kept(int zone, std::any* pBefore) const {
-  if (zone < 1 || m_keptZone != zone || !m_before.has_value()) return false;
+bool ZoneWrite::Kept(int zone, POLYGON_INFO* pBefore) const {
+  if (zone < 1 || m_keptZone != zone || !m_hasBefore) return false;
   if (pBefore != nullptr) *pBefore = m_before;
   return true;
 }
 
-void ZoneWrite::PointsOut(const CString& line, int zone, bool more) {
-  m_step = Step::Points;
-  m_lineOut = line;
+void ZoneWrite::Begin(int zone, std::vector<CString> pointLines) {
+  End();
   m_zone = zone;
+  m_pointLines = std::move(pointLines);
+  m_underWay = !m_pointLines.empty();
+}
+
+CString ZoneWrite::NextPoints() {
+  if (!m_underWay || m_nextLine >= m_pointLines.size()) return CString();
+  m_step = Step::Points;
+  m_lineOut = m_pointLines[m_nextLine++];
   m_lineIsOut = true;
-  m_more = more;
+  return m_lineOut;
 }
 
 void ZoneWrite::RecordOut(const CString& line, int zone) {
   m_step = Step::Record;
+  m_underWay = true;
   m_lineOut = line;
   m_zone = zone;
   m_lineIsOut = true;
-  m_more = false;
+  m_pointLines.clear();
+  m_nextLine = 0;
 }
 
 void ZoneWrite::End() {
   m_step = Step::None;
+  m_underWay = false;
   m_lineOut.Empty();
   m_lineIsOut = false;
-  m_more = false;
+  m_pointLines.clear();
+  m_nextLine = 0;
 }
 
 CString ZoneWrite::What() const {
@@ -80,12 +91,21 @@ ZoneAnswer ZoneWrite::Take(const CString& line, bool refusal, const std::vector<
       return result;
     case WriteLineAnswer::Acknowledged:
       m_lineIsOut = false;
-      if (m_step == Step::Points && m_more) {
+      if (MoreLines()) {
         result.kind = ZoneAnswerKind::NextPoints;
         return result;
       }
-      result.kind = m_step == Step::Record ? ZoneAnswerKind::RecordDone : ZoneAnswerKind::PointsDone;
-      End();
+      if (m_step == Step::Record) {
+        result.kind = ZoneAnswerKind::RecordDone;
+        End();
+        return result;
+      }
+      // The points are written; the record follows, and the write stays under way for it.
+      result.kind = ZoneAnswerKind::PointsDone;
+      m_step = Step::None;
+      m_lineOut.Empty();
+      m_pointLines.clear();
+      m_nextLine = 0;
       return result;
   }
   return result;

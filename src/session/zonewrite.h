@@ -1,14 +1,17 @@
 // The numbered set's zone write: a zone goes to the device as its point lines (one code per zone)
-// and then its record (code 53), one line out at a time. Which line an answer answers (by the code
-// the answer names, never by the page shown), a repeat, a refusal, silence and the session's end,
-// the zone the write is for and the record the zone list showed before it, handed back when the
-// write fails.
+// and then its record (code 53), one line out at a time. Its lines and how far they went, which
+// line an answer answers (by the code the answer names, never by the page shown), a repeat, a
+// refusal, silence and the session's end, the zone the write is for, whether it is under way (the
+// tab strip and a page's write wait for it), and the record the zone list showed before it, handed
+// back when the write fails.
 #pragma once
 
-#include <any>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "platform/cstring.h"
+#include "session/zonerecord.h"
 
 namespace brelvano {
 
@@ -34,7 +37,7 @@ struct ZoneFailure {
   int zone = 0;
   CString text;         // the record's failure, naming the zone
   bool restore = false; // before holds the zone's record as the list showed it before the write
-  std::any before;
+  POLYGON_INFO before;
 };
 
 class ZoneWrite {
@@ -43,22 +46,33 @@ class ZoneWrite {
 
   // The zone's record as the list shows it, kept before the zone is written: handed back when its
   // write fails.
-  void Keep(int zone, std::any before) {
+  void Keep(int zone, const POLYGON_INFO& before) {
     m_keptZone = zone;
-    m_before = std::move(before);
+    m_before = before;
+    m_hasBefore = true;
   }
   // The kept record of zone, when it is the zone kept.
-  bool Kept(int zone, std::any* pBefore) const;
-  // A point line goes out (more: further point lines follow it), or the zone's record.
-  void PointsOut(const CString& line, int zone, bool more);
+  bool Kept(int zone, POLYGON_INFO* pBefore) const;
+  // The zone's write starts with its point lines, composed whole in their order. From now to its
+  // record's end (answered, refused, unanswered, or the session's end) the write is under way.
+  void Begin(int zone, std::vector<CString> pointLines);
+  // The next point line goes out: its text (empty when none is left).
+  CString NextPoints();
+  // The zone's record goes out (the write is under way until its end).
   void RecordOut(const CString& line, int zone);
+  // The write ends before its record went out (its points were not written, or its record could
+  // not be sent): nothing of it is awaited any more.
+  void Abandon() { End(); }
 
+  // From the first point line to the record's end: the tab strip and a page's write wait for it.
+  bool UnderWay() const { return m_underWay; }
   bool Active() const { return m_step != Step::None && !m_lineOut.IsEmpty(); }
   Step CurrentStep() const { return m_step; }
   int Zone() const { return m_zone; }
   // A line is out and not answered yet (false between two point lines).
   bool LineIsOut() const { return m_lineIsOut; }
-  bool MoreLines() const { return m_more; }
+  // Point lines are left after the one out.
+  bool MoreLines() const { return m_step == Step::Points && m_nextLine < m_pointLines.size(); }
 
   // An answer (refusal: it carries a refusal word; later: the lines after it in its delivery).
   ZoneAnswer Take(const CString& line, bool refusal, const std::vector<CString>& later);
@@ -75,12 +89,15 @@ class ZoneWrite {
   void End();
 
   Step m_step = Step::None;
+  bool m_underWay = false;
   CString m_lineOut;
   int m_zone = 0;
   bool m_lineIsOut = false;
-  bool m_more = false;
+  std::vector<CString> m_pointLines;
+  size_t m_nextLine = 0;
   int m_keptZone = 0;
-  std::any m_before;
+  bool m_hasBefore = false;
+  POLYGON_INFO m_before;
 };
 
 }  // namespace brelvano

@@ -425,11 +425,13 @@ TEST_F(NumberedWriteLinesTest, EachRecordLineIsAnsweredByItsOwnAnswer) {
   }
 }
 
-// A zone's record waits for its answer while the user sends General (the strip is the user's once
-// the zone's points are written). The device answers the record late, after General's first line
-// went out, and then says nothing more: the record's answer ends the zone's write only, and the
-// silence of General's line is still said when its time is up.
-TEST_F(NumberedWriteLinesTest, AZoneRecordsAnswerLeavesAPageWriteUnderWayItsDeadline) {
+// A zone's record waits for its answer (the device answers it late) while the user would send
+// General: the zone write holds the strip from its submission to its record's answer, and a SEND
+// meanwhile sends nothing and says so (its acknowledgements would be offered to the zone, and the
+// page's lines said "not written" though the device stored them). Once the record is answered the
+// strip is the user's, and General's SEND writes.
+TEST_F(NumberedWriteLinesTest, AZoneWriteHoldsTheStripUntilItsRecordIsAnswered) {
+  for (int i = 0; i < 22; ++i) numbered.SetValue(5, i, "v" + std::to_string(i));
   ConnectWithOneZone();
   if (HasFatalFailure()) return;
   // The device takes the zone's record and answers it only when the test says so.
@@ -438,23 +440,26 @@ TEST_F(NumberedWriteLinesTest, AZoneRecordsAnswerLeavesAPageWriteUnderWayItsDead
   zone.nIndex = 2;
   m_dlg->m_pSettingDlg->SubmitPolygon(L"127.000001@37.000001@\n127.000002@37.000002@\n127.000003@37.000003@", L"3", zone);
   ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "the record is out\n" << LogText();
-  ASSERT_TRUE(m_dlg->m_tabPages.IsWindowEnabled());
-  faults.Set("PRG;" + kEsn + ";05;", devsim::Fault::Silent);
+  EXPECT_FALSE(m_dlg->m_tabPages.IsWindowEnabled()) << "the zone write holds the strip";
+  // General shown all the same: SEND of w0 while the record waits.
+  faults.Clear();
   SelectTab(TabTitled(L"General"));
-  ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr && m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs))
-      << LogText();
+  ASSERT_TRUE(Drive([&] { return Param(21)->pValueWnd != nullptr; }, 10, kMessageWaitMs)) << LogText();
   Param(0)->pValueWnd->SetWindowText(L"w0");
   ClickOn(m_dlg->m_pSettingDlg, IDC_SETTING_SEND);
-  ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "General's first line is out\n" << LogText();
-  faults.Clear();
+  EXPECT_TRUE(Drive([&] { return LogHas(L"nothing was sent") || LogHas(L"not written"); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_TRUE(LogHas(L"Polygon zone 2 is being written: nothing was sent.")) << LogText();
+  EXPECT_FALSE(LogHas(L"not written")) << LogText();
+  EXPECT_EQ(numbered.Value(5, 0), "v0") << "nothing of General went out";
+  EXPECT_FALSE(m_dlg->m_tabPages.IsWindowEnabled()) << "the zone write holds the strip";
+  // The record's answer comes: the zone is written and the strip is the user's.
   ASSERT_TRUE(sim.Send("RPR;" + kEsn + ";53;OK\r\n"));
-  ASSERT_TRUE(Drive([&] { return m_dlg->m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::None; }, 10,
-                    kMessageWaitMs))
-      << LogText();
-  EXPECT_FALSE(m_dlg->m_tabPages.IsWindowEnabled()) << "General's write holds the strip";
-  EXPECT_TRUE(Drive([&] { return LogHas(L"Lines 1 to 2 of 2 of the write of tab 1 (General) were not written: the device gave no answer"); },
+  ASSERT_TRUE(Drive([&] { return m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs)) << LogText();
+  ClickOn(m_dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  EXPECT_TRUE(Drive([&] { return numbered.Value(5, 0) == "w0" && Param(0)->strValue == L"w0" && m_dlg->m_tabPages.IsWindowEnabled(); },
                     10, kMessageWaitMs))
       << LogText();
+  EXPECT_FALSE(LogHas(L"not written")) << LogText();
   ExpectUsable();
   Click(IDC_BTN_DISCONNECT);
 }

@@ -1,11 +1,11 @@
 // The numbered set's zone write in process: zone 3 goes to the device as its two point lines (code
 // 62) and then its record (code 53). At every line the device fails one way (an earlier answer
 // repeated in front of its refusal, a refusal, silence, a restart, the session's end): the answer
-// counts by the code it names, a repeat changes nothing, the failure names the zone, and the zone's
-// record as the list showed it is handed back when the record was not written.
+// counts by the code it names, a repeat changes nothing, the failure names the zone, the write is
+// no longer under way, and the zone's record as the list showed it is handed back when the record
+// was not written.
 #include <gtest/gtest.h>
 
-#include <any>
 #include <string>
 #include <vector>
 
@@ -26,22 +26,30 @@ const CString kRecordOk = L"RPR;123;53;OK\r";
 const CString kStaleOk = L"RPR;123;61;OK\r";
 
 // The record the list showed before the write.
-struct Shown {
-  int zone = 0;
-  std::string name;
-};
+POLYGON_INFO Shown() {
+  POLYGON_INFO zone;
+  zone.nIndex = 3;
+  zone.strRole2 = L"Depot";
+  return zone;
+}
 
 // Puts the line of the write (0, 1: the point lines; 2: the record) out, its lines before it
 // acknowledged.
 void WriteUpTo(ZoneWrite* pWrite, int line) {
-  pWrite->Keep(3, Shown{3, "Depot"});
-  pWrite->PointsOut(kPoints1, 3, true);
+  pWrite->Keep(3, Shown());
+  pWrite->Begin(3, {kPoints1, kPoints2});
+  EXPECT_TRUE(pWrite->UnderWay());
+  ASSERT_EQ(pWrite->NextPoints(), kPoints1);
+  EXPECT_TRUE(pWrite->MoreLines());
   if (line == 0) return;
   ASSERT_EQ(pWrite->Take(kPointsOk, false, {}).kind, ZoneAnswerKind::NextPoints);
-  pWrite->PointsOut(kPoints2, 3, false);
+  ASSERT_EQ(pWrite->NextPoints(), kPoints2);
+  EXPECT_FALSE(pWrite->MoreLines());
   if (line == 1) return;
   ASSERT_EQ(pWrite->Take(kPointsOk, false, {}).kind, ZoneAnswerKind::PointsDone);
   EXPECT_FALSE(pWrite->Active()) << "between the points and the record nothing is out";
+  EXPECT_TRUE(pWrite->UnderWay()) << "the record follows: the write holds on";
+  EXPECT_TRUE(pWrite->NextPoints().IsEmpty());
   pWrite->RecordOut(kRecord, 3);
 }
 
@@ -100,6 +108,7 @@ TEST(ZoneWriteTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
           }
           session.Reset();
           EXPECT_FALSE(session.Zone().Active()) << "the next session starts with no zone write";
+          EXPECT_FALSE(session.Zone().UnderWay());
           EXPECT_TRUE(session.Zone().Cut(true).IsEmpty());
           EXPECT_FALSE(session.Zone().Kept(3, nullptr)) << "nothing of the old zone is restored in the next session";
           continue;
@@ -107,17 +116,18 @@ TEST(ZoneWriteTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
       }
       const brelvano::ZoneFailure failure = write.Fail(why.GetString());
       EXPECT_FALSE(write.Active());
+      EXPECT_FALSE(write.UnderWay()) << "the failure ends the write";
       EXPECT_EQ(failure.zone, 3);
       EXPECT_EQ(failure.points, !record);
       if (record) {
         EXPECT_EQ(failure.text, L"Polygon zone 3 was not written: " + why + L" (its record).");
         ASSERT_TRUE(failure.restore);
-        EXPECT_EQ(std::any_cast<Shown>(failure.before).name, "Depot") << "the list shows the zone as it was";
+        EXPECT_EQ(failure.before.strRole2, CString(L"Depot")) << "the list shows the zone as it was";
       } else {
         EXPECT_TRUE(failure.text.IsEmpty());
-        std::any kept;
+        POLYGON_INFO kept;
         ASSERT_TRUE(write.Kept(3, &kept)) << "the zone's page gives the zone back itself";
-        EXPECT_EQ(std::any_cast<Shown>(kept).name, "Depot");
+        EXPECT_EQ(kept.strRole2, CString(L"Depot"));
       }
       // A late answer of the failed line answers nothing.
       EXPECT_EQ(write.Take(record ? kRecordOk : kPointsOk, false, {}).kind, ZoneAnswerKind::None);
@@ -155,6 +165,7 @@ TEST(ZoneWriteTest, AnAnswerCountsByTheCodeItNames) {
     const brelvano::ZoneAnswer own = write.Take(row.line == 2 ? kRecordOk : kPointsOk, false, {});
     EXPECT_EQ(own.kind, row.line == 2 ? ZoneAnswerKind::RecordDone
                                       : (row.line == 0 ? ZoneAnswerKind::NextPoints : ZoneAnswerKind::PointsDone));
+    EXPECT_EQ(write.UnderWay(), row.line != 2) << "the record's answer ends the write";
   }
 }
 
@@ -162,13 +173,14 @@ TEST(ZoneWriteTest, AnAnswerCountsByTheCodeItNames) {
 // code answers neither; the write goes on. The refusal of a record is said naming the zone.
 TEST(ZoneWriteTest, ARefusalBetweenTwoPointLinesAnswersNeither) {
   ZoneWrite write;
-  write.PointsOut(kPoints1, 3, true);
+  write.Begin(3, {kPoints1, kPoints2});
+  write.NextPoints();
   ASSERT_EQ(write.Take(kPointsOk, false, {}).kind, ZoneAnswerKind::NextPoints);
   const brelvano::ZoneAnswer between = write.Take(L"RPR;123;ERROR\r", true, {});
   EXPECT_EQ(between.kind, ZoneAnswerKind::Said);
   EXPECT_EQ(between.text, CString(L"A refusal naming no code came between two lines of the points of polygon zone 3: it "
                                    L"answers none of its lines, not used"));
-  write.PointsOut(kPoints2, 3, false);
+  ASSERT_EQ(write.NextPoints(), kPoints2);
   EXPECT_EQ(write.Take(kPointsOk, false, {}).kind, ZoneAnswerKind::PointsDone);
 }
 

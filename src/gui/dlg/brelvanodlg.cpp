@@ -102,6 +102,7 @@ CBrelvanoDlg::~CBrelvanoDlg() {
   // A lock given back after this window is gone gives back no strip.
   m_tabLockCount->onFree = nullptr;
   m_polygonWriteLock.Release();
+  m_zoneWriteLock.Release();
   m_awaitedStepLock.Release();
   // Pages ended under a handler that waited are freed before the window they refer to.
   platform::DeleteDeferredWindows();

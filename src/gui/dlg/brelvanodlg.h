@@ -14,7 +14,6 @@
 // brelvanodlg_helpers.h holds small helpers these sources share.
 #pragma once
 
-#include <any>
 #include <map>
 #include <memory>
 #include <utility>
@@ -451,6 +450,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL m_bTabStripWanted = TRUE;
   // The zone write's lock: taken by its first packet, given back when the write ends.
   brelvano::TabLock m_polygonWriteLock;
+  // The numbered zone write's lock: from its first point line to its record's end.
+  brelvano::TabLock m_zoneWriteLock;
   // The lock of the step awaited, for a write that holds the strip (the geofence write).
   brelvano::TabLock m_awaitedStepLock;
   // The point packets of the zone being written, copied when it starts: the page's own blocks go
@@ -1065,9 +1066,13 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // The write-next and point timers' expiries: the next line of the tab or point write.
   void OnWriteNextTab();
   void OnWriteNextPoints();
-  // The zone and point text of the running point write (its continuation lines use them).
-  POLYGON_INFO m_pointWriteZone;
-  CString m_strPointWriteText;
+  // The point lines of a zone as its write sends them (at most 20 points each), from its page's
+  // "lng@lat@" pairs.
+  std::vector<CString> ZonePointLines(const POLYGON_INFO& zone, const CString& strPoints) const;
+  // The zone write's next point line goes out, under the reply watchdog.
+  void SendZonePoints();
+  // The zone write holds the tab strip while it is under way, and gives it back at its end.
+  void SyncZoneWriteLock();
   // lParam: const CString* of the page's record text (valid during the call). 1 when the line went
   // out (each line, the same one sent again too, has its record wait for its own answer), 0 when
   // it was refused (the log says why).
@@ -1126,13 +1131,13 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // A page's write is under way (its lines composed at SEND, not all answered).
   BOOL TabWriteUnderWay() const { return m_bListBufferPending && !m_tabWriteLines.empty(); }
   // The zone's record as the list showed it before its write, when the write failed: shown again.
-  void RestoreZoneBeforeWrite(int zone, const std::any& before);
+  void RestoreZoneBeforeWrite(int zone, const POLYGON_INFO& before);
   // The tab write ends before its last line was taken: the log names the lines not written.
   void EndTabWrite(const CString& why);
   // The same end, its line for the log handed back (empty: no tab write was under way).
   CString CutTabWrite(const CString& why);
-  // TRUE, with a log line, when a tab write still has lines to go: a SEND then sends nothing (a
-  // second write would take the first one's answers).
+  // TRUE, with a log line, when a tab write still has lines to go or a zone is being written: a
+  // SEND then sends nothing (a second write would take the first one's answers).
   BOOL RefuseSendDuringTabWrite();
 
   // (brelvanodlg_setreply.cpp) The ";Res" reply parser of the $-command set: TRUE when it took the

@@ -356,7 +356,7 @@ BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
   if (m_bTextProfileApplying || m_bTextProfileSaving) return FALSE;
   const BOOL bRefusal = IsRefusalReply(line);
   if (m_session.Zone().Active())
-    return ApplyZoneAnswer(line, m_session.Zone().Take(line, bRefusal != FALSE, m_session.State().deliveryAhead));
+    return ApplyZoneAnswer(line, m_session.Zone().Take(line, bRefusal != FALSE, m_session.DeliveryAhead()));
   const bool bTabWrite = m_nReqCode < 0 && m_bListBufferPending && !m_tabWriteLines.empty() && m_nTabWriteLine > 0 &&
                          m_nTabWriteLine <= m_tabWriteLines.size() && m_nListBufferTab >= 0 && m_nListBufferTab < kMaxTabs;
   if (!bTabWrite) return FALSE;
@@ -364,7 +364,7 @@ BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
   if (!bRefusal && !bAck) return FALSE;
   const CString lineOut = m_tabWriteLines[m_nTabWriteLine - 1];
   const brelvano::WriteLineAnswer answer = brelvano::MatchWriteLineAnswer(
-      line, bRefusal != FALSE, lineOut, m_bWriteLineOut != FALSE, m_session.State().deliveryAhead);
+      line, bRefusal != FALSE, lineOut, m_bWriteLineOut != FALSE, m_session.DeliveryAhead());
   switch (answer) {
     case brelvano::WriteLineAnswer::Repeat: {
       // An acknowledgement that is not the line's changes nothing; the log says whose it is not.
@@ -420,7 +420,6 @@ BOOL CBrelvanoDlg::ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnsw
     case brelvano::ZoneAnswerKind::NextPoints:
       // The next line of the points after a pause; the write stays under way meanwhile.
       KillTimer(TIMER_REPLY_WATCHDOG);
-      --m_nLinesLeft;
       SetTimer(TIMER_WRITE_POINTS, kWriteNextMs);
       SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
       return TRUE;
@@ -428,6 +427,7 @@ BOOL CBrelvanoDlg::ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnsw
       if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
       break;
     case brelvano::ZoneAnswerKind::RecordDone:
+      SyncZoneWriteLock();
       if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
       break;
   }
@@ -495,8 +495,7 @@ void CBrelvanoDlg::EndZoneLine(const wchar_t* why) {
   if (m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::None) return;
   const brelvano::ZoneFailure failure = m_session.Zone().Fail(why);
   KillTimer(TIMER_WRITE_POINTS);
-  // The lines still to go are a page write's when one is under way.
-  if (!TabWriteUnderWay()) m_bMoreLines = FALSE;
+  SyncZoneWriteLock();
   if (failure.points) {
     // The zone's wait for its points ends: it says the zone was not written and sends no record.
     if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
@@ -508,10 +507,8 @@ void CBrelvanoDlg::EndZoneLine(const wchar_t* why) {
   GiveBackAfterZoneLine();
 }
 
-void CBrelvanoDlg::RestoreZoneBeforeWrite(int zone, const std::any& before) {
-  const auto* pBefore = std::any_cast<POLYGON_INFO>(&before);
-  if (pBefore != nullptr && m_pPolygonTable != nullptr && zone >= 1 && zone <= m_nPolygonMax)
-    m_pPolygonTable[zone - 1] = *pBefore;
+void CBrelvanoDlg::RestoreZoneBeforeWrite(int zone, const POLYGON_INFO& before) {
+  if (m_pPolygonTable != nullptr && zone >= 1 && zone <= m_nPolygonMax) m_pPolygonTable[zone - 1] = before;
 }
 
 void CBrelvanoDlg::EndRefusedRecordWrite(const brelvano::AwaitedStep& step) {

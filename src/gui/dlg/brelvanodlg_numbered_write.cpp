@@ -186,6 +186,13 @@ CString CBrelvanoDlg::CutTabWrite(const CString& why) {
 }
 
 BOOL CBrelvanoDlg::RefuseSendDuringTabWrite() {
+  if (m_session.Zone().UnderWay()) {
+    // The zone's answers are matched first: a page's acknowledgements would be offered to it.
+    CString text;
+    text.Format(L"Polygon zone %d is being written: nothing was sent.", m_session.Zone().Zone());
+    AddLogLine(text, TRUE);
+    return TRUE;
+  }
   if (!TabWriteUnderWay()) return FALSE;
   const int nTab = m_nListBufferTab;
   const CString title = nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle : CString();
@@ -196,9 +203,12 @@ BOOL CBrelvanoDlg::RefuseSendDuringTabWrite() {
 }
 
 void CBrelvanoDlg::OnWriteNextPoints() {
-  if (!m_bMoreLines) return;
-  SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&m_pointWriteZone),
-              reinterpret_cast<LPARAM>(&m_strPointWriteText));
+  if (m_session.Zone().MoreLines()) SendZonePoints();
+}
+
+void CBrelvanoDlg::SyncZoneWriteLock() {
+  if (!m_session.Zone().UnderWay()) m_zoneWriteLock.Release();
+  else if (!m_zoneWriteLock.IsHeld()) m_zoneWriteLock = TakeTabLock(L"zone write");
 }
 
 LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
@@ -789,10 +799,13 @@ LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {
     CString line;
     line.Format(L"Zone %d has no place in the device (1 to 30): nothing was sent.", pZone->nIndex);
     AddLogLine(line, TRUE);
+    m_session.Zone().Abandon();
+    SyncZoneWriteLock();
     return 0;
   }
   const CString line = L"AT^PRG;" + m_defHeader.strI + L";53;" + NumberedWriteNumber2(pZone->nIndex - 1) + L"#" + EncodeZoneValue(*pZone);
   m_session.Zone().RecordOut(line, pZone->nIndex);
+  SyncZoneWriteLock();
   // The record's answer is awaited until its deadline, like every line of the write.
   m_nWatchdogTicks = 0;
   SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
@@ -804,39 +817,43 @@ LRESULT CBrelvanoDlg::OnWritePolygonPoints(WPARAM wParam, LPARAM lParam) {
   const auto* pZone = reinterpret_cast<const POLYGON_INFO*>(wParam);
   const auto* pText = reinterpret_cast<const CString*>(lParam);
   if (pZone == nullptr || pText == nullptr) return 0;
-  if (!m_bMoreLines) {
-    if (pZone->nIndex < 1 || pZone->nIndex > 30 || pZone->nPointCount > kNumberedWriteMaxZonePoints) {
-      CString line;
-      line.Format(L"Zone %d with %d points has no place in the device (zones 1 to 30, 100 points): nothing was sent.",
-                  pZone->nIndex, pZone->nPointCount);
-      AddLogLine(line, TRUE);
-      return 0;
-    }
-    // The continuation lines are built from these copies.
-    if (pZone != &m_pointWriteZone) m_pointWriteZone = *pZone;
-    if (pText != &m_strPointWriteText) m_strPointWriteText = *pText;
-    m_nLinesLeft = m_pointWriteZone.nPointCount > 0 ? (m_pointWriteZone.nPointCount - 1) / kItemsPerLine : 0;
-    m_nNextItem = 0;
+  if (pZone->nIndex < 1 || pZone->nIndex > 30 || pZone->nPointCount > kNumberedWriteMaxZonePoints) {
+    CString line;
+    line.Format(L"Zone %d with %d points has no place in the device (zones 1 to 30, 100 points): nothing was sent.",
+                pZone->nIndex, pZone->nPointCount);
+    AddLogLine(line, TRUE);
+    return 0;
   }
-  const int count = m_pointWriteZone.nPointCount;
-  CString line = L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(m_pointWriteZone.nIndex + 59);
-  m_bMoreLines = FALSE;
-  for (int k = m_nNextItem; k < count; ++k) {
-    const CString lng = GetField(m_strPointWriteText, 2 * k + 1, L'@');
-    const CString lat = GetField(m_strPointWriteText, 2 * k + 2, L'@');
+  m_session.Zone().Begin(pZone->nIndex, ZonePointLines(*pZone, *pText));
+  SyncZoneWriteLock();
+  SendZonePoints();
+  return 0;
+}
+
+std::vector<CString> CBrelvanoDlg::ZonePointLines(const POLYGON_INFO& zone, const CString& strPoints) const {
+  const CString head = L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(zone.nIndex + 59);
+  std::vector<CString> lines;
+  CString line = head;
+  const int count = zone.nPointCount;
+  for (int k = 0; k < count; ++k) {
+    const CString lng = GetField(strPoints, 2 * k + 1, L'@');
+    const CString lat = GetField(strPoints, 2 * k + 2, L'@');
     line += EncodePointItem(k, lat, lng);
-    if (k == count - 1) break;
-    if ((k + 1) % kItemsPerLine == 0) {
-      m_nNextItem = k + 1;
-      m_bMoreLines = TRUE;
-      break;
+    if (k < count - 1 && (k + 1) % kItemsPerLine == 0) {
+      lines.push_back(line);
+      line = head;
     }
   }
-  m_session.Zone().PointsOut(line, m_pointWriteZone.nIndex, m_bMoreLines != FALSE);
+  lines.push_back(line);
+  return lines;
+}
+
+void CBrelvanoDlg::SendZonePoints() {
+  const CString line = m_session.Zone().NextPoints();
+  if (line.IsEmpty()) return;
   m_nWatchdogTicks = 0;
   SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
-  return 0;
 }
 
 // ---- Record coders on this definition ----

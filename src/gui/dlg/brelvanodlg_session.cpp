@@ -204,6 +204,7 @@ void CBrelvanoDlg::StartSession() {
   m_polygonWrite.Reset();
   m_polygonWriteBlocks.clear();
   m_polygonWriteLock.Release();
+  m_zoneWriteLock.Release();
   KillTimer(TIMER_POLYGON_WRITE);
   m_strMergedXml.Empty();
   QueueCommand(m_bAtPrefix ? L"AT^$PVRRdy" : L"$PVRRdy", 1);
@@ -263,6 +264,7 @@ void CBrelvanoDlg::EndSession() {
     // No port and no file: what the session still held (a step, a command waiting) goes all the same.
     m_session.Reset();
     m_session.ResetRestarts();
+    m_zoneWriteLock.Release();
   }
   m_bUpProtocol = FALSE;
   // The definition of a chosen file ends with its session.
@@ -313,6 +315,7 @@ void CBrelvanoDlg::ResetSession() {
   m_polygonWrite.Reset();
   m_polygonWriteBlocks.clear();
   m_polygonWriteLock.Release();
+  m_zoneWriteLock.Release();
   m_nPolygonWriteZone = 0;
   m_nLabelWidth = 0;
   m_nValueWidth = 0;

@@ -6,6 +6,7 @@
 #include "platform/collections.h"
 #include "platform/cstring.h"
 #include "platform/wintypes.h"
+#include "session/zonerecord.h"
 
 class CWnd;
 
@@ -19,7 +20,6 @@ constexpr int kBleSlots = 500;
 // Geofence and BLE slots a definition offers when it does not say.
 constexpr int kDefaultRecordSlots = 50;
 constexpr int kFieldFormats = 100;
-constexpr int kPolygonExtras = 100;
 constexpr int kPointBlocksPerZone = 60;
 constexpr int kPointsPerBlock = 5;
 constexpr int kPointListPoints = 100;
@@ -287,36 +287,7 @@ struct BLE_GROUP_INFO {
   CString strHdr;
 };
 
-// One polygon zone.
-struct POLYGON_INFO {
-  CString strReserved1;
-  CString strReserved2;
-  CString strReserved3;
-  CString strReserved4;
-  int nIndex = 0;
-  int bActive = 0;
-  int nRole1 = 0;
-  CString strRole2;
-  CString strRole3;
-  int nRole4 = 0;
-  CString strRole5;
-  CString strRole6;
-  CString strRole7;
-  int nRole8 = 0;
-  CString strRole9;
-  int nRole10 = 0;
-  int nPointCount = 0;
-  CString strRole11;
-  int nOutActive = 0;
-  int bHasOutActive = 0;
-  CString strReserved5;
-  int nReserved = 0;
-  CString strExtra[kPolygonExtras];
-  int nExtraType[kPolygonExtras] = {};
-  // The numbered-parameter set's two state flags of the zone (settings of roles 1 and 2).
-  int bUpRole1 = 0;
-  int bUpRole2 = 0;
-};
+// One polygon zone: POLYGON_INFO (session/zonerecord.h).
 
 // One polygon point packet: up to five points of a zone.
 struct POLYGON_POINT_BLOCK {

@@ -5,7 +5,6 @@
 // handler that waits checks afterwards that the page is still there (a session that ends inside the
 // wait takes the page with it).
 #include <algorithm>
-#include <any>
 #include <cwchar>
 #include <vector>
 
@@ -524,10 +523,15 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
                     zone.nIndex);
         pMain->AddLogLine(text, CBrelvanoDlg::LogSeverity::Failure);
         // The device holds no new record of the zone: the table keeps it as it was.
-        std::any kept;
+        POLYGON_INFO kept;
         if (session == pMain->m_nSessionGeneration && pMain->m_session.Zone().Kept(zone.nIndex, &kept)) {
           pMain->RestoreZoneBeforeWrite(zone.nIndex, kept);
           if (pMain->m_pSettingDlg == this && GetSafeHwnd() != nullptr) SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
+        }
+        // No record follows: the zone's write is over.
+        if (session == pMain->m_nSessionGeneration) {
+          pMain->m_session.Zone().Abandon();
+          pMain->SyncZoneWriteLock();
         }
         pMain->EnableTabControl(TRUE);
         return;

@@ -11,6 +11,8 @@
 // tab, the next element of the read, then the command's body (a length byte and the bytes). The
 // rest is delivered in pieces separated by SOH (01) bytes.
 #include <cstdint>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "gui/dlg/brelvanodlg.h"
@@ -47,7 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dlg->m_bEsnPending = (more & 0x02) != 0;
   // A zone write under way: its record out, or one of its point lines.
   if (((more >> 2) & 0x03) == 1) dlg->m_session.Zone().RecordOut(L"AT^PRG;123;53;00#00\r", 1);
-  else if (((more >> 2) & 0x03) != 0) dlg->m_session.Zone().PointsOut(L"AT^PRG;123;61;00#", 1, dlg->m_bMoreLines != FALSE);
+  else if (((more >> 2) & 0x03) != 0) {
+    std::vector<CString> lines{L"AT^PRG;123;61;00#"};
+    if (dlg->m_bMoreLines) lines.emplace_back(L"AT^PRG;123;61;20#");
+    dlg->m_session.Zone().Begin(1, std::move(lines));
+    dlg->m_session.Zone().NextPoints();
+  }
   dlg->m_bPlsReplyPending = (more & 0x10) != 0;
   dlg->m_bTextProfileApplying = (more & 0x20) != 0;
   dlg->m_deviceInfo.bJsonParam = (more & 0x40) != 0;

@@ -645,11 +645,13 @@ TEST_F(Numbered, ListGapGroupAndRecordLines) {
   dlg_->SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&zone), reinterpret_cast<LPARAM>(&points));
   EXPECT_EQ(S(dlg_->m_strPendingCommand).substr(0, 34), "AT^PRG;123;62;00#816694E002C1B810;");
   EXPECT_EQ(dlg_->m_session.Zone().CurrentStep(), brelvano::ZoneWrite::Step::Points);
-  EXPECT_TRUE(dlg_->m_bMoreLines);
-  dlg_->SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&zone), reinterpret_cast<LPARAM>(&points));
-  dlg_->SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&zone), reinterpret_cast<LPARAM>(&points));
+  EXPECT_TRUE(dlg_->m_session.Zone().MoreLines());
+  // The pause after each acknowledged line sends the next.
+  dlg_->SendMessage(WM_TIMER, TIMER_WRITE_POINTS, 0);
+  EXPECT_EQ(S(dlg_->m_strPendingCommand).substr(0, 17), "AT^PRG;123;62;20#");
+  dlg_->SendMessage(WM_TIMER, TIMER_WRITE_POINTS, 0);
   EXPECT_EQ(S(dlg_->m_strPendingCommand).substr(0, 17), "AT^PRG;123;62;40#");
-  EXPECT_FALSE(dlg_->m_bMoreLines);
+  EXPECT_FALSE(dlg_->m_session.Zone().MoreLines());
   zone.nPointCount = 2;
   zone.bUpRole1 = 1;
   dlg_->SendMessage(WM_WRITE_POLYGON_ZONE, reinterpret_cast<WPARAM>(&zone), 0);
