@@ -243,6 +243,16 @@ QuietVerdict DeviceSession::DownloadQuiet(bool portOpen, bool singleFile) const 
   return verdict;
 }
 
+ResendProgress DeviceSession::XmlResendProgress(bool singleFile) const {
+  const DownloadAssembly& d = m_state.download;
+  ResendProgress progress;
+  progress.packet = (singleFile ? d.nXmlReceived / kXmlPacketBytes : d.nPacket) + 1;
+  progress.packets = std::max(progress.packet, (d.nXmlSize + kXmlPacketBytes - 1) / kXmlPacketBytes);
+  progress.attempt = d.units.nResendCount;
+  progress.attempts = kMaxXmlResends;
+  return progress;
+}
+
 void DeviceSession::QuietResendSent() {
   m_state.download.units.bQuietResendOut = TRUE;
   m_state.download.units.nKeptSinceQuietResend = 0;
