@@ -641,6 +641,12 @@ class DeviceSession {
     m_state.download.strJsonText.Empty();
     DownloadFileStarts();
   }
+  // The single file's start line announced `size` bytes (checked by the caller).
+  void SingleFileAnnounced(int size) { m_state.download.nXmlSize = size; }
+  // The size of the file being downloaded, as its start line announced it.
+  int AnnouncedFileSize() const { return m_state.download.nXmlSize; }
+  // The packet of the sub-file asked for (from 0), or the JSON frames kept so far.
+  int PacketAsked() const { return m_state.download.nPacket; }
   // A sub-file of `size` bytes is asked for from its first packet (a size below none is none).
   void SubFileStarts(int size);
   // The sub-file's next packet is asked for: its number (the last stays the last).

@@ -423,7 +423,7 @@ TEST_F(DownloadTest, MalformedDownloadsEndTheSessionWithAMessage) {
        [] { return CString(L"Json CheckSum Error"); }, true, nullptr},
       {"a truncated JSON frame", [&] { server.ServeJson("1,ID,Identifier", json, 2); server.SetTruncated(1, 20); },
        [&] { return m_dlg->m_language.LoadString(1003); }, true,
-       [&] { return m_dlg->m_nPacket == 1 && m_dlg->m_session.Download().units.jsonReceive.size() == 20; }},
+       [&] { return m_dlg->m_session.PacketAsked() == 1 && m_dlg->m_session.Download().units.jsonReceive.size() == 20; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -461,7 +461,7 @@ TEST_F(DownloadTest, ASessionEndedMidDownloadLeavesNothingToTheNextConnect) {
   };
   const Case cases[] = {
       {"half an XML packet", false, [&] { return m_dlg->m_session.Download().nXmlReceived == 700 && m_dlg->m_session.Download().units.bInFrame; }},
-      {"half a JSON frame", true, [&] { return m_dlg->m_nPacket == 1 && m_dlg->m_session.Download().units.jsonReceive.size() == 20; }},
+      {"half a JSON frame", true, [&] { return m_dlg->m_session.PacketAsked() == 1 && m_dlg->m_session.Download().units.jsonReceive.size() == 20; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -600,9 +600,9 @@ TEST_F(DownloadTest, TheDefinitionIsReplacedUnderItsShownPages) {
   EXPECT_EQ(m_dlg->m_pSettingDlg, nullptr);
   EXPECT_EQ(m_dlg->m_pParamLists, nullptr);
   // The download's counters end with the session.
-  EXPECT_EQ(m_dlg->m_nXmlSize, 0);
+  EXPECT_EQ(m_dlg->m_session.AnnouncedFileSize(), 0);
   EXPECT_EQ(m_dlg->m_session.Download().nXmlReceived, 0);
-  EXPECT_EQ(m_dlg->m_nPacket, 0);
+  EXPECT_EQ(m_dlg->m_session.PacketAsked(), 0);
   EXPECT_EQ(m_dlg->m_session.Download().nPacketCount, 0);
   before = server.Sent();
   Connect();

@@ -567,10 +567,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString m_strAssignCsvPath;
   // What the download start lines announced and the sub-file walk advances (the session holds the
   // rest of the download's record).
-  int& m_nXmlSize = m_session.State().download.nXmlSize;
   int& m_nFileCount = m_session.State().download.nFileCount;
   int& m_nCurrentFile = m_session.State().download.nCurrentFile;
-  int& m_nPacket = m_session.State().download.nPacket;
 
 
   // ---- Members, grouped by the subsystem that owns them ----

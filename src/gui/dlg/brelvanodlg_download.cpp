@@ -63,8 +63,9 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
     // What the start lines announced must fit the receive buffer; otherwise the device's firmware
     // does not match this program.
     const BOOL single = IsSingleFileDownload();
-    if (m_nXmlSize < 0 || m_nXmlSize > kMaxXmlFileBytes || (!single && (m_nFileCount < 1 || m_nFileCount > kMaxSubFiles))) {
-      TRACE(L"XML download: announced size %d, %d sub-files: refused\n", m_nXmlSize, m_nFileCount);
+    const int size = m_session.AnnouncedFileSize();
+    if (size < 0 || size > kMaxXmlFileBytes || (!single && (m_nFileCount < 1 || m_nFileCount > kMaxSubFiles))) {
+      TRACE(L"XML download: announced size %d, %d sub-files: refused\n", size, m_nFileCount);
       EndDefinitionDownload(L"Warning : Please check the firmware version.");
       return;
     }
@@ -73,11 +74,11 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
     } else {
       // Sub-files are named by their number on the device (a left-out file keeps the numbers of
       // the others); an entry the start line did not number goes by its position.
-      ReceiveXmlPacket(pData, n, CurrentSubFileNumber(), m_nPacket);
+      ReceiveXmlPacket(pData, n, CurrentSubFileNumber(), m_session.PacketAsked());
     }
     return;
   }
-  if (m_bJsonDownload) ReceiveJsonPacket(pData, n, m_nPacket);
+  if (m_bJsonDownload) ReceiveJsonPacket(pData, n, m_session.PacketAsked());
 }
 
 // ---- XML packets ----
@@ -199,7 +200,7 @@ void CBrelvanoDlg::OnDownloadQuiet() {
         // Sub-file packets are asked for by number: the resend would repeat the packet before,
         // which fits the sub-file as well as the missing one.
         CString request;
-        request.Format(L"AT^$ReqXmlPk;%d;%d\r", CurrentSubFileNumber(), m_nPacket);
+        request.Format(L"AT^$ReqXmlPk;%d;%d\r", CurrentSubFileNumber(), m_session.PacketAsked());
         RequestXmlResend(request);
         if (m_bXmlDownload) m_session.NumberedResendSent();
       } else {
@@ -264,7 +265,7 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
     case brelvano::JsonDeliveryAction::AskNext: {
       SetProgressPos(m_nCurrentFile);
       CString request;
-      request.Format(L"AT^$ReqJsonPk;No;%d\r", m_nPacket + 1);
+      request.Format(L"AT^$ReqJsonPk;No;%d\r", m_session.PacketAsked() + 1);
       QueueCommand(request);
       return;
     }

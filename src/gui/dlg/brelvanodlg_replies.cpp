@@ -258,9 +258,10 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     m_dFirmwareVersion = _wtof(m_deviceInfo.strVersion);
     const BOOL singleFile = !m_bAtPrefix || (m_dFirmwareVersion >= 100.0 && m_dFirmwareVersion < 300.0 && !m_bNewFirmware);
     if (singleFile) {
-      m_nXmlSize = _wtoi(RepliesField(strLine, 3));
+      const int size = _wtoi(RepliesField(strLine, 3));
+      m_session.SingleFileAnnounced(size);
       // A size the receive buffer cannot hold is not a definition this program can take.
-      if (m_nXmlSize < 1 || m_nXmlSize > kMaxXmlFileBytes) {
+      if (size < 1 || size > kMaxXmlFileBytes) {
         RefuseDefinitionStart(*this);
         return;
       }
@@ -335,9 +336,8 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     m_nCurrentFile = 0;
     CString request;
     // The first kept file, by its number on the device, with its own size.
-    if (kept > 0) m_session.SubFileStarts(m_tabInfo[0].nSize);
-    else m_nPacket = 0;
-    request.Format(L"AT^$ReqXmlPk;%d;%d\r", kept > 0 ? m_tabInfo[0].nIndex : 0, m_nPacket);
+    m_session.SubFileStarts(kept > 0 ? m_tabInfo[0].nSize : 0);
+    request.Format(L"AT^$ReqXmlPk;%d;%d\r", kept > 0 ? m_tabInfo[0].nIndex : 0, m_session.PacketAsked());
     QueueCommand(request);
     m_bXmlDownload = TRUE;
     m_session.DownloadFileStarts();

@@ -278,7 +278,7 @@ void CBrelvanoDlg::RequestNextSubFile() {
     if (m_nCurrentFile >= 0 && m_nCurrentFile < kMaxTabs && m_tabInfo[m_nCurrentFile].nIndex >= 0 &&
         m_tabInfo[m_nCurrentFile].nIndex < kMaxTabs)
       nDeviceFile = m_tabInfo[m_nCurrentFile].nIndex;
-    strRequest.Format(L"AT^$ReqXmlPk;%d;%d", nDeviceFile, m_nPacket);
+    strRequest.Format(L"AT^$ReqXmlPk;%d;%d", nDeviceFile, m_session.PacketAsked());
     QueueCommand(strRequest + L"\r");
     m_bXmlDownload = TRUE;
     AwaitDeviceStep(DeviceStep::SubFile, strRequest);

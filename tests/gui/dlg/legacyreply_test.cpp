@@ -385,7 +385,7 @@ TEST_F(LegacyReplyTest, DownloadStartLines) {
   ASSERT_TRUE(dlg->m_session.ReadyResendDue());
   Answer(L"$PVR;StartXML;2048");
   EXPECT_TRUE(dlg->m_bXmlDownload);
-  EXPECT_EQ(dlg->m_nXmlSize, 2048);
+  EXPECT_EQ(dlg->m_session.AnnouncedFileSize(), 2048);
   EXPECT_TRUE(dlg->m_session.DefinitionDownloading());
   EXPECT_EQ(dlg->m_session.ReadyResends(), 0);
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$ReqXmlPk\r"));
@@ -400,7 +400,7 @@ TEST_F(LegacyReplyTest, DownloadStartLines) {
   dlg->m_deviceInfo.strVersion = L"32";
   Answer(L"$PVR;StartXML;3;100;600;300");
   EXPECT_EQ(dlg->m_nFileCount, 3);
-  EXPECT_EQ(dlg->m_nXmlSize, 100);
+  EXPECT_EQ(dlg->m_session.AnnouncedFileSize(), 100);
   EXPECT_EQ(dlg->m_session.Download().nPacketCount, 1);
   EXPECT_EQ(dlg->m_tabInfo[1].nSize, 600);
   EXPECT_EQ(dlg->m_tabInfo[2].nIndex, 2);
