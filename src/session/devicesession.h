@@ -169,6 +169,10 @@ struct RequestOut {
   bool answerTaken = false;
 };
 
+// Where the definition download stands: none asked for yet (or a new definition since), its start
+// line came and it runs, or the definition it brought was stored.
+enum class DefinitionStage { None, Downloading, Stored };
+
 // Where the session's road and reads stand: what is awaited, retried and counted. The window shows
 // none of it; its handlers read and set it through the window's names of these fields.
 struct SessionFlags {
@@ -180,7 +184,7 @@ struct SessionFlags {
   BOOL bStartPending = FALSE;
   BOOL bXmlDownload = FALSE;
   BOOL bJsonDownload = FALSE;
-  int nDownloadState = 0;
+  DefinitionStage definitionStage = DefinitionStage::None;
   // The identity read of a numbered-parameter device is out; the map reply answered it first,
   // and the device's number, should it follow, is still taken once.
   BOOL bEsnPending = FALSE;
@@ -349,6 +353,15 @@ enum class JsonDeliveryAction {
   TooLarge,     // the definition grew larger than the program takes: the download ends
   AskNext,      // a good frame was kept: the next one (nPacket + 1) is asked for
   Whole,        // the last frame was kept: the JSON text is whole
+};
+
+// Where an XML download stands while it waits for a packet: the packet awaited (from 1) of the
+// file's packets, and the resend try of the tries allowed.
+struct ResendProgress {
+  int packet = 0;
+  int packets = 0;
+  int attempt = 0;
+  int attempts = 0;
 };
 
 struct QuietVerdict {
@@ -590,6 +603,9 @@ class DeviceSession {
   // The download has been quiet for its quiet time: what to do (singleFile: the XML definition
   // comes as one file, whose resend answer can repeat the packet kept before).
   QuietVerdict DownloadQuiet(bool portOpen, bool singleFile) const;
+  // The XML download's progress after a resend (singleFile: the definition comes as one file, its
+  // packets counted by the bytes kept; a sub-file's by the packet asked for).
+  ResendProgress XmlResendProgress(bool singleFile) const;
   // The quiet watch asked for a packet of which nothing came: the answer is told apart when it
   // arrives (the awaited packet, or the one kept before again).
   void QuietResendSent();
@@ -625,6 +641,12 @@ class DeviceSession {
     m_state.download.strJsonText.Empty();
     DownloadFileStarts();
   }
+  // The single file's start line announced `size` bytes (checked by the caller).
+  void SingleFileAnnounced(int size) { m_state.download.nXmlSize = size; }
+  // The size of the file being downloaded, as its start line announced it.
+  int AnnouncedFileSize() const { return m_state.download.nXmlSize; }
+  // The packet of the sub-file asked for (from 0), or the JSON frames kept so far.
+  int PacketAsked() const { return m_state.download.nPacket; }
   // A sub-file of `size` bytes is asked for from its first packet (a size below none is none).
   void SubFileStarts(int size);
   // The sub-file's next packet is asked for: its number (the last stays the last).
@@ -672,6 +694,75 @@ class DeviceSession {
   // taken as if they came alone.
   static constexpr size_t kMaxJsonBytes = 16 * 1024 * 1024;
   JsonDeliveryAction TakeJsonDelivery(const BYTE* pBytes, unsigned nCount, bool portOpen);
+
+  // ---- The road: the session's start, the ready command, the status chain's answers, the ADP
+  // poll, the identity read, the definition download's stage ----
+  // The session's start: from the ready command to the definition's load (or the road's end).
+  void SessionStartBegins() { m_state.flags.bStartPending = TRUE; }
+  void SessionStartEnds() { m_state.flags.bStartPending = FALSE; }
+  bool SessionStarting() const { return m_state.flags.bStartPending != FALSE; }
+  // The definition download's start line came: it runs (the ready command's resends count from
+  // none); the definition it brought was stored; a new definition starts from none.
+  void DefinitionDownloadStarts() {
+    m_state.flags.definitionStage = DefinitionStage::Downloading;
+    m_state.flags.nReadyRetries = 0;
+  }
+  void DefinitionDownloadStored() { m_state.flags.definitionStage = DefinitionStage::Stored; }
+  void ResetDefinitionStage() { m_state.flags.definitionStage = DefinitionStage::None; }
+  DefinitionStage Stage() const { return m_state.flags.definitionStage; }
+  // Whether the definition download runs (a tab picked meanwhile waits for it).
+  bool DefinitionDownloading() const { return Stage() == DefinitionStage::Downloading; }
+  bool DefinitionIsStored() const { return Stage() == DefinitionStage::Stored; }
+  // The session starts: its ready command goes out and its answer is awaited.
+  void ReadyAwaited() { m_state.flags.bWaitReady = TRUE; }
+  // Whether the first ready command's answer is awaited (a restart then starts nothing new).
+  bool WaitingReady() const { return m_state.flags.bWaitReady != FALSE; }
+  // The ready command is sent again this many times, at most.
+  static constexpr int kMaxReadyResends = 3;
+  // The ready command's retry time came: TRUE when it is sent again (counted), FALSE when it was
+  // sent again often enough and the retries end. Either way its first answer is awaited no more.
+  bool ReadyResendDue();
+  // The ready answer came: the session's start is over, and no status answer or ADP poll of a
+  // chain before it is awaited.
+  void ReadyAnswered();
+  // The ready command's resends count from none (a new definition, a session that hung).
+  void ResetReadyResends() { m_state.flags.nReadyRetries = 0; }
+  int ReadyResends() const { return m_state.flags.nReadyRetries; }
+  // A status section of the chain is asked for (its code): the ADP request (8) starts the poll and
+  // its count afresh; the "$GetMSen" (9) and "$GetMVolt" (16) requests make a "$Get...;Res" answer
+  // taken.
+  void StatusSectionRequested(int code);
+  // Whether a "$Get...;Res" answer is taken (one of the chain's requests is out).
+  bool StatusGetAwaited() const { return m_state.flags.bMVoltPending != FALSE; }
+  // The chain's last "$Get" answer ("$GetMSen") came: none is taken any more.
+  void StatusGetAnswered() { m_state.flags.bMVoltPending = FALSE; }
+  // The ADP poll asks this many times more, at most, before the local definition is loaded.
+  static constexpr int kMaxAdpResends = 2;
+  // The ADP poll's time came without its answer: TRUE when ADP is asked again (counted), FALSE when
+  // it was asked often enough: the poll ends (the local definition is loaded).
+  bool AdpResendDue();
+  // The ADP poll ends (its answer came, or the local definition is loaded): an ADP line is unasked.
+  void AdpPollEnds() { m_state.flags.bAdpPollRunning = FALSE; }
+  bool AdpPollRunning() const { return m_state.flags.bAdpPollRunning != FALSE; }
+  // The numbered set's identity read ("$ESN_READ") is out.
+  void IdentityRequested() { m_state.flags.bEsnPending = TRUE; }
+  bool IdentityAwaited() const { return m_state.flags.bEsnPending != FALSE; }
+  // What an identity answer ("ESN_RD") is.
+  enum class IdentityAnswer {
+    Read,    // the answer to the identity read out: the definition opens (or "NO ESN" when empty)
+    Late,    // the unit's number after the map reply answered the read: taken once, nothing opens
+    Unasked  // no identity read is out: it changes nothing
+  };
+  // An identity answer came (empty: it carries no number).
+  IdentityAnswer TakeIdentity(bool empty);
+  // A map reply ("MAP_POS") came: TRUE when it answers the identity read out (the definition opens;
+  // the device's number, should it follow, is taken once as the unit's).
+  bool TakeIdentityMap();
+
+  // Whether the file download line out has its own answer: none awaited, or the line refused.
+  bool DownloadLineAnswered() const { return m_state.awaitedDownloadAck.IsEmpty() || m_state.downloadLineRefused; }
+  // The acknowledgement the file download line out waits for (empty: none).
+  const CString& AwaitedDownloadAck() const { return m_state.awaitedDownloadAck; }
 
   // A "System Start" from the device: TRUE when it is one too many and the session is given up.
   bool CountRestart() { return ++m_nRestarts > kMaxRestarts; }

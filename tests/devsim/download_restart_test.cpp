@@ -264,7 +264,7 @@ TEST_F(DownloadRestartTest, ARestartLineCutBetweenPacketsIsTakenWhenItIsWhole) {
     ASSERT_TRUE(m_dlg->m_bXmlDownload || m_dlg->m_bJsonDownload) << "the first piece is no restart";
     const uint64_t at = Now();
     sim.Continue();
-    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nSessionGeneration != session && m_dlg->m_bWaitReady; }))
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nSessionGeneration != session && m_dlg->m_session.WaitingReady(); }))
         << "the restart is taken as its line is whole\n" << LogText();
     EXPECT_EQ(Now(), at) << "no time passed";
     ASSERT_TRUE(Drive([&] { return tracker.ReadyCount() >= ready + 2 || !m_dlg->m_bPortOpen; }, 10)) << LogText();

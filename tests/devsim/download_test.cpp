@@ -97,7 +97,7 @@ TEST_F(DownloadTest, SubFilesJoinedWithoutTheReportSettings) {
   };
   server.ServeXmlSubFiles(files);
   ConnectAs("VR600", "5");
-  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && m_dlg->m_nDownloadState == 2; }));
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && m_dlg->m_session.DefinitionIsStored(); }));
   // Each file is asked for by its number on the device.
   std::vector<std::string> expectedRequests;
   for (size_t f = 1; f < files.size(); ++f) {
@@ -179,7 +179,7 @@ TEST_F(DownloadTest, BuyerAdditionsGoBeforeTheGeofenceGroup) {
       if (line == "AT^$GetMSen;850000") return true;
     return false;
   };
-  ASSERT_TRUE(Drive([&] { return m_dlg->m_nDownloadState == 2 && statusRequested(); }));
+  ASSERT_TRUE(Drive([&] { return m_dlg->m_session.DefinitionIsStored() && statusRequested(); }));
   // The completed definition is loaded whole on the status answer.
   ASSERT_TRUE(Drive([&] { return Loaded(3) && m_dlg->m_tabInfo[1].strTitle == CString(L"Buyer"); }));
   // The sub-files are joined first, then completed; every line of the result ends with CR.
@@ -325,11 +325,11 @@ TEST_F(DownloadTest, EachPacketIsAskedForAsSoonAsTheOneBeforeIsHandled) {
   int base = 0;  // packets sent before the row
   const Row rows[] = {
       {"one file", [&] { server.ServeXmlFile(xml); }, "150", 0,
-       [&] { return !m_dlg->m_bXmlDownload && m_dlg->m_nDownloadState == 2; }},
+       [&] { return !m_dlg->m_bXmlDownload && m_dlg->m_session.DefinitionIsStored(); }},
       {"sub-files", [&] { server.ServeXmlSubFiles(files); }, "5", 0,
-       [&] { return !m_dlg->m_bXmlDownload && m_dlg->m_nDownloadState == 2; }},
+       [&] { return !m_dlg->m_bXmlDownload && m_dlg->m_session.DefinitionIsStored(); }},
       {"JSON frames", [&] { server.ServeJson("1,ID,Identifier", json, 3); }, "2.1", 1,
-       [&] { return !m_dlg->m_bJsonDownload && m_dlg->m_nDownloadState == 2; }},
+       [&] { return !m_dlg->m_bJsonDownload && m_dlg->m_session.DefinitionIsStored(); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -423,7 +423,7 @@ TEST_F(DownloadTest, MalformedDownloadsEndTheSessionWithAMessage) {
        [] { return CString(L"Json CheckSum Error"); }, true, nullptr},
       {"a truncated JSON frame", [&] { server.ServeJson("1,ID,Identifier", json, 2); server.SetTruncated(1, 20); },
        [&] { return m_dlg->m_language.LoadString(1003); }, true,
-       [&] { return m_dlg->m_nPacket == 1 && m_dlg->m_session.Download().units.jsonReceive.size() == 20; }},
+       [&] { return m_dlg->m_session.PacketAsked() == 1 && m_dlg->m_session.Download().units.jsonReceive.size() == 20; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -461,7 +461,7 @@ TEST_F(DownloadTest, ASessionEndedMidDownloadLeavesNothingToTheNextConnect) {
   };
   const Case cases[] = {
       {"half an XML packet", false, [&] { return m_dlg->m_session.Download().nXmlReceived == 700 && m_dlg->m_session.Download().units.bInFrame; }},
-      {"half a JSON frame", true, [&] { return m_dlg->m_nPacket == 1 && m_dlg->m_session.Download().units.jsonReceive.size() == 20; }},
+      {"half a JSON frame", true, [&] { return m_dlg->m_session.PacketAsked() == 1 && m_dlg->m_session.Download().units.jsonReceive.size() == 20; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -600,9 +600,9 @@ TEST_F(DownloadTest, TheDefinitionIsReplacedUnderItsShownPages) {
   EXPECT_EQ(m_dlg->m_pSettingDlg, nullptr);
   EXPECT_EQ(m_dlg->m_pParamLists, nullptr);
   // The download's counters end with the session.
-  EXPECT_EQ(m_dlg->m_nXmlSize, 0);
+  EXPECT_EQ(m_dlg->m_session.AnnouncedFileSize(), 0);
   EXPECT_EQ(m_dlg->m_session.Download().nXmlReceived, 0);
-  EXPECT_EQ(m_dlg->m_nPacket, 0);
+  EXPECT_EQ(m_dlg->m_session.PacketAsked(), 0);
   EXPECT_EQ(m_dlg->m_session.Download().nPacketCount, 0);
   before = server.Sent();
   Connect();
@@ -671,7 +671,7 @@ TEST_F(DownloadTest, TheWindowRepaintsAfterEveryDownloadRoad) {
     ConnectAs("VR600", c.version);
     ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bXmlDownload && m_dlg->m_pSettingDlg->m_pParamList != nullptr; }));
     Run(2000);
-    EXPECT_EQ(m_dlg->m_nDownloadState, 2) << "the download has ended: tab changes are not deferred";
+    EXPECT_TRUE(m_dlg->m_session.DefinitionIsStored()) << "the download has ended: tab changes are not deferred";
     QWidget* window = m_dlg->GetWidget();
     EXPECT_TRUE(window->updatesEnabled()) << "the main window repaints";
     for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -793,7 +793,7 @@ TEST_F(DownloadTest, ASubFilesLostPacketRequestIsAskedForAgain) {
   });
   server.ServeXmlSubFiles(files);
   ConnectAs("VR600", "5");
-  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bXmlDownload && m_dlg->m_nDownloadState == 2; }, 10)) << LogText();
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bXmlDownload && m_dlg->m_session.DefinitionIsStored(); }, 10)) << LogText();
   EXPECT_TRUE(Loaded(1)) << LogText();
   EXPECT_TRUE(m_dlg->m_tabInfo[0].strTitle == CString::FromUtf8(title))
       << "the title as the device holds it";

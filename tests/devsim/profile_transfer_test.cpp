@@ -437,7 +437,7 @@ TEST_F(ProfileTransferTest, AnUnpluggedDeviceUnderATransferIsShownInTheLog) {
 }
 
 TEST_F(ProfileTransferTest, ADeviceRestartUnderATransferStartsTheSessionAgain) {
-  m_dlg->m_bWaitReady = FALSE;  // as after the handshake the fixture leaves out
+  m_dlg->m_session.ReadyAnswered();  // as after the handshake the fixture leaves out
   device->SilentOn(1);
   Start({L"GEN;a;b", L"RPT;c;d"});
   SendUntilDeviceHas(2);

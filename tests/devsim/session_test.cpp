@@ -63,16 +63,16 @@ TEST_F(SessionTest, ReadyRetrySchedule) {
     }
     Connect();
     const uint64_t start = Now();
-    EXPECT_TRUE(m_dlg->m_bWaitReady);
-    EXPECT_TRUE(m_dlg->m_bStartPending);
+    EXPECT_TRUE(m_dlg->m_session.WaitingReady());
+    EXPECT_TRUE(m_dlg->m_session.SessionStarting());
     EXPECT_TRUE(m_dlg->m_bBusy) << "the window is locked during the handshake";
     // Up to the third try the schedule is the same for both devices.
     Elapse(14010);
     if (c.versionAsked) {
       // The answer arrives in real time; the version query leaves at the transmitter's next pass.
       ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_strPendingCommand == CString(L"$PVRVer;1416\r"); }));
-      EXPECT_FALSE(m_dlg->m_bWaitReady);
-      EXPECT_FALSE(m_dlg->m_bStartPending);
+      EXPECT_FALSE(m_dlg->m_session.WaitingReady());
+      EXPECT_FALSE(m_dlg->m_session.SessionStarting());
     }
     Elapse(30000);
     std::vector<std::pair<std::string, uint64_t>> ready;
@@ -81,7 +81,7 @@ TEST_F(SessionTest, ReadyRetrySchedule) {
     }
     EXPECT_EQ(ready, c.ready);
     EXPECT_EQ(CountLines("$PVRVer;1416"), c.versionAsked ? 1 : 0);
-    EXPECT_FALSE(m_dlg->m_bWaitReady);
+    EXPECT_FALSE(m_dlg->m_session.WaitingReady());
     Click(IDC_BTN_DISCONNECT);
     EXPECT_FALSE(m_dlg->m_bPortOpen);
   }
@@ -236,21 +236,22 @@ TEST_F(SessionTest, SystemStartRestartsTheHandshakeOnlyBetweenSessionSteps) {
 
   struct Case {
     const char* what;
-    BOOL* flag;  // set before the line arrives (null: none)
+    std::function<void(bool)> set;  // what stands (true) before the line arrives, and no more (false) after
     bool restarts;
   };
   const Case cases[] = {
       {"between steps", nullptr, true},
-      {"the user disconnected", &m_dlg->m_bUserDisconnect, false},
-      {"waiting for the ready reply", &m_dlg->m_bWaitReady, false},
+      {"the user disconnected", [&](bool on) { m_dlg->m_bUserDisconnect = on; }, false},
+      {"waiting for the ready reply",
+       [&](bool on) { on ? m_dlg->m_session.ReadyAwaited() : m_dlg->m_session.ReadyAnswered(); }, false},
       // The device has forgotten the request the road waits for: the session starts again.
-      {"a definition road runs", &m_dlg->m_bDefinitionPending, true},
-      {"the version is asked directly", &m_dlg->m_bDirectVersion, false},
+      {"a definition road runs", [&](bool on) { m_dlg->m_bDefinitionPending = on; }, true},
+      {"the version is asked directly", [&](bool on) { m_dlg->m_bDirectVersion = on; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    m_dlg->m_bWaitReady = FALSE;
-    if (c.flag != nullptr) *c.flag = TRUE;
+    m_dlg->m_session.ReadyAnswered();
+    if (c.set) c.set(true);
     const int readyBefore = m_readyCount.load();
     ASSERT_TRUE(sim.Send("System Start\r\nerror mark\r\n"));
     ASSERT_TRUE(PumpUntil([&] { return LogHas(L"error mark"); }));
@@ -261,7 +262,7 @@ TEST_F(SessionTest, SystemStartRestartsTheHandshakeOnlyBetweenSessionSteps) {
     ASSERT_TRUE(PumpUntil([&] { return CountLines("$PVRMARK") > 0; }));
     EXPECT_EQ(m_readyCount.load() - readyBefore, c.restarts ? 1 : 0);
     EXPECT_EQ(m_dlg->m_nTabCount, 0) << "a restart appends no tabs";
-    if (c.flag != nullptr) *c.flag = FALSE;
+    if (c.set) c.set(false);
     // Let the restarted handshake finish before the next case.
     Elapse(20);
     PumpUntil([&] { return m_dlg->m_strPendingCommand.Find(L"Ver;1416") >= 0; }, 2000);

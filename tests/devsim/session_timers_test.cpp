@@ -33,7 +33,7 @@ class SessionTimersTest : public sessiontest::TrackerFixture {
   void ExpectGivenBack() {
     EXPECT_FALSE(m_dlg->m_bPortOpen);
     EXPECT_FALSE(m_dlg->m_bBusy) << "the wait cursor is gone";
-    EXPECT_FALSE(m_dlg->m_bStartPending);
+    EXPECT_FALSE(m_dlg->m_session.SessionStarting());
     EXPECT_TRUE(m_dlg->m_comboPort.IsWindowEnabled()) << "the user can connect again";
   }
 };
@@ -119,7 +119,7 @@ TEST_F(SessionTimersTest, BytesReadUnderAClosedPortReachNoSession) {
   Click(IDC_BTN_DISCONNECT);
   ASSERT_FALSE(m_dlg->m_bPortOpen);
   m_dlg->SendMessage(WM_SERIAL_NOTIFY, 0, reinterpret_cast<LPARAM>(&late));
-  EXPECT_FALSE(m_dlg->m_bStartPending) << "no session starts on a closed port";
+  EXPECT_FALSE(m_dlg->m_session.SessionStarting()) << "no session starts on a closed port";
   EXPECT_FALSE(m_dlg->m_bBusy) << "the window is not locked";
 
   Connect();
@@ -152,7 +152,7 @@ TEST_F(SessionTimersTest, ARetriedFirstSubFileKeepsTheAnnouncedSubFiles) {
   empty += std::string(general.size() - empty.size() - 11, ' ') + "</brelvano>";
   server.SetFirstCopy(1, empty);
   ConnectAs("VR600", "5");
-  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && m_dlg->m_nDownloadState == 2; }, 10));
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && m_dlg->m_session.DefinitionIsStored(); }, 10));
   ASSERT_EQ(RequestsLike("AT^$ReqXmlPk"),
             (std::vector<std::string>{"AT^$ReqXmlPk;1;0", "AT^$ReqXmlPk;1;0", "AT^$ReqXmlPk;2;0", "AT^$ReqXmlPk;3;0"}))
       << "every sub-file by its number on the device";

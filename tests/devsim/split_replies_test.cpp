@@ -116,7 +116,7 @@ class SplitRepliesTest : public sessiontest::TrackerFixture {
     }
     const auto& records = platform::ModalService::Instance().Records();
     for (size_t i = modalMark; i < records.size(); ++i) s.messages.push_back(records[i].text.ToUtf8());
-    s.downloadState = m_dlg->m_nDownloadState;
+    s.downloadState = static_cast<int>(m_dlg->m_session.Stage());
     s.portOpen = m_dlg->m_bPortOpen != FALSE;
     return s;
   }
@@ -233,7 +233,7 @@ class SplitRepliesTest : public sessiontest::TrackerFixture {
   // The user's file download from the first page (a download page of two file paths) once the
   // definition is loaded: the paths typed in, SEND pressed; the download runs inside the press.
   void DownloadFiles(const std::vector<std::string>& names) {
-    ASSERT_TRUE(Drive([&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bXmlDownload; }));
+    ASSERT_TRUE(Drive([&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_bXmlDownload; }));
     // An XML definition stores the download page under its own number: it is shown here as the
     // download page a definition of that kind gives.
     m_dlg->m_tabInfo[0].nType = TAB_TYPE_FILE_DOWNLOAD;
@@ -272,7 +272,7 @@ std::string SmallDefinition() {
 TEST_F(SplitRepliesTest, SingleFileRoad) {
   server.ServeXmlFile(SmallDefinition(), 64);
   const Writes writes = Record([&] { ConnectAs("VR600", "150"); },
-                               [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bXmlDownload; });
+                               [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_bXmlDownload; });
   ExpectCutsAlike(writes, kCuts);
 }
 
@@ -281,7 +281,7 @@ TEST_F(SplitRepliesTest, SubFileRoad) {
   server.ServeXmlSubFiles({{"GEN", sub + "General\" hdr=\"GEN\">\r\n</grp>\r\n</brelvano>\r\n"},
                            {"EVT", sub + "Events\" hdr=\"EVT\">\r\n</grp>\r\n</brelvano>\r\n"}});
   const Writes writes = Record([&] { ConnectAs("VR600", "5"); },
-                               [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bXmlDownload; });
+                               [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_bXmlDownload; });
   ExpectCutsAlike(writes, kCuts);
 }
 
@@ -292,13 +292,13 @@ TEST_F(SplitRepliesTest, JsonRoad) {
       "{\"Report\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"RPT\"}]}]}]}";
   server.ServeJson("1,ID,Identifier\n2,NAME,Name", json, 3);
   const Writes writes = Record([&] { ConnectAs("VR600", "2.1", 1); },
-                               [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bJsonDownload; });
+                               [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_bJsonDownload; });
   ExpectCutsAlike(writes, kCuts);
 }
 
 TEST_F(SplitRepliesTest, UnsolicitedRestartAfterTheDownload) {
   server.ServeXmlFile(SmallDefinition(), 64);
-  auto loaded = [&] { return Loaded(2) && m_dlg->m_nDownloadState == 2 && !m_dlg->m_bXmlDownload; };
+  auto loaded = [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_bXmlDownload; };
   const Writes writes = Record(
       [&] {
         ConnectAs("VR600", "150");
@@ -375,7 +375,7 @@ TEST_F(SplitRepliesTest, FileDownloadAcknowledgements) {
 
   // The cuts run through an acknowledgement. The download's wait for an acknowledgement moves the
   // clock itself.
-  m_answerAtOnce = [&] { return !m_dlg->m_strAwaitedDownloadAck.IsEmpty(); };
+  m_answerAtOnce = [&] { return !m_dlg->m_session.AwaitedDownloadAck().IsEmpty(); };
   const size_t ack = std::string("$PVR;VRMCUDLST;OK\r\n").size();
   ExpectCutsAlike(writes, {1, 9, ack - 1, ack + 1}, [&] { DownloadFiles(names); });
   EXPECT_EQ(DownloadLines(m_whole.requests), expected) << "every line once, in order";

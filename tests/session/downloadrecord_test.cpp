@@ -117,6 +117,36 @@ TEST(DownloadRecordTest, BadPacketsInARowGiveTheDownloadUpPastTheLimit) {
   EXPECT_EQ(DeliverXml(*again, mixed, true), expected + "ask next kept; resend; [AB]");
 }
 
+// What the window draws at a resend: the packet awaited of the file's packets, and the try of the
+// tries allowed. A single file counts its packets by the bytes kept, a sub-file by the packet asked.
+TEST(DownloadRecordTest, TheResendProgressNamesThePacketAwaitedAndTheTry) {
+  struct Case {
+    const char* what;
+    bool singleFile;
+    int kept, resends;
+    int packet, packets, attempt;
+  };
+  const Case cases[] = {
+      {"a single file's first packet", true, 0, 1, 1, 3, 1},
+      {"a single file's last packet, asked twice", true, 2, 2, 3, 3, 2},
+      {"a sub-file's second packet", false, 1, 1, 2, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto session = XmlSession(1300);
+    for (int i = 0; i < c.kept; ++i) {
+      ASSERT_EQ(DeliverXml(*session, {Packet(std::string(512, 'x'), false)}, c.singleFile).substr(0, 14), "ask next kept;");
+      session->NextSubFilePacket();
+    }
+    for (int i = 0; i < c.resends; ++i) ASSERT_TRUE(session->XmlResend());
+    const brelvano::ResendProgress progress = session->XmlResendProgress(c.singleFile);
+    EXPECT_EQ(progress.packet, c.packet);
+    EXPECT_EQ(progress.packets, c.packets);
+    EXPECT_EQ(progress.attempt, c.attempt);
+    EXPECT_EQ(progress.attempts, DeviceSession::kMaxXmlResends);
+  }
+}
+
 // A packet that would make the file longer than its buffer ends the download; nothing of it is kept.
 TEST(DownloadRecordTest, APacketThatWouldOutgrowTheFileBufferEndsTheDownload) {
   auto session = XmlSession(DownloadAssembly::kMaxXmlFileBytes);

@@ -467,7 +467,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL m_bPolygonActivating = FALSE;
   // Session flags.
   BOOL m_bUserDisconnect = FALSE;
-  BOOL& m_bWaitReady = m_session.State().flags.bWaitReady;
   BOOL& m_bDefinitionPending = m_session.State().flags.bDefinitionPending;
   BOOL m_bDirectVersion = FALSE;
   BOOL m_bOpenedFromFile = FALSE;
@@ -475,8 +474,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   double m_dFirmwareVersion = 0.0;
   BOOL m_bNewFirmware = FALSE;
   BOOL m_bUpProtocol = FALSE;
-  int& m_nReadyRetries = m_session.State().flags.nReadyRetries;
-  int& m_nDownloadState = m_session.State().flags.nDownloadState;
   BOOL& m_bXmlDownload = m_session.State().flags.bXmlDownload;
   BOOL& m_bJsonDownload = m_session.State().flags.bJsonDownload;
   BOOL m_bProfileWriting = FALSE;
@@ -492,7 +489,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   int& m_nWatchdogTicks = m_session.State().flags.nWatchdogTicks;
   BOOL& m_bReplyTimeout = m_session.State().flags.bReplyTimeout;
   BOOL& m_bGeofenceReadTimeout = m_session.State().flags.bGeofenceReadTimeout;
-  int& m_nAdpRetries = m_session.State().flags.nAdpRetries;
   BOOL& m_bReadAllDone = m_session.State().flags.bReadAllDone;
   BOOL& m_bReadAllFinished = m_session.State().flags.bReadAllFinished;
   int m_nProgressPos = 0;
@@ -566,22 +562,14 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString& m_strLastCommand = m_session.State().request.lastCommand;
   CString& m_strCmdHeader = m_session.State().request.header;
   CString& m_strCmdBody = m_session.State().request.body;
-  // The "$Get...;Res" answers are taken (set by the MVolt and MSen requests).
-  BOOL& m_bMVoltPending = m_session.State().flags.bMVoltPending;
-  // The ADP status poll runs (an "ADP" reply is taken only then).
-  BOOL& m_bAdpPollRunning = m_session.State().flags.bAdpPollRunning;
   // Definition road of the version reply.
   BOOL m_bBuyerVariantDefinition = FALSE;
-  BOOL& m_bEsnPending = m_session.State().flags.bEsnPending;
-  BOOL& m_bEsnOwed = m_session.State().flags.bEsnOwed;
   CString m_strDefinitionPath;
   CString m_strAssignCsvPath;
   // What the download start lines announced and the sub-file walk advances (the session holds the
   // rest of the download's record).
-  int& m_nXmlSize = m_session.State().download.nXmlSize;
   int& m_nFileCount = m_session.State().download.nFileCount;
   int& m_nCurrentFile = m_session.State().download.nCurrentFile;
-  int& m_nPacket = m_session.State().download.nPacket;
 
 
   // ---- Members, grouped by the subsystem that owns them ----
@@ -642,7 +630,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // Device identity.
   DEVICE_INFO m_deviceInfo;
   // Session and page state (session control).
-  BOOL& m_bStartPending = m_session.State().flags.bStartPending;
   // Child pages (created by the definition loaders; owned here).
   CSettingDialog* m_pSettingDlg = nullptr;
   CReportDialog* m_pReportDlg = nullptr;
@@ -661,10 +648,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   HANDLE m_hApListReadEvent = nullptr;
   HANDLE m_hDriverIdReadEvent = nullptr;
   HANDLE m_hCommandAckEvent = nullptr;
-  // The code of the acknowledgement the file download waits for ("VRMCUDLST" after a start line,
-  // "VRMCUDL" after a block), cleared when it comes; an answer of the other kind is no
-  // acknowledgement of the line out.
-  CString& m_strAwaitedDownloadAck = m_session.State().awaitedDownloadAck;
   // Key buffer of the engineering-mode code.
   CString m_strKeyBuffer;
   // UI lock.
@@ -828,7 +811,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void OnDownloadQuiet();
   // Logs, in the window's language, the packet a quiet-time resend asks for (counted from 1, of
   // nPackets), its try of kMaxXmlResends and the button that stops the download.
-  void LogResendProgress(int nPacket, int nPackets);
+  void LogResendProgress(const brelvano::ResendProgress& progress);
   // The download texts emptied and the packet, length and file counters at 0 (a session's end).
   void ResetDownloadState();
   // The device sends its XML definition as one file (TRUE) or in numbered sub-files.

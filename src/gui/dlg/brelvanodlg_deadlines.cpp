@@ -275,7 +275,7 @@ void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {
   m_bJsonDownload = FALSE;
   UnlockWindowUpdate();
   if (m_bPortOpen) EndSession();
-  m_bStartPending = FALSE;
+  m_session.SessionStartEnds();
   ResetBusy();
   // After the session's end, which empties the log with the definition; then what the user can do.
   AddLogLine(strReason, LogSeverity::Failure);

@@ -21,8 +21,6 @@ constexpr UINT kTextResendProgress = 1067;
 // the try, %6 the caption of the button that stops.
 constexpr const wchar_t* kResendProgressEnglish =
     L"The device has not sent packet %1 of %2 for %3 s: asking again (try %4 of %5); press %6 to stop.";
-// The packet size the device cuts its XML files into.
-constexpr int kXmlPacketBytes = 512;
 // Re-arm period of the tab-change retry while a download runs.
 constexpr UINT kXmlRetryMs = 2000;
 // Sub-files a download may announce.
@@ -65,8 +63,9 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
     // What the start lines announced must fit the receive buffer; otherwise the device's firmware
     // does not match this program.
     const BOOL single = IsSingleFileDownload();
-    if (m_nXmlSize < 0 || m_nXmlSize > kMaxXmlFileBytes || (!single && (m_nFileCount < 1 || m_nFileCount > kMaxSubFiles))) {
-      TRACE(L"XML download: announced size %d, %d sub-files: refused\n", m_nXmlSize, m_nFileCount);
+    const int size = m_session.AnnouncedFileSize();
+    if (size < 0 || size > kMaxXmlFileBytes || (!single && (m_nFileCount < 1 || m_nFileCount > kMaxSubFiles))) {
+      TRACE(L"XML download: announced size %d, %d sub-files: refused\n", size, m_nFileCount);
       EndDefinitionDownload(L"Warning : Please check the firmware version.");
       return;
     }
@@ -75,11 +74,11 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
     } else {
       // Sub-files are named by their number on the device (a left-out file keeps the numbers of
       // the others); an entry the start line did not number goes by its position.
-      ReceiveXmlPacket(pData, n, CurrentSubFileNumber(), m_nPacket);
+      ReceiveXmlPacket(pData, n, CurrentSubFileNumber(), m_session.PacketAsked());
     }
     return;
   }
-  if (m_bJsonDownload) ReceiveJsonPacket(pData, n, m_nPacket);
+  if (m_bJsonDownload) ReceiveJsonPacket(pData, n, m_session.PacketAsked());
 }
 
 // ---- XML packets ----
@@ -161,7 +160,7 @@ void CBrelvanoDlg::OnXmlRetryTimer() {
   ResetBusy();
   m_bUserDisconnect = TRUE;
   m_bXmlDownload = FALSE;
-  m_bStartPending = FALSE;
+  m_session.SessionStartEnds();
   AfxMessageBox(L"XML Loading Error", MB_OK);
 }
 
@@ -174,7 +173,7 @@ void CBrelvanoDlg::EndDefinitionDownload(const CString& strMessage) {
   m_bXmlDownload = FALSE;
   m_session.DropDownloadUnit();
   if (m_bPortOpen) EndSession();
-  m_bStartPending = FALSE;
+  m_session.SessionStartEnds();
   AfxMessageBox(strMessage, MB_OK);
 }
 
@@ -197,15 +196,11 @@ void CBrelvanoDlg::OnDownloadQuiet() {
       return;
     case brelvano::QuietAction::ResendPacket: {
       TRACE(L"XML download: no complete packet for %u ms\n", kDownloadQuietMs);
-      // The packet awaited, counted from 1: the sub-file's asked packet, or the one after the bytes
-      // kept of the single file.
-      const int packet = (IsSingleFileDownload() ? m_session.Download().nXmlReceived / kXmlPacketBytes : m_nPacket) + 1;
-      const int packets = std::max(packet, (m_nXmlSize + kXmlPacketBytes - 1) / kXmlPacketBytes);
       if (verdict.askByNumber) {
         // Sub-file packets are asked for by number: the resend would repeat the packet before,
         // which fits the sub-file as well as the missing one.
         CString request;
-        request.Format(L"AT^$ReqXmlPk;%d;%d\r", CurrentSubFileNumber(), m_nPacket);
+        request.Format(L"AT^$ReqXmlPk;%d;%d\r", CurrentSubFileNumber(), m_session.PacketAsked());
         RequestXmlResend(request);
         if (m_bXmlDownload) m_session.NumberedResendSent();
       } else {
@@ -214,7 +209,7 @@ void CBrelvanoDlg::OnDownloadQuiet() {
       }
       // The resend went out (the last try gives the download up instead): the user sees what the
       // wait is for and how to end it.
-      if (m_bXmlDownload && m_bPortOpen) LogResendProgress(packet, packets);
+      if (m_bXmlDownload && m_bPortOpen) LogResendProgress(m_session.XmlResendProgress(IsSingleFileDownload() != FALSE));
       return;
     }
     case brelvano::QuietAction::GiveUp:
@@ -224,7 +219,7 @@ void CBrelvanoDlg::OnDownloadQuiet() {
   }
 }
 
-void CBrelvanoDlg::LogResendProgress(int nPacket, int nPackets) {
+void CBrelvanoDlg::LogResendProgress(const brelvano::ResendProgress& progress) {
   CString text = m_language.LoadString(kTextResendProgress);
   if (text.IsEmpty() || text == kLanguageErrorText) text = kResendProgressEnglish;
   const auto put = [&text](const wchar_t* mark, const CString& value) { text.Replace(CString(mark), value); };
@@ -233,11 +228,11 @@ void CBrelvanoDlg::LogResendProgress(int nPacket, int nPackets) {
     s.Format(L"%d", n);
     return s;
   };
-  put(L"%1", number(nPacket));
-  put(L"%2", number(nPackets));
+  put(L"%1", number(progress.packet));
+  put(L"%2", number(progress.packets));
   put(L"%3", number(static_cast<int>(kDownloadQuietMs / 1000)));
-  put(L"%4", number(m_session.Download().units.nResendCount));
-  put(L"%5", number(brelvano::DeviceSession::kMaxXmlResends));
+  put(L"%4", number(progress.attempt));
+  put(L"%5", number(progress.attempts));
   put(L"%6", brelvano::ControlWordText(m_language, brelvano::kWordDisconnect));
   // The window's drawing is held while the definition downloads; a wait this long is drawn, so
   // that the user sees the line.
@@ -270,7 +265,7 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
     case brelvano::JsonDeliveryAction::AskNext: {
       SetProgressPos(m_nCurrentFile);
       CString request;
-      request.Format(L"AT^$ReqJsonPk;No;%d\r", m_nPacket + 1);
+      request.Format(L"AT^$ReqJsonPk;No;%d\r", m_session.PacketAsked() + 1);
       QueueCommand(request);
       return;
     }

@@ -212,7 +212,7 @@ void CBrelvanoDlg::FollowDefinitionTail() {
   }
   if (m_bUpProtocol && !m_deviceInfo.bJsonParam) {
     KillTimer(TIMER_SESSION_WATCHDOG);
-    m_bEsnPending = TRUE;
+    m_session.IdentityRequested();
     QueueCommand(L"AT^$ESN_READ\r");
     AwaitDeviceStep(DeviceStep::Identity);
   }

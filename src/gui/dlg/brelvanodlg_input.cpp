@@ -96,7 +96,7 @@ LRESULT CBrelvanoDlg::OnKickIdle(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CBrelvanoDlg::OnNcHitTest(CPoint point) {
   (void)point;
-  if (m_bStartPending == 1) return HTNOWHERE;
+  if (m_session.SessionStarting()) return HTNOWHERE;
   const LRESULT hit = Default();
   return hit == HTCLIENT ? HTCAPTION : hit;
 }

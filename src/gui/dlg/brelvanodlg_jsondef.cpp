@@ -117,12 +117,12 @@ void CBrelvanoDlg::LoadJsonDefinition(const CString& strPath) {
       return;
     }
     if (m_bUpProtocol) ShowFirstTab();
-    m_nDownloadState = 2;
+    m_session.DefinitionDownloadStored();
     if (!m_bUpProtocol) EndOfAutomaticReads();
     UnlockWindowUpdate();
     KillTimer(TIMER_SESSION_WATCHDOG);
     m_bDefinitionPending = FALSE;
-    m_bStartPending = FALSE;
+    m_session.SessionStartEnds();
   } catch (...) {
     TRACE0(L"ERROR\n");
   }

@@ -69,8 +69,8 @@ void CBrelvanoDlg::ResetDefinitionTabs() {
   }
   m_restartLog.clear();
   m_nLogLines = m_listLog.GetSafeHwnd() != nullptr ? m_listLog.GetCount() : 0;
-  m_nDownloadState = 0;
-  m_nReadyRetries = 0;
+  m_session.ResetDefinitionStage();
+  m_session.ResetReadyResends();
   if (!m_bOpenedFromFile) m_dFirmwareVersion = 0.0;
 }
 

@@ -310,10 +310,10 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     if (!m_bMoreLines) EnableSettingSendButton(TRUE);
   } else if (line.Find(L"ESN_RD") >= 0) {
     const CString esn = GetField(line, 2, L';');
-    if (m_bEsnPending) {
+    const brelvano::DeviceSession::IdentityAnswer identity = m_session.TakeIdentity(esn.IsEmpty());
+    if (identity == brelvano::DeviceSession::IdentityAnswer::Read) {
       // The identity read is answered, whatever the answer holds.
       EndAwaitedStep(DeviceStep::Identity);
-      m_bEsnPending = FALSE;
       if (esn.IsEmpty()) {
         AfxMessageBox(L"NO ESN", MB_OK);
         if (m_bPortOpen) EndSession();
@@ -322,10 +322,9 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       // A map reply that follows only sets the map defaults.
       m_defHeader.strI = esn;
       OpenMainXml();
-    } else if (m_bEsnOwed && !esn.IsEmpty()) {
+    } else if (identity == brelvano::DeviceSession::IdentityAnswer::Late) {
       // The map reply answered the identity read first and opened the definition: the number that
       // follows it is the unit's all the same, and the definition and its walk stay as they are.
-      m_bEsnOwed = FALSE;
       m_defHeader.strI = esn;
     } else {
       // No identity read is out (a late or repeated answer): the definition is not opened again
@@ -341,11 +340,9 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       m_deviceInfo.strLat = GetField(line, 2, L';');
       m_deviceInfo.strLng = GetField(line, 3, L';');
     }
-    if (m_bEsnPending) {
-      EndAwaitedStep(DeviceStep::Identity);
-      m_bEsnPending = FALSE;
+    if (m_session.TakeIdentityMap()) {
       // The device's number may still follow: it is taken once, as the unit's.
-      m_bEsnOwed = TRUE;
+      EndAwaitedStep(DeviceStep::Identity);
       OpenMainXml();
     }
   }

@@ -242,7 +242,7 @@ void CBrelvanoDlg::HandleDeliveredLines(std::vector<CString> lines) {
     if (generation == m_nSessionGeneration) continue;
     // A line that ended the session leaves the rest of this delivery undispatched; after a
     // restart ("System Start") the rest is the restarted device's and goes to the new session.
-    if (!m_bPortOpen || !m_bStartPending) {
+    if (!m_bPortOpen || !m_session.SessionStarting()) {
       ended = true;
       break;
     }
@@ -401,7 +401,7 @@ BOOL CBrelvanoDlg::HandleSystemStart(const CString& strLine) {
   if (strLine.Find(L"System Start") < 0) return FALSE;
   // A restart at any step of the definition road starts the session again: the device has forgotten
   // the request the road waits for.
-  if (m_bDirectVersion || m_bWaitReady || m_bUserDisconnect) return TRUE;
+  if (m_bDirectVersion || m_session.WaitingReady() || m_bUserDisconnect) return TRUE;
   // The restarts are counted until the session's own automatic reads end (the definition road, then
   // a numbered set's read of every tab): a device that keeps starting again, at its boot or at
   // every read, ends the session with a message instead of holding the window.

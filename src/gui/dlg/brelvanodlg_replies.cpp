@@ -76,15 +76,8 @@ void CBrelvanoDlg::RequestStatusSection(int nCode) {
   KillTimer(TIMER_SESSION_WATCHDOG);
   if (nCode != 8) AwaitDeviceStep(DeviceStep::StatusSection, sent);
   else EndAwaitedStep(DeviceStep::StatusSection);
-  if (nCode == 8) {
-    // Each ADP request starts the poll's count afresh.
-    m_nAdpRetries = 0;
-    m_bAdpPollRunning = TRUE;
-    SetTimer(TIMER_ADP_POLL, kAdpPollMs);
-  } else if (nCode == 9 || nCode == 16) {
-    // The "$Get...;Res" answer is taken only while this is set.
-    m_bMVoltPending = TRUE;
-  }
+  m_session.StatusSectionRequested(nCode);
+  if (nCode == 8) SetTimer(TIMER_ADP_POLL, kAdpPollMs);
   LockUI(TRUE);
 }
 
@@ -106,12 +99,12 @@ void CBrelvanoDlg::OnGetMSenReply(const CString& strLine) {
 
 BOOL CBrelvanoDlg::ParseGetReply(const CString& strLine) {
   if (m_bUpProtocol) return FALSE;
-  if (strLine.Find(L"$Get") < 0 || RepliesField(strLine, 2) != L"Res" || !m_bMVoltPending) return FALSE;
+  if (strLine.Find(L"$Get") < 0 || RepliesField(strLine, 2) != L"Res" || !m_session.StatusGetAwaited()) return FALSE;
   if (strLine.Find(L"$GetMVolt") >= 0) {
     OnGetMVoltReply(strLine);
   } else if (strLine.Find(L"$GetMSen") >= 0) {
     // Cleared first, so that a request this answer leads to may set it again.
-    m_bMVoltPending = FALSE;
+    m_session.StatusGetAnswered();
     OnGetMSenReply(strLine);
   }
   return TRUE;
@@ -120,7 +113,7 @@ BOOL CBrelvanoDlg::ParseGetReply(const CString& strLine) {
 void CBrelvanoDlg::LoadLocalDefinition() {
   // The ADP poll ends here, whoever reached the load.
   KillTimer(TIMER_ADP_POLL);
-  m_bAdpPollRunning = FALSE;
+  m_session.AdpPollEnds();
   CAppRegSettings settings;
   settings.SetRegistryKey(kAppRegistryKeyName);
   const int language = settings.GetProfileInt(nullptr, kRegValueLanguage, 0);
@@ -148,7 +141,7 @@ static void RefuseDefinitionStart(CBrelvanoDlg& dlg) {
   dlg.FillDeviceInfoList(&dlg.m_deviceInfo);
   if (dlg.m_bPortOpen) dlg.EndSession();
   dlg.UnlockWindowUpdate();
-  dlg.m_bStartPending = FALSE;
+  dlg.m_session.SessionStartEnds();
   AfxMessageBox(L"Warning : Please check the firmware version.", MB_OK);
 }
 
@@ -186,11 +179,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
 
   if (keyword == L"Rdy") {
     KillTimer(TIMER_READY_RETRY);
-    m_bWaitReady = FALSE;
-    m_bStartPending = FALSE;
-    m_nReadyRetries = 0;
-    m_bMVoltPending = FALSE;
-    m_bAdpPollRunning = FALSE;
+    m_session.ReadyAnswered();
     if (RepliesField(strLine, 3) == L"UP") {
       m_bUpProtocol = TRUE;
       m_bAtPrefix = TRUE;
@@ -233,7 +222,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   }
   if (downloadAnswer) {
     AddLogLine(strLine, TRUE);
-    const CString awaited = m_strAwaitedDownloadAck.IsEmpty() ? CString(L"none") : m_strAwaitedDownloadAck;
+    const CString awaited = m_session.AwaitedDownloadAck().IsEmpty() ? CString(L"none") : m_session.AwaitedDownloadAck();
     if (!m_session.TakeDownloadAck(keywordLF)) {
       // A repeated or late answer to an earlier download line: the line out is not answered yet.
       TRACE(L"File download: %s answer while %s is awaited; dropped\n", keywordLF, awaited);
@@ -265,14 +254,14 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   }
   if (answers == DeviceStep::DefinitionStart) {
     EndAwaitedStep(DeviceStep::DefinitionStart);
-    m_nDownloadState = 1;
-    m_nReadyRetries = 0;
+    m_session.DefinitionDownloadStarts();
     m_dFirmwareVersion = _wtof(m_deviceInfo.strVersion);
     const BOOL singleFile = !m_bAtPrefix || (m_dFirmwareVersion >= 100.0 && m_dFirmwareVersion < 300.0 && !m_bNewFirmware);
     if (singleFile) {
-      m_nXmlSize = _wtoi(RepliesField(strLine, 3));
+      const int size = _wtoi(RepliesField(strLine, 3));
+      m_session.SingleFileAnnounced(size);
       // A size the receive buffer cannot hold is not a definition this program can take.
-      if (m_nXmlSize < 1 || m_nXmlSize > kMaxXmlFileBytes) {
+      if (size < 1 || size > kMaxXmlFileBytes) {
         RefuseDefinitionStart(*this);
         return;
       }
@@ -302,8 +291,7 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     return;
   }
   if (answers == DeviceStep::JsonDefinition) {
-    m_nDownloadState = 1;
-    m_nReadyRetries = 0;
+    m_session.DefinitionDownloadStarts();
     m_dFirmwareVersion = _wtof(m_deviceInfo.strVersion);
     if (m_deviceInfo.strVersion.Find(L'.') >= 0 || m_deviceInfo.bJsonParam) m_bNewFirmware = TRUE;
     m_nFileCount = _wtoi(RepliesField(strLine, 4));
@@ -348,9 +336,8 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     m_nCurrentFile = 0;
     CString request;
     // The first kept file, by its number on the device, with its own size.
-    if (kept > 0) m_session.SubFileStarts(m_tabInfo[0].nSize);
-    else m_nPacket = 0;
-    request.Format(L"AT^$ReqXmlPk;%d;%d\r", kept > 0 ? m_tabInfo[0].nIndex : 0, m_nPacket);
+    m_session.SubFileStarts(kept > 0 ? m_tabInfo[0].nSize : 0);
+    request.Format(L"AT^$ReqXmlPk;%d;%d\r", kept > 0 ? m_tabInfo[0].nIndex : 0, m_session.PacketAsked());
     QueueCommand(request);
     m_bXmlDownload = TRUE;
     m_session.DownloadFileStarts();

@@ -114,7 +114,7 @@ void CBrelvanoDlg::LoadReportDefinition() {
   }
   KillTimer(TIMER_SESSION_WATCHDOG);
   m_bDefinitionPending = FALSE;
-  m_bStartPending = FALSE;
+  m_session.SessionStartEnds();
 }
 
 void CBrelvanoDlg::ParseReportXmlHeader(XmlIterator it, int nDepth) {

@@ -73,7 +73,7 @@ void CBrelvanoDlg::OnBnClickedDisconnect() {
   m_bUserDisconnect = TRUE;
   m_bXmlDownload = FALSE;
   EndSession();
-  m_bStartPending = FALSE;
+  m_session.SessionStartEnds();
 }
 
 void CBrelvanoDlg::TraceSessionStep(const wchar_t* pszStep) const {
@@ -91,7 +91,7 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
     m_bXmlDownload = FALSE;
     m_bJsonDownload = FALSE;
     EndSession();
-    m_bStartPending = FALSE;
+    m_session.SessionStartEnds();
     KillTimer(TIMER_READY_RETRY);
     KillTimer(TIMER_SESSION_WATCHDOG);
     return;
@@ -186,12 +186,12 @@ void CBrelvanoDlg::StartSession() {
   if (platform::FileExists(downloaded)) {
     if (!platform::DeleteFile(downloaded)) TRACE(L"StartSession: %s could not be deleted\n", downloaded);
   }
-  m_bStartPending = TRUE;
+  m_session.SessionStartBegins();
   ResetSessionDefinition();
   CreateChildPages(FALSE);
   LayoutPages(TRUE, FALSE, FALSE);
 
-  m_bWaitReady = TRUE;
+  m_session.ReadyAwaited();
   LockUI(TRUE);
   m_bAtPrefix = TRUE;
   m_bNewFirmware = FALSE;

@@ -171,7 +171,7 @@ void CBrelvanoDlg::SaveXmlDefinition() {
     // The downloaded definition is stored and loaded: a tab change no longer waits for it (it would
     // lock the window's drawing and retry a download that has ended).
     if (generation == m_nSessionGeneration) {
-      m_nDownloadState = 2;
+      m_session.DefinitionDownloadStored();
       // The road of a set without a read of every tab ends here.
       if (!m_bUpProtocol) EndOfAutomaticReads();
     }
@@ -217,7 +217,7 @@ void CBrelvanoDlg::SaveXmlDefinition() {
   if (m_bAtPrefix && m_nCurrentFile == m_nFileCount) {
     Sleep(kLastSubFilePauseMs);
     if (generation != m_nSessionGeneration) return;
-    m_nDownloadState = 2;
+    m_session.DefinitionDownloadStored();
     if (!m_bUpProtocol) EndOfAutomaticReads();
   }
   if (!bJoined) return;

@@ -112,7 +112,7 @@ void CBrelvanoDlg::OnTabSelChange(NMHDR* pNMHDR, LRESULT* pResult) {
     if (!m_bAtPrefix || (m_dFirmwareVersion >= 100.0 && m_dFirmwareVersion < 300.0 && type != TAB_TYPE_POLYGON) ||
         (m_bOpenMode && !m_bNewFirmware)) {
       ActivateCurrentTab();
-    } else if (m_nDownloadState == 1) {
+    } else if (m_session.DefinitionDownloading()) {
       KillTimer(TIMER_TAB_DEFER);
       SetCursor(LoadCursor(nullptr, IDC_WAIT));
       if (HasWindow(m_pSettingDlg)) m_pSettingDlg->ClearPage();

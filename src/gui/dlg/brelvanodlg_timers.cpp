@@ -59,7 +59,7 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       KillTimer(TIMER_SESSION_WATCHDOG);
       // The session has hung: it ends as a definition download that timed out.
       if (m_bPortOpen) AbortDefinitionDownload();
-      m_nReadyRetries = 0;
+      m_session.ResetReadyResends();
       break;
     case TIMER_DIAG_POLL:
       KillTimer(TIMER_DIAG_POLL);
@@ -69,16 +69,13 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       SetTimer(TIMER_DIAG_POLL, kDiagPollMs);
       break;
     case TIMER_READY_RETRY:
-      if (m_nReadyRetries > 2) {
+      if (!m_session.ReadyResendDue()) {
         KillTimer(TIMER_READY_RETRY);
-        m_bWaitReady = FALSE;
         break;
       }
       QueueCommand(m_bAtPrefix ? L"AT^$PVRRdy" : L"$PVRRdy", 1);
       m_bAtPrefix = FALSE;
       SetTimer(TIMER_SESSION_WATCHDOG, kTimersSessionWatchdogMs);
-      m_bWaitReady = FALSE;
-      ++m_nReadyRetries;
       break;
     case TIMER_AFTER_SEND:
       KillTimer(TIMER_AFTER_SEND);
@@ -90,21 +87,18 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       break;
     case TIMER_ADP_POLL:
       KillTimer(TIMER_ADP_POLL);
-      if (m_nAdpRetries > 1) {
-        m_bAdpPollRunning = FALSE;
-        m_nAdpRetries = 0;
+      if (!m_session.AdpResendDue()) {
         LoadLocalDefinition();
         LockUI(FALSE);
       } else {
         QueueCommand(m_bAtPrefix ? L"AT^$PVRADP" : L"$PVRADP", 1);
-        ++m_nAdpRetries;
         SetTimer(TIMER_ADP_POLL, kTimersAdpPollMs);
       }
       break;
     case TIMER_TAB_DEFER:
       if (m_bUpProtocol) {
         KillTimer(TIMER_TAB_DEFER);
-      } else if (m_nDownloadState == 0 || m_nDownloadState == 2) {
+      } else if (!m_session.DefinitionDownloading()) {
         KillTimer(TIMER_TAB_DEFER);
         ActivateCurrentTab();
         if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);

@@ -158,7 +158,7 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
     }
     KillTimer(TIMER_SESSION_WATCHDOG);
     m_bDefinitionPending = FALSE;
-    m_bStartPending = FALSE;
+    m_session.SessionStartEnds();
     return;
   }
 
@@ -170,7 +170,7 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
     m_bXmlDownload = FALSE;
     KillTimer(TIMER_SESSION_WATCHDOG);
     m_bDefinitionPending = FALSE;
-    m_bStartPending = FALSE;
+    m_session.SessionStartEnds();
     return;
   }
   const int nFileBefore = m_nCurrentFile;
@@ -204,7 +204,7 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
     }
     KillTimer(TIMER_SESSION_WATCHDOG);
     m_bDefinitionPending = FALSE;
-    m_bStartPending = FALSE;
+    m_session.SessionStartEnds();
     if (SubFileGaveNoTabTooOften(nFileBefore)) return;
     RequestNextSubFile();
     m_bXmlDownload = TRUE;
@@ -278,7 +278,7 @@ void CBrelvanoDlg::RequestNextSubFile() {
     if (m_nCurrentFile >= 0 && m_nCurrentFile < kMaxTabs && m_tabInfo[m_nCurrentFile].nIndex >= 0 &&
         m_tabInfo[m_nCurrentFile].nIndex < kMaxTabs)
       nDeviceFile = m_tabInfo[m_nCurrentFile].nIndex;
-    strRequest.Format(L"AT^$ReqXmlPk;%d;%d", nDeviceFile, m_nPacket);
+    strRequest.Format(L"AT^$ReqXmlPk;%d;%d", nDeviceFile, m_session.PacketAsked());
     QueueCommand(strRequest + L"\r");
     m_bXmlDownload = TRUE;
     AwaitDeviceStep(DeviceStep::SubFile, strRequest);
@@ -309,7 +309,7 @@ void CBrelvanoDlg::OpenXmlDefinition(const CString& strPath) {
     LogRefusedDefinition(this, strPath, strWhy);
     KillTimer(TIMER_SESSION_WATCHDOG);
     m_bDefinitionPending = FALSE;
-    m_bStartPending = FALSE;
+    m_session.SessionStartEnds();
     return;
   }
   m_bSubFileMode = FALSE;
@@ -333,7 +333,7 @@ void CBrelvanoDlg::OpenXmlDefinition(const CString& strPath) {
   }
   KillTimer(TIMER_SESSION_WATCHDOG);
   m_bDefinitionPending = FALSE;
-  m_bStartPending = FALSE;
+  m_session.SessionStartEnds();
 }
 
 // ---- Header pass ----

@@ -29,8 +29,7 @@ enum class AckResult { Acknowledged, Refused, TimedOut, SessionEnded };
 // True once the line out has its own answer, an acknowledgement or a refusal: the event alone may
 // have been set by a reply of another kind.
 bool Answered(CBrelvanoDlg* pMain) {
-  return IsEventSet(pMain->m_hCommandAckEvent) &&
-         (pMain->m_strAwaitedDownloadAck.IsEmpty() || pMain->m_session.DownloadLineRefused());
+  return IsEventSet(pMain->m_hCommandAckEvent) && pMain->m_session.DownloadLineAnswered();
 }
 
 // The answer that came; a refusal behind an acknowledgement of the same line wins.

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dlg->m_bProfileReading = (flags & 0x80) != 0;
   dlg->m_bListBufferPending = (more & 0x01) != 0;
   dlg->m_nListBufferTab = curTab;
-  dlg->m_bEsnPending = (more & 0x02) != 0;
+  if ((more & 0x02) != 0) dlg->m_session.IdentityRequested();
   // A zone write under way: its record out, or one of its point lines.
   if (((more >> 2) & 0x03) == 1) dlg->m_session.Zone().RecordOut(L"AT^PRG;123;53;00#00\r", 1);
   else if (((more >> 2) & 0x03) != 0) {

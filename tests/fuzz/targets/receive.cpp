@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((flags & 0x08) != 0) {
     dlg->m_session.State().echo.Start(L"$PVRVer;1416");
   }
-  dlg->m_bMVoltPending = (flags & 0x10) != 0;
-  dlg->m_bAdpPollRunning = (flags & 0x20) != 0;
-  dlg->m_bWaitReady = (flags & 0x40) != 0;
+  if ((flags & 0x10) != 0) dlg->m_session.StatusSectionRequested(16);
+  if ((flags & 0x20) != 0) dlg->m_session.StatusSectionRequested(8);
+  if ((flags & 0x40) != 0) dlg->m_session.ReadyAwaited();
 
   fuzzsupport::DeliverReceived(dlg, rest);
   if ((flags & 0x80) != 0) dlg->FlushReceiveRest();

@@ -187,7 +187,7 @@ TEST_F(SessionCoreTest, ResetSessionStopsSessionTimersAndResetsEventsInPlace) {
   SetEvent(dlg->m_hCommandAckEvent);
   dlg->m_bAtPrefix = TRUE;
   dlg->m_bPortOpen = TRUE;
-  dlg->m_bWaitReady = TRUE;
+  dlg->m_session.ReadyAwaited();
   dlg->m_bUserDisconnect = TRUE;
   dlg->m_session.Receive("partial");
   const unsigned generation = dlg->m_nSessionGeneration;
@@ -202,7 +202,7 @@ TEST_F(SessionCoreTest, ResetSessionStopsSessionTimersAndResetsEventsInPlace) {
   EXPECT_TRUE(IsSet(dlg->m_hCommandAckEvent)) << "the acknowledgement event keeps its state";
   EXPECT_FALSE(dlg->m_bAtPrefix);
   EXPECT_FALSE(dlg->m_bPortOpen);
-  EXPECT_FALSE(dlg->m_bWaitReady);
+  EXPECT_FALSE(dlg->m_session.WaitingReady());
   EXPECT_FALSE(dlg->m_bUserDisconnect);
   EXPECT_TRUE(dlg->ReceiveRest().IsEmpty());
   Elapse(1000);
@@ -464,13 +464,13 @@ TEST_F(TabActivationTest, ReadsOfTheDollarSet) {
 TEST_F(TabActivationTest, TabChangeWaitsForADownloadOrAPolygonListRead) {
   struct Case {
     const char* what;
-    int downloadState;
+    bool downloading;
     BOOL polygonListDone;
     UINT periodMs;  // the deferred activation is tried this often
   };
   const Case cases[] = {
-      {"definition download", 1, TRUE, 2000},
-      {"polygon list read", 0, FALSE, 1056},
+      {"definition download", true, TRUE, 2000},
+      {"polygon list read", false, FALSE, 1056},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -480,7 +480,7 @@ TEST_F(TabActivationTest, TabChangeWaitsForADownloadOrAPolygonListRead) {
     dlg->m_tabInfo[0].nType = TAB_TYPE_COMMAND;
     dlg->m_tabInfo[0].strTitle = L"Page";
     dlg->m_bAtPrefix = TRUE;  // a device whose pages are read only when nothing else runs
-    dlg->m_nDownloadState = c.downloadState;
+    if (c.downloading) dlg->m_session.DefinitionDownloadStarts();
     dlg->m_bPolygonListDone = c.polygonListDone;
     LRESULT result = 1;
     dlg->OnTabSelChange(nullptr, &result);
@@ -489,7 +489,7 @@ TEST_F(TabActivationTest, TabChangeWaitsForADownloadOrAPolygonListRead) {
     Elapse(c.periodMs);
     Elapse(c.periodMs);
     EXPECT_EQ(dlg->m_nCmdTab, -1) << "still waiting";
-    dlg->m_nDownloadState = 0;
+    dlg->m_session.ResetDefinitionStage();
     dlg->m_bPolygonListDone = TRUE;
     Elapse(c.periodMs);
     EXPECT_EQ(dlg->m_nCmdTab, 0) << "activated once the other work ended";

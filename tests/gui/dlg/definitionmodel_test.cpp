@@ -24,8 +24,9 @@ TEST_F(DefinitionModelTest, ResetEmptiesTheTableListsCountersAndLog) {
   dlg->m_tabInfo[1].nTabId = 7;
   dlg->m_nOptionIndex = 4;
   dlg->m_nReportTabCount = 2;
-  dlg->m_nDownloadState = 3;
-  dlg->m_nReadyRetries = 2;
+  dlg->m_session.DefinitionDownloadStarts();
+  ASSERT_TRUE(dlg->m_session.ReadyResendDue());
+  ASSERT_TRUE(dlg->m_session.ReadyResendDue());
   dlg->m_dFirmwareVersion = 150.0;
   dlg->m_listLog.InsertString(-1, L"a line");
   dlg->m_nLogLines = 1;
@@ -41,8 +42,8 @@ TEST_F(DefinitionModelTest, ResetEmptiesTheTableListsCountersAndLog) {
   EXPECT_EQ(dlg->m_stagingParam.pOptions, nullptr);
   EXPECT_EQ(dlg->m_listLog.GetCount(), 0);
   EXPECT_EQ(dlg->m_nLogLines, 0);
-  EXPECT_EQ(dlg->m_nDownloadState, 0);
-  EXPECT_EQ(dlg->m_nReadyRetries, 0);
+  EXPECT_EQ(dlg->m_session.Stage(), brelvano::DefinitionStage::None);
+  EXPECT_EQ(dlg->m_session.ReadyResends(), 0);
   EXPECT_EQ(dlg->m_dFirmwareVersion, 0.0);
   for (int i = 0; i < kMaxTabs; ++i) {
     EXPECT_EQ(dlg->m_tabInfo[i].nIndex, TAB_TYPE_EMPTY) << i;

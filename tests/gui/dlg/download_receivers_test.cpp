@@ -22,7 +22,7 @@ class DownloadReceiversTest : public testsupport::MainWindowFixture {
     CBrelvanoDlg* dlg = Open();
     dlg->m_bAtPrefix = FALSE;
     dlg->m_bXmlDownload = TRUE;
-    dlg->m_nXmlSize = nSize;
+    dlg->m_session.SingleFileAnnounced(nSize);
     return dlg;
   }
   static void Feed(CBrelvanoDlg* dlg, const Bytes& bytes) {
@@ -123,13 +123,11 @@ TEST_F(DownloadReceiversTest, JsonFramesAndTheirChecksums) {
     CBrelvanoDlg* dlg = Open();
     dlg->m_bPortOpen = TRUE;  // no port object behind it: only the good path is run here
     dlg->m_bJsonDownload = TRUE;
-    dlg->m_nFileCount = 2;
-    dlg->m_nPacket = 0;
-    dlg->m_nCurrentFile = 0;
+    dlg->m_session.JsonDownloadStarts(2);
     for (const std::string& d : c.deliveries)
       dlg->ReceiveDownloadData(reinterpret_cast<const BYTE*>(d.data()), static_cast<int>(d.size()));
     EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqJsonPk;No;2\r")) << "the next frame is asked for";
-    EXPECT_EQ(dlg->m_nPacket, 1);
+    EXPECT_EQ(dlg->m_session.PacketAsked(), 1);
     dlg->m_bPortOpen = FALSE;
     m_dlg.reset();
   }
@@ -157,16 +155,14 @@ TEST_F(DownloadReceiversTest, EveryPacketFormAtEveryCut) {
         dlg = Open();
         dlg->m_bPortOpen = TRUE;
         dlg->m_bJsonDownload = TRUE;
-        dlg->m_nFileCount = 2;
-        dlg->m_nPacket = 0;
-        dlg->m_nCurrentFile = 0;
+        dlg->m_session.JsonDownloadStarts(2);
       } else {
         dlg = StartXml(100);
       }
       dlg->m_strPendingCommand.Empty();
       for (const std::string& d : deliveries)
         dlg->ReceiveDownloadData(reinterpret_cast<const BYTE*>(d.data()), static_cast<int>(d.size()));
-      const std::string out = dlg->m_strPendingCommand.ToUtf8() + "|" + std::to_string(dlg->m_nPacket) + "|" +
+      const std::string out = dlg->m_strPendingCommand.ToUtf8() + "|" + std::to_string(dlg->m_session.PacketAsked()) + "|" +
                               (f.json ? std::string() : Received(dlg));
       dlg->m_bPortOpen = FALSE;
       m_dlg.reset();

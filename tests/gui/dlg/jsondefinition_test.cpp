@@ -162,7 +162,7 @@ TEST_F(JsonDefinitionTest, HeaderAndTabsFieldByField) {
   EXPECT_EQ(dlg->m_nPolygonTab, 3);
 
   // The load's end: pages made, download state 2, nothing pending.
-  EXPECT_EQ(dlg->m_nDownloadState, 2);
+  EXPECT_TRUE(dlg->m_session.DefinitionIsStored());
   EXPECT_FALSE(dlg->m_bDefinitionPending);
   EXPECT_NE(dlg->m_pMenuDlg, nullptr);
   EXPECT_NE(dlg->m_pSettingDlg, nullptr);

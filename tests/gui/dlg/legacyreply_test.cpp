@@ -130,7 +130,7 @@ TEST_F(LegacyReplyTest, KeywordAnswersCountOnlyWhileTheirStepAwaitsThem) {
     dlg->EndAwaitedStep();
     dlg->AwaitDeviceStep(c.awaited, c.request);
     dlg->m_bXmlDownload = dlg->m_bJsonDownload = FALSE;
-    dlg->m_nDownloadState = 0;
+    dlg->m_session.ResetDefinitionStage();
     dlg->m_deviceInfo.strModel = L"VR835";
     dlg->m_bAtPrefix = FALSE;
     dlg->m_bUpProtocol = FALSE;
@@ -140,7 +140,7 @@ TEST_F(LegacyReplyTest, KeywordAnswersCountOnlyWhileTheirStepAwaitsThem) {
     EXPECT_TRUE(dlg->m_strPendingCommand.IsEmpty()) << dlg->m_strPendingCommand.ToUtf8();
     EXPECT_TRUE(Records(platform::ModalKind::MessageBox).empty());
     EXPECT_FALSE(dlg->m_bXmlDownload || dlg->m_bJsonDownload);
-    EXPECT_EQ(dlg->m_nDownloadState, 0);
+    EXPECT_EQ(dlg->m_session.Stage(), brelvano::DefinitionStage::None);
     EXPECT_EQ(dlg->m_deviceInfo.strModel, CString(L"VR835")) << "the identity stays";
     if (c.awaited != Step::None) {
       const brelvano::AwaitedStep* still = dlg->m_awaitedSteps.Find(c.awaited);
@@ -167,15 +167,18 @@ TEST_F(LegacyReplyTest, ReadyReplySetsTheProtocolAndEndsTheHandshake) {
     SCOPED_TRACE(CString(c.line).ToUtf8());
     dlg->m_bAtPrefix = c.atBefore;
     dlg->m_bUpProtocol = TRUE;
-    dlg->m_bWaitReady = TRUE;
-    dlg->m_bStartPending = TRUE;
-    dlg->m_nReadyRetries = 2;
+    // The ready command went out and was sent again twice.
+    dlg->m_session.ResetReadyResends();
+    ASSERT_TRUE(dlg->m_session.ReadyResendDue());
+    ASSERT_TRUE(dlg->m_session.ReadyResendDue());
+    dlg->m_session.ReadyAwaited();
+    dlg->m_session.SessionStartBegins();
     Answer(c.line);
     EXPECT_EQ(dlg->m_bUpProtocol, c.upAfter);
     EXPECT_EQ(dlg->m_bAtPrefix, c.atAfter);
-    EXPECT_FALSE(dlg->m_bWaitReady);
-    EXPECT_FALSE(dlg->m_bStartPending);
-    EXPECT_EQ(dlg->m_nReadyRetries, 0);
+    EXPECT_FALSE(dlg->m_session.WaitingReady());
+    EXPECT_FALSE(dlg->m_session.SessionStarting());
+    EXPECT_EQ(dlg->m_session.ReadyResends(), 0);
   }
 }
 
@@ -245,31 +248,37 @@ TEST_F(LegacyReplyTest, DownloadAcknowledgementSetsTheEvent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(CString(c.line).ToUtf8());
-    dlg->m_strAwaitedDownloadAck = c.awaited;
+    dlg->m_session.EndDownload();
+    if (*c.awaited != L'\0') dlg->m_session.DownloadLineOut(c.awaited);
     ResetEvent(dlg->m_hCommandAckEvent);
     Answer(c.line);
-    EXPECT_EQ(WaitForSingleObject(dlg->m_hCommandAckEvent, 0) == WAIT_OBJECT_0, c.signalled);
+    // A refusal sets the event as well: it is the line's answer, told apart as refused.
+    const bool refused = dlg->m_session.DownloadLineRefused();
+    EXPECT_EQ(WaitForSingleObject(dlg->m_hCommandAckEvent, 0) == WAIT_OBJECT_0 && !refused, c.signalled);
     if (c.signalled) {
-      EXPECT_TRUE(dlg->m_strAwaitedDownloadAck.IsEmpty()) << "a second answer is not taken";
+      EXPECT_TRUE(dlg->m_session.AwaitedDownloadAck().IsEmpty()) << "a second answer is not taken";
     }
   }
 }
 
 TEST_F(LegacyReplyTest, GetRepliesAreTakenOnlyWhileRequested) {
   // Not requested: not taken.
-  dlg->m_bMVoltPending = FALSE;
+  EXPECT_FALSE(dlg->m_session.StatusGetAwaited());
   EXPECT_FALSE(dlg->ParseGetReply(L"$GetMSen;Res;1"));
   // The MSen request arms the answer; without translated names the ADP poll follows.
   dlg->m_bTranslateNames = FALSE;
   dlg->RequestStatusSection(9);
-  EXPECT_TRUE(dlg->m_bMVoltPending);
+  EXPECT_TRUE(dlg->m_session.StatusGetAwaited());
   EXPECT_FALSE(dlg->ParseGetReply(L"$GetMSen;Err;1")) << "field 2 must be Res";
-  dlg->m_nAdpRetries = 5;
+  // An ADP poll before it asked twice more.
+  dlg->m_session.StatusSectionRequested(8);
+  ASSERT_TRUE(dlg->m_session.AdpResendDue());
+  ASSERT_TRUE(dlg->m_session.AdpResendDue());
   EXPECT_TRUE(dlg->ParseGetReply(L"$GetMSen;Res;1"));
-  EXPECT_FALSE(dlg->m_bMVoltPending);
+  EXPECT_FALSE(dlg->m_session.StatusGetAwaited());
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$PVRADP\r"));
-  EXPECT_TRUE(dlg->m_bAdpPollRunning);
-  EXPECT_EQ(dlg->m_nAdpRetries, 0) << "each ADP request restarts the count";
+  EXPECT_TRUE(dlg->m_session.AdpPollRunning());
+  EXPECT_TRUE(dlg->m_session.AdpResendDue()) << "each ADP request restarts the count";
   // The MVolt answer leads to the MSen request.
   dlg->RequestStatusSection(16);
   EXPECT_TRUE(dlg->ParseGetReply(L"$GetMVolt;Res;12"));
@@ -289,13 +298,13 @@ TEST_F(LegacyReplyTest, AdpReplyCountsOnlyWhileThePollRuns) {
   const CString base = dlg->m_strDefinitionBase;
   WriteFile(base + L"_Eng.xml", kDefinitionXml);
   // Unasked: dropped, nothing loaded.
-  dlg->m_bAdpPollRunning = FALSE;
+  ASSERT_FALSE(dlg->m_session.AdpPollRunning());
   Answer(L"$PVR;ADP;1");
   EXPECT_TRUE(dlg->m_defHeader.strS.IsEmpty());
   // Asked: the local definition loads and the poll ends.
   dlg->RequestStatusSection(8);
   Answer(L"$PVR;ADP;1");
-  EXPECT_FALSE(dlg->m_bAdpPollRunning);
+  EXPECT_FALSE(dlg->m_session.AdpPollRunning());
   EXPECT_EQ(dlg->m_defHeader.strS, CString(L"$T"));
 }
 
@@ -372,12 +381,13 @@ TEST_F(LegacyReplyTest, DownloadStartLines) {
   dlg->m_deviceInfo.strVersion = L"32";
   // Single file without the AT^ forms.
   dlg->m_bAtPrefix = FALSE;
-  dlg->m_nReadyRetries = 2;
+  ASSERT_TRUE(dlg->m_session.ReadyResendDue());
+  ASSERT_TRUE(dlg->m_session.ReadyResendDue());
   Answer(L"$PVR;StartXML;2048");
   EXPECT_TRUE(dlg->m_bXmlDownload);
-  EXPECT_EQ(dlg->m_nXmlSize, 2048);
-  EXPECT_EQ(dlg->m_nDownloadState, 1);
-  EXPECT_EQ(dlg->m_nReadyRetries, 0);
+  EXPECT_EQ(dlg->m_session.AnnouncedFileSize(), 2048);
+  EXPECT_TRUE(dlg->m_session.DefinitionDownloading());
+  EXPECT_EQ(dlg->m_session.ReadyResends(), 0);
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"$ReqXmlPk\r"));
   // Single file with AT^ for firmware from 100 to below 300.
   dlg->m_bAtPrefix = TRUE;
@@ -390,7 +400,7 @@ TEST_F(LegacyReplyTest, DownloadStartLines) {
   dlg->m_deviceInfo.strVersion = L"32";
   Answer(L"$PVR;StartXML;3;100;600;300");
   EXPECT_EQ(dlg->m_nFileCount, 3);
-  EXPECT_EQ(dlg->m_nXmlSize, 100);
+  EXPECT_EQ(dlg->m_session.AnnouncedFileSize(), 100);
   EXPECT_EQ(dlg->m_session.Download().nPacketCount, 1);
   EXPECT_EQ(dlg->m_tabInfo[1].nSize, 600);
   EXPECT_EQ(dlg->m_tabInfo[2].nIndex, 2);
@@ -432,7 +442,7 @@ TEST_F(LegacyReplyTest, TooManySubFilesAbortTheDownload) {
     dlg->m_bAtPrefix = TRUE;
     dlg->m_deviceInfo.strModel = L"VR835";
     dlg->m_deviceInfo.strVersion = L"32";
-    dlg->m_bStartPending = TRUE;
+    dlg->m_session.SessionStartBegins();
     platform::ModalService::Instance().ClearRecords();
     if (c.refused) platform::ModalService::Instance().ExpectMessageBox(IDOK);
     Answer(c.line);
@@ -441,7 +451,7 @@ TEST_F(LegacyReplyTest, TooManySubFilesAbortTheDownload) {
     if (c.refused) {
       EXPECT_EQ(boxes[0].text, CString(L"Warning : Please check the firmware version."));
       EXPECT_TRUE(dlg->m_deviceInfo.strModel.IsEmpty());
-      EXPECT_FALSE(dlg->m_bStartPending);
+      EXPECT_FALSE(dlg->m_session.SessionStarting());
     }
   }
 }
@@ -548,8 +558,9 @@ TEST_F(LegacyReplyTest, VersionReplyRoads) {
     dlg->m_bNewFirmware = FALSE;
     dlg->m_bBuyerVariantDefinition = FALSE;
     dlg->m_bTranslateNames = FALSE;
+    // Each road is a session of its own.
+    dlg->m_session.Reset();
     dlg->m_bDefinitionPending = FALSE;
-    dlg->m_bEsnPending = FALSE;
     ClearSent();
     dlg->OnVersionReply(VersionLine(c.identity, c.flags, c.json));
     EXPECT_TRUE(Sent(c.sent)) << "pending: " << dlg->m_strPendingCommand.ToUtf8();
@@ -557,7 +568,7 @@ TEST_F(LegacyReplyTest, VersionReplyRoads) {
     EXPECT_EQ(dlg->m_bBuyerVariantDefinition, c.buyerVariant);
     EXPECT_EQ(dlg->m_bTranslateNames, c.translate);
     EXPECT_EQ(dlg->m_bDefinitionPending, c.pending);
-    if (c.upProtocol && !c.json) { EXPECT_TRUE(dlg->m_bEsnPending); }
+    if (c.upProtocol && !c.json) { EXPECT_TRUE(dlg->m_session.IdentityAwaited()); }
   }
 }
 

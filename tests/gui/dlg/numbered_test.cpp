@@ -279,7 +279,7 @@ TEST_F(Numbered, EsnAndMapReplies) {
   platform::ModalService& s = platform::ModalService::Instance();
   s.ExpectMessageBox(IDOK);
   // The identity read is out: its empty answer is "NO ESN".
-  dlg_->m_bEsnPending = TRUE;
+  dlg_->m_session.IdentityRequested();
   dlg_->ParseNumberedReply(L"ESN_RD;\r");
   ASSERT_FALSE(s.Records().empty());
   EXPECT_EQ(S(s.Records().back().text), "NO ESN");

@@ -709,7 +709,7 @@ TEST_F(XmlDefinitionTest, NumberedSubFilesOfTheDownload) {
   EXPECT_EQ(dlg->m_tabInfo[3].strHdr, L"PRF");
   EXPECT_EQ(TabParams(dlg, 0).size(), 1u);
   EXPECT_EQ(dlg->m_strPendingCommand, L"AT^$ReqXmlPk;1;0\r");
-  EXPECT_EQ(dlg->m_nXmlSize, 1025);
+  EXPECT_EQ(dlg->m_session.AnnouncedFileSize(), 1025);
   EXPECT_EQ(dlg->m_session.Download().nPacketCount, 3);
   EXPECT_EQ(dlg->m_bXmlDownload, TRUE);
 
