@@ -204,6 +204,29 @@ TEST_F(TextProfileValuesTest, ASaveWritesEveryValueTheDeviceHoldsAsItCame) {
   }
 }
 
+// An element the device answers "NoData" for holds no value of the device's, whatever its kind: a
+// save leaves it out of the file, and a Change of that file leaves the device's element alone.
+TEST_F(TextProfileValuesTest, AnElementTheDeviceHoldsNoValueForIsLeftOutOfTheSave) {
+  for (int nn = 1; nn <= 4; ++nn) {
+    SCOPED_TRACE(nn);
+    ASSERT_NO_FATAL_FAILURE(Reopen(nn % 2 == 0 ? 22 : 9));
+    const std::string own = first.numbered->Value(5, nn);
+    first.numbered->SetValue(5, nn, "NoData");
+    ConnectTo(first);
+    platform::ModalService::Instance().ClearRecords();
+    EXPECT_EQ(Save(), 1);
+    const std::string item = ";0" + std::to_string(nn) + "#";
+    EXPECT_EQ(FileText().find(item), std::string::npos) << FileText();
+    first.sim.ClearReceived();
+    Change();
+    EXPECT_TRUE(platform::ModalService::Instance().Records().empty()) << "nothing is refused";
+    EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007))) << "the change succeeded";
+    EXPECT_FALSE(first.sim.ReceivedLines().empty());
+    for (const std::string& line : first.sim.ReceivedLines()) EXPECT_EQ(line.find(item), std::string::npos) << line;
+    first.numbered->SetValue(5, nn, own);
+  }
+}
+
 // ---- The $-command set's XML profile ----
 
 // A generic page (a choice, a text, a number, a report map of four digits, which the page writes with
