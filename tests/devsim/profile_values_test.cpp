@@ -2,8 +2,9 @@
 // cannot take whole (a number or a bit map with a "0x" or a letter of another base, a bit map of
 // another width, a choice of no option, a text holding the delimiter) refuses a text or XML profile
 // Change naming the parameter by its caption in the interface's language, and nothing of the
-// profile reaches the device; a save that meets such a value writes no file and leaves an older
-// one as it was.
+// profile reaches the device. A save of a device session writes what the device holds as it came
+// (an element the device holds no value for is left out); only a value read with a character the
+// device's set cannot carry refuses it, writing no file and leaving an older one as it was.
 #include <gtest/gtest.h>
 
 #include <functional>
