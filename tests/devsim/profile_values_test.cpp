@@ -2,8 +2,9 @@
 // cannot take whole (a number or a bit map with a "0x" or a letter of another base, a bit map of
 // another width, a choice of no option, a text holding the delimiter) refuses a text or XML profile
 // Change naming the parameter by its caption in the interface's language, and nothing of the
-// profile reaches the device; a save that meets such a value writes no file and leaves an older
-// one as it was.
+// profile reaches the device. A save of a device session writes what the device holds as it came
+// (an element the device holds no value for is left out); only a value read with a character the
+// device's set cannot carry refuses it, writing no file and leaving an older one as it was.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -201,6 +202,29 @@ TEST_F(TextProfileValuesTest, ASaveWritesEveryValueTheDeviceHoldsAsItCame) {
     }
     EXPECT_EQ(first.numbered->Value(5, row.nn), row.held) << "the device holds the same value";
     first.numbered->SetValue(5, row.nn, own);
+  }
+}
+
+// An element the device answers "NoData" for holds no value of the device's, whatever its kind: a
+// save leaves it out of the file, and a Change of that file leaves the device's element alone.
+TEST_F(TextProfileValuesTest, AnElementTheDeviceHoldsNoValueForIsLeftOutOfTheSave) {
+  for (int nn = 1; nn <= 4; ++nn) {
+    SCOPED_TRACE(nn);
+    ASSERT_NO_FATAL_FAILURE(Reopen(nn % 2 == 0 ? 22 : 9));
+    const std::string own = first.numbered->Value(5, nn);
+    first.numbered->SetValue(5, nn, "NoData");
+    ConnectTo(first);
+    platform::ModalService::Instance().ClearRecords();
+    EXPECT_EQ(Save(), 1);
+    const std::string item = ";0" + std::to_string(nn) + "#";
+    EXPECT_EQ(FileText().find(item), std::string::npos) << FileText();
+    first.sim.ClearReceived();
+    Change();
+    EXPECT_TRUE(platform::ModalService::Instance().Records().empty()) << "nothing is refused";
+    EXPECT_TRUE(LogHas(dlg->m_language.LoadString(1007))) << "the change succeeded";
+    EXPECT_FALSE(first.sim.ReceivedLines().empty());
+    for (const std::string& line : first.sim.ReceivedLines()) EXPECT_EQ(line.find(item), std::string::npos) << line;
+    first.numbered->SetValue(5, nn, own);
   }
 }
 

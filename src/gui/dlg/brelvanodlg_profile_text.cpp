@@ -47,6 +47,14 @@ constexpr int kGeofenceValueChars = 24;
 // A zone item's value: point count and the two list flags, two characters each.
 constexpr int kZoneValueChars = 6;
 
+// The device's own "no value" word ("NoData"), in any case and spacing: the element holds none.
+bool IsNoDataWord(const CString& value) {
+  CString word = value;
+  word.Trim();
+  word.MakeUpper();
+  return word == L"NODATA";
+}
+
 // Collects items into lines of one code: a new line starts where the code changes and after
 // nPerLine items.
 class LineCollector {
@@ -316,10 +324,7 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
         // The device's own "no entry" word in any case and spacing; every other entry goes back as
         // the device held it (an e-mail address or a name keeps its small letters and spaces).
         const CString& entry = kept != nullptr ? (*kept)[static_cast<size_t>(p)] : m_profileListValues[p];
-        CString word = entry;
-        word.Trim();
-        word.MakeUpper();
-        if (word.IsEmpty() || word == L"NODATA") continue;
+        if (CString(entry).Trim().IsEmpty() || IsNoDataWord(entry)) continue;
         lines.Add(p < 100 ? 18 : (p < 200 ? 38 : 39), Two(p % 100), entry);
       }
       return lines.Finish();
@@ -348,8 +353,10 @@ CString CBrelvanoDlg::TextProfileOwnLines(int nTab, CPtrList* pList) {
     const auto* p = static_cast<const PARAM_INFO*>(pList->GetNext(pos));
     CString value;
     // Opened from a file, a parameter whose value nothing gave (the file, a profile, the user) is
-    // left out: its empty item would empty the device's value.
-    if (p != nullptr && TextProfileValue(*p, value) && !(m_bOpenedFromFile && value.IsEmpty() && !p->bValueGiven))
+    // left out: its empty item would empty the device's value. An element the device answered
+    // "NoData" for holds none of its values: left out, so that a Change leaves it as it is.
+    if (p != nullptr && !(!m_bOpenedFromFile && IsNoDataWord(p->strValue)) && TextProfileValue(*p, value) &&
+        !(m_bOpenedFromFile && value.IsEmpty() && !p->bValueGiven))
       line += L";" + Two(p->nId) + L"#" + value;
     if ((k + 1) % kParamsPerLine == 0 && k + 1 < count) {
       out += line + L"\r\n";
@@ -723,7 +730,8 @@ CString ProfileGapItemsRefused(const CBrelvanoDlg* d, const std::vector<CString>
     }
     if (triple.size() < 3 || ParamOwnName(*triple[0]).Find(L"Lat") < 0 || ParamOwnName(*triple[2]).Find(L"Gap") < 0) continue;
     for (const ProfileItem& item : LineItems(lines[n])) {
-      if (!item.hasHash || !IsNumber(item.nn)) continue;
+      // An empty item is a record held empty, as a save writes one: it goes back as it stands.
+      if (!item.hasHash || !IsNumber(item.nn) || item.value.IsEmpty()) continue;
       // An item of another width is no triple; one of its width is checked value by value.
       CString why = item.value.GetLength() == 24 ? CString()
                                                   : brelvano::RefuseHex(item.value, 24, d->Translate(d->m_tabInfo[t].strTitle), outcome);

@@ -502,6 +502,18 @@ TEST_F(FileModeSaveTest, AProfilesGapGroupItemOutOfItsRangeIsRefusedByName) {
   }
 }
 
+// An empty Gap/Group item is a record held empty, as a save writes it: a Change takes it as it
+// stands, and the save after it writes it again.
+TEST_F(FileModeSaveTest, AProfilesEmptyGapGroupItemIsTakenAsItStands) {
+  ASSERT_NO_FATAL_FAILURE(OpenFile("Gaps_JsonParam.json", kGapGroupDefinition));
+  const std::string line = "GAP,PRG;;45;00#0000271000004E2000000001;01#\r\n";
+  platform::ModalService::Instance().ClearRecords();
+  ChangeProfile("MODEL=VR600\r\nVERSION=7\r\n" + line);
+  EXPECT_TRUE(platform::ModalService::Instance().Records().empty()) << "nothing is refused";
+  const std::string saved = SavedProfile();
+  EXPECT_NE(saved.find(line), std::string::npos) << saved;
+}
+
 // A profile's BLE record above the definition's slots has no place in the file session's page: the
 // log names it, and the records inside the slots are taken.
 TEST_F(FileModeSaveTest, AProfilesBleRecordAboveTheSlotsIsNamedInTheLog) {
