@@ -88,7 +88,7 @@ void BM_DownloadThrottled(benchmark::State& state) {
     dlg->m_strDocumentDir = CString::FromUtf8((folder / "Document").string()) + L"/";
     benchsupport::ConnectToSimulator(*dlg, sim);
     const bool done = platform::PumpUntil(
-        [&] { return dlg->m_nDownloadState == 2 || !dlg->m_bPortOpen; }, kDownloadTimeoutMs);
+        [&] { return dlg->m_session.DefinitionIsStored() || !dlg->m_bPortOpen; }, kDownloadTimeoutMs);
     if (!done || !dlg->m_bPortOpen || dlg->m_nTabCount < kSubFiles) {
       state.SkipWithError("the download did not complete");
       break;
