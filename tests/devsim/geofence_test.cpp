@@ -756,11 +756,11 @@ TEST_F(GeofenceNumberedUserTest, ReadAddEditAndDeleteGeofencesOnTheDevice) {
 
   // DELETE refused by the device: the table stays as it was.
   geo.SetWriteError(true);
-  dlg->m_bReplyError = FALSE;
+  dlg->m_session.ForgetRefusal();
   SelectRow(L"3");
   platform::ModalService::Instance().ExpectMessageBox(IDOK);
   Click(Page(), IDC_GEOFENCE_DELETE);
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReplyError == TRUE; }, kTimeoutMs)) << "the refusal arrived";
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReplyRefused(); }, kTimeoutMs)) << "the refusal arrived";
   EXPECT_EQ(geo.Writes().back().rfind("PRG;123456789012345;50;27#", 0), 0u) << geo.Writes().back();
   EXPECT_EQ(Ids(), (std::vector<CString>{L"1", L"2", L"3"}));
   EXPECT_EQ(Held(geo.Item(50, 27)).out, 1);

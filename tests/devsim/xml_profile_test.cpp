@@ -610,8 +610,8 @@ TEST_F(XmlProfileTest, AListReadTheDeviceLeavesUnansweredEndsTheSaveAfterItsLimi
     }, 20000)) << "the device was asked";
     EXPECT_FALSE(platform::FileExists(path)) << "no file is written";
     EXPECT_FALSE(LogHas(L"Profile Saved Successfully!"));
-    EXPECT_FALSE(dlg->m_bProfileReading);
-    EXPECT_FALSE(dlg->m_bSavingXmlProfile);
+    EXPECT_FALSE(dlg->m_session.ProfileReading());
+    EXPECT_FALSE(dlg->m_session.SavingXmlProfile());
   }
 }
 
@@ -1040,7 +1040,7 @@ TEST_F(XmlProfileTest, ADeviceStartingAgainInsideASavesReadLeavesNoReadOfTheSave
   EXPECT_FALSE(platform::FileExists(path)) << "no profile is written";
   ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs))
       << "the device starts again with a new page";
-  EXPECT_FALSE(dlg->m_bProfileReading) << "no read of the save is open in the session that goes on";
+  EXPECT_FALSE(dlg->m_session.ProfileReading()) << "no read of the save is open in the session that goes on";
 }
 
 // A profile saved from a device whose definition has one page more (EVT): the group the connected
@@ -1177,7 +1177,7 @@ TEST_F(XmlProfileTest, AListReadTypedAfterASaveShowsItsAnswer) {
     dlg->m_bNewFirmware = true;  // identifiers listed one a line ("$PVRGDID")
     first.sim.SetSilent(c.silent);
     uint64_t waited = 0;
-    ASSERT_TRUE(SaveOnManualClock([&] { return !dlg->m_bProfileReading && !dlg->m_bSavingXmlProfile &&
+    ASSERT_TRUE(SaveOnManualClock([&] { return !dlg->m_session.ProfileReading() && !dlg->m_session.SavingXmlProfile() &&
                                                (LogHas(L"Profile Saved Successfully!") || LogHas(L"no profile was saved")); },
                                   waited));
     first.sim.SetSilent(false);

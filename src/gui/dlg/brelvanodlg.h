@@ -415,9 +415,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString m_strLineContext;
   // Deliveries of received text being handled (a handler may wait inside a box or a reply wait).
   int m_nReceiveDepth = 0;
-  BOOL& m_bProfileReading = m_session.State().flags.bProfileReading;
-  BOOL& m_bTextProfileApplying = m_session.State().numbered.bTextProfileApplying;
-  BOOL& m_bReplyError = m_session.State().flags.bReplyError;
   // Timers, events and reply waits (brelvanodlg_timers.cpp).
   // The reply wait: handles messages until the event is set. FALSE when it ended because the
   // session was reset or the model freed meanwhile (or the event is gone): the caller stops.
@@ -488,12 +485,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   int m_nCurTab = 0;
   int& m_nCmdTab = m_session.State().cmdTab;
   // Reply waits and read progress.
-  int& m_nWatchdogTicks = m_session.State().flags.nWatchdogTicks;
-  BOOL& m_bReplyTimeout = m_session.State().flags.bReplyTimeout;
-  BOOL& m_bGeofenceReadTimeout = m_session.State().flags.bGeofenceReadTimeout;
   int& m_nAdpRetries = m_session.State().flags.nAdpRetries;
   BOOL& m_bReadAllDone = m_session.State().flags.bReadAllDone;
-  BOOL& m_bReadAllFinished = m_session.State().flags.bReadAllFinished;
   int m_nProgressPos = 0;
   double m_dProgressStep = 0.0;
 
@@ -756,7 +749,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   int m_nApTotal = 0;
   CString m_arrDriverIds[kMaxDriverIds];
   int m_nDriverIdCount = 0;
-  BOOL& m_bSavingXmlProfile = m_session.State().flags.bSavingXmlProfile;
 
   // ==== JSON definitions, definition files and the CSV ====
   // (brelvanodlg_jsondef.cpp) Loads a JSON definition file (the downloaded "JsonParam.json" or a

@@ -156,9 +156,7 @@ LineCut CutElements(int from, int total, Number number, EndsLine endsLine, int* 
 }  // namespace
 
 void CBrelvanoDlg::BeginRequestLine() {
-  m_nWatchdogTicks = 0;
-  m_bReplyTimeout = FALSE;
-  m_bReadAllFinished = FALSE;
+  m_session.AwaitReply();
   if (!m_bReqMore) m_nReqNext = 0;
   m_nReqLineFirst = m_nReqNext;
 }
@@ -297,7 +295,7 @@ void CBrelvanoDlg::OnReadNextTab() {
   SendReadRequest(nTab);
   if (m_bWalkRequestOut) {
     // The request waits for its answer under the watchdog, which moves on when none comes.
-    m_nWatchdogTicks = 0;
+    m_session.RearmWatchdog();
     SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
   }
   if (HasWindow(m_pSettingDlg)) {
@@ -316,7 +314,6 @@ void CBrelvanoDlg::EndReadAllTabs() {
   m_bWalkRequestOut = FALSE;
   m_bWalkActive = FALSE;
   m_bReadAllDone = TRUE;
-  m_bReadAllFinished = TRUE;
   // The session's automatic reads ended: a restart from now on is the first again.
   EndOfAutomaticReads();
   EndNumberedRead();

@@ -138,7 +138,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
           // The walk moves on at once (or ends, when no tab is left).
           OnReadNextTab();
         }
-        if (m_bTextProfileApplying) AfxMessageBox(line, MB_OK);
+        if (m_session.TextProfileApplying()) AfxMessageBox(line, MB_OK);
       }
       for (HANDLE event : {m_hReadDoneEvent, m_hPolygonReadEvent, m_hCommandAckEvent}) {
         if (event != nullptr) SetEvent(event);
@@ -148,7 +148,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   } else if (IsRefusalReply(line)) {
     // While a profile is saved its reads are the only exchanges: the refusal of another one fails
     // none of them.
-    if (!(bOtherExchange && m_bTextProfileSaving)) m_bReplyError = TRUE;
+    m_session.NumberedRefusal(bOtherExchange);
     if (bOtherExchange) {
       // The refusal of another exchange (a late refusal of a write): a tab write under way ends
       // (unless the refusal names another code than the write's), the read out goes on.
@@ -268,7 +268,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         m_bListBufferPending && m_nListBufferTab >= 0 && m_nListBufferTab < kMaxTabs ? m_nListBufferTab : m_nCurTab;
     const BOOL bTabValid = nAckTab >= 0 && nAckTab < kMaxTabs;
     const int c = bTabValid ? m_tabInfo[nAckTab].nTabId : -1;
-    if (m_bTextProfileApplying) {
+    if (m_session.TextProfileApplying()) {
       KillTimer(TIMER_REPLY_WATCHDOG);
       if (m_hReadDoneEvent != nullptr) SetEvent(m_hReadDoneEvent);
       if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
@@ -353,7 +353,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
 }
 
 BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
-  if (m_bTextProfileApplying || m_bTextProfileSaving) return FALSE;
+  if (m_session.TextProfileApplying() || m_bTextProfileSaving) return FALSE;
   const BOOL bRefusal = IsRefusalReply(line);
   if (m_session.Zone().Active())
     return ApplyZoneAnswer(line, m_session.Zone().Take(line, bRefusal != FALSE, m_session.State().deliveryAhead));
@@ -414,7 +414,7 @@ BOOL CBrelvanoDlg::ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnsw
       LogUnaskedReply(line, L"A refusal");
       return TRUE;
     case brelvano::ZoneAnswerKind::Refused:
-      m_bReplyError = TRUE;
+      m_session.Refused();
       EndZoneLine(L"the device refused it");
       return TRUE;
     case brelvano::ZoneAnswerKind::NextPoints:
@@ -445,7 +445,7 @@ void CBrelvanoDlg::GiveBackAfterZoneLine() {
 }
 
 BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
-  if (m_bTextProfileApplying || m_bTextProfileSaving || !m_bUpProtocol) return FALSE;
+  if (m_session.TextProfileApplying() || m_bTextProfileSaving || !m_bUpProtocol) return FALSE;
   if (line.Find(L"RPR") < 0 || line.Find(L"OK") < 0 || IsRefusalReply(line)) return FALSE;
   brelvano::AwaitedStep step;
   const brelvano::WriteLineAnswer answer = m_session.MatchRecordLine(line, false, &step);
@@ -708,7 +708,7 @@ void CBrelvanoDlg::ParseListReadReply(CString line) {
 }
 
 void CBrelvanoDlg::ParseRecordReadReply(CString line) {
-  m_nWatchdogTicks = 0;
+  m_session.RearmWatchdog();
   const std::vector<Item> items = ReplyItems(line);
   const BOOL bWalkRunning = m_bWalkActive && !m_bTextProfileSaving && m_bWalkRequestOut;
   if (items.empty()) {

@@ -131,7 +131,7 @@ void CBrelvanoDlg::ReleaseProfileControls(BOOL bUnlock) {
   if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);
   m_bProfileWriting = FALSE;
   m_strProfileLineAck.Empty();
-  m_bTextProfileApplying = FALSE;
+  m_session.SetTextProfileApplying(false);
   m_nProfileLine = 0;
 }
 

@@ -505,21 +505,20 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
         return;
       }
       POLYGON_INFO copy = zone;
-      pMain->m_bReplyTimeout = FALSE;
-      pMain->m_bReplyError = FALSE;
+      pMain->m_session.AwaitReply();
+      pMain->m_session.ForgetRefusal();
       const unsigned session = pMain->m_nSessionGeneration;
       pMain->SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&copy), reinterpret_cast<LPARAM>(&pointText));
       BOOL bPointsWritten = FALSE;
       if (pMain->m_hPolygonReadEvent != nullptr) {
         ResetEvent(pMain->m_hPolygonReadEvent);
         pMain->ArmReplyWatchdog();
-        bPointsWritten = pMain->WaitForReply(pMain->m_hPolygonReadEvent) && !pMain->m_bReplyTimeout &&
-                         !pMain->m_bReplyError;
+        bPointsWritten = pMain->WaitForReply(pMain->m_hPolygonReadEvent) && pMain->m_session.ReplyTaken();
       }
       // A zone record whose points did not reach the device would claim points it does not hold.
       if (!bPointsWritten) {
         CString text;
-        text.Format(pMain->m_bReplyError ? L"Polygon zone %d was not written: the device refused its points."
+        text.Format(pMain->m_session.ReplyRefused() ? L"Polygon zone %d was not written: the device refused its points."
                                          : L"Polygon zone %d was not written: its points were not acknowledged.",
                     zone.nIndex);
         pMain->AddLogLine(text, CBrelvanoDlg::LogSeverity::Failure);

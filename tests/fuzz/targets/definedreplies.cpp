@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dlg->m_bMoreLines = (flags & 0x20) != 0;
   dlg->m_nLinesLeft = dlg->m_bMoreLines ? 2 : 0;
   dlg->m_bTextProfileSaving = (flags & 0x40) != 0;
-  dlg->m_bProfileReading = (flags & 0x80) != 0;
+  dlg->m_session.SetProfileReading((flags & 0x80) != 0);
   dlg->m_bListBufferPending = (more & 0x01) != 0;
   dlg->m_nListBufferTab = curTab;
   dlg->m_bEsnPending = (more & 0x02) != 0;
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (((more >> 2) & 0x03) == 1) dlg->m_session.Zone().RecordOut(L"AT^PRG;123;53;00#00\r", 1);
   else if (((more >> 2) & 0x03) != 0) dlg->m_session.Zone().PointsOut(L"AT^PRG;123;61;00#", 1, dlg->m_bMoreLines != FALSE);
   dlg->m_bPlsReplyPending = (more & 0x10) != 0;
-  dlg->m_bTextProfileApplying = (more & 0x20) != 0;
+  dlg->m_session.SetTextProfileApplying((more & 0x20) != 0);
   dlg->m_deviceInfo.bJsonParam = (more & 0x40) != 0;
   dlg->m_nCurTab = curTab;
   dlg->m_nReadAllTab = walkTab;

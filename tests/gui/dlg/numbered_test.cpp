@@ -241,11 +241,11 @@ TEST_F(Numbered, WordPrecedence) {
       {"acknowledgement", L"RPR;123;05;OK\r", FALSE},
   };
   for (const Case& c : cases) {
-    dlg_->m_bReplyError = FALSE;
+    dlg_->m_session.ForgetRefusal();
     dlg_->m_bMoreLines = TRUE;
     dlg_->m_bReadAllDone = TRUE;
     dlg_->ParseNumberedReply(c.line);
-    EXPECT_EQ(dlg_->m_bReplyError, c.error) << c.name;
+    EXPECT_EQ(dlg_->m_session.ReplyRefused(), c.error != FALSE) << c.name;
     if (c.error) {
       EXPECT_FALSE(dlg_->m_bMoreLines) << c.name;
     }
