@@ -543,6 +543,10 @@ class DeviceSession {
   }
   // The framed command out: nothing is awaited as its answer any more.
   void ClearRequest() { m_state.request = RequestOut{}; }
+  // The tab the session's framed commands are built for, and whose header word their answers
+  // carry (-1: none; a session starts with none).
+  void SetCommandTab(int tab) { m_state.cmdTab = tab; }
+  int CommandTab() const { return m_state.cmdTab; }
   const RequestOut& Request() const { return m_state.request; }
 
   // Which step a "$PVR;" keyword line answers, or that it answers nothing asked (a diagnosis line
@@ -725,6 +729,31 @@ class DeviceSession {
   // An XML profile is saved: the driver identifiers' list lines are stored for it.
   void SetSavingXmlProfile(bool saving) { m_state.flags.bSavingXmlProfile = saving; }
   bool SavingXmlProfile() const { return m_state.flags.bSavingXmlProfile; }
+
+  // ---- The zone list read of the $-command set ----
+  // It starts: the zones are asked for one by one.
+  void ZoneListReadStarts() { m_state.flags.bPolygonListDone = FALSE; }
+  // It ends (its last zone, the user left the page, a refusal, its deadline, no read on the page):
+  // TRUE when it was under way until now.
+  bool ZoneListReadEnds() {
+    const bool wasOut = !m_state.flags.bPolygonListDone;
+    m_state.flags.bPolygonListDone = TRUE;
+    return wasOut;
+  }
+  // Whether it is over (or none runs): a tab change waiting for the list goes ahead.
+  bool ZoneListDone() const { return m_state.flags.bPolygonListDone != FALSE; }
+  // Whether a zone's list answer is taken: while the list read is out, or a profile reads the
+  // zones. A late answer after the read ended (its deadline, a refusal) would move it on, ask for
+  // the next zone and give the zone buttons back in the middle of a zone write.
+  bool TakesZoneListAnswer() const { return m_state.flags.bProfileReading || !ZoneListDone(); }
+
+  // ---- The read-all walk of the numbered set ----
+  // The walk over the tabs starts reading, or has read its last tab (or was ended).
+  void ReadAllStarts() { m_state.flags.bReadAllDone = FALSE; }
+  void ReadAllEnds() { m_state.flags.bReadAllDone = TRUE; }
+  bool ReadAllDone() const { return m_state.flags.bReadAllDone != FALSE; }
+  // Whether the walk runs and has tabs left to read: its reads hold the tab strip.
+  bool WalkRunning() const { return m_state.numbered.bWalkActive && !ReadAllDone(); }
 
   // ---- The geofence list read ----
   // Its time ran out (its timer): the tab's activation that waits for it shows no list.

@@ -23,8 +23,7 @@ DeviceSession::RefusalEnds DeviceSession::TakeSetRefusal(bool pageRead) {
   RefusalEnds ends;
   ends.read = !numbered.bTextProfileSaving && (pageRead || flags.bProfileReading);
   const bool pageWrite = numbered.bListBufferPending && !numbered.tabWriteLines.empty();
-  const bool walkRead = numbered.bWalkActive && !flags.bReadAllDone;
-  ends.strip = !pageWrite && !walkRead;
+  ends.strip = !pageWrite && !WalkRunning();
   return ends;
 }
 

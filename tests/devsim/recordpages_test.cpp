@@ -619,7 +619,7 @@ TEST_F(RecordPagesTest, OlderDriverIdentifierLinesAreAssembledWhileAProfileIsSav
 
   dlg->m_session.SetSavingXmlProfile(true);
   dlg->m_nDriverIdCount = 0;
-  dlg->m_nCmdTab = 0;
+  dlg->m_session.SetCommandTab(0);
   dlg->m_strCmdHeader = L"HGD";
   dlg->m_strLastCommand = L"$THGD;;02;ALL\r";
   ResetEvent(dlg->m_hDriverIdReadEvent);

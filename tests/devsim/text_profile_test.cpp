@@ -627,7 +627,7 @@ TEST_F(TextProfileTest, TheSessionEndsInsideTheRefusalOfACutProfile) {
     EXPECT_TRUE(shown);
     for (const std::string& l : second.numbered->Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l;
     if (how == SessionEnd::SystemStart) {
-      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0; }, kTimeoutMs));
     }
   }
 }

@@ -303,7 +303,7 @@ TEST_F(XmlProfileTest, AnAcknowledgementAfterATabChangeGoesToThePageThatWasSent)
   dlg->m_tabPages.SetCurSel(1);
   dlg->OnTabSelChange(nullptr, nullptr);
   ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_nCmdTab == 1 && Shown(1) != nullptr && Shown(1)->strName == L"Port"; }, kTimeoutMs));
+      [&] { return dlg->m_session.CommandTab() == 1 && Shown(1) != nullptr && Shown(1)->strName == L"Port"; }, kTimeoutMs));
   first.sim.SetSilent(false);
   ASSERT_TRUE(first.sim.Send("$TGEN;Res;OK\r\n"));
   ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TGEN;Res;OK"); }, kTimeoutMs));
@@ -342,7 +342,7 @@ TEST_F(XmlProfileTest, AProfileChangedFromAnotherPageAppliesEachGroupToItsOwnPag
                   "</ele><ele>user</ele></grp><grp hdr=\"SRV\"><ele>" + c.server[0] + "</ele><ele>" + c.server[1] + "</ele></grp></profile>"));
     dlg->m_tabPages.SetCurSel(c.shown);
     dlg->OnTabSelChange(nullptr, nullptr);
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nCmdTab == c.shown && Shown(1) != nullptr; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.CommandTab() == c.shown && Shown(1) != nullptr; }, kTimeoutMs));
     dlg->m_listLog.ResetContent();
     Change();
     ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));

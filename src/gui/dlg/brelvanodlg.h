@@ -483,10 +483,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   unsigned m_nPortGeneration = 0;
   // The selected tab and the tab of the pending command (-1: none).
   int m_nCurTab = 0;
-  int& m_nCmdTab = m_session.State().cmdTab;
   // Reply waits and read progress.
   int& m_nAdpRetries = m_session.State().flags.nAdpRetries;
-  BOOL& m_bReadAllDone = m_session.State().flags.bReadAllDone;
   int m_nProgressPos = 0;
   double m_dProgressStep = 0.0;
 
@@ -690,7 +688,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CStatic m_staticLogo;
   // USB reconnect (port search) and polygon list state (page reads).
   BOOL m_bUsbReconnect = FALSE;
-  BOOL& m_bPolygonListDone = m_session.State().flags.bPolygonListDone;
   // The open request's port (device path) and baud rate (session control, port search).
   tagRS232_PortDef m_openPort;
   // Open mode: the reconnect presses Open instead of Connect (session control).
@@ -725,7 +722,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   LRESULT OnSendTabCommand(WPARAM wParam, LPARAM lParam);
   // A command body (lParam: CString*) framed for the active tab whatever the command set.
   LRESULT OnSendFramedCommand(WPARAM wParam, LPARAM lParam);
-  // The framed form: BuildTabCommand for m_nCmdTab, the "AT^" rule, queued as it is (it ends in CR).
+  // The framed form: BuildTabCommand for the session's CommandTab, the "AT^" rule, queued as it is (it ends in CR).
   void QueueTabCommand(const CString& strText);
 
   // ==== Access-point and driver-identifier lists (brelvanodlg_lists.cpp) ====

@@ -269,7 +269,7 @@ BOOL CBrelvanoDlg::SendProfileReadRequest(int nZoneIndex) {
 
 void CBrelvanoDlg::BeginReadAllTabs() {
   m_bWalkActive = TRUE;
-  m_bReadAllDone = FALSE;
+  m_session.ReadAllStarts();
   StartReadAllTabs();
 }
 
@@ -282,7 +282,7 @@ void CBrelvanoDlg::StartReadAllTabs() {
 void CBrelvanoDlg::OnReadNextTab() {
   KillTimer(TIMER_READ_NEXT_TAB);
   KillTimer(TIMER_REPLY_WATCHDOG);
-  m_bReadAllDone = FALSE;
+  m_session.ReadAllStarts();
   // The two tabs the loaders append (Diagnosis and Profile) are never read.
   if (m_nReadAllTab >= m_nTabCount - 2) {
     EndReadAllTabs();
@@ -313,7 +313,7 @@ void CBrelvanoDlg::EndReadAllTabs() {
   KillTimer(TIMER_REPLY_WATCHDOG);
   m_bWalkRequestOut = FALSE;
   m_bWalkActive = FALSE;
-  m_bReadAllDone = TRUE;
+  m_session.ReadAllEnds();
   // The session's automatic reads ended: a restart from now on is the first again.
   EndOfAutomaticReads();
   EndNumberedRead();

@@ -108,7 +108,7 @@ BOOL CBrelvanoDlg::StoreBleRecord(const BLE_INFO& rec) {
 }
 
 void CBrelvanoDlg::ParseNumberedReply(CString line) {
-  const BOOL bWalkRunning = m_bWalkActive && !m_bReadAllDone;
+  const BOOL bWalkRunning = m_session.WalkRunning();
   // A refusal or "not supported" answer that names a code answers the read out only when it is that
   // read's code; with no read out, the walk has none of its own either (a late answer).
   const int replyCode = brelvano::ReplyCode(line);
@@ -486,7 +486,7 @@ BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
     m_pBleDlg->SendMessage(WM_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&ble));
   }
   // An acknowledgement that comes while the walk reads is none of its reads': the strip stays off.
-  if (!(m_bWalkActive && !m_bReadAllDone)) EnableTabControl(TRUE);
+  if (!m_session.WalkRunning()) EnableTabControl(TRUE);
   if (!m_bMoreLines) EnableSettingSendButton(TRUE);
   return TRUE;
 }
@@ -531,7 +531,7 @@ void CBrelvanoDlg::LogUnaskedReply(const CString& line, const wchar_t* what) {
   const int code = brelvano::ReplyCode(line);
   const int nWalkTab = m_nReadAllTab - 1;
   const BOOL bWalkRead =
-      m_bWalkActive && !m_bReadAllDone && m_bWalkRequestOut && m_nReqCode >= 0 && nWalkTab >= 0 && nWalkTab < kMaxTabs;
+      m_session.WalkRunning() && m_bWalkRequestOut && m_nReqCode >= 0 && nWalkTab >= 0 && nWalkTab < kMaxTabs;
   CString text;
   if (bWalkRead) {
     text.Format(L"%s of code %02d came while tab %d (%s) was read with code %02d: it is not that tab's answer", what, code,
@@ -580,7 +580,7 @@ void CBrelvanoDlg::ApplyListBuffer(size_t count) {
 
 void CBrelvanoDlg::ParseGenericReadReply(CString line) {
   const int nTab = m_nReadAllTab - 1;
-  const BOOL bWalkRunning = m_bWalkActive && !m_bReadAllDone;
+  const BOOL bWalkRunning = m_session.WalkRunning();
   const std::vector<Item> items = ReplyItems(line);
   const int n = static_cast<int>(items.size());
   const int code = TextToInt(GetField(line, 3, L';'));
@@ -758,7 +758,7 @@ void CBrelvanoDlg::ParseGeofenceReadReply(CString line) {
   // The answer to a read typed on the command line is kept; it moves no read on.
   if (!AnswersAwaitedRead(line)) return;
   m_nReqCode = -1;
-  if (m_deviceInfo.bJsonParam || m_bReadAllDone || !m_bWalkActive) {
+  if (m_deviceInfo.bJsonParam || m_session.ReadAllDone() || !m_bWalkActive) {
     if (m_bReqMore) {
       SendReadRequest(m_nGeofenceTab);
     } else {
@@ -793,7 +793,7 @@ void CBrelvanoDlg::ParseBleReadReply(CString line) {
   }
   if (!AnswersAwaitedRead(line)) return;
   m_nReqCode = -1;
-  if (m_deviceInfo.bJsonParam || m_bReadAllDone || !m_bWalkActive) {
+  if (m_deviceInfo.bJsonParam || m_session.ReadAllDone() || !m_bWalkActive) {
     if (m_bReqMore) {
       SendReadRequest(m_nBleTab);
     } else {
@@ -877,7 +877,7 @@ void CBrelvanoDlg::ParsePolygonReadReply(CString line) {
     }
     return;
   }
-  if (m_deviceInfo.bJsonParam || m_bReadAllDone || !m_bWalkActive) {
+  if (m_deviceInfo.bJsonParam || m_session.ReadAllDone() || !m_bWalkActive) {
     if (m_bReqMore) {
       SendReadRequest(m_nPolygonTab);
     } else {

@@ -58,9 +58,7 @@ void CBrelvanoDlg::ParsePolygonGroupInfoReply(CString line) {
     TRACE(L"zone list reply outside the zone table (read index %d)\n", m_nPolygonReadIndex);
     return;
   }
-  // A list read that has ended (its deadline, a refusal) takes no late answer: it would move the
-  // read on, ask for the next zone and give the zone buttons back in the middle of a zone write.
-  if (!m_session.ProfileReading() && m_bPolygonListDone) {
+  if (!m_session.TakesZoneListAnswer()) {
     TRACE(L"zone list reply after the read ended (read index %d)\n", m_nPolygonReadIndex);
     return;
   }
@@ -89,7 +87,7 @@ void CBrelvanoDlg::ParsePolygonGroupInfoReply(CString line) {
   const bool onPolygonTab = m_nCurTab >= 0 && m_nCurTab < kMaxTabs && m_tabInfo[m_nCurTab].nType == TAB_TYPE_POLYGON;
   if (!onPolygonTab && !m_session.ProfileReading()) {
     // The user left the page: the read ends here.
-    m_bPolygonListDone = TRUE;
+    m_session.ZoneListReadEnds();
     return;
   }
   if (m_nPolygonReadIndex <= m_nPolygonMax) {
@@ -102,7 +100,7 @@ void CBrelvanoDlg::ParsePolygonGroupInfoReply(CString line) {
     if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
     return;
   }
-  m_bPolygonListDone = TRUE;
+  m_session.ZoneListReadEnds();
   if (HasWindow(m_pSettingDlg)) {
     m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
     m_pSettingDlg->EnablePolygonButtons(TRUE);

@@ -85,7 +85,7 @@ int WaitProfileEvent(CBrelvanoDlg* d, HANDLE hEvent, DWORD ms) {
 
 // Sends a polygon request framed for the command tab, at once.
 static void SendPolygonRequest(CBrelvanoDlg* d, const CString& text) {
-  d->m_strLastCommand = d->BuildTabCommand(text, d->m_nCmdTab);
+  d->m_strLastCommand = d->BuildTabCommand(text, d->m_session.CommandTab());
   if (d->m_dFirmwareVersion >= kXmlProfileAtPrefixFirmware || d->m_bNewFirmware) d->m_strLastCommand = L"AT^" + d->m_strLastCommand;
   d->TransmitCommand(d->m_strLastCommand);
 }

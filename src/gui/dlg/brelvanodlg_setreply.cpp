@@ -44,7 +44,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   }
   const CString cmdHeader = isAnswer ? answered.sent.header : m_strCmdHeader;
   const CString cmdBody = isAnswer ? answered.sent.body : m_strCmdBody;
-  const int cmdTab = isAnswer ? SentRequestTab(answered.sent) : m_nCmdTab;
+  const int cmdTab = isAnswer ? SentRequestTab(answered.sent) : m_session.CommandTab();
   CString header = cmdHeader;
   CString lowerHeader = cmdHeader;
   lowerHeader.MakeLower();
@@ -125,12 +125,12 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     } else if (line.Find(s + L"PLS;Res") >= 0) {
       if (m_tabInfo[cmdTab].nType != TAB_TYPE_POLYGON && line.Find(L"-Error") >= 0) return FALSE;
     } else {
-      m_bPolygonListDone = TRUE;
+      m_session.ZoneListReadEnds();
     }
     return TRUE;
   }
 
-  m_bPolygonListDone = TRUE;
+  m_session.ZoneListReadEnds();
   if (unitIdAnswer) {
     // An answer naming another identifier than the one sent confirms nothing: the identifier stays
     // and the command still waits for its own answer.
@@ -173,8 +173,9 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     } else {
       // A framed command composed without a field list: its values belong to the tab of its header
       // word, not to the page shown; a header no tab has changes no page.
-      ApplyValuesToTab(m_strCmdBody, m_nCmdTab >= 0 && m_tabInfo[m_nCmdTab].strHdr == m_strCmdHeader
-                                         ? m_nCmdTab
+      const int tab = m_session.CommandTab();
+      ApplyValuesToTab(m_strCmdBody, tab >= 0 && tab < kMaxTabs && m_tabInfo[tab].strHdr == m_strCmdHeader
+                                         ? tab
                                          : ProfileLineTab(m_strCmdHeader),
                        m_strCmdHeader);
     }

@@ -122,7 +122,7 @@ void CBrelvanoDlg::OnTabSelChange(NMHDR* pNMHDR, LRESULT* pResult) {
         m_pSettingDlg->ShowSendButton(FALSE);
       }
       LockWindowUpdate();
-    } else if (m_bPolygonListDone) {
+    } else if (m_session.ZoneListDone()) {
       KillTimer(TIMER_TAB_DEFER);
       KillTimer(TIMER_TAB_ACTIVATE);
       if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);
@@ -146,7 +146,7 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
   const CString title = pTitle != nullptr ? *pTitle : CString();
   const unsigned generation = m_nSessionGeneration;
 
-  m_nCmdTab = -1;
+  m_session.SetCommandTab(-1);
   // The diagnosis poll runs only while its page is shown: any other tab ends it, and its answers.
   KillTimer(TIMER_DIAG_POLL);
   m_session.ShowDiagnosis(false);
@@ -154,7 +154,7 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
   if (m_hGeofenceReadEvent != nullptr) SetEvent(m_hGeofenceReadEvent);
   if (m_hBleReadEvent != nullptr) SetEvent(m_hBleReadEvent);
   if (m_bProfileWriting) return 0;
-  m_nCmdTab = nTab;
+  m_session.SetCommandTab(nTab);
   m_bProfilePage = FALSE;
 
   if (!title.IsEmpty() && title == m_language.LoadString(kTextDiagnosis)) {

@@ -115,7 +115,7 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
     case TIMER_TAB_ACTIVATE:
       // A polygon tab's own activation is waiting for its read: it is not started again.
       if (m_bPolygonActivating) break;
-      if (m_bPolygonListDone) {
+      if (m_session.ZoneListDone()) {
         KillTimer(TIMER_TAB_ACTIVATE);
         ActivateCurrentTab();
         UnlockWindowUpdate();

@@ -118,7 +118,7 @@ void CSettingDialog::BuildPolygonPage() {
     // on the port nothing.
     FillPolygonGroupList();
   } else if (m_bUpMode) {
-    pMain->m_bPolygonListDone = TRUE;
+    pMain->m_session.ZoneListReadEnds();
   } else {
     StartPolygonListRead();
   }
@@ -284,7 +284,7 @@ void CSettingDialog::StartPolygonListRead() {
   EnablePolygonButtons(FALSE);
   EnableMainTabControl(FALSE);
   m_nUsedPoints = 0;
-  pMain->m_bPolygonListDone = FALSE;
+  pMain->m_session.ZoneListReadStarts();
   CString request = brelvano::BuildPolygonRequest(L"GetPolygonGroupInfo", pMain->m_nPolygonReadIndex);
   // A list the device does not give in time ends, and the tab strip comes back.
   pMain->AwaitDeviceStep(CBrelvanoDlg::DeviceStep::ZoneList, pMain->m_defHeader.strS + request);
@@ -637,7 +637,7 @@ void CSettingDialog::OnEditPolygon() {
       } else {
         CString request = brelvano::BuildPolygonRequest(L"GetPolygonGroupPos", n);
         // Sent at once, behind the commands still queued; its reply is taken like a queued command's.
-        pMain->m_strLastCommand = pMain->PrefixFramedCommand(pMain->BuildTabCommand(request, pMain->m_nCmdTab));
+        pMain->m_strLastCommand = pMain->PrefixFramedCommand(pMain->BuildTabCommand(request, pMain->m_session.CommandTab()));
         pMain->TransmitCommand(pMain->m_strLastCommand);
         m_bWaitPoints = TRUE;
         EnablePolygonButtons(FALSE);

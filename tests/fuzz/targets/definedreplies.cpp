@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dlg->m_defHeader.strI = L"UNIT1";
   dlg->m_bWalkActive = (flags & 0x02) != 0;
   dlg->m_bWalkRequestOut = (flags & 0x04) != 0;
-  dlg->m_bReadAllDone = (flags & 0x08) != 0;
+  dlg->m_session.ReadAllDone() = (flags & 0x08) != 0;
   dlg->m_bReqMore = (flags & 0x10) != 0;
   dlg->m_bMoreLines = (flags & 0x20) != 0;
   dlg->m_nLinesLeft = dlg->m_bMoreLines ? 2 : 0;
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dlg->m_nReqNext = reqNext;
   if (cmdTab >= 0 && cmdTab < kMaxTabs) {
     // A command of that tab is waiting for its answer.
-    dlg->m_nCmdTab = cmdTab;
+    dlg->m_session.SetCommandTab(cmdTab);
     dlg->m_strCmdHeader = dlg->m_tabInfo[cmdTab].strHdr.IsEmpty() ? CString(L"GEN") : dlg->m_tabInfo[cmdTab].strHdr;
     dlg->m_strCmdBody = body;
     dlg->m_strLastCommand = L"$" + dlg->m_strCmdHeader + L";" + body + L"\r";

@@ -379,7 +379,7 @@ class TabActivationTest : public SessionCoreTest {
 TEST_F(TabActivationTest, DiagnosisWithoutAPortPollsNothing) {
   CBrelvanoDlg* dlg = OpenWithSettingsPage();
   Activate(0, dlg->m_language.LoadString(1027));
-  EXPECT_EQ(dlg->m_nCmdTab, 0);
+  EXPECT_EQ(dlg->m_session.CommandTab(), 0);
   for (int i = 0; i < 100; ++i) Elapse(100);
   for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
     EXPECT_LT(dlg->m_listLog.GetText(i).Find(L"PVRDIAG"), 0) << dlg->m_listLog.GetText(i).ToUtf8();
@@ -481,21 +481,22 @@ TEST_F(TabActivationTest, TabChangeWaitsForADownloadOrAPolygonListRead) {
     dlg->m_tabInfo[0].strTitle = L"Page";
     dlg->m_bAtPrefix = TRUE;  // a device whose pages are read only when nothing else runs
     dlg->m_nDownloadState = c.downloadState;
-    dlg->m_bPolygonListDone = c.polygonListDone;
+    if (c.polygonListDone) dlg->m_session.ZoneListReadEnds();
+    else dlg->m_session.ZoneListReadStarts();
     LRESULT result = 1;
     dlg->OnTabSelChange(nullptr, &result);
-    EXPECT_EQ(dlg->m_nCmdTab, -1) << "not activated yet";
+    EXPECT_EQ(dlg->m_session.CommandTab(), -1) << "not activated yet";
     EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
     Elapse(c.periodMs);
     Elapse(c.periodMs);
-    EXPECT_EQ(dlg->m_nCmdTab, -1) << "still waiting";
+    EXPECT_EQ(dlg->m_session.CommandTab(), -1) << "still waiting";
     dlg->m_nDownloadState = 0;
-    dlg->m_bPolygonListDone = TRUE;
+    dlg->m_session.ZoneListReadEnds();
     Elapse(c.periodMs);
-    EXPECT_EQ(dlg->m_nCmdTab, 0) << "activated once the other work ended";
-    dlg->m_nCmdTab = -1;
+    EXPECT_EQ(dlg->m_session.CommandTab(), 0) << "activated once the other work ended";
+    dlg->m_session.SetCommandTab(-1);
     Elapse(c.periodMs * 3);
-    EXPECT_EQ(dlg->m_nCmdTab, -1) << "and only once";
+    EXPECT_EQ(dlg->m_session.CommandTab(), -1) << "and only once";
     m_dlg.reset();
   }
 }
@@ -575,7 +576,7 @@ TEST_F(SessionCoreTest, AZoneErrorDuringAProfileReadEndsTheZoneWait) {
   for (const Case& c : cases) {
     dlg->m_strLastCommand = L"$PVR;PLC;GetPolygonGroupInfo;3\r";
     dlg->m_strCmdHeader = L"PLC";
-    dlg->m_nCmdTab = c.tab;
+    dlg->m_session.SetCommandTab(c.tab);
     dlg->m_session.SetProfileReading(c.profileReading != FALSE);
     ResetEvent(dlg->m_hPolygonReadEvent);
     dlg->ParseSetReply(c.line);
