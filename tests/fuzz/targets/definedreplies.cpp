@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dlg->m_defHeader.strI = L"UNIT1";
   dlg->m_bWalkActive = (flags & 0x02) != 0;
   dlg->m_bWalkRequestOut = (flags & 0x04) != 0;
-  dlg->m_session.ReadAllDone() = (flags & 0x08) != 0;
+  if ((flags & 0x08) != 0) dlg->m_session.ReadAllEnds();
+  else dlg->m_session.ReadAllStarts();
   dlg->m_bReqMore = (flags & 0x10) != 0;
   dlg->m_bMoreLines = (flags & 0x20) != 0;
   dlg->m_nLinesLeft = dlg->m_bMoreLines ? 2 : 0;
