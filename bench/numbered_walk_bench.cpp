@@ -95,7 +95,7 @@ void BM_NumberedWalk(benchmark::State& state) {
       break;
     }
     const auto start = std::chrono::steady_clock::now();
-    const bool done = platform::PumpUntil([&] { return (dlg->m_bReadAllDone && dlg->m_nTabCount == kTabs + 2) || !dlg->m_bPortOpen; },
+    const bool done = platform::PumpUntil([&] { return (dlg->m_session.ReadAllDone() && dlg->m_nTabCount == kTabs + 2) || !dlg->m_bPortOpen; },
                                           kWalkTimeoutMs);
     walkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!done || !dlg->m_bPortOpen) {

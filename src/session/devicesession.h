@@ -199,17 +199,16 @@ struct SessionFlags {
   // Reply waits: the watchdog's expiries since its last reset, a wait that ran out, a geofence read
   // that ran out.
   int nWatchdogTicks = 0;
-  BOOL bReplyTimeout = FALSE;
-  BOOL bGeofenceReadTimeout = FALSE;
-  // The device refused the last command.
-  BOOL bReplyError = FALSE;
-  // Reads: the zone list read is over (or none runs); the read-all walk ended, and finished whole.
+  bool bReplyTimeout = false;
+  bool bGeofenceReadTimeout = false;
+  // The device refused a command of the exchange waited for.
+  bool bReplyError = false;
+  // Reads: the zone list read is over (or none runs); the read-all walk ended.
   BOOL bPolygonListDone = TRUE;
   BOOL bReadAllDone = FALSE;
-  BOOL bReadAllFinished = FALSE;
   // Profile transfers: a profile is read from the device; an XML profile is saved from it.
-  BOOL bProfileReading = FALSE;
-  BOOL bSavingXmlProfile = FALSE;
+  bool bProfileReading = false;
+  bool bSavingXmlProfile = false;
 };
 
 // Where the numbered-parameter set's reads, read-all walk and writes stand.
@@ -248,7 +247,7 @@ struct NumberedState {
   // A line of the tab write under way is out and not answered yet (false between two lines).
   BOOL bWriteLineOut = FALSE;
   // A text profile is applied to the device, or saved from it; a zone settings answer is awaited.
-  BOOL bTextProfileApplying = FALSE;
+  bool bTextProfileApplying = false;
   BOOL bTextProfileSaving = FALSE;
   BOOL bPlsReplyPending = FALSE;
 };
@@ -557,6 +556,10 @@ class DeviceSession {
   }
   // The framed command out: nothing is awaited as its answer any more.
   void ClearRequest() { m_state.request = RequestOut{}; }
+  // The tab the session's framed commands are built for, and whose header word their answers
+  // carry (-1: none; a session starts with none).
+  void SetCommandTab(int tab) { m_state.cmdTab = tab; }
+  int CommandTab() const { return m_state.cmdTab; }
   const RequestOut& Request() const { return m_state.request; }
 
   // Which step a "$PVR;" keyword line answers, or that it answers nothing asked (a diagnosis line
@@ -763,6 +766,95 @@ class DeviceSession {
   bool DownloadLineAnswered() const { return m_state.awaitedDownloadAck.IsEmpty() || m_state.downloadLineRefused; }
   // The acknowledgement the file download line out waits for (empty: none).
   const CString& AwaitedDownloadAck() const { return m_state.awaitedDownloadAck; }
+  // ---- The reply wait and the device's refusals ----
+  // Expiries of the reply watchdog in a row after which the exchange it watches is given up.
+  static constexpr int kWatchdogGiveUp = 8;
+  // A wait for an answer under the reply watchdog starts: the watchdog counts from none, and a
+  // time-out of a wait before counts no more.
+  void AwaitReply() {
+    m_state.flags.nWatchdogTicks = 0;
+    m_state.flags.bReplyTimeout = false;
+  }
+  // The exchange the watchdog watches moved on (a line was answered, the next goes): the watchdog
+  // counts from none again.
+  void RearmWatchdog() { m_state.flags.nWatchdogTicks = 0; }
+  // The reply watchdog expired: TRUE when this expiry gives the wait up (the kWatchdogGiveUp-th in
+  // a row); the wait then ran out, and the watchdog counts from none.
+  bool WatchdogExpired();
+  int WatchdogExpiries() const { return m_state.flags.nWatchdogTicks; }
+  // Whether the wait ran out; whether the device refused what the exchange asked.
+  bool ReplyTimedOut() const { return m_state.flags.bReplyTimeout; }
+  bool ReplyRefused() const { return m_state.flags.bReplyError; }
+  // Neither: the exchange waited for was answered and taken.
+  bool ReplyTaken() const { return !ReplyTimedOut() && !ReplyRefused(); }
+  // A new exchange starts: a refusal of one before it counts no more.
+  void ForgetRefusal() { m_state.flags.bReplyError = false; }
+  // The device refused what the exchange waited for asked (a zone line, a read's line).
+  void Refused() { m_state.flags.bReplyError = true; }
+  // A numbered-set refusal came (otherExchange: it answers an exchange other than the one out).
+  // While a text profile is saved its reads are the only exchanges: the refusal of another one
+  // fails none of them.
+  void NumberedRefusal(bool otherExchange);
+  // What a refusal of a $-set command ends, for the window to apply.
+  struct RefusalEnds {
+    // The wait of a read for its end (the read-done event): a page's read of its values or a
+    // profile's read. A text profile save's reads end only by their own answers, refusals or
+    // deadline.
+    bool read = false;
+    // The tab strip comes back: no page write between its lines and no read of the walk holds it
+    // (their own refusals end them where they are parsed).
+    bool strip = false;
+  };
+  // The device refused a $-set command (pageRead: a settings page waits for the read of its
+  // values). While a text profile is changed the change has failed (ReplyRefused).
+  RefusalEnds TakeSetRefusal(bool pageRead);
+
+  // ---- Profile transfers ----
+  // A profile is read from the device (its pages and lists answer the profile, not the page shown).
+  void SetProfileReading(bool reading) { m_state.flags.bProfileReading = reading; }
+  bool ProfileReading() const { return m_state.flags.bProfileReading; }
+  // A text profile's lines are written to the device, each waiting for its answer.
+  void SetTextProfileApplying(bool applying) { m_state.numbered.bTextProfileApplying = applying; }
+  bool TextProfileApplying() const { return m_state.numbered.bTextProfileApplying; }
+  // An XML profile is saved: the driver identifiers' list lines are stored for it.
+  void SetSavingXmlProfile(bool saving) { m_state.flags.bSavingXmlProfile = saving; }
+  bool SavingXmlProfile() const { return m_state.flags.bSavingXmlProfile; }
+
+  // ---- The zone list read of the $-command set ----
+  // It starts: the zones are asked for one by one.
+  void ZoneListReadStarts() { m_state.flags.bPolygonListDone = FALSE; }
+  // It ends (its last zone, the user left the page, a refusal, its deadline, no read on the page):
+  // TRUE when it was under way until now.
+  bool ZoneListReadEnds() {
+    const bool wasOut = !m_state.flags.bPolygonListDone;
+    m_state.flags.bPolygonListDone = TRUE;
+    return wasOut;
+  }
+  // Whether it is over (or none runs): a tab change waiting for the list goes ahead.
+  bool ZoneListDone() const { return m_state.flags.bPolygonListDone != FALSE; }
+  // Whether a zone's list answer is taken: while the list read is out, or a profile reads the
+  // zones. A late answer after the read ended (its deadline, a refusal) would move it on, ask for
+  // the next zone and give the zone buttons back in the middle of a zone write.
+  bool TakesZoneListAnswer() const { return m_state.flags.bProfileReading || !ZoneListDone(); }
+
+  // ---- The read-all walk of the numbered set ----
+  // The walk over the tabs starts reading, or has read its last tab (or was ended).
+  void ReadAllStarts() { m_state.flags.bReadAllDone = FALSE; }
+  void ReadAllEnds() { m_state.flags.bReadAllDone = TRUE; }
+  bool ReadAllDone() const { return m_state.flags.bReadAllDone != FALSE; }
+  // Whether the walk runs and has tabs left to read: its reads hold the tab strip.
+  bool WalkRunning() const { return m_state.numbered.bWalkActive && !ReadAllDone(); }
+
+  // ---- The geofence list read ----
+  // Its time ran out (its timer): the tab's activation that waits for it shows no list.
+  void GeofenceReadRanOut() { m_state.flags.bGeofenceReadTimeout = true; }
+  bool GeofenceReadTimedOut() const { return m_state.flags.bGeofenceReadTimeout; }
+  // Whether the read ran out, which the activation waiting for it then takes.
+  bool TakeGeofenceReadTimeout() {
+    const bool ranOut = m_state.flags.bGeofenceReadTimeout;
+    m_state.flags.bGeofenceReadTimeout = false;
+    return ranOut;
+  }
 
   // A "System Start" from the device: TRUE when it is one too many and the session is given up.
   bool CountRestart() { return ++m_nRestarts > kMaxRestarts; }

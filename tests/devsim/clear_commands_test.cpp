@@ -41,7 +41,7 @@ class ClearCommandsTest : public testsupport::DeviceWindowFixture {
   void ConnectNumberedSet() {
     UseNumberedDefinition(tracker, kNumberedDefinition);
     ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0; }, kTimeoutMs));
   }
   // Runs the command on a clock the test holds; the program's time it took comes back, and the
   // bytes the device received once the queued command has gone out.

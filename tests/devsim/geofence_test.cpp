@@ -699,7 +699,7 @@ class GeofenceNumberedUserTest : public GeofenceUserBase {
 
 TEST_F(GeofenceNumberedUserTest, ReadAddEditAndDeleteGeofencesOnTheDevice) {
   Connect();
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs))
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs))
       << "the definition is loaded and read";
 
   // READ: the tab lists the device's geofences, positions decoded from their fixed-width fields.
@@ -756,11 +756,11 @@ TEST_F(GeofenceNumberedUserTest, ReadAddEditAndDeleteGeofencesOnTheDevice) {
 
   // DELETE refused by the device: the table stays as it was.
   geo.SetWriteError(true);
-  dlg->m_bReplyError = FALSE;
+  dlg->m_session.ForgetRefusal();
   SelectRow(L"3");
   platform::ModalService::Instance().ExpectMessageBox(IDOK);
   Click(Page(), IDC_GEOFENCE_DELETE);
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReplyError == TRUE; }, kTimeoutMs)) << "the refusal arrived";
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReplyRefused(); }, kTimeoutMs)) << "the refusal arrived";
   EXPECT_EQ(geo.Writes().back().rfind("PRG;123456789012345;50;27#", 0), 0u) << geo.Writes().back();
   EXPECT_EQ(Ids(), (std::vector<CString>{L"1", L"2", L"3"}));
   EXPECT_EQ(Held(geo.Item(50, 27)).out, 1);
@@ -798,7 +798,7 @@ class GeofenceExtraUserTest : public GeofenceUserBase {
 
 TEST_F(GeofenceExtraUserTest, AFurtherValueIsWrittenWholeOrRefusedByName) {
   Connect();
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
   OpenGeofenceTab();
   ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() == 1; }, kTimeoutMs));
   SelectRow(L"1");
@@ -1151,7 +1151,7 @@ TEST_F(GeofenceNumberedUserTest, AGeofenceWriteKeepsTheTabStripUntilTheDeviceAns
       {"a lock from outside first", 7, "COMMAND LOCKED"},
   };
   Connect();
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
   int other = -1;
   for (int i = 0; i < dlg->m_nTabCount && other < 0; ++i)
     if (dlg->m_tabInfo[i].nType != TAB_TYPE_GEOFENCE) other = i;
@@ -1221,7 +1221,7 @@ TEST_F(GeofenceNumberedUserTest, EachGeofenceAnswerStoresTheGeofenceOfItsOwnWrit
       {"the first refused", "RPR;123456789012345;ERROR", 5, 6, false},
   };
   Connect();
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
   OpenGeofenceTab();
   ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() >= 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   for (const Case& c : cases) {
@@ -1272,7 +1272,7 @@ namespace geofence_test {
 // line took the oldest record off, and the first answer stored the second geofence.
 TEST_F(GeofenceNumberedUserTest, ALineThePortRefusesDropsOnlyItsOwnGeofence) {
   Connect();
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0 && Page() != nullptr; }, kTimeoutMs));
   OpenGeofenceTab();
   ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() >= 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   testsupport::RefusingLink link;
@@ -1446,7 +1446,7 @@ TEST_F(GeofenceNumberedUserTest, AGeofenceOperationKeepsItsGeofenceAndTheTabStri
       ASSERT_TRUE(testsupport::WaitForPortListed(dlg, sim)) << "the port is listed";
       if (dlg->m_bPortOpen) Click(dlg, IDC_BTN_DISCONNECT);
       Connect();
-      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0 && Page() != nullptr; },
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0 && Page() != nullptr; },
                                       kTimeoutMs));
       OpenGeofenceTab();
       ASSERT_TRUE(platform::PumpUntil([&] { return Ids().size() >= 2 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));

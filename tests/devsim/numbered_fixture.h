@@ -114,7 +114,7 @@ class NumberedSessionTest : public testsupport::MainWindowFixture {
     ASSERT_TRUE(dlg->m_bPortOpen);
   }
   bool WalkEnded() {
-    return platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs);
+    return platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0; }, kTimeoutMs);
   }
   // After a session ended one way or another (the device may have been unplugged): the device is
   // there again, connected and read by the walk.

@@ -470,13 +470,13 @@ TEST_F(NumberedReadsTest, ALineEndingNoReadLeavesTheStripOffUnderTheWalk) {
     Connect();
     ASSERT_TRUE(platform::PumpUntil([&] { return !Reads().empty() && dlg->m_bWalkActive; }, kTimeoutMs))
         << "the walk asked General";
-    ASSERT_FALSE(dlg->m_bReadAllDone);
+    ASSERT_FALSE(dlg->m_session.ReadAllDone());
     ASSERT_FALSE(dlg->m_tabPages.IsWindowEnabled());
 
     const int seen = LogCount(c.logged);
     ASSERT_TRUE(sim.Send(c.line + "\r\n"));
     ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(c.logged) > seen; }, kTimeoutMs)) << "the line was taken";
-    if (!dlg->m_bReadAllDone) {
+    if (!dlg->m_session.ReadAllDone()) {
       EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "no tab can be picked under the walk";
     }
     ASSERT_TRUE(WalkEnded());

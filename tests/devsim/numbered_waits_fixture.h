@@ -64,7 +64,7 @@ class NumberedWaitsFixture : public DeadlinesFixture {
 
   // The walk of the session is over and the window is the user's.
   bool WalkOver() const {
-    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return m_dlg->m_session.ReadAllDone() && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   }
   // The simulated tracker is the numbered-parameter one of the Document folder's definition.
   void UseNumberedSet() {

@@ -118,7 +118,7 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
   // The Areas page lists the device's one zone and the strip is the user's; the log starts empty.
   void OpenAreas() {
     SelectTab(TabTitled(L"Areas"));
-    ASSERT_TRUE(Drive([&] { return m_dlg->m_bPolygonListDone && m_dlg->m_tabPages.IsWindowEnabled() && ZoneRows().size() == 1; },
+    ASSERT_TRUE(Drive([&] { return m_dlg->m_session.ZoneListDone() && m_dlg->m_tabPages.IsWindowEnabled() && ZoneRows().size() == 1; },
                       10, kMessageWaitMs))
         << LogText();
     m_dlg->m_listLog.ResetContent();

@@ -61,7 +61,7 @@ class PolygonNumberedTest : public testsupport::DeviceWindowFixture {
   // Connect: the walk reads the device's tabs.
   void ConnectAndWalk() {
     ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0; }, kTimeoutMs));
   }
   CSettingDialog* Page() const { return dlg->m_pSettingDlg; }
   std::vector<std::vector<CString>> Rows() const {
@@ -197,7 +197,7 @@ TEST_F(PolygonNumberedTest, AFurtherValueOfAZoneIsTakenWholeOrRefusedByName) {
 TEST_F(PolygonNumberedTest, AZoneRecordIsNotWrittenWhenItsPointsWereNot) {
   ConnectAndWalk();
   ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() && dlg->m_bPolygonListDone; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() && dlg->m_session.ZoneListDone(); }, kTimeoutMs));
   const CString text = L"127.100000@37.100000@\n127.200000@37.200000@\n127.300000@37.100000@";
   struct Case {
     const char* name;
@@ -233,7 +233,7 @@ TEST_F(PolygonNumberedTest, ARestartDuringTheZoneReadEndsItsActivation) {
   const bool opened = OpenTabOfType(dlg, TAB_TYPE_POLYGON);
   restart.join();
   ASSERT_TRUE(opened);
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs))
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0; }, kTimeoutMs))
       << "the restarted session read the device again";
   EXPECT_FALSE(dlg->m_bPolygonActivating) << "no zone read waits any more";
   // The polygon tab is read again in the new session.

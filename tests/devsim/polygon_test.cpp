@@ -110,7 +110,7 @@ TEST_F(PolygonUserTest, ReadAddSaveDeleteReopenAndDeleteZonesOnTheDevice) {
 
   // READ: the polygon tab lists the device's zones, zone by zone.
   ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 3 && dlg->m_bPolygonListDone; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 3 && dlg->m_session.ZoneListDone(); }, kTimeoutMs));
   EXPECT_EQ(Rows(), (std::vector<CString>{L"01", L"02", L"04"}));
   EXPECT_EQ(Page()->m_listPolygon.GetItemText(1, 1), CString(L"Port"));
   EXPECT_EQ(Page()->m_listPolygon.GetItemText(1, 2), CString(L"O"));
@@ -211,7 +211,7 @@ TEST_F(PolygonUserTest, AListAnswerForAnotherZoneLandsInNoOtherZonesRow) {
           const std::vector<std::string> lines = poly.Lines();
           bool asked = false;
           for (size_t i = before; i < lines.size(); ++i) asked = asked || lines[i].find(last) != std::string::npos;
-          return asked && dlg->m_bPolygonListDone;
+          return asked && dlg->m_session.ZoneListDone();
         },
         kTimeoutMs));
     EXPECT_EQ(Rows(), (std::vector<CString>{L"01", L"02", L"04"}));
@@ -236,7 +236,7 @@ TEST_F(PolygonUserTest, AZoneNamedWithARefusalWordIsListedAsTheDeviceHoldsIt) {
   ASSERT_TRUE(platform::PumpUntil(
       [&] {
         for (const std::string& line : poly.Lines())
-          if (line.find(last) != std::string::npos) return dlg->m_bPolygonListDone != FALSE;
+          if (line.find(last) != std::string::npos) return dlg->m_session.ZoneListDone();
         return false;
       },
       kTimeoutMs))
@@ -267,7 +267,7 @@ TEST_F(PolygonUserTest, PointCountsBeyondAZoneAreRefused) {
     poly.Put(zone);
     ConnectWith(kDefinition);
     ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && !Rows().empty(); }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ZoneListDone() && !Rows().empty(); }, kTimeoutMs));
     EXPECT_EQ(Rows(), std::vector<CString>{L"02"});
     EXPECT_EQ(dlg->m_pPolygonTable[0].nPointCount, 0);
     const CString refusal = L"Zone 1: the device reports " + CString::FromUtf8(c.reported) + L" points";
@@ -313,7 +313,7 @@ class PolygonWizardTest : public PolygonUserTest {
   void ConnectAndOpenPolygonTab() {
     ConnectWith(kWizardDefinition);
     ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.IsWindowVisible(); },
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ZoneListDone() && Page()->m_listPolygon.IsWindowVisible(); },
                                     kTimeoutMs));
   }
   // A tracker that learns the user's language (Portuguese, with this dictionary) and then sends its
@@ -536,7 +536,7 @@ TEST_F(PolygonWizardTest, AZoneSettingKeptAsANumberIsTakenWholeOrRefusedByName) 
   definition.insert(definition.find(name), "<item id=\"8\" fid=\"Speed\" type=\"edit\" curr=\"0\"/>");
   ConnectWith(definition.c_str());
   ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.IsWindowVisible(); },
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ZoneListDone() && Page()->m_listPolygon.IsWindowVisible(); },
                                   kTimeoutMs));
   ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
   ASSERT_NE(Detail(), nullptr);
@@ -759,7 +759,7 @@ TEST_F(PolygonUserTest, EditAndDeleteRightAfterSendWaitForTheWrite) {
   poly.Put(Zone(4, "Farm", {{"128.1", "36.1"}, {"128.2", "36.2"}, {"128.3", "36.1"}}));
   ConnectWith(kDefinition);
   ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 2 && dlg->m_bPolygonListDone; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 2 && dlg->m_session.ZoneListDone(); }, kTimeoutMs));
 
   // EDIT of zone 1 at once after SEND of zone 2.
   ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
@@ -797,7 +797,7 @@ TEST_F(PolygonUserTest, EditAndDeleteRightAfterSendWaitForTheWrite) {
 TEST_F(PolygonUserTest, AWriteWithoutItsAcknowledgementEndsAfterTheTimeOut) {
   ConnectWith(kDefinition);
   ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ZoneListDone() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   poly.SetAckPacketShift(5);
   platform::ManualClock clock(platform::GetClock().NowMs());
   platform::SetClock(&clock);
@@ -847,7 +847,7 @@ TEST_F(PolygonUserTest, DeleteOfSeveralZonesStopsWhenTheSessionEndsInsideIt) {
     for (int zone : {1, 2, 3}) poly.Put(Zone(zone, "Zone", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
     ConnectWith(kDefinition);
     ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 3 && dlg->m_bPolygonListDone; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 3 && dlg->m_session.ZoneListDone(); }, kTimeoutMs));
     SelectRows({L"01", L"02", L"03"});
     const HWND page = Page()->GetSafeHwnd();
     auto end = [this, how = c.how, page] { testsupport::EndSessionUnderPage(how, dlg, sim, page); };
@@ -928,7 +928,7 @@ TEST_F(PolygonUserTest, EditWaitingForAWriteStopsWhenTheSessionEndsInsideIt) {
     poly.Put(Zone(1, "Zone", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
     ConnectWith(kDefinition);
     ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1 && dlg->m_bPolygonListDone; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1 && dlg->m_session.ZoneListDone(); }, kTimeoutMs));
     poly.SetAckPacketShift(5);  // the write is never acknowledged
     ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
     Send(2, L"127.1@35.1@\n127.2@35.2@\n127.3@35.3@", 3);
@@ -1002,7 +1002,7 @@ TEST_F(PolygonUserTest, AZoneWriteEndsWithItsSession) {
     poly.Put(Zone(1, "Depot", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
     ConnectWith(kDefinition);
     ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1 && dlg->m_bPolygonListDone; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1 && dlg->m_session.ZoneListDone(); }, kTimeoutMs));
 
     const int before = packets();
     const unsigned session = dlg->m_nSessionGeneration;
@@ -1040,7 +1040,7 @@ TEST_F(PolygonUserTest, AZoneWriteEndsWithItsSession) {
     EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the page went with the session";
     EXPECT_FALSE(dlg->m_polygonWrite.IsActive()) << "the write ended with the session";
     ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && !Rows().empty(); }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ZoneListDone() && !Rows().empty(); }, kTimeoutMs));
     for (const std::string& line : linesAfterReady())
       EXPECT_EQ(line.find("PLG;"), std::string::npos) << "a packet of the old write reached the new session: " << line;
 
@@ -1155,7 +1155,7 @@ TEST_F(PolygonUserTest, AZoneWriteKeepsItsZoneAndTheTabStripToItsEnd) {
   for (const auto& p : twelve) text += CString::FromUtf8(p.first + "@" + p.second + "@\n");
   ConnectWith(kDefinition);
   ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ZoneListDone() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
 
   ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
   EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "step 1 holds the strip";
@@ -1222,7 +1222,7 @@ TEST_F(PolygonUserTest, EditTakesOnlyItsOwnZonesPacketsInOrder) {
   });
   ConnectWith(kDefinition);
   ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
-  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 2 && dlg->m_bPolygonListDone; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 2 && dlg->m_session.ZoneListDone(); }, kTimeoutMs));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     strayWay->store(c.stray);

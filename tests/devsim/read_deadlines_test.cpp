@@ -189,7 +189,7 @@ TEST_F(NumberedReadDeadlinesTest, EveryReadEndsWithAMessageOrStartsAgain) {
   auto req = [&](const char* code) { return "REQ;" + esn + ";" + code; };
   auto refused = [&](const char* code) { return "RPR;" + esn + ";" + code + ";ERROR"; };
   auto loaded = [&] {
-    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return m_dlg->m_session.ReadAllDone() && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   };
   const std::vector<Read> reads = {
       {"the walk: a page", req("05"), refused("05"), nullptr, L"the read of tab 1 (General)",
@@ -212,7 +212,7 @@ TEST_F(NumberedReadDeadlinesTest, EveryReadEndsWithAMessageOrStartsAgain) {
 // the read's deadline: the answer is taken whole once its end comes, and the page shows its values.
 TEST_F(NumberedReadDeadlinesTest, AnAnswerWithAPauseInsideIsTakenWholeWithinItsDeadline) {
   auto loaded = [&] {
-    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return m_dlg->m_session.ReadAllDone() && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   };
   auto held = [&](int i) {
     CPtrList& list = m_dlg->m_pParamLists[0];
@@ -249,7 +249,7 @@ TEST_F(NumberedReadDeadlinesTest, ARestartedSessionIsNotReadUntilItsOwnWalkEnds)
   };
   const std::vector<Held> rows = {{"the version", "$PVRVer"}, {"the serial number", "$ESN_READ"}};
   auto walkOver = [&] {
-    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return m_dlg->m_session.ReadAllDone() && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   };
   auto asked = [&](const char* request) {
     int n = 0;
@@ -287,7 +287,7 @@ TEST_F(NumberedReadDeadlinesTest, ASaveCutByTheSessionsEndSaysNothingWasSaved) {
     return hold->load() && line.find("REQ;123456789012345;41;") != std::string::npos;
   });
   auto loaded = [&] {
-    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return m_dlg->m_session.ReadAllDone() && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   };
   auto bleAsked = [&] {
     for (const std::string& line : sim.ReceivedLines())
@@ -339,7 +339,7 @@ TEST_F(NumberedReadDeadlinesTest, ASaveCutByTheSessionsEndSaysNothingWasSaved) {
 // once the device has answered: the reads of a tab and of a text profile save come through.
 TEST_F(NumberedReadDeadlinesTest, ADeviceSlowedByABusyMachineStillAnswersInTime) {
   auto loaded = [&] {
-    return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return m_dlg->m_session.ReadAllDone() && m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   };
   struct Row {
     const char* name;

@@ -255,11 +255,11 @@ TEST_F(RecordPagesTest, BleRecordsReadAddedEditedAndDeleted) {
 
   // DELETE refused by the device: the page keeps its table.
   numbered.RefuseNext(1);
-  dlg->m_bReplyError = FALSE;
+  dlg->m_session.ForgetRefusal();
   Select(1);
   platform::ModalService::Instance().ExpectMessageBox(IDOK);
   Click(Page(), IDC_BLE_DELETE);
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReplyError == TRUE; }, kTimeoutMs)) << "the refusal arrived";
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReplyRefused(); }, kTimeoutMs)) << "the refusal arrived";
   EXPECT_EQ(Rows(), 2);
   EXPECT_EQ(Page()->m_pRecords[1].bActive, 1);
   EXPECT_EQ(Cell(1, 1), CString(L"Enable"));
@@ -591,7 +591,7 @@ TEST_F(RecordPagesTest, AccessPointsAndDriverIdentifiersAreRead) {
   EXPECT_EQ(presets[1], CString(L"2;office;OPEN;\r"));
 
   // The driver identifiers, as the XML profile save reads them.
-  dlg->m_bSavingXmlProfile = TRUE;
+  dlg->m_session.SetSavingXmlProfile(true);
   dlg->m_nDriverIdCount = 0;
   ResetEvent(dlg->m_hDriverIdReadEvent);
   dlg->TransmitCommand(L"$PVRGDID\r");
@@ -599,7 +599,7 @@ TEST_F(RecordPagesTest, AccessPointsAndDriverIdentifiersAreRead) {
                                   kTimeoutMs));
   EXPECT_EQ(dlg->m_nDriverIdCount, 3);
   EXPECT_EQ(dlg->m_arrDriverIds[2], CString(L"EF56"));
-  dlg->m_bSavingXmlProfile = FALSE;
+  dlg->m_session.SetSavingXmlProfile(false);
 
   // The removal is consumed, and the device's table is empty.
   dlg->TransmitCommand(L"$PVRRDID\r");
@@ -617,9 +617,9 @@ TEST_F(RecordPagesTest, OlderDriverIdentifierLinesAreAssembledWhileAProfileIsSav
   testsupport::AddStagedParam(dlg, 1, L"P", 0, 0);
   dlg->CreateChildPages(TRUE);
 
-  dlg->m_bSavingXmlProfile = TRUE;
+  dlg->m_session.SetSavingXmlProfile(true);
   dlg->m_nDriverIdCount = 0;
-  dlg->m_nCmdTab = 0;
+  dlg->m_session.SetCommandTab(0);
   dlg->m_strCmdHeader = L"HGD";
   dlg->m_strLastCommand = L"$THGD;;02;ALL\r";
   ResetEvent(dlg->m_hDriverIdReadEvent);
@@ -635,7 +635,7 @@ TEST_F(RecordPagesTest, OlderDriverIdentifierLinesAreAssembledWhileAProfileIsSav
   EXPECT_EQ(dlg->m_arrDriverIds[1], entry(21, 20)) << "the entry open at the end of the first line is completed";
   EXPECT_EQ(dlg->m_arrDriverIds[2], entry(41, 5));
   EXPECT_EQ(dlg->m_nDriverIdCount, 0) << "a complete list starts the count again";
-  dlg->m_bSavingXmlProfile = FALSE;
+  dlg->m_session.SetSavingXmlProfile(false);
 }
 
 TEST_F(RecordPagesTest, ReportMapValueIsWhatSendWrites) {

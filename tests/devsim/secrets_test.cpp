@@ -181,7 +181,7 @@ class NumberedSecretsTest : public SecretsTest {
 
 TEST_F(NumberedSecretsTest, APasswordReadAndSentNeverShows) {
   Connect();
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0; }, kTimeoutMs));
   bool read = false;
   for (const std::string& l : device.Requests()) read = read || l.rfind("AT^REQ;123456789012345;05;00,01", 0) == 0;
   EXPECT_TRUE(read) << "the device was asked for its PIN (the page keeps none it reads)";

@@ -330,7 +330,7 @@ TEST_F(SplitRepliesTest, NumberedRoad) {
   device.SetValue(5, 0, "first");
   device.SetValue(5, 1, "second");
   const Writes writes = Record([&] { ConnectAs("VR600", "7"); },
-                               [&] { return m_dlg->m_bReadAllDone && m_dlg->m_nTabCount > 0; });
+                               [&] { return m_dlg->m_session.ReadAllDone() && m_dlg->m_nTabCount > 0; });
   ExpectCutsAlike(writes, kCuts);
 }
 

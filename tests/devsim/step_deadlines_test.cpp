@@ -144,7 +144,7 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
         if (road.zoneList) {
           // The tab change the list held back goes ahead; the session goes on.
           const int general = TabTitled(L"General");
-          EXPECT_TRUE(Drive([&] { return m_dlg->m_nCmdTab == general; }, 10)) << "the deferred tab is shown";
+          EXPECT_TRUE(Drive([&] { return m_dlg->m_session.CommandTab() == general; }, 10)) << "the deferred tab is shown";
           EXPECT_TRUE(m_dlg->m_bPortOpen);
           Click(IDC_BTN_DISCONNECT);
         } else {
@@ -178,7 +178,7 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
       if (road.zoneList) {
         openZonesThenGeneral();
         const int general = TabTitled(L"General");
-        EXPECT_TRUE(Drive([&] { return m_dlg->m_nCmdTab == general && m_dlg->m_bPolygonListDone; }, 10)) << LogText();
+        EXPECT_TRUE(Drive([&] { return m_dlg->m_session.CommandTab() == general && m_dlg->m_session.ZoneListDone(); }, 10)) << LogText();
       }
       EXPECT_FALSE(LogHas(L"Error: the device")) << LogText();
       ExpectUsable();
@@ -312,7 +312,7 @@ TEST_F(StepDeadlinesTest, ALateZoneListAnswerAfterItsDeadlineMovesNothing) {
   ASSERT_GE(polygon, 0);
   SelectTab(polygon);
   ASSERT_TRUE(Drive([&] { return LogHas(L"Error: the device did not answer"); }, 10, kMessageWaitMs)) << LogText();
-  ASSERT_TRUE(m_dlg->m_bPolygonListDone);
+  ASSERT_TRUE(m_dlg->m_session.ZoneListDone());
   const int readIndex = m_dlg->m_nPolygonReadIndex;
 
   ASSERT_TRUE(sim.Send("$TPLC;Res;GetPolygonGroupInfo;1;0;0;0;0;0;0;0;0;0;0;0;0;\r\n"));

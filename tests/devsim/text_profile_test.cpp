@@ -627,7 +627,7 @@ TEST_F(TextProfileTest, TheSessionEndsInsideTheRefusalOfACutProfile) {
     EXPECT_TRUE(shown);
     for (const std::string& l : second.numbered->Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l;
     if (how == SessionEnd::SystemStart) {
-      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0; }, kTimeoutMs));
     }
   }
 }
@@ -1070,7 +1070,7 @@ TEST_F(TextProfileTest, ASaveAskedWhileAChangeWaitsWritesNothingAndAnswersNoLine
   second.numbered->LoseNext(1);
   dlg->m_listLog.ResetContent();
   auto watch = std::make_shared<WaitWatch>();
-  watch->when = [d = dlg] { return d->m_bTextProfileApplying != FALSE; };
+  watch->when = [d = dlg] { return d->m_session.TextProfileApplying(); };
   LRESULT saved = -1;
   watch->act = [&] { saved = dlg->SendMessage(WM_SAVE_TEXT_PROFILE, 0, reinterpret_cast<LPARAM>(other.GetString())); };
   ActWhen(watch);

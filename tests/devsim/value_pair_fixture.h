@@ -136,7 +136,7 @@ class ValuePairFixture : public testsupport::MainWindowFixture {
     ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(d.sim.PortName()))) << "the device's port is listed";
     ASSERT_TRUE(dlg->m_bPortOpen);
     if (m_set == CommandSet::Numbered) {
-      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
+      ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0; }, kTimeoutMs));
     } else {
       // The first page is made in one go: a control of any of its parameters shows it made.
       ASSERT_TRUE(platform::PumpUntil([&] {

@@ -165,7 +165,7 @@ TEST_F(WriteDeadlinesTest, TheTextProfileChangeEndsWithAMessageOrStartsAgain) {
   // Each change writes its own distance, so that the device shows which one it took.
   int distance = 100;
   WriteRoad road;
-  road.loaded = [&] { return m_dlg->m_bReadAllDone && Ready(); };
+  road.loaded = [&] { return m_dlg->m_session.ReadAllDone() && Ready(); };
   road.connect = [&] {
     Connect();
     if (HasFatalFailure()) return;
@@ -212,7 +212,7 @@ TEST_F(WriteDeadlinesTest, ThePolygonZoneWriteEndsWithAMessageOrStartsAgain) {
     const int polygon = TabTitled(L"Polygon");
     ASSERT_GE(polygon, 0);
     SelectTab(polygon);
-    ASSERT_TRUE(Drive([&] { return m_dlg->m_bPolygonListDone && m_dlg->m_tabPages.IsWindowEnabled(); }, 10)) << LogText();
+    ASSERT_TRUE(Drive([&] { return m_dlg->m_session.ZoneListDone() && m_dlg->m_tabPages.IsWindowEnabled(); }, 10)) << LogText();
   };
   road.start = [&] {
     // ADD, and the zone as the map's SEND hands it over (the map's SEND holds the tab strip).

@@ -303,7 +303,7 @@ TEST_F(XmlProfileTest, AnAcknowledgementAfterATabChangeGoesToThePageThatWasSent)
   dlg->m_tabPages.SetCurSel(1);
   dlg->OnTabSelChange(nullptr, nullptr);
   ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_nCmdTab == 1 && Shown(1) != nullptr && Shown(1)->strName == L"Port"; }, kTimeoutMs));
+      [&] { return dlg->m_session.CommandTab() == 1 && Shown(1) != nullptr && Shown(1)->strName == L"Port"; }, kTimeoutMs));
   first.sim.SetSilent(false);
   ASSERT_TRUE(first.sim.Send("$TGEN;Res;OK\r\n"));
   ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TGEN;Res;OK"); }, kTimeoutMs));
@@ -342,7 +342,7 @@ TEST_F(XmlProfileTest, AProfileChangedFromAnotherPageAppliesEachGroupToItsOwnPag
                   "</ele><ele>user</ele></grp><grp hdr=\"SRV\"><ele>" + c.server[0] + "</ele><ele>" + c.server[1] + "</ele></grp></profile>"));
     dlg->m_tabPages.SetCurSel(c.shown);
     dlg->OnTabSelChange(nullptr, nullptr);
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nCmdTab == c.shown && Shown(1) != nullptr; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.CommandTab() == c.shown && Shown(1) != nullptr; }, kTimeoutMs));
     dlg->m_listLog.ResetContent();
     Change();
     ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bProfileWriting; }, kTimeoutMs));
@@ -610,8 +610,8 @@ TEST_F(XmlProfileTest, AListReadTheDeviceLeavesUnansweredEndsTheSaveAfterItsLimi
     }, 20000)) << "the device was asked";
     EXPECT_FALSE(platform::FileExists(path)) << "no file is written";
     EXPECT_FALSE(LogHas(L"Profile Saved Successfully!"));
-    EXPECT_FALSE(dlg->m_bProfileReading);
-    EXPECT_FALSE(dlg->m_bSavingXmlProfile);
+    EXPECT_FALSE(dlg->m_session.ProfileReading());
+    EXPECT_FALSE(dlg->m_session.SavingXmlProfile());
   }
 }
 
@@ -1040,7 +1040,7 @@ TEST_F(XmlProfileTest, ADeviceStartingAgainInsideASavesReadLeavesNoReadOfTheSave
   EXPECT_FALSE(platform::FileExists(path)) << "no profile is written";
   ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs))
       << "the device starts again with a new page";
-  EXPECT_FALSE(dlg->m_bProfileReading) << "no read of the save is open in the session that goes on";
+  EXPECT_FALSE(dlg->m_session.ProfileReading()) << "no read of the save is open in the session that goes on";
 }
 
 // A profile saved from a device whose definition has one page more (EVT): the group the connected
@@ -1177,7 +1177,7 @@ TEST_F(XmlProfileTest, AListReadTypedAfterASaveShowsItsAnswer) {
     dlg->m_bNewFirmware = true;  // identifiers listed one a line ("$PVRGDID")
     first.sim.SetSilent(c.silent);
     uint64_t waited = 0;
-    ASSERT_TRUE(SaveOnManualClock([&] { return !dlg->m_bProfileReading && !dlg->m_bSavingXmlProfile &&
+    ASSERT_TRUE(SaveOnManualClock([&] { return !dlg->m_session.ProfileReading() && !dlg->m_session.SavingXmlProfile() &&
                                                (LogHas(L"Profile Saved Successfully!") || LogHas(L"no profile was saved")); },
                                   waited));
     first.sim.SetSilent(false);

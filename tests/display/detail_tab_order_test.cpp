@@ -124,7 +124,7 @@ class DetailTabOrder : public testsupport::DeviceWindowFixture, public ::testing
       CWnd* page = c.page(dlg);
       add = page != nullptr ? page->GetDlgItem(c.addId) : nullptr;
       return add != nullptr && add->IsWindowVisible() && add->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled() &&
-             dlg->m_bPolygonListDone;
+             dlg->m_session.ZoneListDone();
     })) << "ADD is there and takes clicks";
 
     // ADD with the user's pointer.

@@ -140,7 +140,7 @@ TEST_F(FocusOnScreen, EveryTabStopShowsTheFocusAndTheConsoleButtonIsNone) {
                             : c.pageType == TAB_TYPE_BLE    ? IDC_BLE_ADD
                                                             : IDC_SETTING_POLYGON_ADD;
             CWnd* button = page != nullptr ? page->GetDlgItem(add) : nullptr;
-            return Settled() && dlg->m_bPolygonListDone &&
+            return Settled() && dlg->m_session.ZoneListDone() &&
                    (c.pageType == 1 || (button != nullptr && button->IsWindowVisible() && button->IsWindowEnabled()));
           },
           kTimeoutMs));

@@ -179,7 +179,7 @@ class PageLayoutOnScreen : public testsupport::DeviceWindowFixture {
       dlg->m_tabPages.GetItem(i, &item);
       const CString title(text);
       const bool settled = platform::PumpUntil(
-          [&] { return dlg->GetSafeHwnd() == nullptr || (dlg->m_tabPages.IsWindowEnabled() && dlg->m_bPolygonListDone); },
+          [&] { return dlg->GetSafeHwnd() == nullptr || (dlg->m_tabPages.IsWindowEnabled() && dlg->m_session.ZoneListDone()); },
           kTimeoutMs);
       if (dlg->GetSafeHwnd() == nullptr) {
         faults.push_back("the window went");
@@ -228,7 +228,7 @@ class PageLayoutOnScreen : public testsupport::DeviceWindowFixture {
   bool ShowTab(int i) {
     dlg->m_tabPages.SetCurSel(i);
     dlg->OnTabSelChange(nullptr, nullptr);
-    return platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() && dlg->m_bPolygonListDone; }, kTimeoutMs);
+    return platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() && dlg->m_session.ZoneListDone(); }, kTimeoutMs);
   }
 
   // The zone list shows all its columns side by side, without scrolling sideways.
@@ -382,7 +382,7 @@ TEST_F(NumberedSetLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
   tracker.SetIdentity(id);
   tracker.SetUpProtocol(true);
   Connect();
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && dlg->m_nTabCount > 0; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && dlg->m_nTabCount > 0; }, kTimeoutMs));
   ASSERT_GE(dlg->m_tabPages.GetItemCount(), 9);
   const std::vector<std::string> faults = FaultsOnEveryTab();
   EXPECT_TRUE(faults.empty()) << Lines(faults);

@@ -114,7 +114,7 @@ void MapFocusOnScreen::WalkBothMaps(bool fullRound, std::vector<std::string>* fa
   {
     SCOPED_TRACE("the geofence map");
     ASSERT_TRUE(ClickTabOfType(TAB_TYPE_GEOFENCE, kTimeoutMs));
-    ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_bPolygonListDone; }));
+    ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_session.ZoneListDone(); }));
     CGeofenceDialog* page = dlg->m_pGeofenceDlg;
     ASSERT_NE(page, nullptr);
     CGeoDetailDlg* detail = OpenDialogFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD,

@@ -155,7 +155,7 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
   // Shows the tab of that page type (1: a settings page) with the user's pointer and walks the window.
   void WalkPage(int type, const std::string& where) {
     ASSERT_TRUE(ClickTabOfType(type, kTimeoutMs)) << where;
-    ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_bPolygonListDone; })) << where;
+    ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_session.ZoneListDone(); })) << where;
     Walk(dlg->GetWidget(), where);
   }
 

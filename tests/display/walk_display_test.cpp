@@ -77,7 +77,7 @@ TEST_F(WalkOnScreen, NothingIsDrawnDuringTheWalkAndEverythingAfterIt) {
   ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
   ASSERT_TRUE(InTheWalk());
   EXPECT_FALSE(dlg->GetWidget()->updatesEnabled()) << "the window's drawing is locked while a tab is read";
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bReadAllDone && !dlg->m_bWalkActive; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ReadAllDone() && !dlg->m_bWalkActive; }, kTimeoutMs));
   EXPECT_TRUE(dlg->GetWidget()->updatesEnabled());
   EXPECT_TRUE(ScreenShowsWindow()) << "the tabs and the first page after the walk";
 }

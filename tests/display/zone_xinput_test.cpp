@@ -103,7 +103,7 @@ TEST_F(ZoneByXInput, AZoneClickedOnTheMapEastOfTheDateLineReachesTheDeviceOnTheE
   // A stored zone of three points: the map is prepared once it is told they are used.
   PutDepot();
   ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.GetItemCount() == 1; },
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ZoneListDone() && Page()->m_listPolygon.GetItemCount() == 1; },
                                   kTimeoutMs));
 
   ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
@@ -136,7 +136,7 @@ TEST_F(ZoneByXInput, AZoneClickedOnTheMapEastOfTheDateLineReachesTheDeviceOnTheE
 // handled by then) gives the strip back.
 TEST_F(ZoneByXInput, AnOpenZoneDetailKeepsTheTabStripAgainstARefusalAndAClick) {
   ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPolygonListDone && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_session.ZoneListDone() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   const int polygonTab = dlg->m_tabPages.GetCurSel();
 
   ClickButton(Page(), IDC_SETTING_POLYGON_ADD);
@@ -177,7 +177,7 @@ TEST_F(ZoneByXInput, AnEditedZoneKeepsItsZoneAndTheStripUntilItsWriteEnds) {
   });
   ASSERT_NO_FATAL_FAILURE(ConnectAndOpenPolygonTab());
   ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_bPolygonListDone && Page()->m_listPolygon.GetItemCount() == 1 && dlg->m_tabPages.IsWindowEnabled(); },
+      [&] { return dlg->m_session.ZoneListDone() && Page()->m_listPolygon.GetItemCount() == 1 && dlg->m_tabPages.IsWindowEnabled(); },
       kTimeoutMs));
   const int polygonTab = dlg->m_tabPages.GetCurSel();
 

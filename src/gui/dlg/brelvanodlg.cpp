@@ -95,7 +95,7 @@ CBrelvanoDlg::CBrelvanoDlg(CWnd* pParent) : CDialog(IDD_BRELVANO_DIALOG, pParent
   g_bFileMode = FALSE;
   const wchar_t* rates[5] = {L"9600", L"14400", L"19200", L"115200", L"Unknown"};
   for (int i = 0; i < 5; ++i) m_strBaudRates[i] = rates[i];
-  m_bPolygonListDone = TRUE;
+  m_session.ZoneListReadEnds();
 }
 
 CBrelvanoDlg::~CBrelvanoDlg() {

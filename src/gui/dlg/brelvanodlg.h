@@ -414,9 +414,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CString m_strLineContext;
   // Deliveries of received text being handled (a handler may wait inside a box or a reply wait).
   int m_nReceiveDepth = 0;
-  BOOL& m_bProfileReading = m_session.State().flags.bProfileReading;
-  BOOL& m_bTextProfileApplying = m_session.State().numbered.bTextProfileApplying;
-  BOOL& m_bReplyError = m_session.State().flags.bReplyError;
   // Timers, events and reply waits (brelvanodlg_timers.cpp).
   // The reply wait: handles messages until the event is set. FALSE when it ended because the
   // session was reset or the model freed meanwhile (or the event is gone): the caller stops.
@@ -484,13 +481,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   unsigned m_nPortGeneration = 0;
   // The selected tab and the tab of the pending command (-1: none).
   int m_nCurTab = 0;
-  int& m_nCmdTab = m_session.State().cmdTab;
   // Reply waits and read progress.
-  int& m_nWatchdogTicks = m_session.State().flags.nWatchdogTicks;
-  BOOL& m_bReplyTimeout = m_session.State().flags.bReplyTimeout;
-  BOOL& m_bGeofenceReadTimeout = m_session.State().flags.bGeofenceReadTimeout;
-  BOOL& m_bReadAllDone = m_session.State().flags.bReadAllDone;
-  BOOL& m_bReadAllFinished = m_session.State().flags.bReadAllFinished;
   int m_nProgressPos = 0;
   double m_dProgressStep = 0.0;
 
@@ -681,7 +672,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   CStatic m_staticLogo;
   // USB reconnect (port search) and polygon list state (page reads).
   BOOL m_bUsbReconnect = FALSE;
-  BOOL& m_bPolygonListDone = m_session.State().flags.bPolygonListDone;
   // The open request's port (device path) and baud rate (session control, port search).
   tagRS232_PortDef m_openPort;
   // Open mode: the reconnect presses Open instead of Connect (session control).
@@ -716,7 +706,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   LRESULT OnSendTabCommand(WPARAM wParam, LPARAM lParam);
   // A command body (lParam: CString*) framed for the active tab whatever the command set.
   LRESULT OnSendFramedCommand(WPARAM wParam, LPARAM lParam);
-  // The framed form: BuildTabCommand for m_nCmdTab, the "AT^" rule, queued as it is (it ends in CR).
+  // The framed form: BuildTabCommand for the session's CommandTab, the "AT^" rule, queued as it is (it ends in CR).
   void QueueTabCommand(const CString& strText);
 
   // ==== Access-point and driver-identifier lists (brelvanodlg_lists.cpp) ====
@@ -740,7 +730,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   int m_nApTotal = 0;
   CString m_arrDriverIds[kMaxDriverIds];
   int m_nDriverIdCount = 0;
-  BOOL& m_bSavingXmlProfile = m_session.State().flags.bSavingXmlProfile;
 
   // ==== JSON definitions, definition files and the CSV ====
   // (brelvanodlg_jsondef.cpp) Loads a JSON definition file (the downloaded "JsonParam.json" or a

@@ -94,8 +94,8 @@ brelvano::SentRequest CBrelvanoDlg::ComposedRequest() const {
   brelvano::SentRequest sent;
   sent.header = m_strCmdHeader;
   sent.body = m_strCmdBody;
-  sent.tab = m_nCmdTab;
-  if (m_nCmdTab >= 0 && m_nCmdTab < kMaxTabs) sent.tabHeader = m_tabInfo[m_nCmdTab].strHdr;
+  sent.tab = m_session.CommandTab();
+  if (sent.tab >= 0 && sent.tab < kMaxTabs) sent.tabHeader = m_tabInfo[sent.tab].strHdr;
   sent.modelGeneration = m_nModelGeneration;
   return sent;
 }
@@ -285,9 +285,8 @@ void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {
 
 void CBrelvanoDlg::EndZoneListRead(const CString& strReason) {
   EndAwaitedStep(DeviceStep::ZoneList);
-  if (m_bPolygonListDone) return;
   // The zones read so far are listed; a tab change waiting for the list goes ahead.
-  m_bPolygonListDone = TRUE;
+  if (!m_session.ZoneListReadEnds()) return;
   if (HasWindow(m_pSettingDlg)) {
     m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
     m_pSettingDlg->EnablePolygonButtons(TRUE);

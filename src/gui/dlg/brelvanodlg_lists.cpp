@@ -83,7 +83,7 @@ BOOL CBrelvanoDlg::ParseDriverIdListReply(const CString& strLine) {
   if (m_nTabCount == 0 || m_bUpProtocol) return FALSE;
   if (strLine.Find(L"$PVR;RDID") >= 0) return TRUE;
   if (strLine.Find(L"$PVR;GDID") < 0) return FALSE;
-  if (!m_bSavingXmlProfile) return TRUE;
+  if (!m_session.SavingXmlProfile()) return TRUE;
   if (keyword == L"NoData" || keyword == L"Total") {
     TRACE(L"%s\n", strLine);
     if (m_hDriverIdReadEvent != nullptr) SetEvent(m_hDriverIdReadEvent);

@@ -156,9 +156,7 @@ LineCut CutElements(int from, int total, Number number, EndsLine endsLine, int* 
 }  // namespace
 
 void CBrelvanoDlg::BeginRequestLine() {
-  m_nWatchdogTicks = 0;
-  m_bReplyTimeout = FALSE;
-  m_bReadAllFinished = FALSE;
+  m_session.AwaitReply();
   if (!m_bReqMore) m_nReqNext = 0;
   m_nReqLineFirst = m_nReqNext;
 }
@@ -271,7 +269,7 @@ BOOL CBrelvanoDlg::SendProfileReadRequest(int nZoneIndex) {
 
 void CBrelvanoDlg::BeginReadAllTabs() {
   m_bWalkActive = TRUE;
-  m_bReadAllDone = FALSE;
+  m_session.ReadAllStarts();
   StartReadAllTabs();
 }
 
@@ -284,7 +282,7 @@ void CBrelvanoDlg::StartReadAllTabs() {
 void CBrelvanoDlg::OnReadNextTab() {
   KillTimer(TIMER_READ_NEXT_TAB);
   KillTimer(TIMER_REPLY_WATCHDOG);
-  m_bReadAllDone = FALSE;
+  m_session.ReadAllStarts();
   // The two tabs the loaders append (Diagnosis and Profile) are never read.
   if (m_nReadAllTab >= m_nTabCount - 2) {
     EndReadAllTabs();
@@ -297,7 +295,7 @@ void CBrelvanoDlg::OnReadNextTab() {
   SendReadRequest(nTab);
   if (m_bWalkRequestOut) {
     // The request waits for its answer under the watchdog, which moves on when none comes.
-    m_nWatchdogTicks = 0;
+    m_session.RearmWatchdog();
     SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
   }
   if (HasWindow(m_pSettingDlg)) {
@@ -315,8 +313,7 @@ void CBrelvanoDlg::EndReadAllTabs() {
   KillTimer(TIMER_REPLY_WATCHDOG);
   m_bWalkRequestOut = FALSE;
   m_bWalkActive = FALSE;
-  m_bReadAllDone = TRUE;
-  m_bReadAllFinished = TRUE;
+  m_session.ReadAllEnds();
   // The session's automatic reads ended: a restart from now on is the first again.
   EndOfAutomaticReads();
   EndNumberedRead();

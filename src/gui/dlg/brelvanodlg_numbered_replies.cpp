@@ -108,7 +108,7 @@ BOOL CBrelvanoDlg::StoreBleRecord(const BLE_INFO& rec) {
 }
 
 void CBrelvanoDlg::ParseNumberedReply(CString line) {
-  const BOOL bWalkRunning = m_bWalkActive && !m_bReadAllDone;
+  const BOOL bWalkRunning = m_session.WalkRunning();
   // A refusal or "not supported" answer that names a code answers the read out only when it is that
   // read's code; with no read out, the walk has none of its own either (a late answer).
   const int replyCode = brelvano::ReplyCode(line);
@@ -138,7 +138,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
           // The walk moves on at once (or ends, when no tab is left).
           OnReadNextTab();
         }
-        if (m_bTextProfileApplying) AfxMessageBox(line, MB_OK);
+        if (m_session.TextProfileApplying()) AfxMessageBox(line, MB_OK);
       }
       for (HANDLE event : {m_hReadDoneEvent, m_hPolygonReadEvent, m_hCommandAckEvent}) {
         if (event != nullptr) SetEvent(event);
@@ -148,7 +148,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   } else if (IsRefusalReply(line)) {
     // While a profile is saved its reads are the only exchanges: the refusal of another one fails
     // none of them.
-    if (!(bOtherExchange && m_bTextProfileSaving)) m_bReplyError = TRUE;
+    m_session.NumberedRefusal(bOtherExchange);
     if (bOtherExchange) {
       // The refusal of another exchange (a late refusal of a write): a tab write under way ends
       // (unless the refusal names another code than the write's), the read out goes on.
@@ -268,7 +268,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         m_bListBufferPending && m_nListBufferTab >= 0 && m_nListBufferTab < kMaxTabs ? m_nListBufferTab : m_nCurTab;
     const BOOL bTabValid = nAckTab >= 0 && nAckTab < kMaxTabs;
     const int c = bTabValid ? m_tabInfo[nAckTab].nTabId : -1;
-    if (m_bTextProfileApplying) {
+    if (m_session.TextProfileApplying()) {
       KillTimer(TIMER_REPLY_WATCHDOG);
       if (m_hReadDoneEvent != nullptr) SetEvent(m_hReadDoneEvent);
       if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
@@ -350,7 +350,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
 }
 
 BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
-  if (m_bTextProfileApplying || m_bTextProfileSaving) return FALSE;
+  if (m_session.TextProfileApplying() || m_bTextProfileSaving) return FALSE;
   const BOOL bRefusal = IsRefusalReply(line);
   if (m_session.Zone().Active())
     return ApplyZoneAnswer(line, m_session.Zone().Take(line, bRefusal != FALSE, m_session.DeliveryAhead()));
@@ -411,7 +411,7 @@ BOOL CBrelvanoDlg::ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnsw
       LogUnaskedReply(line, L"A refusal");
       return TRUE;
     case brelvano::ZoneAnswerKind::Refused:
-      m_bReplyError = TRUE;
+      m_session.Refused();
       EndZoneLine(L"the device refused it");
       return TRUE;
     case brelvano::ZoneAnswerKind::NextPoints:
@@ -442,7 +442,7 @@ void CBrelvanoDlg::GiveBackAfterZoneLine() {
 }
 
 BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
-  if (m_bTextProfileApplying || m_bTextProfileSaving || !m_bUpProtocol) return FALSE;
+  if (m_session.TextProfileApplying() || m_bTextProfileSaving || !m_bUpProtocol) return FALSE;
   if (line.Find(L"RPR") < 0 || line.Find(L"OK") < 0 || IsRefusalReply(line)) return FALSE;
   brelvano::AwaitedStep step;
   const brelvano::WriteLineAnswer answer = m_session.MatchRecordLine(line, false, &step);
@@ -483,7 +483,7 @@ BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
     m_pBleDlg->SendMessage(WM_BLE_RECORD, 0, reinterpret_cast<LPARAM>(&ble));
   }
   // An acknowledgement that comes while the walk reads is none of its reads': the strip stays off.
-  if (!(m_bWalkActive && !m_bReadAllDone)) EnableTabControl(TRUE);
+  if (!m_session.WalkRunning()) EnableTabControl(TRUE);
   if (!m_bMoreLines) EnableSettingSendButton(TRUE);
   return TRUE;
 }
@@ -525,7 +525,7 @@ void CBrelvanoDlg::LogUnaskedReply(const CString& line, const wchar_t* what) {
   const int code = brelvano::ReplyCode(line);
   const int nWalkTab = m_nReadAllTab - 1;
   const BOOL bWalkRead =
-      m_bWalkActive && !m_bReadAllDone && m_bWalkRequestOut && m_nReqCode >= 0 && nWalkTab >= 0 && nWalkTab < kMaxTabs;
+      m_session.WalkRunning() && m_bWalkRequestOut && m_nReqCode >= 0 && nWalkTab >= 0 && nWalkTab < kMaxTabs;
   CString text;
   if (bWalkRead) {
     text.Format(L"%s of code %02d came while tab %d (%s) was read with code %02d: it is not that tab's answer", what, code,
@@ -574,7 +574,7 @@ void CBrelvanoDlg::ApplyListBuffer(size_t count) {
 
 void CBrelvanoDlg::ParseGenericReadReply(CString line) {
   const int nTab = m_nReadAllTab - 1;
-  const BOOL bWalkRunning = m_bWalkActive && !m_bReadAllDone;
+  const BOOL bWalkRunning = m_session.WalkRunning();
   const std::vector<Item> items = ReplyItems(line);
   const int n = static_cast<int>(items.size());
   const int code = TextToInt(GetField(line, 3, L';'));
@@ -702,7 +702,7 @@ void CBrelvanoDlg::ParseListReadReply(CString line) {
 }
 
 void CBrelvanoDlg::ParseRecordReadReply(CString line) {
-  m_nWatchdogTicks = 0;
+  m_session.RearmWatchdog();
   const std::vector<Item> items = ReplyItems(line);
   const BOOL bWalkRunning = m_bWalkActive && !m_bTextProfileSaving && m_bWalkRequestOut;
   if (items.empty()) {
@@ -752,7 +752,7 @@ void CBrelvanoDlg::ParseGeofenceReadReply(CString line) {
   // The answer to a read typed on the command line is kept; it moves no read on.
   if (!AnswersAwaitedRead(line)) return;
   m_nReqCode = -1;
-  if (m_deviceInfo.bJsonParam || m_bReadAllDone || !m_bWalkActive) {
+  if (m_deviceInfo.bJsonParam || m_session.ReadAllDone() || !m_bWalkActive) {
     if (m_bReqMore) {
       SendReadRequest(m_nGeofenceTab);
     } else {
@@ -787,7 +787,7 @@ void CBrelvanoDlg::ParseBleReadReply(CString line) {
   }
   if (!AnswersAwaitedRead(line)) return;
   m_nReqCode = -1;
-  if (m_deviceInfo.bJsonParam || m_bReadAllDone || !m_bWalkActive) {
+  if (m_deviceInfo.bJsonParam || m_session.ReadAllDone() || !m_bWalkActive) {
     if (m_bReqMore) {
       SendReadRequest(m_nBleTab);
     } else {
@@ -871,7 +871,7 @@ void CBrelvanoDlg::ParsePolygonReadReply(CString line) {
     }
     return;
   }
-  if (m_deviceInfo.bJsonParam || m_bReadAllDone || !m_bWalkActive) {
+  if (m_deviceInfo.bJsonParam || m_session.ReadAllDone() || !m_bWalkActive) {
     if (m_bReqMore) {
       SendReadRequest(m_nPolygonTab);
     } else {

@@ -146,7 +146,7 @@ void CBrelvanoDlg::OnWriteNextTab() {
 void CBrelvanoDlg::SendTabWriteLine() {
   const CString line = m_tabWriteLines[m_nTabWriteLine++];
   m_bMoreLines = m_nTabWriteLine < m_tabWriteLines.size() ? TRUE : FALSE;
-  m_nWatchdogTicks = 0;
+  m_session.RearmWatchdog();
   EnableTabControl(FALSE);
   EnableSettingSendButton(FALSE);
   SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
@@ -214,7 +214,7 @@ void CBrelvanoDlg::SyncZoneWriteLock() {
 LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
   auto* pList = reinterpret_cast<CPtrList*>(wParam);
   auto* pTab = reinterpret_cast<TAB_INFO*>(lParam);
-  m_nWatchdogTicks = 0;
+  m_session.RearmWatchdog();
   if (pList == nullptr || pTab == nullptr) return 0;
   // A SEND always starts a new write (the write-next timer sends the lines composed here).
   m_bMoreLines = FALSE;
@@ -509,7 +509,7 @@ CString CBrelvanoDlg::WriteRmapTab(CPtrList* pList, TAB_INFO* pTab) {
   if (m_bTextProfileSaving) return L"RMAP,PRG;;" + m1 + L";" + m2 + L"#" + hex;
   const CString line = L"AT^PRG;" + m_defHeader.strI + L";" + m1 + L";" + m2 + L"#" + hex;
   EnableTabControl(FALSE);
-  m_nWatchdogTicks = 0;
+  m_session.RearmWatchdog();
   SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
   if (m_hCommandAckEvent != nullptr) {
@@ -807,7 +807,7 @@ LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {
   m_session.Zone().RecordOut(line, pZone->nIndex);
   SyncZoneWriteLock();
   // The record's answer is awaited until its deadline, like every line of the write.
-  m_nWatchdogTicks = 0;
+  m_session.RearmWatchdog();
   SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
   return 0;
@@ -851,7 +851,7 @@ std::vector<CString> CBrelvanoDlg::ZonePointLines(const POLYGON_INFO& zone, cons
 void CBrelvanoDlg::SendZonePoints() {
   const CString line = m_session.Zone().NextPoints();
   if (line.IsEmpty()) return;
-  m_nWatchdogTicks = 0;
+  m_session.RearmWatchdog();
   SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
 }

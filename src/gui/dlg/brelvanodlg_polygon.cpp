@@ -58,9 +58,7 @@ void CBrelvanoDlg::ParsePolygonGroupInfoReply(CString line) {
     TRACE(L"zone list reply outside the zone table (read index %d)\n", m_nPolygonReadIndex);
     return;
   }
-  // A list read that has ended (its deadline, a refusal) takes no late answer: it would move the
-  // read on, ask for the next zone and give the zone buttons back in the middle of a zone write.
-  if (!m_bProfileReading && m_bPolygonListDone) {
+  if (!m_session.TakesZoneListAnswer()) {
     TRACE(L"zone list reply after the read ended (read index %d)\n", m_nPolygonReadIndex);
     return;
   }
@@ -87,22 +85,22 @@ void CBrelvanoDlg::ParsePolygonGroupInfoReply(CString line) {
   ++m_nPolygonReadIndex;
   EndAwaitedStep(DeviceStep::ZoneList);
   const bool onPolygonTab = m_nCurTab >= 0 && m_nCurTab < kMaxTabs && m_tabInfo[m_nCurTab].nType == TAB_TYPE_POLYGON;
-  if (!onPolygonTab && !m_bProfileReading) {
+  if (!onPolygonTab && !m_session.ProfileReading()) {
     // The user left the page: the read ends here.
-    m_bPolygonListDone = TRUE;
+    m_session.ZoneListReadEnds();
     return;
   }
   if (m_nPolygonReadIndex <= m_nPolygonMax) {
     const CString request = brelvano::BuildPolygonRequest(L"GetPolygonGroupInfo", m_nPolygonReadIndex);
-    if (!m_bProfileReading) AwaitDeviceStep(DeviceStep::ZoneList, m_defHeader.strS + request);
+    if (!m_session.ProfileReading()) AwaitDeviceStep(DeviceStep::ZoneList, m_defHeader.strS + request);
     SendPolygonCommand(request);
     return;
   }
-  if (m_bProfileReading) {
+  if (m_session.ProfileReading()) {
     if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
     return;
   }
-  m_bPolygonListDone = TRUE;
+  m_session.ZoneListReadEnds();
   if (HasWindow(m_pSettingDlg)) {
     m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
     m_pSettingDlg->EnablePolygonButtons(TRUE);
@@ -119,7 +117,7 @@ void CBrelvanoDlg::ParsePolygonGroupPosReply(CString line) {
     // of another zone (a late answer to another EDIT) or one out of turn changes nothing.
     POLYGON_POINT_BLOCK block;
     brelvano::ReadPolygonGroupPos(sub, block);
-    const int zone = m_bProfileReading ? m_nPolygonReadZone : page->m_nEditZone;
+    const int zone = m_session.ProfileReading() ? m_nPolygonReadZone : page->m_nEditZone;
     if (block.nPolygonIndex != zone || block.nPacketNo != page->m_nPointBlocksRead + 2) {
       CString text;
       text.Format(L"Points of zone %d (packet %d) came while packet %d of zone %d was awaited: not used",
@@ -130,7 +128,7 @@ void CBrelvanoDlg::ParsePolygonGroupPosReply(CString line) {
     page->m_pPointBlocks[page->m_nPointBlocksRead] = block;
     ++page->m_nPointBlocksRead;
     if (page->m_nPointBlocksRead == page->m_nPointBlockCount) {
-      if (m_bProfileReading) {
+      if (m_session.ProfileReading()) {
         const int zone = m_nPolygonReadZone;
         if (m_pZonePointBlocks != nullptr && zone >= 1 && zone <= m_nPolygonMax) {
           const int n = page->m_nPointBlockCount < kPointBlocksPerZone ? page->m_nPointBlockCount : kPointBlocksPerZone;
@@ -157,7 +155,7 @@ void CBrelvanoDlg::ParseErasePolygonGroupReply(CString line) {
 void CBrelvanoDlg::ParsePolygonServiceInfoReply(CString line) {
   m_bPolygonServiceEnable = _wtoi(GetField(line, 6, L';'));
   m_nPolygonServiceValue = _wtoi(GetField(line, 7, L';'));
-  if (m_bProfileReading && m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
+  if (m_session.ProfileReading() && m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
 }
 
 void CBrelvanoDlg::ParsePolygonSettingsReply(CString line) {
@@ -232,6 +230,6 @@ void CBrelvanoDlg::ParsePolygonWriteReply(CString line) {
 }
 
 void CBrelvanoDlg::ArmReplyWatchdog() {
-  m_nWatchdogTicks = 0;
+  m_session.RearmWatchdog();
   SetTimer(TIMER_REPLY_WATCHDOG, kPolygonWatchdogMs);
 }

@@ -131,7 +131,7 @@ void CBrelvanoDlg::ReleaseProfileControls(BOOL bUnlock) {
   if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);
   m_bProfileWriting = FALSE;
   m_strProfileLineAck.Empty();
-  m_bTextProfileApplying = FALSE;
+  m_session.SetTextProfileApplying(false);
   m_nProfileLine = 0;
 }
 
@@ -205,7 +205,7 @@ void CBrelvanoDlg::SettleProfileLine() {
   if (Has(SafeMakeUpper(answer), L"$PVR;RDID") || header == L"HAD" || header == L"HRD") {
     // Nothing of the page to apply.
   } else if (header == L"PLG") {
-    m_nCmdTab = ProfileLineTab(L"PLG");
+    m_session.SetCommandTab(ProfileLineTab(L"PLG"));
   } else if (header == L"CGF") {
     // The geofence values that were sent go into the table and onto the geofence page.
     ParseCircleGeofenceReply(answer);

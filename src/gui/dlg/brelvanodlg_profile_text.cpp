@@ -129,15 +129,14 @@ void SplitEncoded(const CString& encoded, CString& nn, CString& value) {
 
 namespace {
 // Waits for the answer to a read of the save under the reply watchdog; FALSE when the session
-// ended, the device did not answer or it refused the read (m_bReplyError).
+// ended, the device did not answer or it refused the read (the session's ReplyRefused).
 BOOL WaitProfileRead(CBrelvanoDlg* d) {
-  d->m_nWatchdogTicks = 0;
-  d->m_bReplyTimeout = FALSE;
-  d->m_bReplyError = FALSE;
+  d->m_session.AwaitReply();
+  d->m_session.ForgetRefusal();
   d->SetTimer(TIMER_REPLY_WATCHDOG, kTextFileReplyWatchdogMs);
   const BOOL bAnswered = d->WaitForReply(d->m_hReadDoneEvent);
   if (d->GetSafeHwnd() != nullptr) d->KillTimer(TIMER_REPLY_WATCHDOG);
-  return bAnswered && !d->m_bReplyTimeout && !d->m_bReplyError;
+  return bAnswered && d->m_session.ReplyTaken();
 }
 }  // namespace
 
@@ -159,13 +158,13 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     AddLogLine(L"Error: a profile is being saved; no other profile was saved", LogSeverity::Failure);
     return 0;
   }
-  if (m_bTextProfileApplying) {
+  if (m_session.TextProfileApplying()) {
     // A change waits for the answer to its line: the save's reads would end that wait (and its
     // deadline) as if the line had been answered.
     AddLogLine(L"Error: a profile is being changed; no profile was saved", LogSeverity::Failure);
     return 0;
   }
-  m_bProfileReading = FALSE;
+  m_session.SetProfileReading(false);
   m_bTextProfileSaving = TRUE;
   const unsigned generation = m_nSessionGeneration;
   BOOL bRead = TRUE;
@@ -186,7 +185,7 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
   if (!bRead) {
     m_bTextProfileSaving = FALSE;
     // A page the device did not answer would be saved with values it does not hold.
-    AddLogLine(m_bReplyError ? L"Error: the device refused the profile read; no profile was saved"
+    AddLogLine(m_session.ReplyRefused() ? L"Error: the device refused the profile read; no profile was saved"
                              : L"Error: the device did not answer the profile read; no profile was saved",
                LogSeverity::Failure);
     return 0;
@@ -894,7 +893,7 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
     AddLogLine(L"Error: a profile is being saved; nothing was sent", LogSeverity::Failure);
     return 0;
   }
-  m_bReplyError = FALSE;
+  m_session.ForgetRefusal();
   if (!LoadTextProfile(this, path)) return 0;
   if (m_bOpenedFromFile && !m_bPortOpen) {
     // A file session has no device: the pages taking the profile's values is the whole change.
@@ -908,6 +907,8 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
   // The device's one list, which an older save wrote under every list page: a line of its
   // entries goes to the device once.
   std::vector<CString> listLinesSent;
+  // A line unanswered in time or refused fails the change.
+  bool bFailed = false;
   for (size_t n = 2; n < count; ++n) {
     const CString line = m_textProfileLines[n];
     if (IsDeviceListLine(this, line)) {
@@ -915,9 +916,8 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
       if (std::find(listLinesSent.begin(), listLinesSent.end(), entries) != listLinesSent.end()) continue;
       listLinesSent.push_back(entries);
     }
-    m_bTextProfileApplying = TRUE;
-    m_nWatchdogTicks = 0;
-    m_bReplyTimeout = FALSE;
+    m_session.SetTextProfileApplying(true);
+    m_session.AwaitReply();
     QueueCommand(ProfileLineToSend(this, line), TRUE);
     SetTimer(TIMER_REPLY_WATCHDOG, kTextFileReplyWatchdogMs);
     ResetEvent(m_hReadDoneEvent);
@@ -938,8 +938,8 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     KillTimer(TIMER_REPLY_WATCHDOG);
-    if (!bWaited || m_bReplyTimeout || m_bReplyError) {
-      m_bReplyError = TRUE;
+    if (!bWaited || !m_session.ReplyTaken()) {
+      bFailed = true;
       break;
     }
     m_dProgressStep = 100.0 / static_cast<double>(count / n);
@@ -949,8 +949,9 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
     }
   }
   EndProfileWrite();
-  AddLogLine(m_language.LoadString(m_bReplyError ? kTextFileProfileFailed : kTextFileProfileChanged),
-             m_bReplyError ? LogSeverity::Failure : LogSeverity::Normal);
+  bFailed = bFailed || m_session.ReplyRefused();
+  AddLogLine(m_language.LoadString(bFailed ? kTextFileProfileFailed : kTextFileProfileChanged),
+             bFailed ? LogSeverity::Failure : LogSeverity::Normal);
   return 0;
 }
 

@@ -85,7 +85,7 @@ int WaitProfileEvent(CBrelvanoDlg* d, HANDLE hEvent, DWORD ms) {
 
 // Sends a polygon request framed for the command tab, at once.
 static void SendPolygonRequest(CBrelvanoDlg* d, const CString& text) {
-  d->m_strLastCommand = d->BuildTabCommand(text, d->m_nCmdTab);
+  d->m_strLastCommand = d->BuildTabCommand(text, d->m_session.CommandTab());
   if (d->m_dFirmwareVersion >= kXmlProfileAtPrefixFirmware || d->m_bNewFirmware) d->m_strLastCommand = L"AT^" + d->m_strLastCommand;
   d->TransmitCommand(d->m_strLastCommand);
 }
@@ -96,7 +96,7 @@ static int ReadXmlProfilePolygons(CBrelvanoDlg* d, int& nZonesRead) {
   d->m_nPolygonFirst = d->m_nPolygonMin;
   // The zone settings replies are stored from the first zone on.
   d->m_nPolygonReadIndex = d->m_nPolygonMin;
-  d->m_bProfileReading = TRUE;
+  d->m_session.SetProfileReading(true);
   d->ResetPolygonTable();
   if (d->m_bPolygonServiceSeen) {
     d->m_bPolygonServiceEnable = FALSE;
@@ -200,11 +200,11 @@ static int ReadXmlProfileDriverIds(CBrelvanoDlg* d) {
   }
   ResetEvent(d->m_hDriverIdReadEvent);
   d->TransmitCommand(d->m_strLastCommand);
-  d->m_bProfileReading = TRUE;
+  d->m_session.SetProfileReading(true);
   // The list replies store their entries only while this is set.
-  d->m_bSavingXmlProfile = TRUE;
+  d->m_session.SetSavingXmlProfile(true);
   const int r = WaitProfileEvent(d, d->m_hDriverIdReadEvent, kProfileReadMs);
-  d->m_bSavingXmlProfile = FALSE;
+  d->m_session.SetSavingXmlProfile(false);
   // The read is over, answered or given up: the same read typed later is the typed command's.
   if (d->m_strLastCommand.Find(L"$PVRGDID") >= 0) d->ClearPendingCommand();
   return r;
@@ -443,7 +443,7 @@ LRESULT CBrelvanoDlg::OnSaveXmlProfile(WPARAM wParam, LPARAM lParam) {
     if (GetSafeHwnd() != nullptr) LogSessionCut(brelvano::kProfileSaveCut);
     return 0;
   }
-  m_bProfileReading = FALSE;
+  m_session.SetProfileReading(false);
   if (unanswered != nullptr) {
     CString line;
     line.Format(L"Error: the device did not answer the %s read within %u s; no profile was saved", unanswered,

@@ -456,14 +456,10 @@ void CBrelvanoDlg::AddLogLine(const CString& strText, LogSeverity severity) {
 }
 
 void CBrelvanoDlg::ApplyDeviceRefusal() {
-  if (m_bTextProfileApplying) m_bReplyError = TRUE;
-  // A text profile save's reads end by their own answers, refusals or deadline only.
-  if (m_hReadDoneEvent != nullptr && !m_bTextProfileSaving &&
-      ((m_pSettingDlg != nullptr && !SettingPageZonesRead()) || m_bProfileReading))
-    SetEvent(m_hReadDoneEvent);
-  // A refusal ends no page write and no read of the walk (their own refusals end them where they
-  // are parsed): the strip stays off under them.
-  if (!(m_bListBufferPending && !m_tabWriteLines.empty()) && !(m_bWalkActive && !m_bReadAllDone)) EnableTabControl(TRUE);
+  const brelvano::DeviceSession::RefusalEnds ends =
+      m_session.TakeSetRefusal(m_pSettingDlg != nullptr && !SettingPageZonesRead());
+  if (ends.read && m_hReadDoneEvent != nullptr) SetEvent(m_hReadDoneEvent);
+  if (ends.strip) EnableTabControl(TRUE);
   EnableSettingSendButton(TRUE);
 }
 

@@ -300,7 +300,7 @@ void CBrelvanoDlg::ResetSession() {
   m_bDirectVersion = FALSE;
   m_bOpenMode = FALSE;
   m_bProfileWriting = FALSE;
-  m_bTextProfileApplying = FALSE;
+  m_session.SetTextProfileApplying(false);
   m_strKeyBuffer.Empty();
   m_nCurTab = 0;
   m_nLogLines = m_listLog.GetSafeHwnd() != nullptr ? m_listLog.GetCount() : 0;

@@ -44,7 +44,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   }
   const CString cmdHeader = isAnswer ? answered.sent.header : m_strCmdHeader;
   const CString cmdBody = isAnswer ? answered.sent.body : m_strCmdBody;
-  const int cmdTab = isAnswer ? SentRequestTab(answered.sent) : m_nCmdTab;
+  const int cmdTab = isAnswer ? SentRequestTab(answered.sent) : m_session.CommandTab();
   CString header = cmdHeader;
   CString lowerHeader = cmdHeader;
   lowerHeader.MakeLower();
@@ -61,7 +61,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   }
   if (cmdTab < 0 || cmdTab >= kMaxTabs) return FALSE;
   const CString& s = m_defHeader.strS;
-  if ((m_tabInfo[cmdTab].nType == TAB_TYPE_POLYGON || m_bProfileReading) && line.Find(s + L"PLG;Res") >= 0) {
+  if ((m_tabInfo[cmdTab].nType == TAB_TYPE_POLYGON || m_session.ProfileReading()) && line.Find(s + L"PLG;Res") >= 0) {
     // A zone write's acknowledgement, refusals included: they end the write.
     AddLogLine(line, TRUE);
     ParsePolygonWriteReply(line);
@@ -70,7 +70,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   CString lower = line;
   lower.MakeLower();
   const bool polygonTab = m_tabInfo[cmdTab].nType == TAB_TYPE_POLYGON;
-  if (!polygonTab && m_bProfileReading && line.Find(s + L"PLC;Res") >= 0 &&
+  if (!polygonTab && m_session.ProfileReading() && line.Find(s + L"PLC;Res") >= 0 &&
       brelvano::IsSetRefusal(line, CString(), FramingSeparator())) {
     // A zone the device cannot give during a profile read: the read waits no longer for it. The
     // line is logged as a failure.
@@ -98,7 +98,7 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   }
   const CString upper = SafeMakeUpper(line);
   const bool geofenceLine = upper.Find(L"CGF") >= 0;
-  if (!(upper.Find(L"$PVR") >= 0 && geofenceLine) && !m_bProfileReading && !(geofenceLine && m_bProfilePage))
+  if (!(upper.Find(L"$PVR") >= 0 && geofenceLine) && !m_session.ProfileReading() && !(geofenceLine && m_bProfilePage))
     AddLogLine(line, TRUE);
 
   if (m_bPlsReplyPending && line.Find(s + L"PLS;Res") >= 0) {
@@ -107,11 +107,11 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
   }
 
   const bool driverIdLine = m_tabInfo[cmdTab].nType != TAB_TYPE_POLYGON && line.Find(L"HGD;Res") >= 0;
-  if (driverIdLine && (m_bProfileReading || m_bSavingXmlProfile)) {
+  if (driverIdLine && (m_session.ProfileReading() || m_session.SavingXmlProfile())) {
     // The older driver-identifier list: its lines continue each other until the list is complete.
     if (line.Find(L"NoData") >= 0) {
       if (m_hDriverIdReadEvent != nullptr) SetEvent(m_hDriverIdReadEvent);
-    } else if (!m_bSavingXmlProfile) {
+    } else if (!m_session.SavingXmlProfile()) {
       TRACE(L"driver identifier reply outside a profile save: %s\n", line);
     } else if (AssembleContinuedReply(line)) {
       m_nDriverIdCount = 0;
@@ -119,18 +119,18 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     }
     return TRUE;
   }
-  if (m_tabInfo[cmdTab].nType == TAB_TYPE_POLYGON || m_bProfileReading) {
+  if (m_tabInfo[cmdTab].nType == TAB_TYPE_POLYGON || m_session.ProfileReading()) {
     if (line.Find(s + L"PLC;Res") >= 0) {
       RoutePolygonReply(line);
     } else if (line.Find(s + L"PLS;Res") >= 0) {
       if (m_tabInfo[cmdTab].nType != TAB_TYPE_POLYGON && line.Find(L"-Error") >= 0) return FALSE;
     } else {
-      m_bPolygonListDone = TRUE;
+      m_session.ZoneListReadEnds();
     }
     return TRUE;
   }
 
-  m_bPolygonListDone = TRUE;
+  m_session.ZoneListReadEnds();
   if (unitIdAnswer) {
     // An answer naming another identifier than the one sent confirms nothing: the identifier stays
     // and the command still waits for its own answer.
@@ -173,8 +173,9 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     } else {
       // A framed command composed without a field list: its values belong to the tab of its header
       // word, not to the page shown; a header no tab has changes no page.
-      ApplyValuesToTab(m_strCmdBody, m_nCmdTab >= 0 && m_tabInfo[m_nCmdTab].strHdr == m_strCmdHeader
-                                         ? m_nCmdTab
+      const int tab = m_session.CommandTab();
+      ApplyValuesToTab(m_strCmdBody, tab >= 0 && tab < kMaxTabs && m_tabInfo[tab].strHdr == m_strCmdHeader
+                                         ? tab
                                          : ProfileLineTab(m_strCmdHeader),
                        m_strCmdHeader);
     }

@@ -122,7 +122,7 @@ void CBrelvanoDlg::OnTabSelChange(NMHDR* pNMHDR, LRESULT* pResult) {
         m_pSettingDlg->ShowSendButton(FALSE);
       }
       LockWindowUpdate();
-    } else if (m_bPolygonListDone) {
+    } else if (m_session.ZoneListDone()) {
       KillTimer(TIMER_TAB_DEFER);
       KillTimer(TIMER_TAB_ACTIVATE);
       if (HasWindow(m_pSettingDlg)) m_pSettingDlg->m_progress.ShowWindow(SW_HIDE);
@@ -146,7 +146,7 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
   const CString title = pTitle != nullptr ? *pTitle : CString();
   const unsigned generation = m_nSessionGeneration;
 
-  m_nCmdTab = -1;
+  m_session.SetCommandTab(-1);
   // The diagnosis poll runs only while its page is shown: any other tab ends it, and its answers.
   KillTimer(TIMER_DIAG_POLL);
   m_session.ShowDiagnosis(false);
@@ -154,7 +154,7 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
   if (m_hGeofenceReadEvent != nullptr) SetEvent(m_hGeofenceReadEvent);
   if (m_hBleReadEvent != nullptr) SetEvent(m_hBleReadEvent);
   if (m_bProfileWriting) return 0;
-  m_nCmdTab = nTab;
+  m_session.SetCommandTab(nTab);
   m_bProfilePage = FALSE;
 
   if (!title.IsEmpty() && title == m_language.LoadString(kTextDiagnosis)) {
@@ -221,10 +221,7 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
       KillTimer(TIMER_GEOFENCE_READ);
       if (HasWindow(m_pGeofenceDlg))
         EnableButtons(m_pGeofenceDlg, {IDC_GEOFENCE_ADD, IDC_GEOFENCE_EDIT, IDC_GEOFENCE_DELETE}, TRUE);
-      if (m_bGeofenceReadTimeout) {
-        m_bGeofenceReadTimeout = FALSE;
-        return 0;
-      }
+      if (m_session.TakeGeofenceReadTimeout()) return 0;
       if (!HasWindow(m_pGeofenceDlg)) return 0;
       m_pGeofenceDlg->m_progress.ShowWindow(SW_HIDE);
       m_pGeofenceDlg->RefreshList();
@@ -259,14 +256,13 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
 
     case TAB_TYPE_POLYGON:
       if (!g_bFileMode) {
-        m_bProfileReading = FALSE;
+        m_session.SetProfileReading(false);
         if (m_bUpProtocol) {
           // The activation's own timer does not start it again while it waits, and the reply
           // watchdog bounds the read.
           m_bPolygonActivating = TRUE;
           SetTimer(TIMER_TAB_ACTIVATE, kPolygonActivateMs);
-          m_nWatchdogTicks = 0;
-          m_bReplyTimeout = FALSE;
+          m_session.AwaitReply();
           SetTimer(TIMER_REPLY_WATCHDOG, kTabsPolygonWatchdogMs);
           SendReadRequest(m_nCurTab);
           ResetEvent(m_hPolygonReadEvent);

@@ -19,8 +19,6 @@ constexpr UINT kTextGeofenceFailed = 1011;
 constexpr UINT kDiagPollMs = 3000;
 constexpr UINT kTimersAdpPollMs = 1000;
 constexpr UINT kTimersSessionWatchdogMs = 5000000;
-// The reply watchdog gives up at this expiry since its last reset.
-constexpr int kWatchdogGiveUp = 8;
 
 // The timers a session reset stops: all but the USB timers, the transmitter and the after-send timer.
 constexpr UINT_PTR kSessionTimers[] = {
@@ -111,7 +109,7 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
     case TIMER_TAB_ACTIVATE:
       // A polygon tab's own activation is waiting for its read: it is not started again.
       if (m_bPolygonActivating) break;
-      if (m_bPolygonListDone) {
+      if (m_session.ZoneListDone()) {
         KillTimer(TIMER_TAB_ACTIVATE);
         ActivateCurrentTab();
         UnlockWindowUpdate();
@@ -138,7 +136,7 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       break;
     case TIMER_GEOFENCE_READ:
       KillTimer(TIMER_GEOFENCE_READ);
-      m_bGeofenceReadTimeout = TRUE;
+      m_session.GeofenceReadRanOut();
       // The read gave up: a list line that comes later answers nothing.
       if (m_strLastCommand.Find(L"$PVRRGEO") >= 0) ClearPendingCommand();
       if (HasWindow(m_pGeofenceDlg)) m_pGeofenceDlg->m_progress.ShowWindow(SW_HIDE);
@@ -191,10 +189,7 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CBrelvanoDlg::OnReplyWatchdog() {
-  ++m_nWatchdogTicks;
-  if (m_nWatchdogTicks < kWatchdogGiveUp) return;
-  m_nWatchdogTicks = 0;
-  m_bReplyTimeout = TRUE;
+  if (!m_session.WatchdogExpired()) return;
   KillTimer(TIMER_REPLY_WATCHDOG);
   // The exchange that was waited for is over: its read or write chain ends (a later read or SEND
   // starts from its beginning), and a walk goes on with its next tab.

@@ -5,7 +5,7 @@
 #include "platform/trace.h"
 
 void CBrelvanoDlg::QueueTabCommand(const CString& strText) {
-  m_strLastCommand = PrefixFramedCommand(BuildTabCommand(strText, m_nCmdTab));
+  m_strLastCommand = PrefixFramedCommand(BuildTabCommand(strText, m_session.CommandTab()));
   QueueCommand(m_strLastCommand, FALSE);
 }
 
@@ -22,8 +22,9 @@ LRESULT CBrelvanoDlg::OnSendTabCommand(WPARAM wParam, LPARAM lParam) {
     QueueTabCommand(*pText);
     // A page's command carries its field list: the acknowledgement is applied by it.
     const auto* pFields = reinterpret_cast<const brelvano::CommandFields*>(wParam);
-    m_session.ComposedFromFields(pFields != nullptr ? *pFields : brelvano::CommandFields(), m_nCmdTab,
-                                 m_nCmdTab >= 0 && m_nCmdTab < kMaxTabs ? m_tabInfo[m_nCmdTab].strHdr : CString());
+    const int tab = m_session.CommandTab();
+    m_session.ComposedFromFields(pFields != nullptr ? *pFields : brelvano::CommandFields(), tab,
+                                 tab >= 0 && tab < kMaxTabs ? m_tabInfo[tab].strHdr : CString());
     // A page's SEND: without the device's acknowledgement in time the user is told that the
     // values were not taken.
     if (pFields != nullptr) {

@@ -143,7 +143,7 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
       ++m_nTabCount;
       m_pParamLists = new CPtrList[m_nTabCount];
       RunParamPass(tree, nDefinitionTabs);
-      m_nCmdTab = 0;
+      m_session.SetCommandTab(0);
       DisablePortCombo();
       if (!CreateChildPages(TRUE)) return;
       if (m_bUpProtocol) {
@@ -196,7 +196,7 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
       m_nTabCount = m_nFileCount + 2;
       m_pParamLists = new CPtrList[m_nTabCount];
       RunParamPass(tree, m_nFileCount);
-      m_nCmdTab = 0;
+      m_session.SetCommandTab(0);
       DisablePortCombo();
       if (!CreateChildPages(TRUE)) return;
     } else {
@@ -220,7 +220,7 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
   }
   if (bLoaded && m_nTabCount != 0 && m_pParamLists != nullptr) {
     RunParamPass(tree, m_nFileCount);
-    m_nCmdTab = m_nCurrentFile;
+    m_session.SetCommandTab(m_nCurrentFile);
     if (m_nCurrentFile == m_nFileCount) CreateSubFileZonePage();
   }
   if (SubFileGaveNoTabTooOften(nFileBefore)) return;
@@ -285,7 +285,7 @@ void CBrelvanoDlg::RequestNextSubFile() {
   } else {
     // Every tab sub-file is in: nothing more is asked of the device.
     m_bXmlDownload = FALSE;
-    m_nCmdTab = 0;
+    m_session.SetCommandTab(0);
   }
   if (m_pSettingDlg != nullptr) {
     m_nProgressPos = static_cast<int>(m_nCurrentFile * m_dProgressStep);
@@ -322,7 +322,7 @@ void CBrelvanoDlg::OpenXmlDefinition(const CString& strPath) {
   ++m_nTabCount;
   m_pParamLists = new CPtrList[m_nTabCount];
   RunParamPass(tree, nDefinitionTabs);
-  m_nCmdTab = 0;
+  m_session.SetCommandTab(0);
   DisablePortCombo();
   if (m_bUpProtocol) {
     m_dProgressStep = nDefinitionTabs > 0 ? 100.0 / nDefinitionTabs : 0.0;

@@ -117,7 +117,7 @@ void CSettingDialog::BuildPolygonPage() {
     // on the port nothing.
     FillPolygonGroupList();
   } else if (m_bUpMode) {
-    pMain->m_bPolygonListDone = TRUE;
+    pMain->m_session.ZoneListReadEnds();
   } else {
     StartPolygonListRead();
   }
@@ -283,7 +283,7 @@ void CSettingDialog::StartPolygonListRead() {
   EnablePolygonButtons(FALSE);
   EnableMainTabControl(FALSE);
   m_nUsedPoints = 0;
-  pMain->m_bPolygonListDone = FALSE;
+  pMain->m_session.ZoneListReadStarts();
   CString request = brelvano::BuildPolygonRequest(L"GetPolygonGroupInfo", pMain->m_nPolygonReadIndex);
   // A list the device does not give in time ends, and the tab strip comes back.
   pMain->AwaitDeviceStep(CBrelvanoDlg::DeviceStep::ZoneList, pMain->m_defHeader.strS + request);
@@ -504,21 +504,20 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
         return;
       }
       POLYGON_INFO copy = zone;
-      pMain->m_bReplyTimeout = FALSE;
-      pMain->m_bReplyError = FALSE;
+      pMain->m_session.AwaitReply();
+      pMain->m_session.ForgetRefusal();
       const unsigned session = pMain->m_nSessionGeneration;
       pMain->SendMessage(WM_WRITE_POLYGON_POINTS, reinterpret_cast<WPARAM>(&copy), reinterpret_cast<LPARAM>(&pointText));
       BOOL bPointsWritten = FALSE;
       if (pMain->m_hPolygonReadEvent != nullptr) {
         ResetEvent(pMain->m_hPolygonReadEvent);
         pMain->ArmReplyWatchdog();
-        bPointsWritten = pMain->WaitForReply(pMain->m_hPolygonReadEvent) && !pMain->m_bReplyTimeout &&
-                         !pMain->m_bReplyError;
+        bPointsWritten = pMain->WaitForReply(pMain->m_hPolygonReadEvent) && pMain->m_session.ReplyTaken();
       }
       // A zone record whose points did not reach the device would claim points it does not hold.
       if (!bPointsWritten) {
         CString text;
-        text.Format(pMain->m_bReplyError ? L"Polygon zone %d was not written: the device refused its points."
+        text.Format(pMain->m_session.ReplyRefused() ? L"Polygon zone %d was not written: the device refused its points."
                                          : L"Polygon zone %d was not written: its points were not acknowledged.",
                     zone.nIndex);
         pMain->AddLogLine(text, CBrelvanoDlg::LogSeverity::Failure);
@@ -642,7 +641,7 @@ void CSettingDialog::OnEditPolygon() {
       } else {
         CString request = brelvano::BuildPolygonRequest(L"GetPolygonGroupPos", n);
         // Sent at once, behind the commands still queued; its reply is taken like a queued command's.
-        pMain->m_strLastCommand = pMain->PrefixFramedCommand(pMain->BuildTabCommand(request, pMain->m_nCmdTab));
+        pMain->m_strLastCommand = pMain->PrefixFramedCommand(pMain->BuildTabCommand(request, pMain->m_session.CommandTab()));
         pMain->TransmitCommand(pMain->m_strLastCommand);
         m_bWaitPoints = TRUE;
         EnablePolygonButtons(FALSE);

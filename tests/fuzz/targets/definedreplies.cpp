@@ -38,12 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dlg->m_defHeader.strI = L"UNIT1";
   dlg->m_bWalkActive = (flags & 0x02) != 0;
   dlg->m_bWalkRequestOut = (flags & 0x04) != 0;
-  dlg->m_bReadAllDone = (flags & 0x08) != 0;
+  if ((flags & 0x08) != 0) dlg->m_session.ReadAllEnds();
+  else dlg->m_session.ReadAllStarts();
   dlg->m_bReqMore = (flags & 0x10) != 0;
   dlg->m_bMoreLines = (flags & 0x20) != 0;
   dlg->m_nLinesLeft = dlg->m_bMoreLines ? 2 : 0;
   dlg->m_bTextProfileSaving = (flags & 0x40) != 0;
-  dlg->m_bProfileReading = (flags & 0x80) != 0;
+  dlg->m_session.SetProfileReading((flags & 0x80) != 0);
   dlg->m_bListBufferPending = (more & 0x01) != 0;
   dlg->m_nListBufferTab = curTab;
   if ((more & 0x02) != 0) dlg->m_session.IdentityRequested();
@@ -56,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dlg->m_session.Zone().NextPoints();
   }
   dlg->m_bPlsReplyPending = (more & 0x10) != 0;
-  dlg->m_bTextProfileApplying = (more & 0x20) != 0;
+  dlg->m_session.SetTextProfileApplying((more & 0x20) != 0);
   dlg->m_deviceInfo.bJsonParam = (more & 0x40) != 0;
   dlg->m_nCurTab = curTab;
   dlg->m_nReadAllTab = walkTab;
   dlg->m_nReqNext = reqNext;
   if (cmdTab >= 0 && cmdTab < kMaxTabs) {
     // A command of that tab is waiting for its answer.
-    dlg->m_nCmdTab = cmdTab;
+    dlg->m_session.SetCommandTab(cmdTab);
     dlg->m_strCmdHeader = dlg->m_tabInfo[cmdTab].strHdr.IsEmpty() ? CString(L"GEN") : dlg->m_tabInfo[cmdTab].strHdr;
     dlg->m_strCmdBody = body;
     dlg->m_strLastCommand = L"$" + dlg->m_strCmdHeader + L";" + body + L"\r";

@@ -93,19 +93,19 @@ TEST_F(SessionCoreTest, ErrorLinesEndReadsAndMarkTheProfileApply) {
   ResetEvent(dlg->m_hReadDoneEvent);
   dlg->ApplyDeviceRefusal();
   EXPECT_FALSE(IsSet(dlg->m_hReadDoneEvent)) << "no settings page and no profile read";
-  EXPECT_FALSE(dlg->m_bReplyError);
+  EXPECT_FALSE(dlg->m_session.ReplyRefused());
 
-  dlg->m_bProfileReading = TRUE;
-  dlg->m_bTextProfileApplying = TRUE;
+  dlg->m_session.SetProfileReading(true);
+  dlg->m_session.SetTextProfileApplying(true);
   dlg->m_tabPages.EnableWindow(FALSE);
   // A log line's words end nothing; the refusal recognised by its parser does.
   dlg->AddLogLine(L"plain", TRUE);
   dlg->AddLogLine(L"some error", TRUE);
   EXPECT_FALSE(IsSet(dlg->m_hReadDoneEvent));
-  EXPECT_FALSE(dlg->m_bReplyError);
+  EXPECT_FALSE(dlg->m_session.ReplyRefused());
   dlg->ApplyDeviceRefusal();
   EXPECT_TRUE(IsSet(dlg->m_hReadDoneEvent));
-  EXPECT_TRUE(dlg->m_bReplyError);
+  EXPECT_TRUE(dlg->m_session.ReplyRefused());
   EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
 
   // During a profile transfer the log takes nothing.
@@ -137,22 +137,22 @@ TEST_F(SessionCoreTest, ReplyWatchdogGivesUpAtItsEighthExpiry) {
   for (HANDLE e : given) ResetEvent(e);
   for (HANDLE e : kept) ResetEvent(e);
   dlg->m_tabPages.EnableWindow(FALSE);
-  dlg->m_nWatchdogTicks = 0;
+  dlg->m_session.AwaitReply();
   dlg->SetTimer(TIMER_REPLY_WATCHDOG, 500);
   for (int i = 1; i <= 7; ++i) {
     Elapse(500);
-    EXPECT_EQ(dlg->m_nWatchdogTicks, i);
+    EXPECT_EQ(dlg->m_session.WatchdogExpiries(), i);
   }
   for (HANDLE e : given) EXPECT_FALSE(IsSet(e));
-  EXPECT_FALSE(dlg->m_bReplyTimeout);
+  EXPECT_FALSE(dlg->m_session.ReplyTimedOut());
   Elapse(500);
-  EXPECT_TRUE(dlg->m_bReplyTimeout);
-  EXPECT_EQ(dlg->m_nWatchdogTicks, 0);
+  EXPECT_TRUE(dlg->m_session.ReplyTimedOut());
+  EXPECT_EQ(dlg->m_session.WatchdogExpiries(), 0);
   for (HANDLE e : given) EXPECT_TRUE(IsSet(e));
   for (HANDLE e : kept) EXPECT_FALSE(IsSet(e));
   EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
   Elapse(5000);
-  EXPECT_EQ(dlg->m_nWatchdogTicks, 0) << "the watchdog stopped";
+  EXPECT_EQ(dlg->m_session.WatchdogExpiries(), 0) << "the watchdog stopped";
 }
 
 // A read the device does not answer ends when its timer expires (the group reads arm theirs when
@@ -379,7 +379,7 @@ class TabActivationTest : public SessionCoreTest {
 TEST_F(TabActivationTest, DiagnosisWithoutAPortPollsNothing) {
   CBrelvanoDlg* dlg = OpenWithSettingsPage();
   Activate(0, dlg->m_language.LoadString(1027));
-  EXPECT_EQ(dlg->m_nCmdTab, 0);
+  EXPECT_EQ(dlg->m_session.CommandTab(), 0);
   for (int i = 0; i < 100; ++i) Elapse(100);
   for (int i = 0; i < dlg->m_listLog.GetCount(); ++i)
     EXPECT_LT(dlg->m_listLog.GetText(i).Find(L"PVRDIAG"), 0) << dlg->m_listLog.GetText(i).ToUtf8();
@@ -456,7 +456,7 @@ TEST_F(TabActivationTest, ReadsOfTheDollarSet) {
       EXPECT_EQ(Sent(c.sent), 1);
     }
     EXPECT_EQ(dlg->m_listLog.GetCount() > Sent(L"$") + Sent(L"AT^"), c.timeoutLogged);
-    EXPECT_FALSE(dlg->m_bGeofenceReadTimeout) << "the activation took the time-out flag";
+    EXPECT_FALSE(dlg->m_session.GeofenceReadTimedOut()) << "the activation took the time-out flag";
     m_dlg.reset();
   }
 }
@@ -481,21 +481,22 @@ TEST_F(TabActivationTest, TabChangeWaitsForADownloadOrAPolygonListRead) {
     dlg->m_tabInfo[0].strTitle = L"Page";
     dlg->m_bAtPrefix = TRUE;  // a device whose pages are read only when nothing else runs
     if (c.downloading) dlg->m_session.DefinitionDownloadStarts();
-    dlg->m_bPolygonListDone = c.polygonListDone;
+    if (c.polygonListDone) dlg->m_session.ZoneListReadEnds();
+    else dlg->m_session.ZoneListReadStarts();
     LRESULT result = 1;
     dlg->OnTabSelChange(nullptr, &result);
-    EXPECT_EQ(dlg->m_nCmdTab, -1) << "not activated yet";
+    EXPECT_EQ(dlg->m_session.CommandTab(), -1) << "not activated yet";
     EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled());
     Elapse(c.periodMs);
     Elapse(c.periodMs);
-    EXPECT_EQ(dlg->m_nCmdTab, -1) << "still waiting";
+    EXPECT_EQ(dlg->m_session.CommandTab(), -1) << "still waiting";
     dlg->m_session.ResetDefinitionStage();
-    dlg->m_bPolygonListDone = TRUE;
+    dlg->m_session.ZoneListReadEnds();
     Elapse(c.periodMs);
-    EXPECT_EQ(dlg->m_nCmdTab, 0) << "activated once the other work ended";
-    dlg->m_nCmdTab = -1;
+    EXPECT_EQ(dlg->m_session.CommandTab(), 0) << "activated once the other work ended";
+    dlg->m_session.SetCommandTab(-1);
     Elapse(c.periodMs * 3);
-    EXPECT_EQ(dlg->m_nCmdTab, -1) << "and only once";
+    EXPECT_EQ(dlg->m_session.CommandTab(), -1) << "and only once";
     m_dlg.reset();
   }
 }
@@ -515,7 +516,7 @@ TEST_F(TabActivationTest, SessionResetEndsAWaitingActivation) {
   ASSERT_FALSE(trace.Names().empty());
   EXPECT_EQ(trace.Names().back(), CString(L"EndSession"));
   Elapse(30000);
-  EXPECT_FALSE(dlg->m_bGeofenceReadTimeout) << "the read's timer went with the session";
+  EXPECT_FALSE(dlg->m_session.GeofenceReadTimedOut()) << "the read's timer went with the session";
 }
 
 TEST_F(SessionCoreTest, SmallHelpers) {
@@ -575,14 +576,14 @@ TEST_F(SessionCoreTest, AZoneErrorDuringAProfileReadEndsTheZoneWait) {
   for (const Case& c : cases) {
     dlg->m_strLastCommand = L"$PVR;PLC;GetPolygonGroupInfo;3\r";
     dlg->m_strCmdHeader = L"PLC";
-    dlg->m_nCmdTab = c.tab;
-    dlg->m_bProfileReading = c.profileReading;
+    dlg->m_session.SetCommandTab(c.tab);
+    dlg->m_session.SetProfileReading(c.profileReading != FALSE);
     ResetEvent(dlg->m_hPolygonReadEvent);
     dlg->ParseSetReply(c.line);
     EXPECT_EQ(IsSet(dlg->m_hPolygonReadEvent), c.eventSet) << c.name;
   }
   EXPECT_EQ(dlg->m_nPolygonServiceValue, 7);
-  dlg->m_bProfileReading = FALSE;
+  dlg->m_session.SetProfileReading(false);
 }
 
 }  // namespace

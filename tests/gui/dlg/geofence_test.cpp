@@ -76,7 +76,7 @@ class GeofenceTest : public testsupport::MainWindowFixture {
   }
   // The geofence line of body under header goes out as the page sends it and awaits its answer.
   static void SendLine(CBrelvanoDlg* dlg, const wchar_t* header, const CString& body) {
-    dlg->m_nCmdTab = 0;
+    dlg->m_session.SetCommandTab(0);
     dlg->m_strCmdHeader = header;
     dlg->m_strCmdBody = body;
     dlg->m_strLastCommand = dlg->m_defHeader.strS + header + L";" + body + L"\r";

@@ -120,7 +120,7 @@ TEST_F(ListsTest, NewerDriverIdentifiersOneLineAnEntry) {
   EXPECT_TRUE(dlg->ParseDriverIdListReply(L"$PVR;RDID;OK\r"));
   EXPECT_FALSE(dlg->ParseDriverIdListReply(L"$PVR;AP;Total;1\r"));
 
-  dlg->m_bSavingXmlProfile = TRUE;
+  dlg->m_session.SetSavingXmlProfile(true);
   dlg->m_nDriverIdCount = 0;
   struct Case {
     const wchar_t* line;

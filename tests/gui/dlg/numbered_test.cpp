@@ -92,7 +92,7 @@ TEST_F(Numbered, GenericTabsAreReadInLinesOfTwenty) {
   Tabs({{5, 1}, {7, 1}});
   for (int i = 0; i < 45; ++i) Param(0, CTRL_EDIT, i);
   for (int i = 0; i < 20; ++i) Param(1, CTRL_EDIT, i);
-  dlg_->m_bReadAllDone = TRUE;
+  dlg_->m_session.ReadAllEnds();
   EXPECT_EQ(Lines([&] { dlg_->SendReadRequest(0); }, &dlg_->m_bReqMore),
             (std::vector<std::string>{Req("05", Range(0, 19)), Req("05", Range(20, 39)), Req("05", Range(40, 44))}));
   EXPECT_EQ(Lines([&] { dlg_->SendReadRequest(1); }, &dlg_->m_bReqMore),
@@ -101,7 +101,7 @@ TEST_F(Numbered, GenericTabsAreReadInLinesOfTwenty) {
 
 TEST_F(Numbered, RecordReadsCutByTheirCodeTable) {
   Tabs({{50, TAB_TYPE_GEOFENCE}, {41, TAB_TYPE_BLE}, {53, TAB_TYPE_POLYGON}, {45, 1}});
-  dlg_->m_bReadAllDone = TRUE;
+  dlg_->m_session.ReadAllEnds();
   SetGeofenceCount(50);
   EXPECT_EQ(Lines([&] { dlg_->SendReadRequest(0); }, &dlg_->m_bReqMore),
             (std::vector<std::string>{Req("50", Range(25, 44)), Req("50", Range(45, 64)), Req("50", Range(65, 74))}));
@@ -165,7 +165,7 @@ TEST_F(Numbered, GenericReadStoresByControlTypeAndContinuesTheWalk) {
   PARAM_INFO* passwd = Param(0, CTRL_PASSWD, 24, L"secret");
   // The walk asked for tab 0.
   dlg_->m_bWalkActive = TRUE;
-  dlg_->m_bReadAllDone = FALSE;
+  dlg_->m_session.ReadAllStarts();
   dlg_->m_nReadAllTab = 0;
   dlg_->OnReadNextTab();
   EXPECT_EQ(S(dlg_->m_strPendingCommand), Req("05", Range(0, 19)));
@@ -194,7 +194,7 @@ TEST_F(Numbered, GenericReadStoresByControlTypeAndContinuesTheWalk) {
   EXPECT_EQ(dlg_->m_listLog.GetCount(), before + 2) << "the note and the reply";
   EXPECT_EQ(dlg_->m_nReadAllTab, 2);
   dlg_->OnReadNextTab();
-  EXPECT_TRUE(dlg_->m_bReadAllDone) << "the two appended tabs are never read";
+  EXPECT_TRUE(dlg_->m_session.ReadAllDone()) << "the two appended tabs are never read";
 }
 
 TEST_F(Numbered, AssignmentBitsComeFromTheMapTab) {
@@ -210,7 +210,7 @@ TEST_F(Numbered, AssignmentBitsComeFromTheMapTab) {
     entries.push_back(p);
   }
   dlg_->m_bWalkActive = TRUE;
-  dlg_->m_bReadAllDone = FALSE;
+  dlg_->m_session.ReadAllStarts();
   dlg_->m_nReadAllTab = 2;
   dlg_->OnReadNextTab();
   std::string reply = "RRE;123;12";
@@ -241,11 +241,11 @@ TEST_F(Numbered, WordPrecedence) {
       {"acknowledgement", L"RPR;123;05;OK\r", FALSE},
   };
   for (const Case& c : cases) {
-    dlg_->m_bReplyError = FALSE;
+    dlg_->m_session.ForgetRefusal();
     dlg_->m_bMoreLines = TRUE;
-    dlg_->m_bReadAllDone = TRUE;
+    dlg_->m_session.ReadAllEnds();
     dlg_->ParseNumberedReply(c.line);
-    EXPECT_EQ(dlg_->m_bReplyError, c.error) << c.name;
+    EXPECT_EQ(dlg_->m_session.ReplyRefused(), c.error != FALSE) << c.name;
     if (c.error) {
       EXPECT_FALSE(dlg_->m_bMoreLines) << c.name;
     }
@@ -257,7 +257,7 @@ TEST_F(Numbered, WordPrecedence) {
 
 TEST_F(Numbered, RecordRepliesFillThePagesTablesWithinBounds) {
   Tabs({{50, TAB_TYPE_GEOFENCE}, {41, TAB_TYPE_BLE}});
-  dlg_->m_bReadAllDone = TRUE;
+  dlg_->m_session.ReadAllEnds();
   // Each reply answers the read out (a reply nobody asked for changes no table).
   dlg_->AwaitRead(50, L"25,26,10");
   dlg_->ParseNumberedReply(L"RRE;123;50;25#816694E002C1B810012C0100;26#NoData;10#816694E002C1B810012C0100\r");
@@ -668,7 +668,7 @@ class NumberedEarlyEnd : public Numbered {
   // A walk of the tabs from nTab on, its first request out.
   void WalkFrom(int nTab) {
     dlg_->m_bWalkActive = TRUE;
-    dlg_->m_bReadAllDone = FALSE;
+    dlg_->m_session.ReadAllStarts();
     dlg_->m_nReadAllTab = nTab;
     dlg_->OnReadNextTab();
   }
@@ -730,7 +730,7 @@ TEST_F(NumberedEarlyEnd, UspInAValueIsData) {
   dlg_->ParseNumberedReply(L"RRE;123;05;01#USP.example.org\r");
   EXPECT_EQ(S(server->strValue), "USP.example.org");
   EXPECT_EQ(dlg_->m_nReadAllTab, 1) << "the walk goes on with the next tab";
-  EXPECT_FALSE(dlg_->m_bReadAllDone);
+  EXPECT_FALSE(dlg_->m_session.ReadAllDone());
 }
 
 TEST_F(NumberedEarlyEnd, AGroupReadThatTimesOutStartsAgainAtItsFirstRecord) {

@@ -168,7 +168,7 @@ TEST_F(XmlDefinitionTest, HeaderAndTabsFieldByField) {
 
   // The load ends with the pages made.
   EXPECT_NE(dlg->m_pSettingDlg, nullptr);
-  EXPECT_EQ(dlg->m_nCmdTab, 0);
+  EXPECT_EQ(dlg->m_session.CommandTab(), 0);
   EXPECT_GT(dlg->m_nLabelWidth, 0);
   EXPECT_GT(dlg->m_nValueWidth, 0);
 }
@@ -719,7 +719,7 @@ TEST_F(XmlDefinitionTest, NumberedSubFilesOfTheDownload) {
   ASSERT_EQ(TabParams(dlg, 1).size(), 1u);
   EXPECT_EQ(TabParams(dlg, 1)[0]->subGroups[0].strName, L"R");
   EXPECT_EQ(dlg->m_bXmlDownload, FALSE);
-  EXPECT_EQ(dlg->m_nCmdTab, 0);
+  EXPECT_EQ(dlg->m_session.CommandTab(), 0);
 
   // A sub-file beyond the announced count is refused.
   m_folder.Write("sub2.xml", "<brelvano><grp id=\"1\" title=\"Extra\"><item fid=\"E\"/></grp></brelvano>");
