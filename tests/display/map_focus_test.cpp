@@ -61,7 +61,10 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
   // From the first button of the dialog, Tab round its stops: each one changes the screen of the
   // dialog when Tab reaches it. The walk ends back on the first button, or where the screen shows
   // a stop met before (Tab has gone round the map page's own stops). Returns the faults. With
-  // fullRound, only the first button ends the walk: Tab must come back to it.
+  // fullRound, only the first button ends the walk: Tab must come back to it, and stay there.
+  // The walk follows the focus moves themselves: from the page's last stop the web engine hands
+  // the focus on a moment after the page has drawn that stop's end, so the focus read at the first
+  // changed pixel may still be the page's.
   std::vector<std::string> WalkStops(CWnd* map, int firstButton, bool fullRound) {
     std::vector<std::string> faults;
     QWidget* window = map->GetWidget();
@@ -69,10 +72,25 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
     map->GetDlgItem(firstButton)->SetFocus();
     if (!Pump([&] { return Focus() == first; })) return {"the first button takes the focus"};
     bool left = false;
+    bool back = false;  // the first button took the focus again after Tab had left it
+    struct Moves {
+      QMetaObject::Connection c;
+      ~Moves() { QObject::disconnect(c); }
+    } moves{QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+      if (now != first) left = true;
+      else if (left) back = true;
+    })};
     std::vector<QImage> met;
     for (int stop = 1; stop <= kMaxStops; ++stop) {
       const QImage before = displaytest::SteadyScreenUnder(window, [] { platform::PumpPendingEvents(); }, kTimeoutMs);
       if (before.isNull()) return {"the screen of the dialog stands still"};
+      if (back) {
+        // Round: the first button keeps the focus (no second move after the Tab that came back).
+        if (Focus() != first)
+          faults.push_back(std::string("the focus came back to the first button and moved on to ") +
+                           (Focus() != nullptr ? Focus()->metaObject()->className() : "nothing"));
+        return faults;
+      }
       met.push_back(before);
       QWidget* from = Focus();
       if (!input.Key(XK_Tab)) return {"the keyboard has Tab"};
@@ -84,11 +102,9 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
       if (!drawn) faults.push_back(what + " draws nothing");
       if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
         displaytest::ScreenUnder(window).save(QString::fromUtf8(dir) + "/map-" + QString::number(stop) + ".png");
-      if (Focus() != first) left = true;
-      if (left && Focus() == first) return faults;
       const QImage now = displaytest::SteadyScreenUnder(window, [] { platform::PumpPendingEvents(); }, kTimeoutMs);
       for (const QImage& earlier : met)
-        if (!fullRound && !now.isNull() && now == earlier && Focus() != first) return faults;
+        if (!fullRound && !back && !now.isNull() && now == earlier && Focus() != first) return faults;
     }
     faults.push_back("Tab does not come back to the first button within " + std::to_string(kMaxStops) + " stops");
     return faults;
@@ -153,12 +169,10 @@ TEST_P(MapFocusOnScreen, EveryTabStopOfTheGeofenceAndZoneMapsShowsTheFocus) {
   EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
-// Open fault, shown by this test: Tab at a user's pace (the next key once the screen shows the
-// stop) does not bring the keyboard back round to the map dialog's first button. Leaving the map
-// page, the focus often lands one or two buttons past it (as if the Tab that left the page moved it
-// twice), and at times goes round the page's own stops many times first. Run it with
-// --gtest_also_run_disabled_tests; enable it once the web view hands the focus on once.
-TEST_P(MapFocusOnScreen, DISABLED_TabComesRoundFromTheMapPageToTheFirstButton) {
+// Tab at a user's pace (the next key once the screen shows the stop) brings the keyboard round
+// the map page's stops and back to the map dialog's first button, which keeps it. (The buttons the
+// zone map disables while it has no zone to send are no stops then.)
+TEST_P(MapFocusOnScreen, TabComesRoundFromTheMapPageToTheFirstButton) {
   std::vector<std::string> faults;
   ASSERT_NO_FATAL_FAILURE(WalkBothMaps(true, &faults));
   EXPECT_TRUE(faults.empty()) << Lines(faults);
