@@ -48,10 +48,15 @@ struct Language {
   const wchar_t* apn;
   const wchar_t* speed;
   const wchar_t* label;
+  // The frame of every refusal in that language: how it names the field, what it says came of it.
+  const char* valueOf;
+  const char* nothingSent;
+  const wchar_t* comport;  // the port list's label
 };
 const Language kLanguages[] = {
-    {"English", 9, L"APN", L"Speed", L"Name"},
-    {"Portuguese", brelvano::kLanguagePortuguese, L"Ponto de acesso", L"Velocidade", L"Nome"},
+    {"English", 9, L"APN", L"Speed", L"Name", "The value of", "nothing was sent.", L"Comport : "},
+    {"Portuguese", brelvano::kLanguagePortuguese, L"Ponto de acesso", L"Velocidade", L"Nome", "O valor de",
+     "nada foi enviado.", L"Porta COM : "},
 };
 // The Portuguese user's dictionary of the definitions' words.
 constexpr char kPortugueseWords[] = "APN=Ponto de acesso\nSpeed=Velocidade\nName=Nome\nSEND=Enviar\n";
@@ -142,11 +147,10 @@ class RefusalBoxOnScreen : public displaytest::ShownWindowFixture, public ::test
     ASSERT_TRUE(Pump([&] { return watch.seen && watch.Typed() && QApplication::activeModalWidget() == nullptr; }))
         << "a box comes up and Return closes it";
     EXPECT_FALSE(watch.ClosedByForce()) << "Return closed the box";
-    EXPECT_TRUE(watch.text.contains(QStringLiteral("\"%1\"").arg(caption.q())))
+    // The whole message in the window's language: the field as shown, the frame and the outcome.
+    EXPECT_TRUE(watch.text.startsWith(QString::fromUtf8(GetParam().valueOf) + QStringLiteral(" \"%1\" ").arg(caption.q())))
         << "the box names the field as shown: " << watch.text.toStdString();
-    EXPECT_TRUE(watch.text.contains(QStringLiteral("nothing was sent")) ||
-                watch.text.contains(QStringLiteral("holds ';'")))
-        << watch.text.toStdString();
+    EXPECT_TRUE(watch.text.endsWith(QString::fromUtf8(GetParam().nothingSent))) << watch.text.toStdString();
     ASSERT_TRUE(::IsWindow(windowHandle)) << "the window the user worked in is still there";
     ASSERT_FALSE(watch.focusBefore.isNull()) << "a control had the focus when the box came up";
     EXPECT_TRUE(Pump([&] { return Focus() == watch.focusBefore; }))
@@ -165,6 +169,7 @@ class RefusalBoxOnScreen : public displaytest::ShownWindowFixture, public ::test
 
 TEST_P(RefusalBoxOnScreen, EachWriterSaysItsRefusalOnScreenAndGivesTheFocusBack) {
   const Language& language = GetParam();
+  EXPECT_EQ(dlg->m_staticComPort.GetWindowText(), CString(language.comport)) << "the window's own label";
   ConnectServing(displaytest::kListPagesDefinition);
   ASSERT_TRUE(Pump([&] { return PagesReady() && !dlg->m_bBusy; })) << "the definition's pages are there";
   sim.ClearReceived();
