@@ -49,10 +49,7 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
   void SetUp() override {
     ShownWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    // The maps draw no tiles from the network.
-    CAppRegSettings settings;
-    settings.SetRegistryKey(kAppRegistryKeyName);
-    ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
+    ASSERT_TRUE(DrawNoMapTiles());
     ReopenIn(GetParam().id, kTimeoutMs);
   }
   static bool Pump(const std::function<bool()>& cond, DWORD ms = kTimeoutMs) { return platform::PumpUntil(cond, ms); }
@@ -129,37 +126,27 @@ void MapFocusOnScreen::WalkBothMaps(bool fullRound, std::vector<std::string>* fa
   ASSERT_TRUE(ClickTabOfType(1, kTimeoutMs));
   {
     SCOPED_TRACE("the geofence map");
-    ASSERT_TRUE(ClickTabOfType(TAB_TYPE_GEOFENCE, kTimeoutMs));
-    ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_bPolygonListDone; }));
-    CGeofenceDialog* page = dlg->m_pGeofenceDlg;
-    ASSERT_NE(page, nullptr);
-    CGeoDetailDlg* detail = OpenDialogFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD,
-        [&] { return page->m_pDetailDlg; }, kTimeoutMs);
+    CGeoDetailDlg* detail = OpenGeofenceDetail(kTimeoutMs);
     ASSERT_NE(detail, nullptr);
+    CGeofenceDialog* page = dlg->m_pGeofenceDlg;
     ClickButton(detail, IDC_DETAIL_NEXT);
     ASSERT_TRUE(Pump([&] { return page->m_pMapDlg != nullptr && page->m_pMapDlg->IsWindowVisible(); })) << "NEXT";
     ASSERT_TRUE(Pump([&] { return page->m_pMapDlg->IsPageLoaded() != FALSE; })) << "the map page loads";
     for (const std::string& f : WalkStops(page->m_pMapDlg, IDC_MAP_PREV, fullRound)) faults->push_back("geofence map: " + f);
-    page->m_pMapDlg->SendMessage(WM_CLOSE);
-    ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
+    ASSERT_TRUE(CloseDialog(page->m_pMapDlg, kTimeoutMs)) << "the map closes";
   }
   {
     SCOPED_TRACE("the zone map");
-    ASSERT_TRUE(ClickTabOfType(TAB_TYPE_POLYGON, kTimeoutMs));
-    CSettingDialog* page = dlg->m_pSettingDlg;
-    ASSERT_NE(page, nullptr);
-    CPolyDetailDlg* detail =
-        OpenDialogFrom<CPolyDetailDlg>(page, IDC_SETTING_POLYGON_ADD,
-            [&] { return page->m_pPolyDetailDlg; }, kTimeoutMs);
+    CPolyDetailDlg* detail = OpenZoneDetail(kTimeoutMs);
     ASSERT_NE(detail, nullptr);
+    CSettingDialog* page = dlg->m_pSettingDlg;
     ClickButton(detail, IDOK);
     ASSERT_TRUE(Pump([&] { return page->PolygonMapDialog() != nullptr && page->PolygonMapDialog()->IsWindowVisible(); }))
         << "OK opens the zone map";
     CPolygonDialog* map = page->PolygonMapDialog();
     ASSERT_TRUE(Pump([&] { return map->IsPageLoaded() != FALSE; })) << "the map page loads";
     for (const std::string& f : WalkStops(map, IDC_POLYMAP_PREV, fullRound)) faults->push_back("zone map: " + f);
-    map->SendMessage(WM_CLOSE);
-    ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
+    ASSERT_TRUE(CloseDialog(map, kTimeoutMs)) << "the map closes";
   }
 }
 

@@ -181,28 +181,17 @@ TEST_P(RefusalBoxOnScreen, EachWriterSaysItsRefusalOnScreenAndGivesTheFocusBack)
   }
   {
     SCOPED_TRACE("the geofence detail's NEXT");
-    ASSERT_TRUE(ClickTabOfType(TAB_TYPE_GEOFENCE, kTimeoutMs));
-    CGeofenceDialog* page = dlg->m_pGeofenceDlg;
-    ASSERT_NE(page, nullptr);
-    CGeoDetailDlg* detail = OpenDialogFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD,
-        [&] { return page->m_pDetailDlg; }, kTimeoutMs);
+    CGeoDetailDlg* detail = OpenGeofenceDetail(kTimeoutMs);
     ASSERT_NE(detail, nullptr);
     RefuseInto(detail, language.speed, IDC_DETAIL_NEXT);
-    detail->SendMessage(WM_CLOSE);
-    ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the detail closes";
+    ASSERT_TRUE(CloseDialog(detail, kTimeoutMs)) << "the detail closes";
   }
   {
     SCOPED_TRACE("the zone detail's OK");
-    ASSERT_TRUE(ClickTabOfType(TAB_TYPE_POLYGON, kTimeoutMs));
-    CSettingDialog* page = dlg->m_pSettingDlg;
-    ASSERT_NE(page, nullptr);
-    CPolyDetailDlg* detail =
-        OpenDialogFrom<CPolyDetailDlg>(page, IDC_SETTING_POLYGON_ADD,
-            [&] { return page->m_pPolyDetailDlg; }, kTimeoutMs);
+    CPolyDetailDlg* detail = OpenZoneDetail(kTimeoutMs);
     ASSERT_NE(detail, nullptr);
     RefuseInto(detail, language.label, IDOK);
-    detail->SendMessage(WM_CLOSE);
-    ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the detail closes";
+    ASSERT_TRUE(CloseDialog(detail, kTimeoutMs)) << "the detail closes";
   }
   // Nothing of a refused value reached the device.
   for (const std::string& line : sim.ReceivedLines()) EXPECT_EQ(line.find("a;b"), std::string::npos) << line;
