@@ -1,10 +1,9 @@
 // The messages' words in the interface language (see messagewords.h).
 #include "gui/dlg/messagewords.h"
 
-#include <QRegularExpression>
-
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "reference/default/multilanguage.h"
 
@@ -16,7 +15,10 @@ struct Word {
   MessageWord id;
   const wchar_t* english;
 };
+// Whole messages before the frame they share a beginning with.
 constexpr Word kWords[] = {
+    {kMsgUncarried, L"The value of \"%1\" holds \"%2\", which the device's character set cannot carry"},
+    {kMsgUncarriedAny, L"The value of \"%1\" holds a character that the device's character set cannot carry"},
     {kMsgValueOf, L"The value of \"%1\" %2"},
     {kMsgNothingSent, L"nothing was sent."},
     {kMsgNothingSaved, L"nothing was saved."},
@@ -33,9 +35,9 @@ constexpr Word kWords[] = {
     {kMsgNotHexNumber, L"is not a hexadecimal number"},
     {kMsgNotHexDigits, L"is not %1 hexadecimal digits"},
     {kMsgIsMissing, L"is missing"},
-    {kMsgUncarried, L"The value of \"%1\" holds \"%2\", which the device's character set cannot carry"},
-    {kMsgUncarriedAny, L"The value of \"%1\" holds a character that the device's character set cannot carry"},
     {kMsgComport, L"Comport : "},
+    {kMsgNoProfileSaved, L"no profile was saved."},
+    {kMsgNotADeviceNumber, L"is not a number as the device writes one (a decimal point, no blanks)"},
 };
 
 std::mutex& WordsLock() {
@@ -54,34 +56,54 @@ const wchar_t* EnglishOf(MessageWord word) {
   return L"";
 }
 
-// A pattern that matches the English word with any text at %1 and %2 (captured in that order).
-QRegularExpression PatternOf(const QString& english, QList<int>* order) {
-  static const QRegularExpression mark(QStringLiteral("%([12])"));
-  QString pattern = QStringLiteral("^");
-  qsizetype at = 0;
-  for (auto it = mark.globalMatch(english); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    pattern += QRegularExpression::escape(english.mid(at, m.capturedStart() - at)) + QStringLiteral("(.*?)");
-    order->append(m.captured(1).toInt());
-    at = m.capturedEnd();
+// Whether text is the English word with any text at %1 and %2: the parts found, by their number
+// (the text at a mark is the shortest that lets the rest match, but for the last mark).
+bool MatchWord(const CString& english, const CString& text, CString parts[2]) {
+  // The word as its literal pieces and the marks between them.
+  std::vector<CString> pieces(1);
+  std::vector<int> marks;
+  for (int i = 0; i < english.GetLength(); ++i) {
+    if (english[i] == L'%' && i + 1 < english.GetLength() && (english[i + 1] == L'1' || english[i + 1] == L'2')) {
+      marks.push_back(english[i + 1] == L'1' ? 0 : 1);
+      pieces.emplace_back();
+      ++i;
+    } else {
+      pieces.back() += english[i];
+    }
   }
-  pattern += QRegularExpression::escape(english.mid(at)) + QStringLiteral("$");
-  return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption);
+  const CString& head = pieces.front();
+  const CString& tail = pieces.back();
+  if (text.GetLength() < head.GetLength() + (marks.empty() ? 0 : tail.GetLength())) return false;
+  if (text.Left(head.GetLength()) != head) return false;
+  if (marks.empty()) return text == head;
+  if (text.Right(tail.GetLength()) != tail) return false;
+  const int end = text.GetLength() - tail.GetLength();
+  int at = head.GetLength();
+  for (size_t m = 0; m < marks.size(); ++m) {
+    if (m + 1 == marks.size()) {
+      parts[marks[m]] = text.Mid(at, end - at);
+      break;
+    }
+    const int next = text.Find(pieces[m + 1], at);
+    if (next < 0 || next > end) return false;
+    parts[marks[m]] = text.Mid(at, next - at);
+    at = next + pieces[m + 1].GetLength();
+  }
+  return at <= end;
 }
 
 // The word with %1 and %2 put in, in one pass (a part that holds "%2" itself stays as given).
-CString Fill(const CString& word, const QString& one, const QString& two) {
-  const QString text = word.q();
-  QString out;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == u'%' && i + 1 < text.size() && (text[i + 1] == u'1' || text[i + 1] == u'2')) {
-      out += text[i + 1] == u'1' ? one : two;
+CString Fill(const CString& word, const CString& one, const CString& two) {
+  CString out;
+  for (int i = 0; i < word.GetLength(); ++i) {
+    if (word[i] == L'%' && i + 1 < word.GetLength() && (word[i + 1] == L'1' || word[i + 1] == L'2')) {
+      out += word[i + 1] == L'1' ? one : two;
       ++i;
     } else {
-      out += text[i];
+      out += word[i];
     }
   }
-  return CString(out);
+  return out;
 }
 
 }  // namespace
@@ -105,17 +127,15 @@ CString MessageWordText(MessageWord word) {
 }
 
 CString MessageWordWith(MessageWord word, const CString& one, const CString& two) {
-  return Fill(MessageWordText(word), one.q(), two.q());
+  return Fill(MessageWordText(word), one, two);
 }
 
 CString LocalizedMessageText(const CString& text) {
-  const QString given = text.q();
   for (const Word& w : kWords) {
-    QList<int> order;
-    const QRegularExpressionMatch m = PatternOf(QString::fromWCharArray(w.english), &order).match(given);
-    if (!m.hasMatch()) continue;
-    QString parts[2];
-    for (int i = 0; i < order.size(); ++i) parts[order[i] - 1] = m.captured(i + 1);
+    CString parts[2];
+    if (!MatchWord(CString(w.english), text, parts)) continue;
+    // The frame's second part is the reason, in words of its own.
+    if (w.id == kMsgValueOf) parts[1] = LocalizedMessageText(parts[1]);
     return Fill(MessageWordText(w.id), parts[0], parts[1]);
   }
   return text;

@@ -33,6 +33,8 @@ enum MessageWord : UINT {
   kMsgUncarried = 1936,        // whole messages (their own frame)
   kMsgUncarriedAny = 1937,
   kMsgComport = 1938,          // the label of the port list
+  kMsgNoProfileSaved = 1939,   // an outcome
+  kMsgNotADeviceNumber = 1940,  // a reason of the profiles
 };
 
 // Takes the words of language's library (English for those it lacks); every message composed

@@ -131,6 +131,8 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1937, u"The value of \"%1\" holds a character "
                                    u"that the device's character set cannot carry"),
     PLATFORM_RESOURCE_STRING(1938, u"Comport : "),
+    PLATFORM_RESOURCE_STRING(1939, u"no profile was saved."),
+    PLATFORM_RESOURCE_STRING(1940, u"is not a number as the device writes one (a decimal point, no blanks)"),
 
     // Parameter help texts ("name:description"), after the marker text.
     PLATFORM_RESOURCE_STRING(2000, u"START"),

@@ -127,6 +127,8 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1937, u"O valor de \"%1\" contém um caractere "
                                    u"que o conjunto de caracteres do dispositivo não comporta"),
     PLATFORM_RESOURCE_STRING(1938, u"Porta COM : "),
+    PLATFORM_RESOURCE_STRING(1939, u"nenhum perfil foi salvo."),
+    PLATFORM_RESOURCE_STRING(1940, u"não é um número como o dispositivo o escreve (ponto decimal, sem espaços)"),
 
     // Parameter help texts ("name:description"), after the marker text; in English here too.
     PLATFORM_RESOURCE_STRING(2000, u"START"),
