@@ -37,6 +37,8 @@ namespace map_focus_test {
 constexpr DWORD kTimeoutMs = 20000;
 // A map dialog has a handful of stops; a walk that does not come round within this many is stuck.
 constexpr int kMaxStops = 30;
+// How long a user takes at the least before the next key, once a stop inside the map page shows.
+constexpr DWORD kHandOnMs = 250;
 
 struct Language {
   const char* name;
@@ -97,6 +99,11 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
                                (Focus() != nullptr ? Focus()->metaObject()->className() : "nothing") +
                                (Focus() == from ? ", inside the same control" : "") + ")";
       if (!drawn) faults.push_back(what + " draws nothing");
+      // A Tab typed inside the page may be the one that leaves it: the hand-on follows the page's
+      // drawing by a moment, which a user's next key does not beat.
+      if (from != nullptr && from == Focus() && from->parentWidget() != nullptr &&
+          from->parentWidget()->metaObject()->className() == std::string("QWebEngineView"))
+        Pump([&] { return Focus() != from; }, kHandOnMs);
       if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
         displaytest::ScreenUnder(window).save(QString::fromUtf8(dir) + "/map-" + QString::number(stop) + ".png");
       const QImage now = displaytest::SteadyScreenUnder(window, [] { platform::PumpPendingEvents(); }, kTimeoutMs);
