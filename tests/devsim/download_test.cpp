@@ -216,6 +216,25 @@ TEST_F(DownloadTest, JsonDefinitionInThreeFramesAfterItsCsv) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
+// A definition the device keeps in lines: the frames carry its line breaks, which the checksum does
+// not count; it loads without a word, and is stored without them.
+TEST_F(DownloadTest, AJsonDefinitionInLinesLoadsAndIsStoredWithoutItsLineBreaks) {
+  const std::string lines =
+      "{\"brelvano\":[{\"info\":[{\"S\":\"$T\",\"D\":\";\",\"cmd\":\"SHDC\",\"res\":\"SDRDH\"}]},\r\n"
+      "{\"General\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"GEN\"}]}]},\n"
+      "{\"Report\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"RPT\"}]}]}]}\r\n";
+  std::string bare;
+  for (char c : lines)
+    if (c != '\r' && c != '\n') bare.push_back(c);
+  server.ServeJson("1,ID,Identifier", lines, 2);
+  ConnectAs("VR600", "2.1", 1);
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bJsonDownload; })) << LogText();
+  EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
+  EXPECT_EQ(Stored(L"JsonParam.json"), bare);
+  EXPECT_EQ(m_dlg->m_tabInfo[1].strTitle, CString(L"Report"));
+  EXPECT_TRUE(m_dlg->m_bPortOpen);
+}
+
 // The frames as devices number them, and frames sent twice: the definition is the same, every frame
 // asked for once, nothing said.
 TEST_F(DownloadTest, JsonFramesHoweverNumberedOrRepeatedMakeTheSameDefinition) {

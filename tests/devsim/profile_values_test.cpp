@@ -13,6 +13,7 @@
 
 #include "devsim/recordstore.h"
 #include "devsim/setcommanddevice.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/profilexmltext.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
@@ -34,10 +35,12 @@ struct Language {
 constexpr Language kLanguages[] = {{9, L"Interval", L"Report", L"Mode"}, {22, L"Intervalo", L"Mapa", L"Modo"}};
 constexpr const char kDictionary[] = "Interval=Intervalo\nReport=Mapa\nMode=Modo\nSecurity=Seguranca\nGeneral=Geral\n";
 
-// A refusal as the user is told it: the parameter's caption first, the outcome last.
+// A refusal as the user is told it, in the window's language: the parameter's caption first, the
+// outcome (given in English) last.
 ::testing::AssertionResult IsRefusal(const CString& text, const CString& caption, const CString& outcome) {
-  const CString head = L"The value of \"" + caption + L"\" ";
-  if (text.Find(head) == 0 && text.Right(outcome.GetLength()) == outcome) return ::testing::AssertionSuccess();
+  const CString head = brelvano::MessageWordWith(brelvano::kMsgValueOf, caption, CString());
+  const CString end = brelvano::LocalizedMessageText(outcome);
+  if (text.Find(head) == 0 && text.Right(end.GetLength()) == end) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "told \"" << text.ToUtf8() << "\"";
 }
 

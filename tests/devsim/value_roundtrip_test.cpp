@@ -20,6 +20,7 @@
 
 #include "gui/dlg/bledetaildlg.h"
 #include "gui/dlg/bledlg.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/profilexmltext.h"
 #include "value_pair_fixture.h"
 
@@ -120,8 +121,13 @@ struct Language {
   const char* name;
   DWORD id;
   const wchar_t* apn;  // the text parameter's name in the interface's language
+  // A refusal's frame in that language: before the field's name, and after it for a value that holds
+  // what its line cannot carry.
+  const wchar_t* valueOf;
+  const wchar_t* holds;
 };
-constexpr Language kLanguages[] = {{"English", 9, L"Apn"}, {"Portuguese", 22, L"Ponto de acesso"}};
+constexpr Language kLanguages[] = {{"English", 9, L"Apn", L"The value of \"", L"\" holds"},
+                                   {"Portuguese", 22, L"Ponto de acesso", L"O valor de \"", L"\" contém"}};
 
 class ValueRoundTripTest : public valuepair::ValuePairFixture {
  protected:
@@ -182,7 +188,7 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
         modal.ExpectMessageBox(IDOK);
         Send(dlg->m_pSettingDlg, [] { return true; });
         ASSERT_EQ(modal.Records().size(), 1u);
-        EXPECT_EQ(modal.Records()[0].text.Find(L"The value of \"" + CString(lang.apn) + L"\" holds ';'"), 0)
+        EXPECT_EQ(modal.Records()[0].text.Find(lang.valueOf + CString(lang.apn) + lang.holds + L" ';'"), 0)
             << modal.Records()[0].text.ToUtf8();
         for (const std::string& l : first.numbered->Requests()) EXPECT_NE(l.rfind("AT^PRG", 0), 0u) << l << " was sent";
         EXPECT_EQ(first.numbered->Value(5, 4), "bob.lee@fleet.com");
@@ -218,8 +224,8 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       modal.ExpectMessageBox(IDOK);
       EXPECT_EQ(Save(), 0);
       ASSERT_EQ(modal.Records().size(), 1u) << FileText();
-      EXPECT_EQ(modal.Records()[0].text.Find(L"The value of \"DRV 18/02\" holds"), 0) << modal.Records()[0].text.ToUtf8();
-      EXPECT_GT(modal.Records()[0].text.Find(L"no profile was saved."), 0) << modal.Records()[0].text.ToUtf8();
+      EXPECT_EQ(modal.Records()[0].text.Find(lang.valueOf + CString(L"DRV 18/02") + lang.holds), 0) << modal.Records()[0].text.ToUtf8();
+      EXPECT_GT(modal.Records()[0].text.Find(brelvano::LocalizedMessageText(L"no profile was saved.")), 0) << modal.Records()[0].text.ToUtf8();
       EXPECT_FALSE(platform::FileExists(path));
       path = saved;
       first.numbered->SetValue(18, 2, "NoData");
@@ -277,7 +283,7 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
         ASSERT_NO_FATAL_FAILURE(TypeOn(L"GEN"));
         Param(TabOf(L"GEN"), 3)->pValueWnd->SetWindowText(L"a;b");
         Send(dlg->m_pSettingDlg, [] { return true; });
-        EXPECT_TRUE(LogHas(L"The value of \"" + CString(lang.apn) + L"\" holds ';'"));
+        EXPECT_TRUE(LogHas(lang.valueOf + CString(lang.apn) + lang.holds + L" ';'"));
         EXPECT_EQ(Param(TabOf(L"GEN"), 0)->strValue, CString(L"30")) << "nothing of the page is stored";
         EXPECT_EQ(Param(TabOf(L"GEN"), 3)->strValue, CString(L"bob.lee@fleet.com"));
       }

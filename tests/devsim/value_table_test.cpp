@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gui/dlg/guibase.h"
+#include "gui/dlg/messagewords.h"
 #include "value_pair_fixture.h"
 
 namespace value_table_test {
@@ -343,7 +344,10 @@ TEST_P(ValueTableTest, EveryTypedValueReachesTheDeviceWholeOrIsRefusedByName) {
       }
     } else {
       EXPECT_EQ(w.held(*this, r.kind), heldBefore) << "the value the device held";
-      const CString told = L"The value of \"" + CString(lang.names[r.kind]) + L"\" " + r.why + L": " + w.outcome;
+      // Told in the window's language.
+      const CString told =
+          brelvano::LocalizedMessageText(L"The value of \"" + CString(lang.names[r.kind]) + L"\" " + r.why) + L": " +
+          brelvano::LocalizedMessageText(w.outcome);
       if (w.toldInLog) {
         EXPECT_TRUE(LogHas(told)) << told.ToUtf8() << "\nthe log: " << LogText();
       } else {

@@ -88,20 +88,6 @@ class FailureMessages : public displaytest::ShownTrackerFixture {
           .save(QString::fromUtf8(dir) + "/no-pages-" +
                 QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
   }
-  // The window made anew with that interface language, shown.
-  void ReopenIn(DWORD language) {
-    m_dlg.reset();
-    CAppRegSettings settings;
-    settings.SetRegistryKey(kAppRegistryKeyName);
-    ASSERT_TRUE(settings.WriteProfileInt(nullptr, kRegValueLanguage, static_cast<int>(language)));
-    m_dlg = std::make_unique<CBrelvanoDlg>();
-    ASSERT_TRUE(m_dlg->Create(IDD_BRELVANO_DIALOG));
-    const CString folder = platform::GetCurrentFolder() + L"/";
-    m_dlg->m_strModuleDir = folder;
-    m_dlg->m_strDocumentDir = folder + L"Document/";
-    m_dlg->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->GetWidget()->isVisible(); }));
-  }
   static QString AccessibleText(CWnd* wnd, QAccessible::Text what) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(wnd->GetWidget());
     return a != nullptr ? a->text(what) : QString("(no interface)");

@@ -37,6 +37,8 @@ namespace map_focus_test {
 constexpr DWORD kTimeoutMs = 20000;
 // A map dialog has a handful of stops; a walk that does not come round within this many is stuck.
 constexpr int kMaxStops = 30;
+// How long a user takes at the least before the next key, once a stop inside the map page shows.
+constexpr DWORD kHandOnMs = 250;
 
 struct Language {
   const char* name;
@@ -49,10 +51,7 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
   void SetUp() override {
     ShownWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    // The maps draw no tiles from the network.
-    CAppRegSettings settings;
-    settings.SetRegistryKey(kAppRegistryKeyName);
-    ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
+    ASSERT_TRUE(DrawNoMapTiles());
     ReopenIn(GetParam().id, kTimeoutMs);
   }
   static bool Pump(const std::function<bool()>& cond, DWORD ms = kTimeoutMs) { return platform::PumpUntil(cond, ms); }
@@ -61,7 +60,10 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
   // From the first button of the dialog, Tab round its stops: each one changes the screen of the
   // dialog when Tab reaches it. The walk ends back on the first button, or where the screen shows
   // a stop met before (Tab has gone round the map page's own stops). Returns the faults. With
-  // fullRound, only the first button ends the walk: Tab must come back to it.
+  // fullRound, only the first button ends the walk: Tab must come back to it, and stay there.
+  // The walk follows the focus moves themselves: from the page's last stop the web engine hands
+  // the focus on a moment after the page has drawn that stop's end, so the focus read at the first
+  // changed pixel may still be the page's.
   std::vector<std::string> WalkStops(CWnd* map, int firstButton, bool fullRound) {
     std::vector<std::string> faults;
     QWidget* window = map->GetWidget();
@@ -69,10 +71,25 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
     map->GetDlgItem(firstButton)->SetFocus();
     if (!Pump([&] { return Focus() == first; })) return {"the first button takes the focus"};
     bool left = false;
+    bool back = false;  // the first button took the focus again after Tab had left it
+    struct Moves {
+      QMetaObject::Connection c;
+      ~Moves() { QObject::disconnect(c); }
+    } moves{QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+      if (now != first) left = true;
+      else if (left) back = true;
+    })};
     std::vector<QImage> met;
     for (int stop = 1; stop <= kMaxStops; ++stop) {
       const QImage before = displaytest::SteadyScreenUnder(window, [] { platform::PumpPendingEvents(); }, kTimeoutMs);
       if (before.isNull()) return {"the screen of the dialog stands still"};
+      if (back) {
+        // Round: the first button keeps the focus (no second move after the Tab that came back).
+        if (Focus() != first)
+          faults.push_back(std::string("the focus came back to the first button and moved on to ") +
+                           (Focus() != nullptr ? Focus()->metaObject()->className() : "nothing"));
+        return faults;
+      }
       met.push_back(before);
       QWidget* from = Focus();
       if (!input.Key(XK_Tab)) return {"the keyboard has Tab"};
@@ -82,13 +99,16 @@ class MapFocusOnScreen : public displaytest::ShownWindowFixture, public ::testin
                                (Focus() != nullptr ? Focus()->metaObject()->className() : "nothing") +
                                (Focus() == from ? ", inside the same control" : "") + ")";
       if (!drawn) faults.push_back(what + " draws nothing");
+      // A Tab typed inside the page may be the one that leaves it: the hand-on follows the page's
+      // drawing by a moment, which a user's next key does not beat.
+      if (from != nullptr && from == Focus() && from->parentWidget() != nullptr &&
+          from->parentWidget()->metaObject()->className() == std::string("QWebEngineView"))
+        Pump([&] { return Focus() != from; }, kHandOnMs);
       if (const char* dir = std::getenv("BRELVANO_SCREENSHOT_DIR"))
         displaytest::ScreenUnder(window).save(QString::fromUtf8(dir) + "/map-" + QString::number(stop) + ".png");
-      if (Focus() != first) left = true;
-      if (left && Focus() == first) return faults;
       const QImage now = displaytest::SteadyScreenUnder(window, [] { platform::PumpPendingEvents(); }, kTimeoutMs);
       for (const QImage& earlier : met)
-        if (!fullRound && !now.isNull() && now == earlier && Focus() != first) return faults;
+        if (!fullRound && !back && !now.isNull() && now == earlier && Focus() != first) return faults;
     }
     faults.push_back("Tab does not come back to the first button within " + std::to_string(kMaxStops) + " stops");
     return faults;
@@ -113,37 +133,27 @@ void MapFocusOnScreen::WalkBothMaps(bool fullRound, std::vector<std::string>* fa
   ASSERT_TRUE(ClickTabOfType(1, kTimeoutMs));
   {
     SCOPED_TRACE("the geofence map");
-    ASSERT_TRUE(ClickTabOfType(TAB_TYPE_GEOFENCE, kTimeoutMs));
-    ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy && dlg->m_session.ZoneListDone(); }));
-    CGeofenceDialog* page = dlg->m_pGeofenceDlg;
-    ASSERT_NE(page, nullptr);
-    CGeoDetailDlg* detail = OpenDialogFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD,
-        [&] { return page->m_pDetailDlg; }, kTimeoutMs);
+    CGeoDetailDlg* detail = OpenGeofenceDetail(kTimeoutMs);
     ASSERT_NE(detail, nullptr);
+    CGeofenceDialog* page = dlg->m_pGeofenceDlg;
     ClickButton(detail, IDC_DETAIL_NEXT);
     ASSERT_TRUE(Pump([&] { return page->m_pMapDlg != nullptr && page->m_pMapDlg->IsWindowVisible(); })) << "NEXT";
     ASSERT_TRUE(Pump([&] { return page->m_pMapDlg->IsPageLoaded() != FALSE; })) << "the map page loads";
     for (const std::string& f : WalkStops(page->m_pMapDlg, IDC_MAP_PREV, fullRound)) faults->push_back("geofence map: " + f);
-    page->m_pMapDlg->SendMessage(WM_CLOSE);
-    ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
+    ASSERT_TRUE(CloseDialog(page->m_pMapDlg, kTimeoutMs)) << "the map closes";
   }
   {
     SCOPED_TRACE("the zone map");
-    ASSERT_TRUE(ClickTabOfType(TAB_TYPE_POLYGON, kTimeoutMs));
-    CSettingDialog* page = dlg->m_pSettingDlg;
-    ASSERT_NE(page, nullptr);
-    CPolyDetailDlg* detail =
-        OpenDialogFrom<CPolyDetailDlg>(page, IDC_SETTING_POLYGON_ADD,
-            [&] { return page->m_pPolyDetailDlg; }, kTimeoutMs);
+    CPolyDetailDlg* detail = OpenZoneDetail(kTimeoutMs);
     ASSERT_NE(detail, nullptr);
+    CSettingDialog* page = dlg->m_pSettingDlg;
     ClickButton(detail, IDOK);
     ASSERT_TRUE(Pump([&] { return page->PolygonMapDialog() != nullptr && page->PolygonMapDialog()->IsWindowVisible(); }))
         << "OK opens the zone map";
     CPolygonDialog* map = page->PolygonMapDialog();
     ASSERT_TRUE(Pump([&] { return map->IsPageLoaded() != FALSE; })) << "the map page loads";
     for (const std::string& f : WalkStops(map, IDC_POLYMAP_PREV, fullRound)) faults->push_back("zone map: " + f);
-    map->SendMessage(WM_CLOSE);
-    ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
+    ASSERT_TRUE(CloseDialog(map, kTimeoutMs)) << "the map closes";
   }
 }
 
@@ -153,12 +163,10 @@ TEST_P(MapFocusOnScreen, EveryTabStopOfTheGeofenceAndZoneMapsShowsTheFocus) {
   EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
-// Open fault, shown by this test: Tab at a user's pace (the next key once the screen shows the
-// stop) does not bring the keyboard back round to the map dialog's first button. Leaving the map
-// page, the focus often lands one or two buttons past it (as if the Tab that left the page moved it
-// twice), and at times goes round the page's own stops many times first. Run it with
-// --gtest_also_run_disabled_tests; enable it once the web view hands the focus on once.
-TEST_P(MapFocusOnScreen, DISABLED_TabComesRoundFromTheMapPageToTheFirstButton) {
+// Tab at a user's pace (the next key once the screen shows the stop) brings the keyboard round
+// the map page's stops and back to the map dialog's first button, which keeps it. (The buttons the
+// zone map disables while it has no zone to send are no stops then.)
+TEST_P(MapFocusOnScreen, TabComesRoundFromTheMapPageToTheFirstButton) {
   std::vector<std::string> faults;
   ASSERT_NO_FATAL_FAILURE(WalkBothMaps(true, &faults));
   EXPECT_TRUE(faults.empty()) << Lines(faults);

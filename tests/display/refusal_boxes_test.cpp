@@ -48,10 +48,15 @@ struct Language {
   const wchar_t* apn;
   const wchar_t* speed;
   const wchar_t* label;
+  // The frame of every refusal in that language: how it names the field, what it says came of it.
+  const char* valueOf;
+  const char* nothingSent;
+  const wchar_t* comport;  // the port list's label
 };
 const Language kLanguages[] = {
-    {"English", 9, L"APN", L"Speed", L"Name"},
-    {"Portuguese", brelvano::kLanguagePortuguese, L"Ponto de acesso", L"Velocidade", L"Nome"},
+    {"English", 9, L"APN", L"Speed", L"Name", "The value of", "nothing was sent.", L"Comport : "},
+    {"Portuguese", brelvano::kLanguagePortuguese, L"Ponto de acesso", L"Velocidade", L"Nome", "O valor de",
+     "nada foi enviado.", L"Porta COM : "},
 };
 // The Portuguese user's dictionary of the definitions' words.
 constexpr char kPortugueseWords[] = "APN=Ponto de acesso\nSpeed=Velocidade\nName=Nome\nSEND=Enviar\n";
@@ -142,11 +147,10 @@ class RefusalBoxOnScreen : public displaytest::ShownWindowFixture, public ::test
     ASSERT_TRUE(Pump([&] { return watch.seen && watch.Typed() && QApplication::activeModalWidget() == nullptr; }))
         << "a box comes up and Return closes it";
     EXPECT_FALSE(watch.ClosedByForce()) << "Return closed the box";
-    EXPECT_TRUE(watch.text.contains(QStringLiteral("\"%1\"").arg(caption.q())))
+    // The whole message in the window's language: the field as shown, the frame and the outcome.
+    EXPECT_TRUE(watch.text.startsWith(QString::fromUtf8(GetParam().valueOf) + QStringLiteral(" \"%1\" ").arg(caption.q())))
         << "the box names the field as shown: " << watch.text.toStdString();
-    EXPECT_TRUE(watch.text.contains(QStringLiteral("nothing was sent")) ||
-                watch.text.contains(QStringLiteral("holds ';'")))
-        << watch.text.toStdString();
+    EXPECT_TRUE(watch.text.endsWith(QString::fromUtf8(GetParam().nothingSent))) << watch.text.toStdString();
     ASSERT_TRUE(::IsWindow(windowHandle)) << "the window the user worked in is still there";
     ASSERT_FALSE(watch.focusBefore.isNull()) << "a control had the focus when the box came up";
     EXPECT_TRUE(Pump([&] { return Focus() == watch.focusBefore; }))
@@ -165,6 +169,7 @@ class RefusalBoxOnScreen : public displaytest::ShownWindowFixture, public ::test
 
 TEST_P(RefusalBoxOnScreen, EachWriterSaysItsRefusalOnScreenAndGivesTheFocusBack) {
   const Language& language = GetParam();
+  EXPECT_EQ(dlg->m_staticComPort.GetWindowText(), CString(language.comport)) << "the window's own label";
   ConnectServing(displaytest::kListPagesDefinition);
   ASSERT_TRUE(Pump([&] { return PagesReady() && !dlg->m_bBusy; })) << "the definition's pages are there";
   sim.ClearReceived();
@@ -176,28 +181,17 @@ TEST_P(RefusalBoxOnScreen, EachWriterSaysItsRefusalOnScreenAndGivesTheFocusBack)
   }
   {
     SCOPED_TRACE("the geofence detail's NEXT");
-    ASSERT_TRUE(ClickTabOfType(TAB_TYPE_GEOFENCE, kTimeoutMs));
-    CGeofenceDialog* page = dlg->m_pGeofenceDlg;
-    ASSERT_NE(page, nullptr);
-    CGeoDetailDlg* detail = OpenDialogFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD,
-        [&] { return page->m_pDetailDlg; }, kTimeoutMs);
+    CGeoDetailDlg* detail = OpenGeofenceDetail(kTimeoutMs);
     ASSERT_NE(detail, nullptr);
     RefuseInto(detail, language.speed, IDC_DETAIL_NEXT);
-    detail->SendMessage(WM_CLOSE);
-    ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the detail closes";
+    ASSERT_TRUE(CloseDialog(detail, kTimeoutMs)) << "the detail closes";
   }
   {
     SCOPED_TRACE("the zone detail's OK");
-    ASSERT_TRUE(ClickTabOfType(TAB_TYPE_POLYGON, kTimeoutMs));
-    CSettingDialog* page = dlg->m_pSettingDlg;
-    ASSERT_NE(page, nullptr);
-    CPolyDetailDlg* detail =
-        OpenDialogFrom<CPolyDetailDlg>(page, IDC_SETTING_POLYGON_ADD,
-            [&] { return page->m_pPolyDetailDlg; }, kTimeoutMs);
+    CPolyDetailDlg* detail = OpenZoneDetail(kTimeoutMs);
     ASSERT_NE(detail, nullptr);
     RefuseInto(detail, language.label, IDOK);
-    detail->SendMessage(WM_CLOSE);
-    ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the detail closes";
+    ASSERT_TRUE(CloseDialog(detail, kTimeoutMs)) << "the detail closes";
   }
   // Nothing of a refused value reached the device.
   for (const std::string& line : sim.ReceivedLines()) EXPECT_EQ(line.find("a;b"), std::string::npos) << line;

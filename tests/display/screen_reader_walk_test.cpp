@@ -101,10 +101,7 @@ class ScreenReaderWalk : public displaytest::ShownWindowFixture, public ::testin
   void SetUp() override {
     ShownWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    // The maps draw no tiles from the network.
-    CAppRegSettings settings;
-    settings.SetRegistryKey(kAppRegistryKeyName);
-    ASSERT_TRUE(settings.WriteProfileString(L"Map", L"TileUrl", L""));
+    ASSERT_TRUE(DrawNoMapTiles());
     // The window made in the language of the run, as the program starts with it; a Portuguese
     // user's dictionary holds the words the pages pass through it.
     if (GetParam().id == brelvano::kLanguagePortuguese) m_folder.Write("Document/POR_LANG.txt", "SEND=Enviar\n");
@@ -186,34 +183,27 @@ TEST_P(ScreenReaderWalk, EveryControlOfTheWindowItsPagesAndDialogsHasANameInTheW
 
   // The geofence page, its detail dialog and, after NEXT, its map.
   WalkPage(TAB_TYPE_GEOFENCE, "the geofence page");
-  CGeofenceDialog* geofences = dlg->m_pGeofenceDlg;
-  ASSERT_NE(geofences, nullptr);
-  CGeoDetailDlg* geoDetail = OpenDialogFrom<CGeoDetailDlg>(geofences, IDC_GEOFENCE_ADD,
-      [&] { return geofences->m_pDetailDlg; }, kTimeoutMs);
+  CGeoDetailDlg* geoDetail = OpenGeofenceDetail(kTimeoutMs);
   ASSERT_NE(geoDetail, nullptr);
+  CGeofenceDialog* geofences = dlg->m_pGeofenceDlg;
   Walk(geoDetail->GetWidget(), "the geofence detail dialog");
   ClickButton(geoDetail, IDC_DETAIL_NEXT);
   ASSERT_TRUE(Pump([&] { return geofences->m_pMapDlg != nullptr && geofences->m_pMapDlg->IsWindowVisible(); }))
       << "NEXT opens the map";
   Walk(geofences->m_pMapDlg->GetWidget(), "the geofence map");
-  geofences->m_pMapDlg->SendMessage(WM_CLOSE);
-  ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
+  ASSERT_TRUE(CloseDialog(geofences->m_pMapDlg, kTimeoutMs)) << "the map closes";
 
   // The zone page, its detail dialog and, after OK, its map.
   WalkPage(TAB_TYPE_POLYGON, "the zone page");
-  CSettingDialog* zones = dlg->m_pSettingDlg;
-  ASSERT_NE(zones, nullptr);
-  CPolyDetailDlg* zoneDetail =
-      OpenDialogFrom<CPolyDetailDlg>(zones, IDC_SETTING_POLYGON_ADD,
-          [&] { return zones->m_pPolyDetailDlg; }, kTimeoutMs);
+  CPolyDetailDlg* zoneDetail = OpenZoneDetail(kTimeoutMs);
   ASSERT_NE(zoneDetail, nullptr);
+  CSettingDialog* zones = dlg->m_pSettingDlg;
   Walk(zoneDetail->GetWidget(), "the zone detail dialog");
   ClickButton(zoneDetail, IDOK);
   ASSERT_TRUE(Pump([&] { return zones->PolygonMapDialog() != nullptr && zones->PolygonMapDialog()->IsWindowVisible(); }))
       << "OK opens the zone map";
   Walk(zones->PolygonMapDialog()->GetWidget(), "the zone map");
-  zones->PolygonMapDialog()->SendMessage(WM_CLOSE);
-  ASSERT_TRUE(Pump([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; })) << "the map closes";
+  ASSERT_TRUE(CloseDialog(zones->PolygonMapDialog(), kTimeoutMs)) << "the map closes";
 
   // The BLE page and its detail dialog.
   WalkPage(TAB_TYPE_BLE, "the BLE page");

@@ -12,8 +12,15 @@
 #include "../devsim/tracker_fixture.h"
 #include "devsim/definitionserver.h"
 #include "devsim/trackerdevice.h"
+#include "gui/dlg/geodetaildlg.h"
+#include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/polydetaildlg.h"
+#include "gui/dlg/settingdlg.h"
 #include "platform/files.h"
 #include "platform/pumpwait.h"
+#include "reference/default/appregsettings.h"
+#include "resources/pageresource.h"
+#include "resources/settingresource.h"
 #include "screen_util.h"
 #include "xtest_input.h"
 
@@ -113,6 +120,37 @@ class ShownWindowFixture : public testsupport::DeviceWindowFixture {
     return d;
   }
 
+  // The maps draw no tiles from the network.
+  static bool DrawNoMapTiles() {
+    CAppRegSettings settings;
+    settings.SetRegistryKey(kAppRegistryKeyName);
+    return settings.WriteProfileString(L"Map", L"TileUrl", L"") != FALSE;
+  }
+  // The geofence page shown with the user's pointer, its lists read, and its detail dialog opened
+  // with ADD; null when it does not open.
+  CGeoDetailDlg* OpenGeofenceDetail(DWORD timeoutMs) {
+    if (!ClickTabOfType(TAB_TYPE_GEOFENCE, timeoutMs)) return nullptr;
+    if (!platform::PumpUntil([&] { return !dlg->m_bBusy && dlg->m_session.ZoneListDone(); }, timeoutMs)) return nullptr;
+    CGeofenceDialog* page = dlg->m_pGeofenceDlg;
+    if (page == nullptr) return nullptr;
+    return OpenDialogFrom<CGeoDetailDlg>(page, IDC_GEOFENCE_ADD, [page] { return page->m_pDetailDlg; }, timeoutMs);
+  }
+  // The zone page shown with the user's pointer and its detail dialog opened with ADD; null when
+  // it does not open.
+  CPolyDetailDlg* OpenZoneDetail(DWORD timeoutMs) {
+    if (!ClickTabOfType(TAB_TYPE_POLYGON, timeoutMs)) return nullptr;
+    CSettingDialog* page = dlg->m_pSettingDlg;
+    if (page == nullptr) return nullptr;
+    return OpenDialogFrom<CPolyDetailDlg>(page, IDC_SETTING_POLYGON_ADD, [page] { return page->m_pPolyDetailDlg; },
+                                          timeoutMs);
+  }
+  // Closes a dialog of a page as its title bar does; false when the window does not give the tab
+  // strip back within the time.
+  bool CloseDialog(CWnd* dialog, DWORD timeoutMs) {
+    dialog->SendMessage(WM_CLOSE);
+    return platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy; }, timeoutMs);
+  }
+
   XInput input;
   devsim::TrackerDevice tracker{sim};
   devsim::DefinitionServer server{sim, tracker};
@@ -127,6 +165,20 @@ class ShownTrackerFixture : public sessiontest::TrackerFixture {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(OnXDisplay()) << "run through tests/display/run_on_xvfb.sh";
     ASSERT_TRUE(input.Ok()) << "the X server offers XTest";
+    m_dlg->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->GetWidget()->isVisible(); }));
+  }
+  // The window made anew with that interface language, shown.
+  void ReopenIn(DWORD language) {
+    m_dlg.reset();
+    CAppRegSettings settings;
+    settings.SetRegistryKey(kAppRegistryKeyName);
+    ASSERT_TRUE(settings.WriteProfileInt(nullptr, kRegValueLanguage, static_cast<int>(language)));
+    m_dlg = std::make_unique<CBrelvanoDlg>();
+    ASSERT_TRUE(m_dlg->Create(IDD_BRELVANO_DIALOG));
+    const CString folder = platform::GetCurrentFolder() + L"/";
+    m_dlg->m_strModuleDir = folder;
+    m_dlg->m_strDocumentDir = folder + L"Document/";
     m_dlg->ShowWindow(SW_SHOW);
     ASSERT_TRUE(PumpUntil([&] { return m_dlg->GetWidget()->isVisible(); }));
   }

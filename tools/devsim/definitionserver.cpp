@@ -61,8 +61,12 @@ std::string DefinitionServer::XmlPacket(const std::string& payload, bool last, b
 }
 
 std::string DefinitionServer::JsonFrame(int n, const std::string& data) {
+  // The checksum counts the data as the program takes it: without its line breaks.
+  std::string counted;
+  for (char c : data)
+    if (c != '\r' && c != '\n') counted.push_back(c);
   char checksum[8];
-  std::snprintf(checksum, sizeof checksum, "%02x", static_cast<unsigned>(Xor(data)));
+  std::snprintf(checksum, sizeof checksum, "%02x", static_cast<unsigned>(Xor(counted)));
   std::string frame;
   frame.push_back(kStx);
   frame += "$PVR;JsonPk;" + std::to_string(n) + ";" + checksum + ";" + data;

@@ -36,7 +36,7 @@ class DefinitionServer {
 
   // The packet of a payload, as sent (flag 0x81 when last). badChecksum flips the checksum.
   static std::string XmlPacket(const std::string& payload, bool last, bool badChecksum = false);
-  // The JSON frame n (from 1) of data.
+  // The JSON frame n (from 1) of data; its checksum counts no CR or LF of the data.
   static std::string JsonFrame(int n, const std::string& data);
 
   // One XML file sent in packets of at most packetBytes payload bytes.

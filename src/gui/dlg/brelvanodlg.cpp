@@ -9,6 +9,7 @@
 #include "gui/dlg/dictionary.h"
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/menudlg.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/reportdlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/accessibility.h"
@@ -99,6 +100,8 @@ CBrelvanoDlg::CBrelvanoDlg(CWnd* pParent) : CDialog(IDD_BRELVANO_DIALOG, pParent
 }
 
 CBrelvanoDlg::~CBrelvanoDlg() {
+  // Messages said without this window (no language loaded) are English again.
+  brelvano::UseMessageLanguage(CMultiLanguage());
   // A lock given back after this window is gone gives back no strip.
   m_tabLockCount->onFree = nullptr;
   m_polygonWriteLock.Release();
@@ -213,6 +216,9 @@ BOOL CBrelvanoDlg::OnInitDialog() {
       {&m_staticLogo, brelvano::kWordLogo},
   };
   for (const auto& n : names) platform::SetAccessibleName(n.first, brelvano::ControlWordText(m_language, n.second));
+  // The messages this window and its pages say, and the port list's label, in its language.
+  brelvano::UseMessageLanguage(m_language);
+  m_staticComPort.SetWindowText(brelvano::MessageWordText(brelvano::kMsgComport));
 
   const int dictionaryLanguage = m_regSettings.GetProfileInt(nullptr, kRegValueLanguage, 0);
   brelvano::LoadPortugueseDictionary(m_mapLanguage, static_cast<DWORD>(dictionaryLanguage), m_strDocumentDir);

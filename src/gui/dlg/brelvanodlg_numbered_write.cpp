@@ -10,6 +10,7 @@
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/settingdlg.h"
 #include "gui/dlg/valuecheck.h"
 #include "gui/dlg/valuecodec.h"
@@ -439,7 +440,7 @@ LRESULT CBrelvanoDlg::OnWriteGroup(WPARAM wParam, LPARAM lParam) {
     if (&m_pParamLists[t] != pList || (!IsListPage(pTab->nType) && pTab->nType != TAB_TYPE_GAP_GROUP)) continue;
     const CString why = KeepSavedPageEntries(pList, *pTab, t);
     if (!why.IsEmpty()) {
-      AddLogLine(why + L": nothing was saved.", TRUE);
+      AddLogLine(why + L": " + brelvano::MessageWordText(brelvano::kMsgNothingSaved), TRUE);
       return 0;
     }
   }
@@ -607,8 +608,9 @@ void CBrelvanoDlg::WriteGapGroupId(CPtrList* pList, TAB_INFO* pTab) {
   BOOL bValue = FALSE;
   const CString refused = GapGroupPageItems(pList, g, triples, bValue);
   if (!refused.IsEmpty()) {
-    if (bValue) AfxMessageBox(refused + L": nothing was sent.", MB_OK);
-    else AddLogLine(refused + L": nothing was sent.", TRUE);
+    const CString said = refused + L": " + brelvano::MessageWordText(brelvano::kMsgNothingSent);
+    if (bValue) AfxMessageBox(said, MB_OK);
+    else AddLogLine(said, TRUE);
     return;
   }
   CString items;

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "gui/dlg/blerecordcodec.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/valuecodec.h"
 
 namespace brelvano {
@@ -47,8 +48,8 @@ CString TextRefusal(const CString& text, wchar_t delimiter, const CString& extra
 }  // namespace
 
 CString RefusalMessage(const CString& field, const CString& why, const wchar_t* outcome) {
-  const CString named = L"The value of \"" + field + L"\" " + why;
-  return outcome != nullptr ? named + L": " + outcome : named;
+  const CString named = MessageWordWith(kMsgValueOf, field, LocalizedMessageText(why));
+  return outcome != nullptr ? named + L": " + LocalizedMessageText(outcome) : named;
 }
 
 CString RefuseNumber(const CString& text, int decimals, long long low, long long high, const CString& field,

@@ -2,6 +2,7 @@
 #include "gui/dlg/valuecodec.h"
 
 #include "gui/dlg/blerecordcodec.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/numberedvalues.h"
 #include "gui/dlg/valuecheck.h"
 #include "platform/codepage.h"
@@ -152,10 +153,9 @@ bool DeviceCanCarry(const CString& text, CString* pLost) {
 }
 
 CString UncarriedTextMessage(const CString& name, const CString& lost, const wchar_t* outcome) {
-  if (lost.IsEmpty())
-    return L"The value of \"" + name + L"\" holds a character that the device's character set cannot carry: " + outcome;
-  return L"The value of \"" + name + L"\" holds \"" + lost +
-         L"\", which the device's character set cannot carry: " + outcome;
+  const CString named =
+      lost.IsEmpty() ? MessageWordWith(kMsgUncarriedAny, name) : MessageWordWith(kMsgUncarried, name, lost);
+  return named + L": " + LocalizedMessageText(outcome);
 }
 
 bool CheckTextField(const CString& text, wchar_t delimiter, const CString& extra, const CString& name,

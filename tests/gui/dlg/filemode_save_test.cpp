@@ -453,16 +453,20 @@ TEST_F(FileModeSaveTest, ASaveOfAGapGroupPageKeepsTheTriplesItShowsForTheProfile
               std::string::npos)
         << saved;
 
-    // A value the line cannot carry whole is refused naming its parameter, and nothing is kept.
+    // A value the line cannot carry whole is refused naming its parameter, in the window's
+    // language, and nothing is kept.
     const struct {
       std::vector<const wchar_t*> texts;
       const wchar_t* why;
-    } kRefused[] = {{{L"N37.5", L"2.25", L"31", L"1", L"1", L"1"}, L"is not a number: nothing was saved."},
-                    {{L"1.5", L"2.25", L"2.5", L"1", L"1", L"1"}, L"is not a whole number: nothing was saved."}};
+      const wchar_t* whyPortuguese;
+    } kRefused[] = {{{L"N37.5", L"2.25", L"31", L"1", L"1", L"1"}, L"is not a number: nothing was saved.",
+                     L"não é um número: nada foi salvo."},
+                    {{L"1.5", L"2.25", L"2.5", L"1", L"1", L"1"}, L"is not a whole number: nothing was saved.",
+                     L"não é um número inteiro: nada foi salvo."}};
     for (const auto& r : kRefused) {
       dlg->m_listLog.ResetContent();
       ASSERT_NO_FATAL_FAILURE(save(r.texts));
-      EXPECT_TRUE(LogHas(r.why)) << "refused";
+      EXPECT_TRUE(LogHas(language == 22 ? r.whyPortuguese : r.why)) << "refused";
       EXPECT_FALSE(LogHas(L"Save Success"));
       EXPECT_EQ(SavedProfile(), saved) << "nothing of the refused page is kept";
     }

@@ -7,6 +7,10 @@
 
 #include <functional>
 
+#include "gui/dlg/dictionary.h"
+#include "gui/dlg/valuecodec.h"
+#include "mainwindow_fixture.h"
+
 namespace valuecheck_test {
 
 using Check = std::function<CString(const CString& text)>;
@@ -76,6 +80,37 @@ TEST(ValueCheck, EveryKindIsTakenWholeOrRefusedByName) {
   for (const Row& r : rows) {
     EXPECT_EQ(r.check(r.text), CString(r.message != nullptr ? r.message : L"")) << r.name;
   }
+}
+
+// While a window in Portuguese lives, every part of a refusal is Portuguese but the field and the
+// value as given (even a field that holds the marks the words put parts at); English once it is gone.
+class ValueCheckLanguage : public testsupport::MainWindowFixture {};
+
+TEST_F(ValueCheckLanguage, TheMessagesSpeakTheWindowsLanguageAndEnglishOnceItIsGone) {
+  using namespace brelvano;
+  ASSERT_NE(Open(kLanguagePortuguese), nullptr);
+  const struct {
+    const char* name;
+    CString said;
+    const wchar_t* expected;
+  } rows[] = {
+      {"a delimiter", RefuseText(L"a;b", L';', L"#", L"Apn"),
+       L"O valor de \"Apn\" contém ';', '#' ou uma quebra de linha: nada foi enviado."},
+      {"a range", RefuseNumber(L"10000", 0, 0, 9999, L"Gap"), L"O valor de \"Gap\" não está entre 0 e 9999: nada foi enviado."},
+      {"a width, saved", RefuseHex(L"0001F", 4, L"Id", kNothingSaved),
+       L"O valor de \"Id\" não tem 4 dígitos hexadecimais: nada foi salvo."},
+      {"no outcome", RefusePosition(L"91", Axis::kLatitude, L"Latitude", nullptr),
+       L"O valor de \"Latitude\" não é uma latitude de -90 a 90"},
+      {"a field holding the marks", RefuseText(L"a;b", L';', CString(), L"%2 %1"),
+       L"O valor de \"%2 %1\" contém ';' ou uma quebra de linha: nada foi enviado."},
+      {"a character the device cannot carry", UncarriedTextMessage(L"Nome", L"\u20ac", kNothingSent),
+       L"O valor de \"Nome\" contém \"\u20ac\", que o conjunto de caracteres do dispositivo não comporta: nada foi enviado."},
+  };
+  for (const auto& r : rows) EXPECT_EQ(r.said, CString(r.expected)) << r.name;
+  EXPECT_EQ(m_dlg->m_staticComPort.GetWindowText(), CString(L"Porta COM : "));
+  m_dlg.reset();
+  EXPECT_EQ(RefuseText(L"a;b", L';', CString(), L"Apn"),
+            CString(L"The value of \"Apn\" holds ';' or a line break: nothing was sent."));
 }
 
 }  // namespace valuecheck_test

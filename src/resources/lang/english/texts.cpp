@@ -109,6 +109,31 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1916, u"Connecting to Device"),
     PLATFORM_RESOURCE_STRING(1917, u"Please wait..."),
 
+    // The words of the messages that refuse a value (%1, %2: the parts given), and the port list's label.
+    PLATFORM_RESOURCE_STRING(1920, u"The value of \"%1\" %2"),
+    PLATFORM_RESOURCE_STRING(1921, u"nothing was sent."),
+    PLATFORM_RESOURCE_STRING(1922, u"nothing was saved."),
+    PLATFORM_RESOURCE_STRING(1923, u"is empty"),
+    PLATFORM_RESOURCE_STRING(1924, u"is not a number"),
+    PLATFORM_RESOURCE_STRING(1925, u"is not a whole number"),
+    PLATFORM_RESOURCE_STRING(1926, u"has more than %1 decimals"),
+    PLATFORM_RESOURCE_STRING(1927, u"is not from %1 to %2"),
+    PLATFORM_RESOURCE_STRING(1928, u"holds %1 or a line break"),
+    PLATFORM_RESOURCE_STRING(1929, u"holds a line break"),
+    PLATFORM_RESOURCE_STRING(1930, u"has no choice of its list"),
+    PLATFORM_RESOURCE_STRING(1931, u"is not a latitude from -90 to 90"),
+    PLATFORM_RESOURCE_STRING(1932, u"is not a longitude from -180 to 180"),
+    PLATFORM_RESOURCE_STRING(1933, u"is not a hexadecimal number"),
+    PLATFORM_RESOURCE_STRING(1934, u"is not %1 hexadecimal digits"),
+    PLATFORM_RESOURCE_STRING(1935, u"is missing"),
+    PLATFORM_RESOURCE_STRING(1936, u"The value of \"%1\" holds \"%2\","
+                                   u" which the device's character set cannot carry"),
+    PLATFORM_RESOURCE_STRING(1937, u"The value of \"%1\" holds a character "
+                                   u"that the device's character set cannot carry"),
+    PLATFORM_RESOURCE_STRING(1938, u"Comport : "),
+    PLATFORM_RESOURCE_STRING(1939, u"no profile was saved."),
+    PLATFORM_RESOURCE_STRING(1940, u"is not a number as the device writes one (a decimal point, no blanks)"),
+
     // Parameter help texts ("name:description"), after the marker text.
     PLATFORM_RESOURCE_STRING(2000, u"START"),
     PLATFORM_RESOURCE_STRING(2001, u"Unit ID:Identifier the device sends with every report to the server\n"

@@ -105,6 +105,31 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1916, u"Conectando ao dispositivo"),
     PLATFORM_RESOURCE_STRING(1917, u"Aguarde..."),
 
+    // The words of the messages that refuse a value (%1, %2: the parts given), and the port list's label.
+    PLATFORM_RESOURCE_STRING(1920, u"O valor de \"%1\" %2"),
+    PLATFORM_RESOURCE_STRING(1921, u"nada foi enviado."),
+    PLATFORM_RESOURCE_STRING(1922, u"nada foi salvo."),
+    PLATFORM_RESOURCE_STRING(1923, u"está vazio"),
+    PLATFORM_RESOURCE_STRING(1924, u"não é um número"),
+    PLATFORM_RESOURCE_STRING(1925, u"não é um número inteiro"),
+    PLATFORM_RESOURCE_STRING(1926, u"tem mais de %1 casas decimais"),
+    PLATFORM_RESOURCE_STRING(1927, u"não está entre %1 e %2"),
+    PLATFORM_RESOURCE_STRING(1928, u"contém %1 ou uma quebra de linha"),
+    PLATFORM_RESOURCE_STRING(1929, u"contém uma quebra de linha"),
+    PLATFORM_RESOURCE_STRING(1930, u"não tem uma escolha da sua lista"),
+    PLATFORM_RESOURCE_STRING(1931, u"não é uma latitude de -90 a 90"),
+    PLATFORM_RESOURCE_STRING(1932, u"não é uma longitude de -180 a 180"),
+    PLATFORM_RESOURCE_STRING(1933, u"não é um número hexadecimal"),
+    PLATFORM_RESOURCE_STRING(1934, u"não tem %1 dígitos hexadecimais"),
+    PLATFORM_RESOURCE_STRING(1935, u"está ausente"),
+    PLATFORM_RESOURCE_STRING(1936, u"O valor de \"%1\" contém \"%2\","
+                                   u" que o conjunto de caracteres do dispositivo não comporta"),
+    PLATFORM_RESOURCE_STRING(1937, u"O valor de \"%1\" contém um caractere "
+                                   u"que o conjunto de caracteres do dispositivo não comporta"),
+    PLATFORM_RESOURCE_STRING(1938, u"Porta COM : "),
+    PLATFORM_RESOURCE_STRING(1939, u"nenhum perfil foi salvo."),
+    PLATFORM_RESOURCE_STRING(1940, u"não é um número como o dispositivo o escreve (ponto decimal, sem espaços)"),
+
     // Parameter help texts ("name:description"), after the marker text; in English here too.
     PLATFORM_RESOURCE_STRING(2000, u"START"),
     PLATFORM_RESOURCE_STRING(2001, u"Unit ID:Identifier the device sends with every report to the server\n"

@@ -1,0 +1,54 @@
+// The words of the messages that refuse a value (their frame, the reasons, what came of it) and of
+// the window's own labels, in the interface language: texts of the language library, English
+// where no library is loaded or the library lacks one. The checks compose their messages in
+// English; LocalizedMessageText gives a composed phrase in the language the window shows.
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/wintypes.h"
+
+class CMultiLanguage;
+
+namespace brelvano {
+
+// The text numbers of the words in the language libraries. A text may hold %1 and %2: the parts
+// that stand in the message as given (a caption, a value, a number).
+enum MessageWord : UINT {
+  kMsgValueOf = 1920,          // "The value of "%1" %2": a refusal's frame (%2: the reason)
+  kMsgNothingSent = 1921,      // outcomes
+  kMsgNothingSaved = 1922,
+  kMsgIsEmpty = 1923,          // reasons
+  kMsgNotANumber = 1924,
+  kMsgNotAWholeNumber = 1925,
+  kMsgMoreDecimals = 1926,
+  kMsgNotFromTo = 1927,
+  kMsgHoldsOrLineBreak = 1928,
+  kMsgHoldsLineBreak = 1929,
+  kMsgNoChoice = 1930,
+  kMsgNotLatitude = 1931,
+  kMsgNotLongitude = 1932,
+  kMsgNotHexNumber = 1933,
+  kMsgNotHexDigits = 1934,
+  kMsgIsMissing = 1935,
+  kMsgUncarried = 1936,        // whole messages (their own frame)
+  kMsgUncarriedAny = 1937,
+  kMsgComport = 1938,          // the label of the port list
+  kMsgNoProfileSaved = 1939,   // an outcome
+  kMsgNotADeviceNumber = 1940,  // a reason of the profiles
+};
+
+// Takes the words of language's library (English for those it lacks); every message composed
+// after it speaks that language. The main window calls it once its library is loaded.
+void UseMessageLanguage(const CMultiLanguage& language);
+
+// The word in the language taken last (English before any).
+CString MessageWordText(MessageWord word);
+
+// The word with one at %1 and two at %2.
+CString MessageWordWith(MessageWord word, const CString& one, const CString& two = CString());
+
+// text in the language taken last, when it is one of the words in English, with the parts standing
+// for %1 and %2 carried over as they are; else text unchanged.
+CString LocalizedMessageText(const CString& text);
+
+}  // namespace brelvano
