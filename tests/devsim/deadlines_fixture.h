@@ -38,13 +38,6 @@ inline devsim::SimGeofence HomeGeofence() {
 
 class DeadlinesFixture : public TrackerFixture {
  protected:
-  void SetUp() override {
-    TrackerFixture::SetUp();
-    if (HasFatalFailure()) return;
-    // The program's own reply waits poll in short sleeps: paced like Drive, so that a device slowed
-    // by a busy machine still answers within the program's time-outs.
-    m_clock->SetOwnerSleepPace(kDrivePace);
-  }
   // The simulated tracker is this device (json: it sends a JSON definition; login: it asks for a
   // password; voice: a voice model).
   void Identify(const char* model, const char* version, int json = 0, int login = 0, int voice = 0) {

@@ -67,7 +67,6 @@ class NumberedSessionTest : public testsupport::MainWindowFixture {
     if (m_manual) {
       m_clock = std::make_unique<platform::ManualClock>(1000);
       platform::SetClock(m_clock.get());
-      m_clock->SetOwnerSleepPace(sessiontest::kDrivePace);
       m_settle = m_clock->Subscribe([this] {
         testutil::WaitUntil([this] { return sim.Settled() && sessiontest::ProgramCaughtUp(m_dlg.get(), sim); },
                             sessiontest::kSettleMs);

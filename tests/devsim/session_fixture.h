@@ -31,7 +31,6 @@ namespace sessiontest {
 
 constexpr int kRealTimeoutMs = 10000;
 constexpr int kDriveTimeoutMs = 20000;
-constexpr uint64_t kDrivePace = 10;
 // Real time the clock waits at most for the device to answer before it moves on regardless.
 constexpr int kSettleMs = 5000;
 
@@ -154,19 +153,16 @@ class SessionFixture : public ::testing::Test {
 
   // Handles the program's messages until cond holds, moving the manual clock on by stepMs at a
   // time (the transmitter's and the program's timers run; the quiet watch does not fire while the
-  // device is answering). The clock runs at most kDrivePace times as fast as real time, so that a
-  // device slowed down by a busy machine still answers within the program's time-outs.
+  // device is answering). Each move waits, through the clock's settle subscription, until the
+  // device has answered what it was sent and the program has taken it, so the clock runs as fast
+  // as they keep up and a device slowed down by a busy machine still answers within the program's
+  // time-outs.
   bool Drive(const std::function<bool()>& cond, uint64_t stepMs = 1, int timeoutMs = kDriveTimeoutMs) {
-    const auto start = std::chrono::steady_clock::now();
-    uint64_t advanced = 0;
     return testutil::WaitUntil(
         [&] {
           platform::PumpPendingEvents();
           if (cond()) return true;
-          const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-          if (advanced + stepMs > static_cast<uint64_t>(real.count()) * kDrivePace + stepMs) return false;
           m_clock->Advance(stepMs);
-          advanced += stepMs;
           platform::PumpPendingEvents();
           return cond();
         },

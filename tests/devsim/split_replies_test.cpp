@@ -361,12 +361,8 @@ TEST_F(SplitRepliesTest, FileDownloadAcknowledgements) {
 
   devsim::FileReceiver receiver{sim};
   server.ServeXmlFile(DownloadDefinition(), 64);
-  // The download polls for each acknowledgement in short sleeps: against the live device they are
-  // paced like Drive, so that a device slowed by a busy machine answers within the wait.
-  m_clock->SetOwnerSleepPace(sessiontest::kDrivePace);
   const Writes writes = Record([&] { ConnectAs("VR600", "150"); DownloadFiles(names); },
                                [&] { return receiver.LineCount() >= static_cast<int>(expected.size()); });
-  m_clock->SetOwnerSleepPace(0);
   const std::vector<devsim::FileReceiver::File> files = receiver.Files();
   ASSERT_EQ(files.size(), 2u);
   EXPECT_TRUE(files[0].bytes == firmware) << "the live device got the file whole";

@@ -76,7 +76,6 @@ class ValuePairFixture : public testsupport::MainWindowFixture {
     // back (or one that answers slowly) is never late on the program's deadlines for it.
     m_clock = std::make_unique<platform::ManualClock>(1000);
     platform::SetClock(m_clock.get());
-    m_clock->SetOwnerSleepPace(sessiontest::kDrivePace);
     m_settle = m_clock->Subscribe([this] {
       testutil::WaitUntil([this] { return Settled(); }, sessiontest::kSettleMs);
     });

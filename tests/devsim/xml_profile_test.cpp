@@ -80,13 +80,11 @@ class XmlProfileTest : public valuepair::ValuePairFixture {
   }
   bool SaveOnManualClock(const std::function<bool()>& ended, uint64_t& waited) {
     const uint64_t start = m_clock->NowMs();
-    m_clock->SetOwnerSleepPace(0);
     dlg->PostMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
     const bool done = testutil::WaitUntil([&] {
       platform::PumpPendingEvents();
       return ended();
     }, 20000);
-    m_clock->SetOwnerSleepPace(sessiontest::kDrivePace);
     waited = m_clock->NowMs() - start;
     return done;
   }
@@ -1231,9 +1229,7 @@ TEST_F(XmlProfileTest, ATabPickedWhileTheSaveReadsTheGeofencesIsNotTheirAnswer) 
   dlg->m_listLog.ResetContent();
   // The pick runs at the first handling of messages inside the save's wait; the read's limit passes
   // on the program's clock as it waits.
-  m_clock->SetOwnerSleepPace(0);
   dlg->SendMessage(WM_SAVE_XML_PROFILE, 0, reinterpret_cast<LPARAM>(path.GetString()));
-  m_clock->SetOwnerSleepPace(sessiontest::kDrivePace);
   EXPECT_EQ(dlg->m_tabPages.GetCurSel(), general) << "the tab was picked";
   EXPECT_EQ(faults.Hits(), 1) << "the device was asked for its list";
   EXPECT_FALSE(LogHas(L"Profile Saved Successfully!"));
