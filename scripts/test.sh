@@ -7,7 +7,12 @@ bash "$root/scripts/setup.sh"
 
 export QT_QPA_PLATFORM=offscreen
 # new_delete_type_mismatch=0: the web engine's own library trips it (not the program).
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:new_delete_type_mismatch=0"
+# malloc_context_size and quarantine_size_mb: every allocation and release records its call stack
+# (30 frames by default) and released memory waits in a 256 MiB quarantine before it is used
+# again; the toolkit allocates at every paint and event (5 frames and 16 MiB took an eighth off a
+# device suite's processor time, bench/ci_times.md). 10 frames still name the program's own caller,
+# and a use after release is still caught until 32 MiB more have been released.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:new_delete_type_mismatch=0:malloc_context_size=10:quarantine_size_mb=32"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The normal tree runs four times as many tests as processors, up to 8: its tests wait for most
