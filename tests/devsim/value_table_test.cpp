@@ -65,7 +65,9 @@ constexpr const char kDollarDefinition[] =
 
 // The Portuguese dictionary names every parameter otherwise.
 constexpr const char kPortuguese[] =
-    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\nDay=Dia\nNight=Noite\nReport=Mapa\n";
+    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\nDay=Dia\nNight=Noite\nReport=Mapa\n"
+    "Command=Comando\n";
+
 
 enum Kind { kNumber, kText, kPassword, kListEntry, kBitMap, kKinds };
 
@@ -429,6 +431,112 @@ TEST_F(ValueTableListTest, AListValueOfNoOptionStaysTheDevicesAcrossSends) {
     }
   }
 }
+
+// A choice that stands for no option of its list, through the page writers: a command page's SEND
+// with no command chosen, and the access-point page's SEND of an entry whose list field the device
+// gave empty. Each is refused naming the list as the page shows it, in the window's language, and
+// nothing of the page goes to the device.
+struct NoChoice {
+  const char* name;
+  valuepair::CommandSet set;
+  const wchar_t* page;
+  int position;  // the list's place on the page
+  const char* header;  // the word of the lines the page's SEND writes
+  bool toldInLog;
+};
+const NoChoice kNoChoices[] = {
+    {"$-set command page", valuepair::CommandSet::Dollar, L"CMD", 0, "$TCMD", false},
+    {"$-set access point of an empty list field", valuepair::CommandSet::Dollar, L"APS", 2, "$TAPS", false},
+    {"numbered command page", valuepair::CommandSet::Numbered, L"CMD", 0, "AT^CMD", true},
+};
+
+struct NoChoiceCase {
+  size_t row;
+  size_t language;
+};
+
+class ValueTableNoChoiceTest : public valuepair::ValuePairFixture, public ::testing::WithParamInterface<NoChoiceCase> {
+ public:
+  ValueTableNoChoiceTest() { m_set = kNoChoices[GetParam().row].set; }
+};
+
+TEST_P(ValueTableNoChoiceTest, AChoiceOfNoOptionIsRefusedByName) {
+  const NoChoice& r = kNoChoices[GetParam().row];
+  const Language& lang = kLanguages[GetParam().language];
+  ASSERT_NO_FATAL_FAILURE(Reopen(lang.id));
+  m_folder.Write("Document/POR_LANG.txt", kPortuguese);
+  ASSERT_NO_FATAL_FAILURE(Reopen(lang.id));
+  const std::string end = m_set == valuepair::CommandSet::Dollar ? "</brelvano>" : "</BRELVANO>";
+  std::string definition = m_set == valuepair::CommandSet::Dollar ? kDollarDefinition : kNumberedDefinition;
+  definition.insert(definition.find(end),
+                    m_set == valuepair::CommandSet::Dollar
+                        ? "<grp id=\"7\" title=\"Command\" hdr=\"CMD\"><item fid=\"Command\" type=\"combo\" num=\"2\">"
+                          "<ele>Reset</ele><ele>Reboot</ele></item></grp>"
+                        : "  <grp id=\"7\" tab_id=\"9\" title=\"Command\" hdr=\"CMD\">\n"
+                          "    <item fid=\"Command\" type=\"combo\" ID=\"1\" num=\"2\"><ele CMDID=\"RS01\">Reset</ele>"
+                          "<ele CMDID=\"RB01\">Reboot</ele></item>\n  </grp>\n");
+  if (m_set == valuepair::CommandSet::Dollar) {
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(definition));
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(definition, L"Portu"));
+    first.lists->SetAccessPoints({"homenet;;wifipass99"});
+  } else {
+    m_folder.Write("Document/A_Param_7.xml", definition);
+  }
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+  ASSERT_NE(Show(r.page), nullptr);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled() && (CString(r.page) != L"APS" || dlg->m_nApTotal == 1); },
+      kTimeoutMs));
+  PARAM_INFO* list = Shown(r.position);
+  ASSERT_NE(list, nullptr);
+  auto* combo = dynamic_cast<CComboBox*>(list->pValueWnd);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->GetCurSel(), -1) << "no entry is shown";
+  const auto sent = [&] {
+    size_t n = 0;
+    for (const std::string& l : first.sim.ReceivedLines())
+      if (l.rfind(r.header, 0) == 0 || l.rfind(std::string("AT^") + r.header, 0) == 0) ++n;
+    return n;
+  };
+  const size_t before = sent();
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ClearRecords();
+  if (!r.toldInLog) modal.ExpectMessageBox(IDOK);
+  dlg->m_listLog.ResetContent();
+  CSettingDialog* page = dlg->m_pSettingDlg;
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  // A line a SEND writes is queued when it is pressed (the old form sent "$TCMD" with no command).
+  EXPECT_FALSE(dlg->m_session.HasQueued()) << "nothing is sent";
+  EXPECT_TRUE(platform::PumpUntil([&] { return !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled() != FALSE; }, kTimeoutMs));
+  EXPECT_EQ(sent(), before) << "nothing is sent";
+  const CString name = CString(r.page) == L"APS" ? CString(lang.names[kListEntry])
+                                                 : CString(GetParam().language == 0 ? L"Command" : L"Comando");
+  const CString told = brelvano::LocalizedMessageText(L"The value of \"" + name + L"\" has no choice of its list") + L": " +
+                       brelvano::LocalizedMessageText(L"nothing was sent.");
+  if (r.toldInLog) {
+    EXPECT_TRUE(LogHas(told)) << told.ToUtf8();
+  } else {
+    ASSERT_EQ(modal.Records().size(), 1u) << told.ToUtf8();
+    EXPECT_EQ(modal.Records()[0].text, told);
+  }
+}
+
+std::vector<NoChoiceCase> NoChoiceCases() {
+  std::vector<NoChoiceCase> cases;
+  for (size_t r = 0; r < std::size(kNoChoices); ++r)
+    for (size_t l = 0; l < std::size(kLanguages); ++l) cases.push_back({r, l});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(PageWriters, ValueTableNoChoiceTest, ::testing::ValuesIn(NoChoiceCases()),
+                         [](const ::testing::TestParamInfo<NoChoiceCase>& info) {
+                           std::string name = std::string(kNoChoices[info.param.row].name) + "_" +
+                                              kLanguages[info.param.language].name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;

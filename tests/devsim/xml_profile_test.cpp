@@ -849,7 +849,7 @@ TEST_F(XmlProfileTest, AnAccessPointChoiceNoOptionMatchesGoesBackAsItCame) {
   } cases[] = {
       {"a number of no option", "homenet;7", 1, {"homenet5G;7"}, nullptr},
       {"a word", "homenet;TKIP", 1, {"homenet5G;TKIP"}, nullptr},
-      {"an entry the device has none of", "homenet;2", 2, {"homenet;2"}, L"No option of \"Security\" is chosen"},
+      {"an entry the device has none of", "homenet;2", 2, {"homenet;2"}, L"The value of \"Security\" has no choice of its list"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -904,7 +904,7 @@ TEST_F(XmlProfileTest, AnAccessPointChoiceLeftAloneIsNoEntryOfAListReadAgain) {
   const size_t before = first.sim.ReceivedLines().size();
   ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
   ASSERT_EQ(modal.Records().size(), 1u);
-  EXPECT_GE(modal.Records()[0].text.Find(L"No option of \"Security\" is chosen"), 0) << modal.Records()[0].text.ToUtf8();
+  EXPECT_GE(modal.Records()[0].text.Find(L"The value of \"Security\" has no choice of its list"), 0) << modal.Records()[0].text.ToUtf8();
   platform::PumpPendingEvents();
   EXPECT_EQ(first.sim.ReceivedLines().size(), before) << "nothing went out";
   EXPECT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"homenet;1", "guest;2"}));
