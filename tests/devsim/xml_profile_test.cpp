@@ -910,6 +910,44 @@ TEST_F(XmlProfileTest, AnAccessPointChoiceLeftAloneIsNoEntryOfAListReadAgain) {
   EXPECT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"homenet;1", "guest;2"}));
 }
 
+// A device line whose entry number is not a whole number ("1-2") stands for no entry of the list:
+// the list read leaves it out and says so, and an acknowledgement that echoes such an entry does
+// not take the place of the entry sent (entry 1 shows what the device took, never the other
+// entry's values).
+TEST_F(XmlProfileTest, AnAccessPointLineNumberedByNoWholeNumberIsNoEntry) {
+  WriteDefinition(DefinitionWith(kSecurityAccessPointPage));
+  first.lists->SetAccessPoints({"homenet;1", "office;2"});
+  first.sim.SetAnswerEditor([](const std::string& line, const std::string& answer) {
+    const std::string second = "$PVR;AP;Req;2;";
+    const size_t at = answer.find(second);
+    if (at != std::string::npos) return answer.substr(0, at) + "$PVR;AP;Req;1-2;" + answer.substr(at + second.size());
+    if (line.find("$TAPS;1;") != std::string::npos && answer.rfind("$TAPS;Res;OK", 0) == 0)
+      return std::string("$TAPS;Res;OK;2;1-2;office;2\r\n");
+    return answer;
+  });
+  ConnectTo(first);
+  ASSERT_TRUE(OpenTabOfType(dlg, 26));
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return !dlg->m_bBusy && Shown(1) != nullptr && Shown(1)->pValueWnd != nullptr && dlg->m_nApTotal == 2; },
+      kTimeoutMs));
+  EXPECT_TRUE(LogHas(L"\"1-2\" is not a whole number")) << "the line left out is said";
+  EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"homenet"));
+  // Entry 2 is none the device listed by its number: nothing of the line "1-2" is shown for it.
+  Enter(Shown(0), 1, nullptr);
+  EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString());
+
+  Enter(Shown(0), 0, nullptr);
+  Shown(1)->pValueWnd->SetWindowText(L"homenet5G");
+  dlg->m_listLog.ResetContent();
+  ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TAPS;Res;OK") && !dlg->m_bBusy; }, kTimeoutMs));
+  EXPECT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"homenet5G;1", "office;2"}));
+  EXPECT_TRUE(LogHas(L"\"1-2\" is not a whole number")) << "the echo left aside is said";
+  Enter(Shown(0), 1, nullptr);
+  Enter(Shown(0), 0, nullptr);
+  EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"homenet5G")) << "entry 1 as the device took it";
+}
+
 TEST_F(XmlProfileTest, AProfileSavedWithADefinitionFileHoldsTheGeofencesOfThePage) {
   // The definition is opened from a file with the device on the port: the device's geofence list is
   // not taken, the page holds the geofences the user gave it (here by a profile change).
