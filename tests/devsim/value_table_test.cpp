@@ -432,6 +432,37 @@ TEST_F(ValueTableListTest, AListValueOfNoOptionStaysTheDevicesAcrossSends) {
   }
 }
 
+// A device that answers a page's SEND with fewer fields than the page holds ("$TGEN;Res;web"):
+// no value of the page is taken from that answer, its list keeps the entry chosen, and every
+// later SEND sends it whole.
+TEST_F(ValueTableListTest, AnAnswerOfFewerFieldsThanThePageEmptiesNoChoice) {
+  ASSERT_NO_FATAL_FAILURE(Reopen(9));
+  ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(kDollarDefinition));
+  first.sim.SetAnswerEditor([](const std::string& line, const std::string& answer) {
+    return line.find("$TGEN;") != std::string::npos ? std::string("$TGEN;Res;web\r\n") : answer;
+  });
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+  ASSERT_NE(Show(L"GEN"), nullptr);
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  auto* list = dynamic_cast<CComboBox*>(Shown(4)->pValueWnd);
+  ASSERT_NE(list, nullptr);
+  list->SetCurSel(1);
+  for (int send = 1; send <= 2; ++send) {
+    SCOPED_TRACE(send);
+    const size_t before = first.config->Commands().size();
+    dlg->m_listLog.ResetContent();
+    CSettingDialog* page = dlg->m_pSettingDlg;
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return first.config->Commands().size() > before && !dlg->m_bBusy && LogHas(L"$TGEN;Res;web"); }, kTimeoutMs));
+    EXPECT_EQ(first.config->Body("GEN"), "web;1111;30;1A;1");
+    list = dynamic_cast<CComboBox*>(Shown(4)->pValueWnd);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCurSel(), 1) << "the entry chosen stays";
+  }
+}
+
 // A choice that stands for no option of its list, through the page writers: a command page's SEND
 // with no command chosen, and the access-point page's SEND of an entry whose list field the device
 // gave empty. Each is refused naming the list as the page shows it, in the window's language, and

@@ -948,6 +948,34 @@ TEST_F(XmlProfileTest, AnAccessPointLineNumberedByNoWholeNumberIsNoEntry) {
   EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"homenet5G")) << "entry 1 as the device took it";
 }
 
+// A definition opened from a file whose choice holds no value, with none chosen: no device holds
+// that empty choice, and none takes it back. The save refuses it by the choice's name and writes
+// nothing.
+TEST_F(XmlProfileTest, AFileSessionSavesNoEmptyChoice) {
+  std::string text = DefinitionWith(kReportPage);
+  const std::string off = "curr=\"Off\"";
+  text.replace(text.find(off), off.size(), "curr=\"\"");
+  const CString definition = platform::GetCurrentFolder() + L"/Unit_Param.xml";
+  ASSERT_TRUE(platform::WriteWholeFile(definition, text.c_str()));
+  dlg->m_strComPort = CString::FromUtf8(first.sim.PortName());
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ExpectFileDialog(definition);
+  ClickButton(dlg, IDC_BTN_OPEN);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(g_bFileMode);
+  auto* mode = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
+  ASSERT_NE(mode, nullptr);
+  ASSERT_EQ(mode->GetCurSel(), -1) << "no choice is shown";
+  platform::DeleteFile(path);
+  modal.ClearRecords();
+  modal.ExpectMessageBox(IDOK);
+  SaveXml();
+  ASSERT_EQ(modal.Records().size(), 1u) << "the save is refused";
+  EXPECT_EQ(modal.Records()[0].text, CString(L"The value of \"Mode\" has no choice of its list: no profile was saved."));
+  EXPECT_FALSE(platform::FileExists(path)) << "no profile is written";
+}
+
 TEST_F(XmlProfileTest, AProfileSavedWithADefinitionFileHoldsTheGeofencesOfThePage) {
   // The definition is opened from a file with the device on the port: the device's geofence list is
   // not taken, the page holds the geofences the user gave it (here by a profile change).
