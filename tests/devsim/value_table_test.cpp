@@ -6,8 +6,9 @@
 // taken one) and what the user was told (the refusal naming the parameter as the page shows it).
 // One session per writer and language.
 //
-// Writers (Writers()): the numbered set's page SEND and its file-mode SAVE, the $-command set's page
-// SEND, its XML profile Change and its access-point page's SEND. A writer is a row there: its set,
+// Writers (Writers()): the numbered set's page SEND and its file-mode SAVE, the file-mode SAVE of a
+// Gap/Group page (positions and gaps), the $-command set's page SEND, its XML profile Change and its
+// access-point page's SEND. A writer is a row there: its set,
 // how its session starts, its page, where each kind of value sits on it, how it is pressed and what
 // it holds after; the profile writers go in as rows of their own. The BLE, geofence and zone
 // dialogs, whose values have fields of their own, have their tables beside their pages' tests
@@ -66,10 +67,23 @@ constexpr const char kDollarDefinition[] =
 // The Portuguese dictionary names every parameter otherwise.
 constexpr const char kPortuguese[] =
     "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\nDay=Dia\nNight=Noite\nReport=Mapa\n"
-    "Command=Comando\n";
+    "Command=Comando\nLatitude=Latitude do ponto\nLongitude=Longitude do ponto\nGap=Dist\xC3\xA2ncia\n";
 
+// A JSON definition of the numbered set, opened from a file: a generic page and a Gap/Group page
+// of one triple (a latitude and a longitude in degrees, a gap as a whole number) in a group.
+constexpr const char kGapGroupDefinition[] = R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"General": [{"info": [{"id": "1", "tab_id": "5", "hdr": "GEN"}]}, {"Interval": [{"ID": "1", "type": "edit"}]}]},
+  {"Gaps": [{"info": [{"id": "36", "tab_id": "45", "hdr": "GAP", "min": "1", "max": "50"}]},
+            {"Group ID": [{"type": "combo"}]},
+            {"Latitude": [{"type": "edit"}]}, {"Longitude": [{"type": "edit"}]}, {"Gap": [{"type": "edit"}]}]}
+ ]
+})JSON";
 
-enum Kind { kNumber, kText, kPassword, kListEntry, kBitMap, kKinds };
+// A position is a latitude or a longitude in degrees; a gap is a whole number of a Gap/Group triple.
+enum Kind { kNumber, kText, kPassword, kListEntry, kBitMap, kLatitude, kLongitude, kGap, kKinds };
 
 struct Language {
   const char* name;
@@ -77,8 +91,10 @@ struct Language {
   const wchar_t* names[kKinds];  // each kind's parameter as the page names it
 };
 constexpr Language kLanguages[] = {
-    {"English", 9, {L"Interval", L"Apn", L"Pin", L"Mode", L"Report"}},
-    {"Portuguese", 22, {L"Intervalo", L"Ponto de acesso", L"Senha", L"Modo", L"Mapa"}},
+    {"English", 9, {L"Interval", L"Apn", L"Pin", L"Mode", L"Report", L"Latitude", L"Longitude", L"Gap"}},
+    {"Portuguese", 22,
+     {L"Intervalo", L"Ponto de acesso", L"Senha", L"Modo", L"Mapa", L"Latitude do ponto", L"Longitude do ponto",
+      L"Dist\u00E2ncia"}},
 };
 
 // A kind of value in one of its edge forms: what the user types (of a list: the entry chosen, by
@@ -118,7 +134,27 @@ const Row kRows[] = {
     {"bit map in the wrong base", kBitMap, L"12G4", nullptr, L"is not a hexadecimal number"},
     {"bit map too wide", kBitMap, L"001F2", nullptr, L"is not 4 hexadecimal digits"},
     {"bit map empty", kBitMap, L"", nullptr, L"is empty"},
+    {"bit map too narrow", kBitMap, L"1F", nullptr, L"is not 4 hexadecimal digits"},
+    // A position in degrees, written in millionths; an empty one leaves its triple's record as it was.
+    {"latitude whole", kLatitude, L"37.5", "37.5", nullptr},
+    {"latitude empty", kLatitude, L"", "", nullptr},
+    {"latitude past 90", kLatitude, L"90.5", nullptr, L"is not a latitude from -90 to 90"},
+    {"latitude with a 0x prefix", kLatitude, L"0x1F", nullptr, L"is not a number"},
+    {"latitude of seven decimals", kLatitude, L"1.1234567", nullptr, L"has more than 6 decimals"},
+    {"longitude whole", kLongitude, L"-127.25", "-127.25", nullptr},
+    {"longitude past 180", kLongitude, L"180.000001", nullptr, L"is not a longitude from -180 to 180"},
+    {"longitude in the wrong base", kLongitude, L"12G4", nullptr, L"is not a number"},
+    {"gap whole", kGap, L"30", "30", nullptr},
+    {"gap with a fraction", kGap, L"2.5", nullptr, L"is not a whole number"},
+    {"gap with a 0x prefix", kGap, L"0x1F", nullptr, L"is not a number"},
 };
+
+// SEND (SAVE in a file session) of the page the window shows, as the user presses it.
+void PressPageSend(CBrelvanoDlg* dlg) {
+  CSettingDialog* page = dlg->m_pSettingDlg;
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+}
 
 class ValueTableTest;
 
@@ -171,6 +207,13 @@ class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::Wit
     ASSERT_TRUE(g_bFileMode);
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 0 && TabOf(L"GEN") >= 0; }, kTimeoutMs));
   }
+  void StartGapFileSession() {
+    m_folder.Write("Gaps_JsonParam.json", kGapGroupDefinition);
+    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Gaps_JsonParam.json"));
+    ClickButton(dlg, IDC_BTN_OPEN);
+    ASSERT_TRUE(g_bFileMode);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 0 && TabOf(L"GAP") >= 0; }, kTimeoutMs));
+  }
   void StartDollar() {
     ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(kDollarDefinition));
     ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(kDollarDefinition, L"Portu"));
@@ -186,11 +229,7 @@ class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::Wit
     return n;
   }
   // SEND (SAVE in a file session) of the page shown.
-  void PressSend() {
-    CSettingDialog* page = dlg->m_pSettingDlg;
-    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
-  }
+  void PressSend() { PressPageSend(dlg); }
   std::string LogText() const {
     std::string text;
     for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) text += dlg->m_listLog.GetText(i).ToUtf8() + "\n";
@@ -220,7 +259,7 @@ const std::vector<Writer>& Writers() {
   };
   static const std::vector<Writer> writers = {
       {"numbered page SEND", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartNumbered(); }, L"GEN",
-       {0, 1, 2, 3, 4},
+       {0, 1, 2, 3, 4, -1, -1, -1},
        [](ValueTableTest& t, bool taken) {
          t.first.numbered->ClearRequests();
          t.PressSend();
@@ -233,10 +272,20 @@ const std::vector<Writer>& Writers() {
        },
        numberedHeld, L"nothing was sent.", false},
       {"numbered file-mode SAVE", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartFileSession(); },
-       L"GEN", {0, 1, 2, -1, 4}, [](ValueTableTest& t, bool) { t.PressSend(); },
+       L"GEN", {0, 1, 2, -1, 4, -1, -1, -1}, [](ValueTableTest& t, bool) { t.PressSend(); },
+       [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, L"nothing was saved.", true},
+      // The Gap/Group page of a JSON definition opened from a file: SAVE of its group's triple.
+      {"Gap/Group page file-mode SAVE", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartGapFileSession(); },
+       L"GAP", {-1, -1, -1, -1, -1, 1, 2, 3},
+       [](ValueTableTest& t, bool) {
+         auto* group = dynamic_cast<CComboBox*>(t.Shown(0)->pValueWnd);
+         ASSERT_NE(group, nullptr);
+         if (group->GetCurSel() < 0) group->SetCurSel(0);
+         t.PressSend();
+       },
        [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, L"nothing was saved.", true},
       {"$-set page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"GEN",
-       {2, 0, 1, 4, -1},
+       {2, 0, 1, 4, -1, -1, -1, -1},
        [](ValueTableTest& t, bool taken) {
          const size_t before = t.first.config->Commands().size();
          t.PressSend();
@@ -250,7 +299,7 @@ const std::vector<Writer>& Writers() {
        dollarHeld,
        L"nothing was sent.", false},
       {"XML profile Change", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"GEN",
-       {2, 0, 1, -1, -1},
+       {2, 0, 1, -1, -1, -1, -1, -1},
        [](ValueTableTest& t, bool taken) {
          // The page's values, as typed, in a profile file changed into the device.
          CString groups = L"<grp hdr=\"GEN\">";
@@ -272,7 +321,7 @@ const std::vector<Writer>& Writers() {
        L"nothing was sent.", false},
       // The access-point page's SEND of the entry shown (the device's first).
       {"access-point page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"APS",
-       {-1, 1, 3, 2, -1},
+       {-1, 1, 3, 2, -1, -1, -1, -1},
        [](ValueTableTest& t, bool taken) {
          const size_t before = t.Taken("$TAPS;");
          t.PressSend();
@@ -382,9 +431,7 @@ TEST_F(ValueTableHiddenTest, AValueThePageDoesNotShowDoesNotHoldBackSend) {
   platform::ModalService& modal = platform::ModalService::Instance();
   modal.ClearRecords();
   first.numbered->ClearRequests();
-  CSettingDialog* page = dlg->m_pSettingDlg;
-  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  PressPageSend(dlg);
   EXPECT_TRUE(platform::PumpUntil([&] { return first.numbered->Value(5, 1) == "45"; }, kTimeoutMs))
       << (modal.Records().empty() ? std::string() : modal.Records()[0].text.ToUtf8());
   EXPECT_TRUE(modal.Records().empty());
@@ -421,9 +468,7 @@ TEST_F(ValueTableListTest, AListValueOfNoOptionStaysTheDevicesAcrossSends) {
       EXPECT_EQ(list->GetCurSel(), -1) << "no entry is shown";
       const size_t before = first.config->Commands().size();
       dlg->m_listLog.ResetContent();
-      CSettingDialog* page = dlg->m_pSettingDlg;
-      page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
-                        reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+      PressPageSend(dlg);
       ASSERT_TRUE(platform::PumpUntil(
           [&] { return first.config->Commands().size() > before && !dlg->m_bBusy && LogHas(L"$TGEN;Res;"); }, kTimeoutMs));
       EXPECT_EQ(GUI_Base::GetField(CString::FromUtf8(first.config->Body("GEN")), 5, L';').ToUtf8(), r.held)
@@ -451,9 +496,7 @@ TEST_F(ValueTableListTest, AnAnswerOfFewerFieldsThanThePageEmptiesNoChoice) {
     SCOPED_TRACE(send);
     const size_t before = first.config->Commands().size();
     dlg->m_listLog.ResetContent();
-    CSettingDialog* page = dlg->m_pSettingDlg;
-    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+    PressPageSend(dlg);
     ASSERT_TRUE(platform::PumpUntil(
         [&] { return first.config->Commands().size() > before && !dlg->m_bBusy && LogHas(L"$TGEN;Res;web"); }, kTimeoutMs));
     EXPECT_EQ(first.config->Body("GEN"), "web;1111;30;1A;1");
@@ -534,9 +577,7 @@ TEST_P(ValueTableNoChoiceTest, AChoiceOfNoOptionIsRefusedByName) {
   modal.ClearRecords();
   if (!r.toldInLog) modal.ExpectMessageBox(IDOK);
   dlg->m_listLog.ResetContent();
-  CSettingDialog* page = dlg->m_pSettingDlg;
-  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  PressPageSend(dlg);
   // A line a SEND writes is queued when it is pressed (the old form sent "$TCMD" with no command).
   EXPECT_FALSE(dlg->m_session.HasQueued()) << "nothing is sent";
   EXPECT_TRUE(platform::PumpUntil([&] { return !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled() != FALSE; }, kTimeoutMs));
