@@ -7,7 +7,6 @@
 #include "platform/trace.h"
 #include "session/replyfields.h"
 
-
 BOOL CBrelvanoDlg::ParseApListReply(const CString& strLine) {
   if (m_nTabCount == 0 || m_bUpProtocol) return FALSE;
   if (strLine.Find(L"$PVR;AP;") < 0) return FALSE;
