@@ -84,4 +84,16 @@ int CountReplyFields(const CString& src, wchar_t sep) {
   return count + 1;
 }
 
+int ReplyEntryNumber(const CString& field, int bound) {
+  CString t = field;
+  t.Trim();
+  if (t.IsEmpty() || t.GetLength() > 9) return 0;
+  int n = 0;
+  for (int i = 0; i < t.GetLength(); ++i) {
+    if (t[i] < L'0' || t[i] > L'9') return 0;
+    n = n * 10 + (t[i] - L'0');
+  }
+  return n >= 1 && n <= bound ? n : 0;
+}
+
 }  // namespace brelvano

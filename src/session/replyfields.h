@@ -18,5 +18,8 @@ std::string ReplyFieldA(std::string src, int n, char sep, bool keepLineFeeds = f
 CString ReplyFieldsFrom(CString src, int n, wchar_t sep);
 // The count of fields of src (separators + 1).
 int CountReplyFields(const CString& src, wchar_t sep);
+// The entry number a list line gives in a field: a whole number from 1 to bound (digits only,
+// blanks around it aside); 0 for any other text ("1-2", "1.5", "", "0").
+int ReplyEntryNumber(const CString& field, int bound);
 
 }  // namespace brelvano

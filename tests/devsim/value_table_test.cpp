@@ -6,8 +6,9 @@
 // taken one) and what the user was told (the refusal naming the parameter as the page shows it).
 // One session per writer and language.
 //
-// Writers (Writers()): the numbered set's page SEND and its file-mode SAVE, the $-command set's page
-// SEND, its XML profile Change and its access-point page's SEND. A writer is a row there: its set,
+// Writers (Writers()): the numbered set's page SEND and its file-mode SAVE, the file-mode SAVE of a
+// Gap/Group page (positions and gaps), the $-command set's page SEND, its XML profile Change and its
+// access-point page's SEND. A writer is a row there: its set,
 // how its session starts, its page, where each kind of value sits on it, how it is pressed and what
 // it holds after; the profile writers go in as rows of their own. The BLE, geofence and zone
 // dialogs, whose values have fields of their own, have their tables beside their pages' tests
@@ -65,9 +66,24 @@ constexpr const char kDollarDefinition[] =
 
 // The Portuguese dictionary names every parameter otherwise.
 constexpr const char kPortuguese[] =
-    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\nDay=Dia\nNight=Noite\nReport=Mapa\n";
+    "General=Geral\nInterval=Intervalo\nApn=Ponto de acesso\nPin=Senha\nMask=M\xC3\xA1scara\nMode=Modo\nDay=Dia\nNight=Noite\nReport=Mapa\n"
+    "Command=Comando\nLatitude=Latitude do ponto\nLongitude=Longitude do ponto\nGap=Dist\xC3\xA2ncia\n";
 
-enum Kind { kNumber, kText, kPassword, kListEntry, kBitMap, kKinds };
+// A JSON definition of the numbered set, opened from a file: a generic page and a Gap/Group page
+// of one triple (a latitude and a longitude in degrees, a gap as a whole number) in a group.
+constexpr const char kGapGroupDefinition[] = R"JSON({
+ "brelvano": [
+  {"info": [{"S": "VR600", "I": "UNIT1", "P": "0000", "V": "7", "D": ";", "R": "RR",
+             "cmd": "$%s;%s", "res": "$PVR;%s", "Protocol": "UP"}]},
+  {"General": [{"info": [{"id": "1", "tab_id": "5", "hdr": "GEN"}]}, {"Interval": [{"ID": "1", "type": "edit"}]}]},
+  {"Gaps": [{"info": [{"id": "36", "tab_id": "45", "hdr": "GAP", "min": "1", "max": "50"}]},
+            {"Group ID": [{"type": "combo"}]},
+            {"Latitude": [{"type": "edit"}]}, {"Longitude": [{"type": "edit"}]}, {"Gap": [{"type": "edit"}]}]}
+ ]
+})JSON";
+
+// A position is a latitude or a longitude in degrees; a gap is a whole number of a Gap/Group triple.
+enum Kind { kNumber, kText, kPassword, kListEntry, kBitMap, kLatitude, kLongitude, kGap, kKinds };
 
 struct Language {
   const char* name;
@@ -75,8 +91,10 @@ struct Language {
   const wchar_t* names[kKinds];  // each kind's parameter as the page names it
 };
 constexpr Language kLanguages[] = {
-    {"English", 9, {L"Interval", L"Apn", L"Pin", L"Mode", L"Report"}},
-    {"Portuguese", 22, {L"Intervalo", L"Ponto de acesso", L"Senha", L"Modo", L"Mapa"}},
+    {"English", 9, {L"Interval", L"Apn", L"Pin", L"Mode", L"Report", L"Latitude", L"Longitude", L"Gap"}},
+    {"Portuguese", 22,
+     {L"Intervalo", L"Ponto de acesso", L"Senha", L"Modo", L"Mapa", L"Latitude do ponto", L"Longitude do ponto",
+      L"Dist\u00E2ncia"}},
 };
 
 // A kind of value in one of its edge forms: what the user types (of a list: the entry chosen, by
@@ -116,7 +134,27 @@ const Row kRows[] = {
     {"bit map in the wrong base", kBitMap, L"12G4", nullptr, L"is not a hexadecimal number"},
     {"bit map too wide", kBitMap, L"001F2", nullptr, L"is not 4 hexadecimal digits"},
     {"bit map empty", kBitMap, L"", nullptr, L"is empty"},
+    {"bit map too narrow", kBitMap, L"1F", nullptr, L"is not 4 hexadecimal digits"},
+    // A position in degrees, written in millionths; an empty one leaves its triple's record as it was.
+    {"latitude whole", kLatitude, L"37.5", "37.5", nullptr},
+    {"latitude empty", kLatitude, L"", "", nullptr},
+    {"latitude past 90", kLatitude, L"90.5", nullptr, L"is not a latitude from -90 to 90"},
+    {"latitude with a 0x prefix", kLatitude, L"0x1F", nullptr, L"is not a number"},
+    {"latitude of seven decimals", kLatitude, L"1.1234567", nullptr, L"has more than 6 decimals"},
+    {"longitude whole", kLongitude, L"-127.25", "-127.25", nullptr},
+    {"longitude past 180", kLongitude, L"180.000001", nullptr, L"is not a longitude from -180 to 180"},
+    {"longitude in the wrong base", kLongitude, L"12G4", nullptr, L"is not a number"},
+    {"gap whole", kGap, L"30", "30", nullptr},
+    {"gap with a fraction", kGap, L"2.5", nullptr, L"is not a whole number"},
+    {"gap with a 0x prefix", kGap, L"0x1F", nullptr, L"is not a number"},
 };
+
+// SEND (SAVE in a file session) of the page the window shows, as the user presses it.
+void PressPageSend(CBrelvanoDlg* dlg) {
+  CSettingDialog* page = dlg->m_pSettingDlg;
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+}
 
 class ValueTableTest;
 
@@ -169,6 +207,13 @@ class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::Wit
     ASSERT_TRUE(g_bFileMode);
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 0 && TabOf(L"GEN") >= 0; }, kTimeoutMs));
   }
+  void StartGapFileSession() {
+    m_folder.Write("Gaps_JsonParam.json", kGapGroupDefinition);
+    platform::ModalService::Instance().ExpectFileDialog(m_folder.CPath("Gaps_JsonParam.json"));
+    ClickButton(dlg, IDC_BTN_OPEN);
+    ASSERT_TRUE(g_bFileMode);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 0 && TabOf(L"GAP") >= 0; }, kTimeoutMs));
+  }
   void StartDollar() {
     ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(kDollarDefinition));
     ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(kDollarDefinition, L"Portu"));
@@ -184,11 +229,7 @@ class ValueTableTest : public valuepair::ValuePairFixture, public ::testing::Wit
     return n;
   }
   // SEND (SAVE in a file session) of the page shown.
-  void PressSend() {
-    CSettingDialog* page = dlg->m_pSettingDlg;
-    page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
-  }
+  void PressSend() { PressPageSend(dlg); }
   std::string LogText() const {
     std::string text;
     for (int i = 0; i < dlg->m_listLog.GetCount(); ++i) text += dlg->m_listLog.GetText(i).ToUtf8() + "\n";
@@ -218,7 +259,7 @@ const std::vector<Writer>& Writers() {
   };
   static const std::vector<Writer> writers = {
       {"numbered page SEND", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartNumbered(); }, L"GEN",
-       {0, 1, 2, 3, 4},
+       {0, 1, 2, 3, 4, -1, -1, -1},
        [](ValueTableTest& t, bool taken) {
          t.first.numbered->ClearRequests();
          t.PressSend();
@@ -231,10 +272,20 @@ const std::vector<Writer>& Writers() {
        },
        numberedHeld, L"nothing was sent.", false},
       {"numbered file-mode SAVE", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartFileSession(); },
-       L"GEN", {0, 1, 2, -1, 4}, [](ValueTableTest& t, bool) { t.PressSend(); },
+       L"GEN", {0, 1, 2, -1, 4, -1, -1, -1}, [](ValueTableTest& t, bool) { t.PressSend(); },
+       [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, L"nothing was saved.", true},
+      // The Gap/Group page of a JSON definition opened from a file: SAVE of its group's triple.
+      {"Gap/Group page file-mode SAVE", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartGapFileSession(); },
+       L"GAP", {-1, -1, -1, -1, -1, 1, 2, 3},
+       [](ValueTableTest& t, bool) {
+         auto* group = dynamic_cast<CComboBox*>(t.Shown(0)->pValueWnd);
+         ASSERT_NE(group, nullptr);
+         if (group->GetCurSel() < 0) group->SetCurSel(0);
+         t.PressSend();
+       },
        [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, L"nothing was saved.", true},
       {"$-set page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"GEN",
-       {2, 0, 1, 4, -1},
+       {2, 0, 1, 4, -1, -1, -1, -1},
        [](ValueTableTest& t, bool taken) {
          const size_t before = t.first.config->Commands().size();
          t.PressSend();
@@ -248,7 +299,7 @@ const std::vector<Writer>& Writers() {
        dollarHeld,
        L"nothing was sent.", false},
       {"XML profile Change", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"GEN",
-       {2, 0, 1, -1, -1},
+       {2, 0, 1, -1, -1, -1, -1, -1},
        [](ValueTableTest& t, bool taken) {
          // The page's values, as typed, in a profile file changed into the device.
          CString groups = L"<grp hdr=\"GEN\">";
@@ -270,7 +321,7 @@ const std::vector<Writer>& Writers() {
        L"nothing was sent.", false},
       // The access-point page's SEND of the entry shown (the device's first).
       {"access-point page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"APS",
-       {-1, 1, 3, 2, -1},
+       {-1, 1, 3, 2, -1, -1, -1, -1},
        [](ValueTableTest& t, bool taken) {
          const size_t before = t.Taken("$TAPS;");
          t.PressSend();
@@ -380,9 +431,7 @@ TEST_F(ValueTableHiddenTest, AValueThePageDoesNotShowDoesNotHoldBackSend) {
   platform::ModalService& modal = platform::ModalService::Instance();
   modal.ClearRecords();
   first.numbered->ClearRequests();
-  CSettingDialog* page = dlg->m_pSettingDlg;
-  page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+  PressPageSend(dlg);
   EXPECT_TRUE(platform::PumpUntil([&] { return first.numbered->Value(5, 1) == "45"; }, kTimeoutMs))
       << (modal.Records().empty() ? std::string() : modal.Records()[0].text.ToUtf8());
   EXPECT_TRUE(modal.Records().empty());
@@ -419,9 +468,7 @@ TEST_F(ValueTableListTest, AListValueOfNoOptionStaysTheDevicesAcrossSends) {
       EXPECT_EQ(list->GetCurSel(), -1) << "no entry is shown";
       const size_t before = first.config->Commands().size();
       dlg->m_listLog.ResetContent();
-      CSettingDialog* page = dlg->m_pSettingDlg;
-      page->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SETTING_SEND, BN_CLICKED),
-                        reinterpret_cast<LPARAM>(page->GetDlgItem(IDC_SETTING_SEND)->GetSafeHwnd()));
+      PressPageSend(dlg);
       ASSERT_TRUE(platform::PumpUntil(
           [&] { return first.config->Commands().size() > before && !dlg->m_bBusy && LogHas(L"$TGEN;Res;"); }, kTimeoutMs));
       EXPECT_EQ(GUI_Base::GetField(CString::FromUtf8(first.config->Body("GEN")), 5, L';').ToUtf8(), r.held)
@@ -429,6 +476,139 @@ TEST_F(ValueTableListTest, AListValueOfNoOptionStaysTheDevicesAcrossSends) {
     }
   }
 }
+
+// A device that answers a page's SEND with fewer fields than the page holds ("$TGEN;Res;web"):
+// no value of the page is taken from that answer, its list keeps the entry chosen, and every
+// later SEND sends it whole.
+TEST_F(ValueTableListTest, AnAnswerOfFewerFieldsThanThePageEmptiesNoChoice) {
+  ASSERT_NO_FATAL_FAILURE(Reopen(9));
+  ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(kDollarDefinition));
+  first.sim.SetAnswerEditor([](const std::string& line, const std::string& answer) {
+    return line.find("$TGEN;") != std::string::npos ? std::string("$TGEN;Res;web\r\n") : answer;
+  });
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+  ASSERT_NE(Show(L"GEN"), nullptr);
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  auto* list = dynamic_cast<CComboBox*>(Shown(4)->pValueWnd);
+  ASSERT_NE(list, nullptr);
+  list->SetCurSel(1);
+  for (int send = 1; send <= 2; ++send) {
+    SCOPED_TRACE(send);
+    const size_t before = first.config->Commands().size();
+    dlg->m_listLog.ResetContent();
+    PressPageSend(dlg);
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return first.config->Commands().size() > before && !dlg->m_bBusy && LogHas(L"$TGEN;Res;web"); }, kTimeoutMs));
+    EXPECT_EQ(first.config->Body("GEN"), "web;1111;30;1A;1");
+    list = dynamic_cast<CComboBox*>(Shown(4)->pValueWnd);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCurSel(), 1) << "the entry chosen stays";
+  }
+}
+
+// A choice that stands for no option of its list, through the page writers: a command page's SEND
+// with no command chosen, and the access-point page's SEND of an entry whose list field the device
+// gave empty. Each is refused naming the list as the page shows it, in the window's language, and
+// nothing of the page goes to the device.
+struct NoChoice {
+  const char* name;
+  valuepair::CommandSet set;
+  const wchar_t* page;
+  int position;  // the list's place on the page
+  const char* header;  // the word of the lines the page's SEND writes
+  bool toldInLog;
+};
+const NoChoice kNoChoices[] = {
+    {"$-set command page", valuepair::CommandSet::Dollar, L"CMD", 0, "$TCMD", false},
+    {"$-set access point of an empty list field", valuepair::CommandSet::Dollar, L"APS", 2, "$TAPS", false},
+    {"numbered command page", valuepair::CommandSet::Numbered, L"CMD", 0, "AT^CMD", true},
+};
+
+struct NoChoiceCase {
+  size_t row;
+  size_t language;
+};
+
+class ValueTableNoChoiceTest : public valuepair::ValuePairFixture, public ::testing::WithParamInterface<NoChoiceCase> {
+ public:
+  ValueTableNoChoiceTest() { m_set = kNoChoices[GetParam().row].set; }
+};
+
+TEST_P(ValueTableNoChoiceTest, AChoiceOfNoOptionIsRefusedByName) {
+  const NoChoice& r = kNoChoices[GetParam().row];
+  const Language& lang = kLanguages[GetParam().language];
+  ASSERT_NO_FATAL_FAILURE(Reopen(lang.id));
+  m_folder.Write("Document/POR_LANG.txt", kPortuguese);
+  ASSERT_NO_FATAL_FAILURE(Reopen(lang.id));
+  const std::string end = m_set == valuepair::CommandSet::Dollar ? "</brelvano>" : "</BRELVANO>";
+  std::string definition = m_set == valuepair::CommandSet::Dollar ? kDollarDefinition : kNumberedDefinition;
+  definition.insert(definition.find(end),
+                    m_set == valuepair::CommandSet::Dollar
+                        ? "<grp id=\"7\" title=\"Command\" hdr=\"CMD\"><item fid=\"Command\" type=\"combo\" num=\"2\">"
+                          "<ele>Reset</ele><ele>Reboot</ele></item></grp>"
+                        : "  <grp id=\"7\" tab_id=\"9\" title=\"Command\" hdr=\"CMD\">\n"
+                          "    <item fid=\"Command\" type=\"combo\" ID=\"1\" num=\"2\"><ele CMDID=\"RS01\">Reset</ele>"
+                          "<ele CMDID=\"RB01\">Reboot</ele></item>\n  </grp>\n");
+  if (m_set == valuepair::CommandSet::Dollar) {
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(definition));
+    ASSERT_NO_FATAL_FAILURE(WriteDollarDefinition(definition, L"Portu"));
+    first.lists->SetAccessPoints({"homenet;;wifipass99"});
+  } else {
+    m_folder.Write("Document/A_Param_7.xml", definition);
+  }
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(first));
+  ASSERT_NE(Show(r.page), nullptr);
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled() && (CString(r.page) != L"APS" || dlg->m_nApTotal == 1); },
+      kTimeoutMs));
+  PARAM_INFO* list = Shown(r.position);
+  ASSERT_NE(list, nullptr);
+  auto* combo = dynamic_cast<CComboBox*>(list->pValueWnd);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->GetCurSel(), -1) << "no entry is shown";
+  const auto sent = [&] {
+    size_t n = 0;
+    for (const std::string& l : first.sim.ReceivedLines())
+      if (l.rfind(r.header, 0) == 0 || l.rfind(std::string("AT^") + r.header, 0) == 0) ++n;
+    return n;
+  };
+  const size_t before = sent();
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ClearRecords();
+  if (!r.toldInLog) modal.ExpectMessageBox(IDOK);
+  dlg->m_listLog.ResetContent();
+  PressPageSend(dlg);
+  // A line a SEND writes is queued when it is pressed (the old form sent "$TCMD" with no command).
+  EXPECT_FALSE(dlg->m_session.HasQueued()) << "nothing is sent";
+  EXPECT_TRUE(platform::PumpUntil([&] { return !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled() != FALSE; }, kTimeoutMs));
+  EXPECT_EQ(sent(), before) << "nothing is sent";
+  const CString name = CString(r.page) == L"APS" ? CString(lang.names[kListEntry])
+                                                 : CString(GetParam().language == 0 ? L"Command" : L"Comando");
+  const CString told = brelvano::LocalizedMessageText(L"The value of \"" + name + L"\" has no choice of its list") + L": " +
+                       brelvano::LocalizedMessageText(L"nothing was sent.");
+  if (r.toldInLog) {
+    EXPECT_TRUE(LogHas(told)) << told.ToUtf8();
+  } else {
+    ASSERT_EQ(modal.Records().size(), 1u) << told.ToUtf8();
+    EXPECT_EQ(modal.Records()[0].text, told);
+  }
+}
+
+std::vector<NoChoiceCase> NoChoiceCases() {
+  std::vector<NoChoiceCase> cases;
+  for (size_t r = 0; r < std::size(kNoChoices); ++r)
+    for (size_t l = 0; l < std::size(kLanguages); ++l) cases.push_back({r, l});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(PageWriters, ValueTableNoChoiceTest, ::testing::ValuesIn(NoChoiceCases()),
+                         [](const ::testing::TestParamInfo<NoChoiceCase>& info) {
+                           std::string name = std::string(kNoChoices[info.param.row].name) + "_" +
+                                              kLanguages[info.param.language].name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;

@@ -847,7 +847,7 @@ TEST_F(XmlProfileTest, AnAccessPointChoiceNoOptionMatchesGoesBackAsItCame) {
   } cases[] = {
       {"a number of no option", "homenet;7", 1, {"homenet5G;7"}, nullptr},
       {"a word", "homenet;TKIP", 1, {"homenet5G;TKIP"}, nullptr},
-      {"an entry the device has none of", "homenet;2", 2, {"homenet;2"}, L"No option of \"Security\" is chosen"},
+      {"an entry the device has none of", "homenet;2", 2, {"homenet;2"}, L"The value of \"Security\" has no choice of its list"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -902,10 +902,76 @@ TEST_F(XmlProfileTest, AnAccessPointChoiceLeftAloneIsNoEntryOfAListReadAgain) {
   const size_t before = first.sim.ReceivedLines().size();
   ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
   ASSERT_EQ(modal.Records().size(), 1u);
-  EXPECT_GE(modal.Records()[0].text.Find(L"No option of \"Security\" is chosen"), 0) << modal.Records()[0].text.ToUtf8();
+  EXPECT_GE(modal.Records()[0].text.Find(L"The value of \"Security\" has no choice of its list"), 0) << modal.Records()[0].text.ToUtf8();
   platform::PumpPendingEvents();
   EXPECT_EQ(first.sim.ReceivedLines().size(), before) << "nothing went out";
   EXPECT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"homenet;1", "guest;2"}));
+}
+
+// A device line whose entry number is not a whole number ("1-2") stands for no entry of the list:
+// the list read leaves it out and says so, and an acknowledgement that echoes such an entry does
+// not take the place of the entry sent (entry 1 shows what the device took, never the other
+// entry's values).
+TEST_F(XmlProfileTest, AnAccessPointLineNumberedByNoWholeNumberIsNoEntry) {
+  WriteDefinition(DefinitionWith(kSecurityAccessPointPage));
+  first.lists->SetAccessPoints({"homenet;1", "office;2"});
+  first.sim.SetAnswerEditor([](const std::string& line, const std::string& answer) {
+    const std::string second = "$PVR;AP;Req;2;";
+    const size_t at = answer.find(second);
+    if (at != std::string::npos) return answer.substr(0, at) + "$PVR;AP;Req;1-2;" + answer.substr(at + second.size());
+    if (line.find("$TAPS;1;") != std::string::npos && answer.rfind("$TAPS;Res;OK", 0) == 0)
+      return std::string("$TAPS;Res;OK;2;1-2;office;2\r\n");
+    return answer;
+  });
+  ConnectTo(first);
+  ASSERT_TRUE(OpenTabOfType(dlg, 26));
+  ASSERT_TRUE(platform::PumpUntil(
+      [&] { return !dlg->m_bBusy && Shown(1) != nullptr && Shown(1)->pValueWnd != nullptr && dlg->m_nApTotal == 2; },
+      kTimeoutMs));
+  EXPECT_TRUE(LogHas(L"\"1-2\" is not a whole number")) << "the line left out is said";
+  EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"homenet"));
+  // Entry 2 is none the device listed by its number: nothing of the line "1-2" is shown for it.
+  Enter(Shown(0), 1, nullptr);
+  EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString());
+
+  Enter(Shown(0), 0, nullptr);
+  Shown(1)->pValueWnd->SetWindowText(L"homenet5G");
+  dlg->m_listLog.ResetContent();
+  ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
+  ASSERT_TRUE(platform::PumpUntil([&] { return LogHas(L"$TAPS;Res;OK") && !dlg->m_bBusy; }, kTimeoutMs));
+  EXPECT_EQ(first.lists->AccessPoints(), (std::vector<std::string>{"homenet5G;1", "office;2"}));
+  EXPECT_TRUE(LogHas(L"\"1-2\" is not a whole number")) << "the echo left aside is said";
+  Enter(Shown(0), 1, nullptr);
+  Enter(Shown(0), 0, nullptr);
+  EXPECT_EQ(Shown(1)->pValueWnd->GetWindowText(), CString(L"homenet5G")) << "entry 1 as the device took it";
+}
+
+// A definition opened from a file whose choice holds no value, with none chosen: no device holds
+// that empty choice, and none takes it back. The save refuses it by the choice's name and writes
+// nothing.
+TEST_F(XmlProfileTest, AFileSessionSavesNoEmptyChoice) {
+  std::string text = DefinitionWith(kReportPage);
+  const std::string off = "curr=\"Off\"";
+  text.replace(text.find(off), off.size(), "curr=\"\"");
+  const CString definition = platform::GetCurrentFolder() + L"/Unit_Param.xml";
+  ASSERT_TRUE(platform::WriteWholeFile(definition, text.c_str()));
+  dlg->m_strComPort = CString::FromUtf8(first.sim.PortName());
+  platform::ModalService& modal = platform::ModalService::Instance();
+  modal.ExpectFileDialog(definition);
+  ClickButton(dlg, IDC_BTN_OPEN);
+  ASSERT_TRUE(platform::PumpUntil([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(g_bFileMode);
+  auto* mode = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
+  ASSERT_NE(mode, nullptr);
+  ASSERT_EQ(mode->GetCurSel(), -1) << "no choice is shown";
+  platform::DeleteFile(path);
+  modal.ClearRecords();
+  modal.ExpectMessageBox(IDOK);
+  SaveXml();
+  ASSERT_EQ(modal.Records().size(), 1u) << "the save is refused";
+  EXPECT_EQ(modal.Records()[0].text, CString(L"The value of \"Mode\" has no choice of its list: no profile was saved."));
+  EXPECT_FALSE(platform::FileExists(path)) << "no profile is written";
 }
 
 TEST_F(XmlProfileTest, AProfileSavedWithADefinitionFileHoldsTheGeofencesOfThePage) {

@@ -711,9 +711,9 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
 
   // ==== Access-point and driver-identifier lists (brelvanodlg_lists.cpp) ====
   // "$PVR;AP;" lines of the $-command set: entries go into the settings page's preset lines at
-  // their number - 1 (a number below 1, not a number or beyond kMaxApEntries: the line is ignored
-  // with a trace); "NoData" and "Total" end the read. Only the read out takes them: a line with no
-  // read out changes nothing. TRUE for the total line and a line no read was out for.
+  // their number - 1 (a number below 1, not a whole number or beyond kMaxApEntries: the line is
+  // left out, said in the log); "NoData" and "Total" end the read. Only the read out takes them:
+  // a line with no read out changes nothing. TRUE for the total line and a line no read was out for.
   BOOL ParseApListReply(const CString& strLine);
   // The access-point read that is out ends (its list is whole, or its time ran out): a list line
   // that comes later answers nothing.

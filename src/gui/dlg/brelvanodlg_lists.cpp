@@ -5,20 +5,7 @@
 #include "gui/dlg/settingdlg.h"
 #include "platform/crt.h"
 #include "platform/trace.h"
-
-namespace {
-// A decimal entry number from 1 up to the bound; 0 for anything else.
-int EntryNumber(const CString& text, int nBound) {
-  CString t = text;
-  t.Trim();
-  if (t.IsEmpty() || t.GetLength() > 9) return 0;
-  for (int i = 0; i < t.GetLength(); ++i) {
-    if (t[i] < L'0' || t[i] > L'9') return 0;
-  }
-  const int n = _wtoi(t);
-  return n >= 1 && n <= nBound ? n : 0;
-}
-}  // namespace
+#include "session/replyfields.h"
 
 BOOL CBrelvanoDlg::ParseApListReply(const CString& strLine) {
   if (m_nTabCount == 0 || m_bUpProtocol) return FALSE;
@@ -37,10 +24,13 @@ BOOL CBrelvanoDlg::ParseApListReply(const CString& strLine) {
   BOOL bEnd = FALSE;
   if (!g_bFileMode) {
     if (keyword.Find(L"Req") >= 0) {
-      const int n = EntryNumber(GetField(strLine, 4, sep), kMaxApEntries);
+      const int n = brelvano::ReplyEntryNumber(GetField(strLine, 4, sep), kMaxApEntries);
       if (n == 0) {
-        TRACE(L"access point entry \"%s\" is not a number from 1 to %d: line ignored\n", GetField(strLine, 4, sep),
-              kMaxApEntries);
+        // A line that names no entry by its number stands for none: left out, and said.
+        CString text;
+        text.Format(L"The device's access point entry \"%s\" is not a whole number from 1 to %d: the line is left out",
+                    GetField(strLine, 4, sep).GetString(), kMaxApEntries);
+        AddLogLine(text, LogSeverity::Failure);
       } else if (m_pSettingDlg != nullptr) {
         // The entry as received after "Req;": its number, its values and the carriage return.
         const CString entry = strLine.Mid(strLine.Find(L"Req;") + 4);

@@ -282,15 +282,15 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
     if (commandPage) {
       // The command of the selected entry, then its argument when the page asks for one.
       entry.nKind = 5;  // nothing of a command is applied to the model
-      const int sel = ComboSelection(p);
-      if (sel < 0) {
-        AddLogLine(L"No command is selected: nothing was sent.", TRUE);
+      // The option the entry stands for decides, whatever language its text is shown in.
+      const int option = CSettingDialog::SelectedOption(p);
+      const CString none = brelvano::RefuseListEntry(option, p->nOptions, Translate(p->strName));
+      if (!none.IsEmpty()) {
+        AddLogLine(none, TRUE);
         return 0;
       }
       line += L";";
-      // The option the entry stands for decides, whatever language its text is shown in.
-      const int option = CSettingDialog::SelectedOption(p);
-      if (option < 0 || p->pOptions[option].strCmdId.IsEmpty()) {
+      if (p->pOptions[option].strCmdId.IsEmpty()) {
         AddLogLine(L"The selected entry has no command: nothing was sent.", TRUE);
         return 0;
       }
@@ -327,11 +327,12 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
           break;
         }
         if (bJson) {
+          // A selection that stands for no option of the list is refused, never left out unsaid.
           const int option = CSettingDialog::SelectedOption(p);
-          if (option < 0 || option >= p->nOptions || p->pOptions == nullptr) {
-            written = false;
-            entry.nKind = 5;
-            break;
+          const CString none = brelvano::RefuseListEntry(option, p->nOptions, Translate(p->strName));
+          if (!none.IsEmpty()) {
+            AfxMessageBox(none, MB_OK);
+            return 0;
           }
           value = brelvano::ComboChoiceToDevice(*p, option, brelvano::ComboForm::kLabel);
           entry.strValue = brelvano::EncodeComboChoice(*p, option, brelvano::ComboForm::kLabel);

@@ -142,7 +142,8 @@ BOOL WaitProfileRead(CBrelvanoDlg* d) {
 
 namespace {
 CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome);
-CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome);
+CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome,
+                            bool deviceHeld = true);
 }  // namespace
 
 // Answers 1 when the profile file was written, 0 when nothing was (the page keeps its profile row).
@@ -208,7 +209,7 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     // opened from a file holds what the user typed: a value its parameter cannot take whole would
     // be refused by the change.
     if (m_strProfileRefusal.IsEmpty() && m_bOpenedFromFile)
-      m_strProfileRefusal = ProfileValueRefused(this, lines, L"no profile was saved.");
+      m_strProfileRefusal = ProfileValueRefused(this, lines, L"no profile was saved.", false);
   }
   if (!m_strProfileRefusal.IsEmpty()) {
     // A profile that cannot say what the device holds is not written at all.
@@ -678,7 +679,8 @@ bool IsRecordPage(const CBrelvanoDlg* d, const CString& hdr) {
 // not its four hexadecimal digits), naming the parameter; empty when every value can be written.
 // The change asks it of the lines it would send, a save of a definition opened from a file of the
 // lines it would write (a device's values are saved as they came).
-CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome) {
+CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome,
+                            bool deviceHeld) {
   const bool json = d->m_deviceInfo.bJsonParam != 0;
   for (size_t n = 2; n < lines.size(); ++n) {
     const CString hdr = HeaderWord(lines[n]);
@@ -703,7 +705,7 @@ CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& l
       const int option = p->nCtrlType != CTRL_COMBO ? -1
                          : json ? brelvano::ComboChoiceFromDevice(*p, item.value, brelvano::ComboForm::kLabel)
                                 : (brelvano::DecimalIndex(item.value) < p->nOptions ? brelvano::DecimalIndex(item.value) : -1);
-      const CString why = brelvano::RefuseParamValue(*p, item.value, L';', option, name, outcome);
+      const CString why = brelvano::RefuseParamValue(*p, item.value, L';', option, name, outcome, deviceHeld);
       if (!why.IsEmpty()) return why;
     }
   }

@@ -218,9 +218,10 @@ constexpr const wchar_t kNoProfileSaved[] = L"no profile was saved.";
 wchar_t XmlDelimiter(const CBrelvanoDlg* d) { return d->m_defHeader.strD.IsEmpty() ? L';' : d->m_defHeader.strD[0]; }
 // The checks of a value by its parameter's kind, which the change asks of what it sends and the
 // save of a definition opened from a file of what it writes (defined with the change), and the
-// parameter at position of a list page's entries.
+// parameter at position of a list page's entries. deviceHeld: as RefuseParamValue's (false for a
+// file session's save).
 CString RefusedProfileField(const CBrelvanoDlg* d, const PARAM_INFO& p, wchar_t delimiter, CString& value,
-                            const wchar_t* outcome = brelvano::kNothingSent);
+                            const wchar_t* outcome = brelvano::kNothingSent, bool deviceHeld = true);
 CString RefusedProfileEntry(const CBrelvanoDlg* d, const CString& hdr, const CString& entry, wchar_t delimiter,
                             const wchar_t* outcome = brelvano::kNothingSent);
 const PARAM_INFO* ProfileEntryParam(const CBrelvanoDlg* d, const CString& hdr, int position);
@@ -278,7 +279,8 @@ static CString GenericPageElements(CBrelvanoDlg* d, int nTab, CString& refusal) 
     }
     // A definition opened from a file holds what the user typed: checked as a Change would.
     CString checked = value;
-    if (refusal.IsEmpty() && g_bFileMode) refusal = RefusedProfileField(d, *p, XmlDelimiter(d), checked, kNoProfileSaved);
+    if (refusal.IsEmpty() && g_bFileMode)
+      refusal = RefusedProfileField(d, *p, XmlDelimiter(d), checked, kNoProfileSaved, false);
     if (refusal.IsEmpty()) refusal = UncarriedSavedValue(d, p->strName, p->nCtrlType == CTRL_PASSWD, value);
     // A DUVO device takes its default password where the last parameter gave none.
     if (value.IsEmpty() && position == count - 1 && d->m_deviceInfo.strBuyer == L"DUVO") value = kXmlProfileDefaultDevicePassword;
@@ -591,10 +593,10 @@ int ProfileChoiceOption(const CBrelvanoDlg* d, const PARAM_INFO& p, const CStrin
 // the field the page's SEND sends for its option (a letter form given as its number goes out as
 // the letter).
 CString RefusedProfileField(const CBrelvanoDlg* d, const PARAM_INFO& p, wchar_t delimiter, CString& value,
-                            const wchar_t* outcome) {
+                            const wchar_t* outcome, bool deviceHeld) {
   if (p.nCtrlType == CTRL_EDIT_NUMBER) value = brelvano::TypedDecimal(value);
   const int option = p.nCtrlType == CTRL_COMBO ? ProfileChoiceOption(d, p, value) : -1;
-  const CString why = brelvano::RefuseParamValue(p, value, delimiter, option, d->Translate(p.strName), outcome);
+  const CString why = brelvano::RefuseParamValue(p, value, delimiter, option, d->Translate(p.strName), outcome, deviceHeld);
   if (why.IsEmpty() && option >= 0)
     value = brelvano::ComboField(p, option, d->m_defHeader.strS, brelvano::LetterFormNamesOf(d->m_language));
   return why;

@@ -9,6 +9,7 @@
 #include "gui/dlg/geofencedlg.h"
 #include "gui/dlg/settingdlg.h"
 #include "platform/trace.h"
+#include "session/replyfields.h"
 #include "session/unitidanswer.h"
 
 using brelvano::HasWindow;
@@ -185,10 +186,16 @@ BOOL CBrelvanoDlg::ParseSetReply(const CString& line) {
     // The acknowledged entry (its number, then its values, as the list read stores it) replaces
     // the entry of its slot, or follows the last one: the entry the device echoes after "Res;" and
     // two fields, when it is the slot sent, else the entry sent.
-    const int slot = TextToInt(GetField(cmdBody, 1, L';'));
+    const int slot = brelvano::ReplyEntryNumber(GetField(cmdBody, 1, L';'), kMaxApEntries);
     const int at = line.Find(L"Res;");
     CString text = at >= 0 ? GetFieldsFrom(line.Mid(at + 4), 3, L';') : CString();
-    if (text.IsEmpty() || TextToInt(GetField(text, 1, L';')) != slot) text = cmdBody;
+    // An echo whose entry number is no whole number names no entry: the entry sent stands.
+    const CString echoed = GetField(text, 1, L';');
+    if (!text.IsEmpty() && brelvano::ReplyEntryNumber(echoed, kMaxApEntries) == 0)
+      AddLogLine(L"The device's access point entry \"" + echoed +
+                     L"\" is not a whole number: the entry sent is kept",
+                 LogSeverity::Failure);
+    if (text.IsEmpty() || brelvano::ReplyEntryNumber(echoed, kMaxApEntries) != slot) text = cmdBody;
     if (slot >= 1) {
       text += L"\r";
       CStringArray& presets = m_pSettingDlg->m_arrPresets;

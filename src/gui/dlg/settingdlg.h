@@ -377,7 +377,8 @@ class CSettingDialog : public CDialog, public GUI_Base {
   // The $-set field of one parameter of the walk; FALSE when the parameter adds no field.
   BOOL PageFieldValue(const PARAM_INFO* pParam, CString& value);
   // A choice with no option chosen (the device's value is none of them) takes the device's value
-  // as it came (value): the page's value, or the preset entry's field; FALSE, said, when a preset
-  // entry has none.
+  // as it came (value): the page's value, or the preset entry's field. FALSE, refused by the
+  // list's name, for a selection of no option, and with nothing chosen for a command, a preset's
+  // entry number or a preset entry that has no field there.
   BOOL ChoiceKept(const PARAM_INFO* pParam, int nPosition, CString& value);
 };

@@ -15,6 +15,7 @@
 #include "platform/trace.h"
 #include "reference/control/edit/editfileread.h"
 #include "reference/control/edit/numbericedit.h"
+#include "session/replyfields.h"
 
 namespace {
 // Layout: up to kSingleColumnMax parameters make one column; names and values are measured in
@@ -436,7 +437,9 @@ int CSettingDialog::SelectedOption(const PARAM_INFO* pParam) {
 
 CString CSettingDialog::PresetLine(int nPreset) const {
   for (INT_PTR i = 0; i < m_arrPresets.GetSize(); ++i) {
-    if (_wtoi(GetField(m_arrPresets[i], 1, L';')) == nPreset) return m_arrPresets[i];
+    // A line whose entry number is no whole number ("1-2") is no entry's.
+    if (brelvano::ReplyEntryNumber(GetField(m_arrPresets[i], 1, L';'), CBrelvanoDlg::kMaxApEntries) == nPreset)
+      return m_arrPresets[i];
   }
   return CString();
 }

@@ -130,11 +130,9 @@ BOOL CSettingDialog::PageFieldValue(const PARAM_INFO* pParam, CString& value) {
   auto* pCombo = dynamic_cast<CComboBox*>(pCtrl);
   const int sel = pCombo != nullptr ? pCombo->GetCurSel() : CB_ERR;
   if (sel < 0) return TRUE;
+  // A selection that stands for no option gives no field (ChoiceKept refuses it).
   const int option = SelectedOption(pParam);
-  if (option < 0) {
-    value = pCombo->GetLBText(sel);
-    return TRUE;
-  }
+  if (option < 0) return TRUE;
   const PARAM_OPTION& opt = pParam->pOptions[option];
   if (m_curTab.nType == TAB_TYPE_COMMAND) {
     if (pParam->bNumType) {
@@ -155,21 +153,28 @@ BOOL CSettingDialog::PageFieldValue(const PARAM_INFO* pParam, CString& value) {
 }
 
 BOOL CSettingDialog::ChoiceKept(const PARAM_INFO* pParam, int nPosition, CString& value) {
-  const bool preset = m_curTab.nType == TAB_TYPE_PRESET;
-  if (pParam->nCtrlType != CTRL_COMBO || (preset && pParam == FirstParam())) return TRUE;
+  if (pParam->nCtrlType != CTRL_COMBO) return TRUE;
   auto* pCombo = dynamic_cast<CComboBox*>(pParam->pValueWnd);
-  if (pCombo == nullptr || pCombo->GetSafeHwnd() == nullptr || pCombo->GetCurSel() >= 0) return TRUE;
+  if (pCombo == nullptr || pCombo->GetSafeHwnd() == nullptr) return TRUE;
+  const bool preset = m_curTab.nType == TAB_TYPE_PRESET;
+  // The one check of a list entry: a selection stands for one of the list's options.
+  const auto refuse = [&] {
+    AfxMessageBox(brelvano::RefuseListEntry(SelectedOption(pParam), pParam->nOptions, PageTranslate(pParam->strName)),
+                  MB_OK);
+    return FALSE;
+  };
+  if (pCombo->GetCurSel() >= 0) return SelectedOption(pParam) >= 0 ? TRUE : refuse();
   // A choice the device's value matches no option of: that value goes back as it came, not an
-  // empty field that would wipe it. A command page's choice is a command, never a held value.
+  // empty field that would wipe it. A command page's choice is a command, and a preset's entry
+  // number the entry written, never a held value: with none chosen there is nothing to send.
+  if (m_curTab.nType == TAB_TYPE_COMMAND || (preset && pParam == FirstParam())) return refuse();
   if (!preset) {
-    if (m_curTab.nType != TAB_TYPE_COMMAND) value = pParam->strValue;
+    value = pParam->strValue;
     return TRUE;
   }
   // The preset's own field; with none, nothing is chosen and nothing goes out.
   value = ShownPresetField(nPosition);
-  if (!value.IsEmpty()) return TRUE;
-  AfxMessageBox(L"No option of \"" + PageTranslate(pParam->strName) + L"\" is chosen: nothing was sent.", MB_OK);
-  return FALSE;
+  return !value.IsEmpty() ? TRUE : refuse();
 }
 
 BOOL CSettingDialog::ComposePageCommand(CString& text) {

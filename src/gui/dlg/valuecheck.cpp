@@ -115,7 +115,8 @@ CString RefuseListEntry(int option, int count, const CString& field, const wchar
 }
 
 CString RefuseParamValue(const PARAM_INFO& p, const CString& value, wchar_t delimiter, int option, const CString& field,
-                         const wchar_t* outcome) {
+                         const wchar_t* outcome, bool deviceHeld) {
+  const bool held = value == p.strValue && (deviceHeld || !value.IsEmpty());
   switch (p.nCtrlType) {
     case CTRL_PASSWD:
       return RefusePassword(value, delimiter, CString(), field, outcome);
@@ -129,12 +130,12 @@ CString RefuseParamValue(const PARAM_INFO& p, const CString& value, wchar_t deli
     case CTRL_EDIT_BUTTON:
       // An empty map would go out as a field of no bits: the device would lose its own, unless the
       // device holds it empty itself (a profile saved from it holds it so).
-      if (value.IsEmpty() && p.strValue.IsEmpty()) return CString();
+      if (value.IsEmpty() && held) return CString();
       return RefuseBitMap(value, p.nMax, p.strValue, field, outcome);
     case CTRL_COMBO:
       // An empty choice chooses no option: the device would get a field of none. The device's own
       // value of no option (or its empty one) goes back as it came: a profile saved from it holds it.
-      if (option < 0 && value == p.strValue) return CString();
+      if (option < 0 && held) return CString();
       return RefuseListEntry(option, p.nOptions, field, outcome);
     default:
       return CString();

@@ -50,8 +50,9 @@ CString RefuseListEntry(int option, int count, const CString& field, const wchar
 // address (RefuseText), a password, a number as typed, a report bit map of its own width, a choice
 // (option: the option the value stands for, -1 for none, as for an empty value). A choice or a map
 // the device holds itself (a choice of no option, an empty one) is taken as it came. Kinds without
-// a check of their own are taken.
+// a check of their own are taken. deviceHeld false: the page's values are a definition file's, no
+// device holds them (a file session): an empty choice or map is then no value a device takes.
 CString RefuseParamValue(const PARAM_INFO& p, const CString& value, wchar_t delimiter, int option, const CString& field,
-                         const wchar_t* outcome = kNothingSent);
+                         const wchar_t* outcome = kNothingSent, bool deviceHeld = true);
 
 }  // namespace brelvano

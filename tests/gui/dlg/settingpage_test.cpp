@@ -765,7 +765,8 @@ TEST_F(SettingBuildTest, DollarSetCommandComposition) {
     const wchar_t* delimiter;
     std::function<void(Params&)> fill;
     std::function<void(Params&)> edit;  // what the user changes before SEND
-    const wchar_t* expected;
+    const wchar_t* expected;  // nullptr: refused by this message, nothing sent
+    const wchar_t* refusal = nullptr;
   };
   auto general = [](Params& p) {
     p.Add(CTRL_COMBO, L"Mode", L"On", {L"Off", L"On"});
@@ -886,7 +887,8 @@ TEST_F(SettingBuildTest, DollarSetCommandComposition) {
        },
        none, L"CMD;R0"},
       {"command page without a chosen command", TAB_TYPE_COMMAND, L"CMD", L"$T", L";",
-       [](Params& p) { p.Add(CTRL_COMBO, L"Command", L"Unknown", {L"Reset", L"Reboot"}); }, none, L"CMD;"},
+       [](Params& p) { p.Add(CTRL_COMBO, L"Command", L"Unknown", {L"Reset", L"Reboot"}); }, none, nullptr,
+       L"The value of \"Command\" has no choice of its list: nothing was sent."},
       {"command page with a second row", TAB_TYPE_COMMAND, L"CMD", L"$T", L";",
        [](Params& p) {
          p.Add(CTRL_COMBO, L"Command", L"Reset", {L"Reset"});
@@ -908,7 +910,16 @@ TEST_F(SettingBuildTest, DollarSetCommandComposition) {
     }
     c.edit(params);
     m_journal = Journal();
+    platform::ModalService& modal = platform::ModalService::Instance();
+    modal.ClearRecords();
+    if (c.expected == nullptr) modal.ExpectMessageBox(IDOK);
     Send();
+    if (c.expected == nullptr) {
+      EXPECT_TRUE(m_journal.commands.empty());
+      ASSERT_EQ(modal.Records().size(), 1u);
+      EXPECT_EQ(modal.Records()[0].text, CString(c.refusal));
+      continue;
+    }
     ASSERT_EQ(m_journal.commands.size(), 1u);
     EXPECT_EQ(m_journal.commands[0], CString(c.expected));
   }
