@@ -64,17 +64,17 @@ struct Language {
   const char* nothingSaved;
   const wchar_t* comport;  // the port list's label
   // The BLE detail's Key and its boxes: a choice of its list left unmade (Range), a hexadecimal
-  // text longer than its field (Key, "ABC" typed).
+  // text longer than its field (Key, "123" typed).
   const wchar_t* key;
   const char* chooseRange;
   const char* keyTooLong;
 };
 const Language kLanguages[] = {
     {"English", 9, L"APN", L"Speed", L"Name", L"Interval", "The value of", "nothing was sent.", "nothing was saved.",
-     L"Comport : ", L"Key", "Choose a value for Range.", "Key: the hexadecimal text ABC is longer than its 2 digits."},
+     L"Comport : ", L"Key", "Choose a value for Range.", "Key: the hexadecimal text 123 is longer than its 2 digits."},
     {"Portuguese", brelvano::kLanguagePortuguese, L"Ponto de acesso", L"Velocidade", L"Nome", L"Intervalo", "O valor de",
      "nada foi enviado.", "nada foi salvo.", L"Porta COM : ", L"Chave", "Escolha um valor para Alcance.",
-     "Chave: o texto hexadecimal ABC é mais longo que os seus 2 dígitos."},
+     "Chave: o texto hexadecimal 123 é mais longo que os seus 2 dígitos."},
 };
 // The Portuguese user's dictionary of the definitions' words.
 constexpr char kPortugueseWords[] =
@@ -390,8 +390,8 @@ TEST_P(BleDetailRefusalOnScreen, OkSaysWhatToMendOnScreenAndGivesTheFocusBack) {
     const char* key;      // typed into Key
     const char* message;  // the box
   } rows[] = {
-      {"a hexadecimal text longer than its field", "ABC", language.keyTooLong},
-      {"a choice left unmade", "AB", language.chooseRange},
+      {"a hexadecimal text longer than its field", "123", language.keyTooLong},
+      {"a choice left unmade", "12", language.chooseRange},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
