@@ -79,10 +79,21 @@ class ShownWindowFixture : public testsupport::DeviceWindowFixture {
   // Clicks the tab of that page type with the user's pointer; false when there is none or the strip
   // does not take the choice within the time.
   bool ClickTabOfType(int type, DWORD timeoutMs) {
+    return ClickTabWhere([type](const TAB_INFO& tab) { return tab.nType == type; }, timeoutMs);
+  }
+  // The same for the first tab of that header word (the Diagnosis and Profile tabs the window
+  // appends are known by theirs).
+  bool ClickTabWithHeader(const CString& hdr, DWORD timeoutMs) {
+    return ClickTabWhere([&hdr](const TAB_INFO& tab) { return tab.strHdr == hdr; }, timeoutMs);
+  }
+  bool ClickTabWhere(const std::function<bool(const TAB_INFO&)>& which, DWORD timeoutMs) {
     int index = -1;
     for (int i = 0; i < dlg->m_tabPages.GetItemCount() && index < 0; ++i)
-      if (dlg->m_tabInfo[i].nType == type) index = i;
-    if (index < 0 || !PointerClickOnTabOfType(input, dlg, type)) return false;
+      if (which(dlg->m_tabInfo[i])) index = i;
+    CRect tab;
+    if (index < 0 || !dlg->m_tabPages.GetItemRect(index, &tab)) return false;
+    input.MoveTo(dlg->m_tabPages.GetWidget()->mapToGlobal(QPoint(tab.CenterPoint().x, tab.CenterPoint().y)));
+    input.Click(1);
     return platform::PumpUntil(
         [&] { return dlg->m_tabPages.GetCurSel() == index && dlg->m_tabPages.IsWindowEnabled(); }, timeoutMs);
   }

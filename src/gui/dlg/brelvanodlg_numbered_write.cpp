@@ -23,6 +23,10 @@ namespace {
 constexpr UINT kNumberedWriteReplyWatchdogMs = 500;
 constexpr int kItemsPerLine = 20;
 constexpr UINT kTextFillOption = 1008;
+// The log line of a SEND while a zone is being written (%1 the zone), and its English form for a
+// library without it.
+constexpr UINT kTextZoneBeingWritten = 1080;
+constexpr const wchar_t* kZoneBeingWrittenEnglish = L"Polygon zone %1 is being written: nothing was sent.";
 constexpr int kNumberedWriteMaxListEntries = 300;
 constexpr int kNumberedWriteMaxZonePoints = 100;
 
@@ -189,8 +193,11 @@ CString CBrelvanoDlg::CutTabWrite(const CString& why) {
 BOOL CBrelvanoDlg::RefuseSendDuringTabWrite() {
   if (m_session.Zone().UnderWay()) {
     // The zone's answers are matched first: a page's acknowledgements would be offered to it.
-    CString text;
-    text.Format(L"Polygon zone %d is being written: nothing was sent.", m_session.Zone().Zone());
+    CString text = m_language.LoadString(kTextZoneBeingWritten);
+    if (text.IsEmpty() || text == kLanguageErrorText) text = kZoneBeingWrittenEnglish;
+    CString zone;
+    zone.Format(L"%d", m_session.Zone().Zone());
+    text.Replace(L"%1", zone);
     AddLogLine(text, TRUE);
     return TRUE;
   }

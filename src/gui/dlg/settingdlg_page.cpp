@@ -355,7 +355,8 @@ void CSettingDialog::BuildRows(bool bGapGroup) {
           return c->Create(L"EMPTY", kStylePlain, fit(setBox), this, valueId + 1) != FALSE;
         });
         if (pSet != nullptr) {
-          pSet->SetWindowText(L"SET");
+          // The face the user's dictionary gives the word, as SEND's.
+          pSet->SetWindowText(PageTranslate(L"SET"));
           pSet->SetFont(&m_font);
           p->pExtraWnd = pSet;
         }

@@ -47,16 +47,17 @@ bool IsServiceInput(int nCtrlType) {
 }
 
 // The message that refuses a typed service value that would split the "PLS" line (or that the
-// device's character set cannot carry), naming the setting as its label shows it; empty when the
-// line can go.
-CString RefusedServiceValue(CPtrList* pParams, wchar_t delimiter) {
+// device's character set cannot carry), naming the setting as its label shows it (shown: the
+// label of a name); empty when the line can go.
+template <typename Shown>
+CString RefusedServiceValue(CPtrList* pParams, wchar_t delimiter, Shown shown) {
   for (POSITION pos = pParams != nullptr ? pParams->GetHeadPosition() : nullptr; pos != nullptr;) {
     const auto* p = static_cast<const PARAM_INFO*>(pParams->GetNext(pos));
     if (!IsServiceParam(p) || p->pValueWnd == nullptr || p->pValueWnd->GetSafeHwnd() == nullptr) continue;
     const SUBGROUP_PARAM& sub = p->subGroups[0];
     if (!IsServiceInput(sub.nCtrlType)) continue;
     CString error;
-    if (!brelvano::CheckTextField(p->pValueWnd->GetWindowText(), delimiter, CString(), sub.strName, error,
+    if (!brelvano::CheckTextField(p->pValueWnd->GetWindowText(), delimiter, CString(), shown(sub.strName), error,
                                   sub.nCtrlType == CTRL_PASSWD))
       return error;
   }
@@ -138,11 +139,11 @@ void CSettingDialog::BuildPolygonServiceRows(int nLeft, int nTop) {
       CRect client;
       GetClientRect(&client);
       m_pServiceTitle = new CStatic();
-      if (m_pServiceTitle->Create(sub.strTitle, WS_CHILD | WS_VISIBLE, CRect(nLeft, 5, client.Width(), 20), this)) {
+      if (m_pServiceTitle->Create(PageTranslate(sub.strTitle), WS_CHILD | WS_VISIBLE, CRect(nLeft, 5, client.Width(), 20), this)) {
         m_pServiceTitle->SetFont(&m_font);
       }
     }
-    longestName = std::max(longestName, sub.strName.GetLength());
+    longestName = std::max(longestName, PageTranslate(sub.strName).GetLength());
     for (int o = 0; o < sub.nOptions && sub.pOptions != nullptr; ++o)
       longestValue = std::max(longestValue, std::min(sub.pOptions[o].strText.GetLength(), 20));
     longestValue = std::max(longestValue, std::min(sub.strValue.GetLength(), 20));
@@ -163,7 +164,8 @@ void CSettingDialog::BuildPolygonServiceRows(int nLeft, int nTop) {
     const SUBGROUP_PARAM& sub = p->subGroups[0];
     if (!sub.bReserve) {
       auto* label = new CStatic();
-      if (label->Create(sub.strName, WS_CHILD | WS_VISIBLE,
+      // The name as the dictionary gives it, as every label of the pages.
+      if (label->Create(PageTranslate(sub.strName), WS_CHILD | WS_VISIBLE,
                         CRect(nLeft, top, nLeft + labelWidth, top + kServiceRowHeight), this)) {
         label->SetFont(&m_font);
         p->pLabelWnd = label;
@@ -243,7 +245,8 @@ void CSettingDialog::SendPolygonSettings() {
   CBrelvanoDlg* pMain = MainWindow();
   if (pMain == nullptr) return;
   const CString d = m_pDefHeader != nullptr && !m_pDefHeader->strD.IsEmpty() ? m_pDefHeader->strD : CString(L";");
-  const CString refused = RefusedServiceValue(m_pParamList, d[0]);
+  const CString refused =
+      RefusedServiceValue(m_pParamList, d[0], [this](const CString& name) { return PageTranslate(name); });
   if (!refused.IsEmpty()) {
     AfxMessageBox(refused, MB_OK);
     return;

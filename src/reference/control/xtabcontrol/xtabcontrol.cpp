@@ -46,6 +46,9 @@ void CXTabControl::OnPaint() {
   page.top = std::min(client.bottom, std::max(client.top, static_cast<LONG>(stripBottom - 1)));
   dc.Rectangle(&page);
 
+  // A strip held by the window (a read or write under way) shows it: its titles are greyed.
+  if (!IsWindowEnabled()) dc.SetTextColor(::GetSysColor(COLOR_GRAYTEXT));
+
   const int selected = GetCurSel();
   for (int i = 0; i < count; ++i) {
     CRect rc = tabs[static_cast<size_t>(i)];

@@ -78,6 +78,8 @@ const PlatformResourceString kTexts[] = {
     // %6 the Disconnect button's caption.
     PLATFORM_RESOURCE_STRING(1067, u"The device has not sent packet %1 of %2 for %3 s: asking again (try %4 of %5); "
                                    u"press %6 to stop."),
+    // A SEND while a polygon zone is being written (%1 the zone).
+    PLATFORM_RESOURCE_STRING(1080, u"Polygon zone %1 is being written: nothing was sent."),
 
     // Display names of device parameters.
     PLATFORM_RESOURCE_STRING(1101, u"Network Parameter"),

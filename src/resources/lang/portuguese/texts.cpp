@@ -74,6 +74,8 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1065, u"Wifi Version"),
     PLATFORM_RESOURCE_STRING(1067, u"O dispositivo não enviou o pacote %1 de %2 há %3 s: pedindo de novo (tentativa %4 "
                                    u"de %5); pressione %6 para parar."),
+    // A SEND while a polygon zone is being written (%1 the zone).
+    PLATFORM_RESOURCE_STRING(1080, u"A zona poligonal %1 está sendo gravada: nada foi enviado."),
 
     // Display names of device parameters.
     PLATFORM_RESOURCE_STRING(1101, u"Parâmetros de rede"),
