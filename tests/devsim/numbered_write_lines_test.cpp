@@ -267,6 +267,23 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
   void ClickOn(CWnd* wnd, int id) {
     wnd->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(wnd->GetDlgItem(id)->GetSafeHwnd()));
   }
+  // Connected with zone 1 on the device, zone 2 is written and its record (element 01 of code 53)
+  // is out, never answered (the device answers every other line); zone 1's row is chosen.
+  void WriteZoneTwoWithItsRecordUnansweredAndChooseZoneOne() {
+    ConnectWithOneZone();
+    if (HasFatalFailure()) return;
+    faults.Set("PRG;" + kEsn + ";53;01#", devsim::Fault::Silent);
+    POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
+    zone.nIndex = 2;
+    m_dlg->m_pSettingDlg->SubmitPolygon(L"127.000001@37.000001@\n127.000002@37.000002@\n127.000003@37.000003@", L"3", zone);
+    ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "the record is out\n" << LogText();
+    CListCtrl& list = m_dlg->m_pSettingDlg->m_listPolygon;
+    ASSERT_FALSE(ZoneRows().empty());
+    ASSERT_EQ(ZoneRows()[0], L"01");
+    list.SetItemState(-1, 0, LVIS_SELECTED);
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetSelectionMark(0);
+  }
 };
 
 // SEND of a page of two lines; at each line each way of failing.
@@ -469,25 +486,12 @@ TEST_F(NumberedWriteLinesTest, AZoneWriteHoldsTheStripUntilItsRecordIsAnswered) 
 // write would take for its record's. DELETE waits for the zone write to end: the silent record
 // ends "not written", zone 2 is not listed, and then zone 1 is deleted.
 TEST_F(NumberedWriteLinesTest, ADeleteWhileAZonesRecordWaitsIsNotTakenForTheRecord) {
-  ConnectWithOneZone();
+  WriteZoneTwoWithItsRecordUnansweredAndChooseZoneOne();
   if (HasFatalFailure()) return;
-  // The device never answers zone 2's record (element 01 of code 53); it answers every other line.
-  faults.Set("PRG;" + kEsn + ";53;01#", devsim::Fault::Silent);
-  POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
-  zone.nIndex = 2;
-  m_dlg->m_pSettingDlg->SubmitPolygon(L"127.000001@37.000001@\n127.000002@37.000002@\n127.000003@37.000003@", L"3", zone);
-  ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "the record is out\n" << LogText();
   CSettingDialog* page = m_dlg->m_pSettingDlg;
   CWnd* pDelete = page->GetDlgItem(IDC_SETTING_POLYGON_DELETE);
   ASSERT_NE(pDelete, nullptr);
   EXPECT_TRUE(page->IsWindowEnabled() && pDelete->IsWindowEnabled()) << "the user can press DELETE";
-  CListCtrl& list = page->m_listPolygon;
-  list.SetItemState(-1, 0, LVIS_SELECTED);
-  for (int i = 0; i < list.GetItemCount(); ++i) {
-    if (list.GetItemText(i, 0) != L"01") continue;
-    list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
-    list.SetSelectionMark(i);
-  }
   platform::ModalService::Instance().ExpectMessageBox(IDOK);
   ClickOn(page, IDC_SETTING_POLYGON_DELETE);
   const auto deleteSent = [&] {
@@ -516,20 +520,10 @@ TEST_F(NumberedWriteLinesTest, ADeleteWaitingForAZoneWriteEndsWithTheSession) {
     SCOPED_TRACE(testsupport::SessionEndName(how));
     faults.Clear();
     sim.ClearReceived();
-    ConnectWithOneZone();
+    WriteZoneTwoWithItsRecordUnansweredAndChooseZoneOne();
     if (HasFatalFailure()) return;
-    faults.Set("PRG;" + kEsn + ";53;01#", devsim::Fault::Silent);
-    POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
-    zone.nIndex = 2;
-    m_dlg->m_pSettingDlg->SubmitPolygon(L"127.000001@37.000001@\n127.000002@37.000002@\n127.000003@37.000003@", L"3", zone);
-    ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "the record is out\n" << LogText();
     CSettingDialog* page = m_dlg->m_pSettingDlg;
     const HWND pageWnd = page->GetSafeHwnd();
-    CListCtrl& list = page->m_listPolygon;
-    ASSERT_FALSE(ZoneRows().empty());
-    ASSERT_EQ(ZoneRows()[0], L"01");
-    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-    list.SetSelectionMark(0);
     testsupport::AtNextPump([this, how, pageWnd] { testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, pageWnd); });
     platform::ModalService::Instance().ExpectMessageBox(IDOK);
     ClickOn(page, IDC_SETTING_POLYGON_DELETE);
