@@ -248,6 +248,8 @@ struct NumberedState {
   BOOL bWriteLineOut = FALSE;
   // A text profile is applied to the device, or saved from it; a zone settings answer is awaited.
   bool bTextProfileApplying = false;
+  // The line of the text profile change out (as sent).
+  CString textProfileLine;
   BOOL bTextProfileSaving = FALSE;
   BOOL bPlsReplyPending = FALSE;
 };
@@ -792,8 +794,8 @@ class DeviceSession {
   // The device refused what the exchange waited for asked (a zone line, a read's line).
   void Refused() { m_state.flags.bReplyError = true; }
   // A numbered-set refusal came (otherExchange: it answers an exchange other than the one out).
-  // While a text profile is saved its reads are the only exchanges: the refusal of another one
-  // fails none of them.
+  // While a text profile is saved or changed its reads or lines are the only exchanges: the refusal
+  // of another one fails none of them.
   void NumberedRefusal(bool otherExchange);
   // What a refusal of a $-set command ends, for the window to apply.
   struct RefusalEnds {
@@ -816,6 +818,13 @@ class DeviceSession {
   // A text profile's lines are written to the device, each waiting for its answer.
   void SetTextProfileApplying(bool applying) { m_state.numbered.bTextProfileApplying = applying; }
   bool TextProfileApplying() const { return m_state.numbered.bTextProfileApplying; }
+  // The text profile change sends its next line (as sent); it waits for that line's answer.
+  void TextProfileLineOut(const CString& line) { m_state.numbered.textProfileLine = line; }
+  // While a text profile is changed its line out is the only exchange: an answer naming another
+  // code than the line's (a late answer of an exchange given up before) is another exchange's.
+  bool AnswersOtherThanTextProfileLine(int code) const {
+    return m_state.numbered.bTextProfileApplying && code >= 0 && code != WriteLineCode(m_state.numbered.textProfileLine);
+  }
   // An XML profile is saved: the driver identifiers' list lines are stored for it.
   void SetSavingXmlProfile(bool saving) { m_state.flags.bSavingXmlProfile = saving; }
   bool SavingXmlProfile() const { return m_state.flags.bSavingXmlProfile; }

@@ -13,7 +13,8 @@ bool DeviceSession::WatchdogExpired() {
 }
 
 void DeviceSession::NumberedRefusal(bool otherExchange) {
-  if (!(otherExchange && m_state.numbered.bTextProfileSaving)) Refused();
+  const NumberedState& numbered = m_state.numbered;
+  if (!(otherExchange && (numbered.bTextProfileSaving || numbered.bTextProfileApplying))) Refused();
 }
 
 DeviceSession::RefusalEnds DeviceSession::TakeSetRefusal(bool pageRead) {

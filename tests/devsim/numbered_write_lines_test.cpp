@@ -267,6 +267,23 @@ class NumberedWriteLinesTest : public sessiontest::NumberedWaitsFixture {
   void ClickOn(CWnd* wnd, int id) {
     wnd->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(wnd->GetDlgItem(id)->GetSafeHwnd()));
   }
+  // Connected with zone 1 on the device, zone 2 is written and its record (element 01 of code 53)
+  // is out, never answered (the device answers every other line); zone 1's row is chosen.
+  void WriteZoneTwoWithItsRecordUnansweredAndChooseZoneOne() {
+    ConnectWithOneZone();
+    if (HasFatalFailure()) return;
+    faults.Set("PRG;" + kEsn + ";53;01#", devsim::Fault::Silent);
+    POLYGON_INFO zone = m_dlg->m_pPolygonTable[1];
+    zone.nIndex = 2;
+    m_dlg->m_pSettingDlg->SubmitPolygon(L"127.000001@37.000001@\n127.000002@37.000002@\n127.000003@37.000003@", L"3", zone);
+    ASSERT_TRUE(Drive([&] { return faults.Hits() >= 1; }, 10, kMessageWaitMs)) << "the record is out\n" << LogText();
+    CListCtrl& list = m_dlg->m_pSettingDlg->m_listPolygon;
+    ASSERT_FALSE(ZoneRows().empty());
+    ASSERT_EQ(ZoneRows()[0], L"01");
+    list.SetItemState(-1, 0, LVIS_SELECTED);
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetSelectionMark(0);
+  }
 };
 
 // SEND of a page of two lines; at each line each way of failing.
@@ -462,6 +479,69 @@ TEST_F(NumberedWriteLinesTest, AZoneWriteHoldsTheStripUntilItsRecordIsAnswered) 
   EXPECT_FALSE(LogHas(L"not written")) << LogText();
   ExpectUsable();
   Click(IDC_BTN_DISCONNECT);
+}
+
+// A zone's record waits for its answer (the device is slow) while the Areas page is the user's:
+// DELETE of zone 1 then would send a line of the record's code, whose acknowledgement the zone
+// write would take for its record's. DELETE waits for the zone write to end: the silent record
+// ends "not written", zone 2 is not listed, and then zone 1 is deleted.
+TEST_F(NumberedWriteLinesTest, ADeleteWhileAZonesRecordWaitsIsNotTakenForTheRecord) {
+  WriteZoneTwoWithItsRecordUnansweredAndChooseZoneOne();
+  if (HasFatalFailure()) return;
+  CSettingDialog* page = m_dlg->m_pSettingDlg;
+  CWnd* pDelete = page->GetDlgItem(IDC_SETTING_POLYGON_DELETE);
+  ASSERT_NE(pDelete, nullptr);
+  EXPECT_TRUE(page->IsWindowEnabled() && pDelete->IsWindowEnabled()) << "the user can press DELETE";
+  platform::ModalService::Instance().ExpectMessageBox(IDOK);
+  ClickOn(page, IDC_SETTING_POLYGON_DELETE);
+  const auto deleteSent = [&] {
+    for (const std::string& received : sim.ReceivedLines())
+      if (received.find("PRG;" + kEsn + ";53;00#") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(Drive([&] { return deleteSent() && !m_dlg->m_session.Zone().UnderWay(); }, 10, kMessageWaitMs)) << LogText();
+  EXPECT_TRUE(Drive([&] { return m_dlg->m_tabPages.IsWindowEnabled(); }, 10, kMessageWaitMs)) << LogText();
+  // The device holds no record of zone 2: the log says so, and the list does not show it.
+  EXPECT_EQ(numbered.Value(53, 1), "");
+  EXPECT_TRUE(LogHas(L"Polygon zone 2 was not written")) << LogText();
+  // Zone 1, chosen before the wait, is the one deleted.
+  EXPECT_EQ(numbered.Value(53, 0).substr(0, 6), "000000");
+  EXPECT_TRUE(ZoneRows().empty());
+  faults.Clear();
+  ExpectUsable();
+  Click(IDC_BTN_DISCONNECT);
+}
+
+// The session ends, each way, while DELETE waits for a zone's record: the wait ends with the page,
+// nothing is deleted, and the next session is the user's.
+TEST_F(NumberedWriteLinesTest, ADeleteWaitingForAZoneWriteEndsWithTheSession) {
+  using testsupport::SessionEnd;
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart, SessionEnd::CloseWindow}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    faults.Clear();
+    sim.ClearReceived();
+    WriteZoneTwoWithItsRecordUnansweredAndChooseZoneOne();
+    if (HasFatalFailure()) return;
+    CSettingDialog* page = m_dlg->m_pSettingDlg;
+    const HWND pageWnd = page->GetSafeHwnd();
+    testsupport::AtNextPump([this, how, pageWnd] { testsupport::EndSessionUnderPage(how, m_dlg.get(), sim, pageWnd); });
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    ClickOn(page, IDC_SETTING_POLYGON_DELETE);
+    EXPECT_EQ(CWnd::FromHandle(pageWnd), nullptr) << "the page went with the session";
+    faults.Clear();
+    for (const std::string& received : sim.ReceivedLines())
+      EXPECT_EQ(received.find("PRG;" + kEsn + ";53;00#"), std::string::npos) << "nothing was deleted: " << received;
+    EXPECT_EQ(numbered.Value(53, 0), "030100");
+    if (how == SessionEnd::CloseWindow) return;
+    if (how == SessionEnd::SystemStart) {
+      EXPECT_TRUE(Drive([&] { return WalkOver(); }, 10, kMessageWaitMs)) << LogText();
+    } else {
+      ConnectAndWalk();
+      if (HasFatalFailure()) return;
+    }
+    ExpectUsable();
+    Click(IDC_BTN_DISCONNECT);
+  }
 }
 
 // The session ends by Disconnect, by unplugging the device or by closing the window while a

@@ -209,6 +209,26 @@ TEST_F(TextProfileTest, ARefusedLineStopsTheChangeAndMalformedItemsAreLeftOut) {
   EXPECT_FALSE(dlg->m_bBusy);
 }
 
+// While a change's line waits for its answer, the device sends a refusal naming another code (a
+// late answer of an exchange given up before): it is none of the change's lines' answers. The
+// change goes on, every line reaches the device and the change succeeds.
+TEST_F(TextProfileTest, ARefusalOfAnotherCodeDuringAChangeFailsNoneOfItsLines) {
+  ConnectTo(second);
+  m_folder.Write("saved.profile",
+                 "MODEL=VR600\r\nVERSION=7\r\n"
+                 "GEN,PRG;;05;01#45;04#apn.org\r\n"
+                 "GEO,PRG;;50;26#000F4240001E848000640100\r\n");
+  second.numbered->ClearRequests();
+  second.numbered->SendBeforeWriteAnswer(5, "RPR;123456789012345;41;ERROR");
+  dlg->m_listLog.ResetContent();
+  Change();
+  EXPECT_EQ(second.numbered->Value(5, 1), "45");
+  EXPECT_EQ(second.numbered->Value(50, 26), "000F4240001E848000640100") << "the line after it went out";
+  EXPECT_TRUE(LogHas(L"Success To Change Profile"));
+  EXPECT_FALSE(LogHas(L"Fail To Change Profile"));
+  EXPECT_EQ(Param(0, 0)->strValue, CString(L"45"));
+}
+
 // A line of a page the definition lacks (EVT, whose code 05 is General's here) is refused by name:
 // the device never gets it, and neither its page nor General takes its values.
 TEST_F(TextProfileTest, ALineOfAPageTheDefinitionLacksIsRefusedByNameAndChangesNothing) {

@@ -111,6 +111,53 @@ TEST(ManualClock, SleeperOnAnotherThreadIsReleasedOnlyByAdvance) {
   EXPECT_EQ(clock.SleepingThreads(), 0);
 }
 
+// Sleepers on other threads wake when time reaches their ends, however time gets there: one move
+// past several ends, two sleepers of the same end, time set past an end, a move that stops between
+// two ends. A sleeper never wakes before its end, and none is left asleep after it.
+TEST(ManualClock, SleepersWakeWhenTimeReachesTheirEnds) {
+  struct Move {
+    bool set;         // SetNow(ms), else Advance(ms)
+    uint64_t ms;
+    int awakeAfter;   // sleepers whose end has been reached
+  };
+  struct Case {
+    const char* name;
+    std::vector<DWORD> sleeps;
+    std::vector<Move> moves;
+  } const cases[] = {
+      {"one move past every end", {100, 200, 300}, {{false, 1000, 3}}},
+      {"two sleepers of the same end", {500, 500}, {{false, 499, 0}, {false, 1, 2}}},
+      {"time set past an end, then past the other", {300, 700}, {{true, 300, 1}, {true, 5000, 2}}},
+      {"a move that stops between two ends", {100, 900}, {{false, 500, 1}, {false, 399, 1}, {false, 1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualClock clock;
+    ClockScope scope(&clock);
+    std::atomic<int> awake{0};
+    std::vector<uint64_t> wokeAt(c.sleeps.size(), 0);
+    std::vector<std::thread> sleepers;
+    for (size_t i = 0; i < c.sleeps.size(); ++i) {
+      sleepers.emplace_back([&, i] {
+        Sleep(c.sleeps[i]);
+        wokeAt[i] = clock.NowMs();
+        ++awake;
+      });
+    }
+    const int total = static_cast<int>(c.sleeps.size());
+    ASSERT_TRUE(testutil::WaitUntil([&] { return clock.SleepingThreads() == total; }));
+    for (const Move& move : c.moves) {
+      if (move.set) clock.SetNow(move.ms);
+      else clock.Advance(move.ms);
+      EXPECT_TRUE(testutil::WaitUntil([&] { return awake.load() >= move.awakeAfter; })) << "at " << clock.NowMs();
+      EXPECT_TRUE(testutil::WaitUntil([&] { return clock.SleepingThreads() == total - move.awakeAfter; }));
+      EXPECT_EQ(awake.load(), move.awakeAfter) << "at " << clock.NowMs();
+    }
+    for (std::thread& t : sleepers) t.join();
+    for (size_t i = 0; i < c.sleeps.size(); ++i) EXPECT_GE(wokeAt[i], c.sleeps[i]) << "sleeper " << i;
+  }
+}
+
 TEST(ManualClock, DestructionReleasesSleepersAndUninstalls) {
   auto clock = std::make_unique<ManualClock>();
   platform::SetClock(clock.get());

@@ -132,6 +132,60 @@ TEST(Event, ManualClockTimeoutOnAnotherThreadFollowsAdvance) {
   CloseHandle(h);
 }
 
+// Timed waits on other threads as WaitForSingleObject answers them, on a manual clock that others
+// move: WAIT_TIMEOUT once time reaches the wait's end (one move past several ends, two waits of the
+// same end), WAIT_OBJECT_0 for a wait whose event is set a millisecond before its end, also when
+// time then moves past that end; an endless wait is ended by its event only.
+TEST(Event, ManualClockTimedWaitsEndWhenTimeReachesTheirEnds) {
+  struct Wait {
+    DWORD timeoutMs;
+    DWORD result;  // what the wait answers
+  };
+  struct Case {
+    const char* name;
+    std::vector<Wait> waits;
+    std::vector<uint64_t> advances;  // then the waits still out are set
+    int setBefore;                   // the wait whose event is set after the first advance (-1: none)
+  } const cases[] = {
+      {"one move past every end", {{100, WAIT_TIMEOUT}, {200, WAIT_TIMEOUT}, {300, WAIT_TIMEOUT}}, {1000}, -1},
+      {"two waits of the same end", {{500, WAIT_TIMEOUT}, {500, WAIT_TIMEOUT}}, {499, 1}, -1},
+      {"set a millisecond before its end", {{500, WAIT_OBJECT_0}, {500, WAIT_TIMEOUT}}, {499, 1, 1000}, 0},
+      {"an endless wait beside a timed one", {{INFINITE, WAIT_OBJECT_0}, {200, WAIT_TIMEOUT}}, {100000}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualClock clock;
+    ClockScope scope(&clock);
+    std::vector<std::unique_ptr<platform::Event>> events;
+    std::vector<DWORD> results(c.waits.size(), WAIT_FAILED);
+    std::atomic<int> ended{0};
+    std::vector<std::thread> waiters;
+    for (size_t i = 0; i < c.waits.size(); ++i) events.push_back(std::make_unique<platform::Event>(false, false));
+    for (size_t i = 0; i < c.waits.size(); ++i) {
+      waiters.emplace_back([&, i] {
+        results[i] = WaitForSingleObject(events[i].get(), c.waits[i].timeoutMs);
+        ++ended;
+      });
+      ASSERT_TRUE(testutil::WaitUntil([&] { return platform::WaiterCount(events[i].get()) == 1; }));
+    }
+    for (size_t step = 0; step < c.advances.size(); ++step) {
+      clock.Advance(c.advances[step]);
+      if (step == 0 && c.setBefore >= 0) events[static_cast<size_t>(c.setBefore)]->Set();
+      // Every wait whose end time has reached is over.
+      int due = 0;
+      for (size_t i = 0; i < c.waits.size(); ++i) {
+        const bool set = static_cast<int>(i) == c.setBefore;
+        if (set || (c.waits[i].timeoutMs != INFINITE && clock.NowMs() >= c.waits[i].timeoutMs)) ++due;
+      }
+      EXPECT_TRUE(testutil::WaitUntil([&] { return ended.load() >= due; })) << "at " << clock.NowMs();
+    }
+    for (size_t i = 0; i < c.waits.size(); ++i)
+      if (c.waits[i].result == WAIT_OBJECT_0) events[i]->Set();
+    for (std::thread& t : waiters) t.join();
+    for (size_t i = 0; i < c.waits.size(); ++i) EXPECT_EQ(results[i], c.waits[i].result) << "wait " << i;
+  }
+}
+
 TEST(Event, ManualClockWaiterIsReleasedBySetBeforeItsTimeout) {
   ManualClock clock;
   ClockScope scope(&clock);

@@ -79,25 +79,53 @@ TEST(ReplyWaitTest, ARefusalEndsWhatItAnswersAndNoWriteOrWalkUnderIt) {
   }
 }
 
-TEST(ReplyWaitTest, ANumberedRefusalOfAnotherExchangeFailsNoReadOfAProfileSave) {
+TEST(ReplyWaitTest, ANumberedRefusalOfAnotherExchangeFailsNoReadOfAProfileSaveNorLineOfAChange) {
   struct Case {
     const char* what;
     bool other;
     bool saving;
+    bool applying;
     bool refused;
   };
   const Case cases[] = {
-      {"the exchange out", false, false, true},
-      {"the exchange out of a save", false, true, true},
-      {"another exchange", true, false, true},
-      {"another exchange during a save", true, true, false},
+      {"the exchange out", false, false, false, true},
+      {"the exchange out of a save", false, true, false, true},
+      {"another exchange", true, false, false, true},
+      {"another exchange during a save", true, true, false, false},
+      {"the line out of a change", false, false, true, true},
+      {"another exchange during a change", true, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeviceSession session;
     session.State().numbered.bTextProfileSaving = c.saving;
+    session.SetTextProfileApplying(c.applying);
     session.NumberedRefusal(c.other);
     EXPECT_EQ(session.ReplyRefused(), c.refused);
+  }
+}
+
+// While a text profile change's line waits, an answer naming another code than the line's is
+// another exchange's; one naming the line's code or none is the line's; outside a change none is.
+TEST(ReplyWaitTest, AnAnswerOfAnotherCodeIsNoneOfAChangesLine) {
+  struct Case {
+    const char* what;
+    bool applying;
+    int code;
+    bool other;
+  };
+  const Case cases[] = {
+      {"the line's code", true, 5, false},
+      {"no code", true, -1, false},
+      {"another code", true, 41, true},
+      {"another code with no change", false, 41, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceSession session;
+    session.SetTextProfileApplying(c.applying);
+    session.TextProfileLineOut(L"AT^PRG;123456789012345;05;01#45;04#apn.org");
+    EXPECT_EQ(session.AnswersOtherThanTextProfileLine(c.code), c.other);
   }
 }
 

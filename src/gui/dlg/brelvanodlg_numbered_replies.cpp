@@ -117,8 +117,10 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   const bool bTabWrite = m_nReqCode < 0 && m_bListBufferPending && !m_tabWriteLines.empty() && m_nListBufferTab >= 0 &&
                          m_nListBufferTab < kMaxTabs;
   const bool bOtherWrite = bTabWrite && replyCode >= 0 && replyCode != m_tabInfo[m_nListBufferTab].nTabId;
-  const bool bOtherExchange =
-      bOtherWrite || (replyCode >= 0 && (m_nReqCode >= 0 ? !AnswersAwaitedRead(line) : bWalkRunning != FALSE));
+  // So is, while a text profile change's line waits, an answer naming another code than the line's.
+  const bool bOtherChange = m_nReqCode < 0 && m_session.AnswersOtherThanTextProfileLine(replyCode);
+  const bool bOtherExchange = bOtherWrite || bOtherChange ||
+                              (replyCode >= 0 && (m_nReqCode >= 0 ? !AnswersAwaitedRead(line) : bWalkRunning != FALSE));
   // The device states that it does not do or refuses what this exchange asked: its line is drawn
   // as a failure.
   const bool bStated = !bOtherExchange && (ReplyWordsOf(line).Find(L"USP") >= 0 || IsRefusalReply(line));
@@ -256,7 +258,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       }
     }
   } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0 &&
-             (bOtherWrite || (m_bTextProfileSaving && !m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite) &&
+             (bOtherWrite || bOtherChange || (m_bTextProfileSaving && !m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite) &&
                               !m_awaitedSteps.IsAwaited(DeviceStep::BleWrite)))) {
     // The acknowledgement of another code (a typed command's) is not the answer the write waits for.
     // A profile save writes nothing: an acknowledgement then answers none of its reads, and the

@@ -920,7 +920,9 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
     }
     m_session.SetTextProfileApplying(true);
     m_session.AwaitReply();
-    QueueCommand(ProfileLineToSend(this, line), TRUE);
+    const CString lineOut = ProfileLineToSend(this, line);
+    m_session.TextProfileLineOut(lineOut);
+    QueueCommand(lineOut, TRUE);
     SetTimer(TIMER_REPLY_WATCHDOG, kTextFileReplyWatchdogMs);
     ResetEvent(m_hReadDoneEvent);
     const BOOL bWaited = WaitForReply(m_hReadDoneEvent);

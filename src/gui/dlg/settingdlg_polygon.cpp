@@ -564,18 +564,20 @@ void CSettingDialog::DeletePolygonZone(int nZone) {
 
 BOOL CSettingDialog::WaitForZoneWrite() {
   CBrelvanoDlg* pMain = MainWindow();
-  if (pMain == nullptr || !pMain->m_polygonWrite.IsActive()) return TRUE;
+  // The $-command set's packets, or the numbered set's point lines and record: a line of the
+  // record's code sent meanwhile (a zone's erase) would have its answer taken for the record's.
+  const auto writing = [pMain] { return pMain->m_polygonWrite.IsActive() || pMain->m_session.Zone().UnderWay(); };
+  if (pMain == nullptr || !writing()) return TRUE;
   pMain->AddLog(L"A polygon zone is being written: the zone list waits for the write to end.");
   const WindowWatch self(this);
   const unsigned session = pMain->m_nSessionGeneration;
   EnablePolygonButtons(FALSE);
-  // Each packet is acknowledged within the write's time-out, or the write ends.
+  // Each packet or line is answered within the write's time-out, or the write ends.
   const DWORD bound = static_cast<DWORD>(kPointBlocksPerZone + 3) * CBrelvanoDlg::kPolygonAckTimeoutMs;
-  platform::PumpUntil([&] { return !self.Alive() || pMain->m_nSessionGeneration != session || !pMain->m_polygonWrite.IsActive(); },
-                      bound);
+  platform::PumpUntil([&] { return !self.Alive() || pMain->m_nSessionGeneration != session || !writing(); }, bound);
   if (!self.Alive() || pMain->m_nSessionGeneration != session) return FALSE;
   EnablePolygonButtons(TRUE);
-  return !pMain->m_polygonWrite.IsActive();
+  return !writing();
 }
 
 void CSettingDialog::OnAddPolygon() {
@@ -689,8 +691,17 @@ void CSettingDialog::OnDeletePolygon() {
     const WindowWatch self(this);
     const int answer = AfxMessageBox(LanguageText(kSettingsPolygonTextDeleteQuestion, L"Geofence Will Be Removed.\nContinue?"), MB_OKCANCEL);
     if (!self.Alive() || answer != IDOK) return;
-    // The erase requests would go out between the write's packets, which wait for their answers.
+    // The erase requests would go out between the write's packets or lines, which wait for their
+    // answers. The write's end draws the list again: the zones chosen are the ones deleted.
+    std::vector<CString> chosen;
+    for (int row = m_listPolygon.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_listPolygon.GetNextItem(row, LVNI_SELECTED))
+      chosen.push_back(m_listPolygon.GetItemText(row, 0));
     if (!WaitForZoneWrite()) return;
+    for (int row = 0; row < m_listPolygon.GetItemCount(); ++row) {
+      const bool wanted = std::find(chosen.begin(), chosen.end(), m_listPolygon.GetItemText(row, 0)) != chosen.end();
+      m_listPolygon.SetItemState(row, wanted ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+    if (m_listPolygon.GetSelectedCount() == 0) return;
     CBrelvanoDlg* pMain = MainWindow();
     if (pMain == nullptr) return;
     const unsigned session = pMain->m_nSessionGeneration;
