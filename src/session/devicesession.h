@@ -658,10 +658,60 @@ class DeviceSession {
     if (d.nPacket < d.nPacketCount) ++d.nPacket;
     return d.nPacket;
   }
-  // A sub-file was loaded (advanced: it gave its tab): TRUE when it is to be asked for again, FALSE
-  // when it gave a tab, or gave none once too often in a row (giveUp: the download ends). A good
-  // packet does not end that loop, so it has the resend limit of a bad one.
-  bool SubFileAskedAgain(bool advanced, bool* pGiveUp);
+  // ---- The definition's sub-files: which one is asked for next ----
+  // A definition comes as this many sub-files (or JSON frames) at most.
+  static constexpr int kMaxDefinitionFiles = 30;
+  // A start line announced the sub-files by their sizes, in the device's order: FALSE (nothing
+  // kept) when their count is none or more than a definition has, or a size is none a file of the
+  // download can have. The first is sized for.
+  bool SubFilesAnnounced(int count, const std::vector<int>& sizes);
+  // The header line named the announced sub-files (its words, in order): the report settings file
+  // ("RPT_SET") is not asked for, the others keep their numbers on the device. Returns the
+  // positions kept among those announced; the first kept is the one asked for, from its first packet.
+  std::vector<int> SubFilesNamed(const std::vector<CString>& words);
+  // The sub-files of the download (JSON: its frames), and the one asked for now (JSON: the frames
+  // kept), from 0.
+  int SubFileCount() const { return m_state.download.nFileCount; }
+  int CurrentFile() const { return m_state.download.nCurrentFile; }
+  bool FirstSubFile() const { return CurrentFile() == 0; }
+  bool LastSubFile() const { return CurrentFile() == SubFileCount() - 1; }
+  // Whether a sub-file is left to ask for (every one before the count was loaded).
+  bool SubFilesLeft() const { return CurrentFile() != SubFileCount(); }
+  // Whether the count of sub-files is one the download can take.
+  bool SubFileCountFits() const { return SubFileCount() >= 1 && SubFileCount() <= kMaxDefinitionFiles; }
+  // The device's number of the sub-file asked for now (its position when it was never numbered).
+  int CurrentSubFileNumber() const;
+  // The sub-file now due is asked for from its first packet: FALSE when every sub-file is in.
+  bool AskCurrentSubFile();
+  // A sub-file was loaded and filled `tabs` tab slots: the next sub-file asked for is that many
+  // further on. TRUE when it gave none and is to be asked for again; FALSE when it gave a tab, or
+  // gave none once too often in a row (giveUp: the download ends). A good packet does not end
+  // that loop, so it has the resend limit of a bad one.
+  bool SubFileLoaded(int tabs, bool* pGiveUp);
+  // The JSON definition announced `frames` frames: FALSE when the count is none or more than a
+  // definition has. Otherwise its download runs from the first frame.
+  bool JsonFramesAnnounced(int frames);
+
+  // ---- Which definition download runs ----
+  // The road asks the device for its definition: the load of what comes is awaited; it ended
+  // (loaded, refused, given up, or the road went another way).
+  void DefinitionAsked() { m_state.flags.bDefinitionPending = TRUE; }
+  void DefinitionSettled() { m_state.flags.bDefinitionPending = FALSE; }
+  bool DefinitionAwaited() const { return m_state.flags.bDefinitionPending != FALSE; }
+  // The XML file or its sub-files are being received (their packets are the deliveries); they
+  // are no more (stored, refused, given up, the session ended).
+  void XmlDownloadRuns() { m_state.flags.bXmlDownload = TRUE; }
+  void XmlDownloadEnds() { m_state.flags.bXmlDownload = FALSE; }
+  bool XmlDownloading() const { return m_state.flags.bXmlDownload != FALSE; }
+  // The JSON frames are being received; they are no more.
+  void JsonDownloadEnds() { m_state.flags.bJsonDownload = FALSE; }
+  bool JsonDownloading() const { return m_state.flags.bJsonDownload != FALSE; }
+  // Either: every delivery, however short, is the download's.
+  bool UnitsDownloading() const { return XmlDownloading() || JsonDownloading(); }
+  void DownloadsEnd() {
+    XmlDownloadEnds();
+    JsonDownloadEnds();
+  }
   // The file kept is as long as its start line announced.
   bool FileWhole() const { return m_state.download.nXmlReceived == m_state.download.nXmlSize; }
   // The bytes of the file kept so far.

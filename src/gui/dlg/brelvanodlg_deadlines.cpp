@@ -271,8 +271,7 @@ LRESULT CBrelvanoDlg::OnEndUnsentStep(WPARAM, LPARAM) {
 void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {
   EndAwaitedStep();
   m_bUserDisconnect = TRUE;
-  m_bXmlDownload = FALSE;
-  m_bJsonDownload = FALSE;
+  m_session.DownloadsEnd();
   UnlockWindowUpdate();
   if (m_bPortOpen) EndSession();
   m_session.SessionStartEnds();
