@@ -1,12 +1,14 @@
 // The device session without a window: the link it writes through, the framer that cuts the
 // received bytes into lines, the command queue, the echo filter of a typed command, the steps it
 // awaits with their deadlines and which of them a line answers, the command out, the road's flags
-// and counters, the download's packet assembly and what its quiet time means, which step a keyword
+// and counters, the download's packet assembly and what its quiet time means, which definition
+// download runs and which of its sub-files is asked for next, the reply watchdog's deadline on the
+// session's clock (OnTick), which step a keyword
 // answer or a file download acknowledgement answers, a typed command's answer (by its values, or by
 // the order the commands of its word went out, or the lines of a typed list read), the numbered
 // zone write under way, and the restart count, with the session's state
-// held as one value. The main window's names of these fields are references bound once to this
-// value.
+// held as one value. The main window's names of the fields not moved behind a query yet are
+// references bound once to this value.
 #pragma once
 
 #include <cstdint>
@@ -196,9 +198,11 @@ struct SessionFlags {
   // The Diagnosis page is the page shown: its poll's answers (and the device's own diagnosis
   // lines) are its, and no other page's.
   BOOL bDiagnosisShown = FALSE;
-  // Reply waits: the watchdog's expiries since its last reset, a wait that ran out, a geofence read
-  // that ran out.
+  // Reply waits: the watchdog's expiries since its last reset, its next expiry on the session's
+  // clock and its period (0: not armed), a wait that ran out, a geofence read that ran out.
   int nWatchdogTicks = 0;
+  uint64_t nWatchdogDueMs = 0;
+  uint64_t nWatchdogPeriodMs = 0;
   bool bReplyTimeout = false;
   bool bGeofenceReadTimeout = false;
   // The device refused a command of the exchange waited for.
@@ -832,6 +836,28 @@ class DeviceSession {
   // a row); the wait then ran out, and the watchdog counts from none.
   bool WatchdogExpired();
   int WatchdogExpiries() const { return m_state.flags.nWatchdogTicks; }
+  // The watchdog expires every periodMs from nowMs on, on the session's clock (an arming before is
+  // replaced; the count of expiries stays); it stops (its wait ended, or was given up).
+  void ArmWatchdog(uint64_t nowMs, uint64_t periodMs) {
+    m_state.flags.nWatchdogPeriodMs = periodMs > 0 ? periodMs : 1;
+    m_state.flags.nWatchdogDueMs = nowMs + m_state.flags.nWatchdogPeriodMs;
+  }
+  void StopWatchdog() {
+    m_state.flags.nWatchdogDueMs = 0;
+    m_state.flags.nWatchdogPeriodMs = 0;
+  }
+  bool WatchdogArmed() const { return m_state.flags.nWatchdogDueMs != 0; }
+  // The time of the session's next deadline: a step's or the watchdog's (0: none).
+  uint64_t NextDueMs() const;
+  // What the session's clock reaching a time calls for.
+  struct TickEvents {
+    // The reply watchdog gave its wait up (its kWatchdogGiveUp-th expiry in a row): the exchange
+    // waited for is over, and the watchdog stopped.
+    bool watchdogGaveUp = false;
+  };
+  // The session's clock reached nowMs: the watchdog expires once when its time came (its next
+  // expiry a period on; a clock that stood still meanwhile counts one expiry, as a timer would).
+  TickEvents OnTick(uint64_t nowMs);
   // Whether the wait ran out; whether the device refused what the exchange asked.
   bool ReplyTimedOut() const { return m_state.flags.bReplyTimeout; }
   bool ReplyRefused() const { return m_state.flags.bReplyError; }

@@ -426,8 +426,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL StartGeofenceRead();
   BOOL StartBleRead();
   BOOL StartGroupRead();
-  // The reply watchdog's expiry.
-  void OnReplyWatchdog();
+  // The reply watchdog gave its wait up: the exchange waited for ends.
+  void OnReplyWatchdogGaveUp();
+  // The reply watchdog, a deadline on the session's clock, expires every ms from now on (the
+  // session counts the expiries and gives the wait up); it stops.
+  void StartReplyWatchdog(UINT ms);
+  void StopReplyWatchdog();
   // Tab activation (brelvanodlg_tabs.cpp).
   void OnTabSelChange(NMHDR* pNMHDR, LRESULT* pResult);
   LRESULT OnTabActivated(WPARAM wParam, LPARAM lParam);
@@ -832,7 +836,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void EndAwaitedStep(DeviceStep step, const CString& strRequest);
   // Whatever steps are awaited end without their message.
   void EndAwaitedStep();
-  // Arms the deadline timer for the earliest step awaited (or stops it when none is).
+  // Arms the deadline timer for the session's earliest deadline, a step's or the reply watchdog's
+  // (or stops it when there is none).
   void ArmStepDeadline();
   // Takes the record write's lock while such a step is awaited, and gives it back when it is not.
   void SyncAwaitedStepLock();

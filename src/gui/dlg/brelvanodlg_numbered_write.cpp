@@ -150,7 +150,7 @@ void CBrelvanoDlg::SendTabWriteLine() {
   m_session.RearmWatchdog();
   EnableTabControl(FALSE);
   EnableSettingSendButton(FALSE);
-  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
+  StartReplyWatchdog(kNumberedWriteReplyWatchdogMs);
   m_bWriteLineOut = TRUE;
   QueueCommand(line, TRUE);
 }
@@ -511,7 +511,7 @@ CString CBrelvanoDlg::WriteRmapTab(CPtrList* pList, TAB_INFO* pTab) {
   const CString line = L"AT^PRG;" + m_defHeader.strI + L";" + m1 + L";" + m2 + L"#" + hex;
   EnableTabControl(FALSE);
   m_session.RearmWatchdog();
-  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
+  StartReplyWatchdog(kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
   if (m_hCommandAckEvent != nullptr) {
     ResetEvent(m_hCommandAckEvent);
@@ -810,7 +810,7 @@ LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {
   SyncZoneWriteLock();
   // The record's answer is awaited until its deadline, like every line of the write.
   m_session.RearmWatchdog();
-  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
+  StartReplyWatchdog(kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
   return 0;
 }
@@ -854,7 +854,7 @@ void CBrelvanoDlg::SendZonePoints() {
   const CString line = m_session.Zone().NextPoints();
   if (line.IsEmpty()) return;
   m_session.RearmWatchdog();
-  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
+  StartReplyWatchdog(kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
 }
 

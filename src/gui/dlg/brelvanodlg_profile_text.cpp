@@ -133,9 +133,9 @@ namespace {
 BOOL WaitProfileRead(CBrelvanoDlg* d) {
   d->m_session.AwaitReply();
   d->m_session.ForgetRefusal();
-  d->SetTimer(TIMER_REPLY_WATCHDOG, kTextFileReplyWatchdogMs);
+  d->StartReplyWatchdog(kTextFileReplyWatchdogMs);
   const BOOL bAnswered = d->WaitForReply(d->m_hReadDoneEvent);
-  if (d->GetSafeHwnd() != nullptr) d->KillTimer(TIMER_REPLY_WATCHDOG);
+  if (d->GetSafeHwnd() != nullptr) d->StopReplyWatchdog();
   return bAnswered && d->m_session.ReplyTaken();
 }
 }  // namespace
@@ -919,7 +919,7 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
     m_session.SetTextProfileApplying(true);
     m_session.AwaitReply();
     QueueCommand(ProfileLineToSend(this, line), TRUE);
-    SetTimer(TIMER_REPLY_WATCHDOG, kTextFileReplyWatchdogMs);
+    StartReplyWatchdog(kTextFileReplyWatchdogMs);
     ResetEvent(m_hReadDoneEvent);
     const BOOL bWaited = WaitForReply(m_hReadDoneEvent);
     if (generation != m_nSessionGeneration || GetSafeHwnd() == nullptr) {
@@ -937,7 +937,7 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    KillTimer(TIMER_REPLY_WATCHDOG);
+    StopReplyWatchdog();
     if (!bWaited || !m_session.ReplyTaken()) {
       bFailed = true;
       break;

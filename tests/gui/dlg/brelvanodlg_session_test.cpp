@@ -138,7 +138,7 @@ TEST_F(SessionCoreTest, ReplyWatchdogGivesUpAtItsEighthExpiry) {
   for (HANDLE e : kept) ResetEvent(e);
   dlg->m_tabPages.EnableWindow(FALSE);
   dlg->m_session.AwaitReply();
-  dlg->SetTimer(TIMER_REPLY_WATCHDOG, 500);
+  dlg->StartReplyWatchdog(500);
   for (int i = 1; i <= 7; ++i) {
     Elapse(500);
     EXPECT_EQ(dlg->m_session.WatchdogExpiries(), i);
