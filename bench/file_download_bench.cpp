@@ -71,7 +71,7 @@ void BM_FileDownloadThrottled(benchmark::State& state) {
     if (!dlg) break;
     dlg->m_strModuleDir = base;
     benchsupport::ConnectToSimulator(*dlg, sim);
-    if (!platform::PumpUntil([&] { return FirstPath(dlg.get()) != nullptr && !dlg->m_bDefinitionPending; },
+    if (!platform::PumpUntil([&] { return FirstPath(dlg.get()) != nullptr && !dlg->m_session.DefinitionAwaited(); },
                              kStepTimeoutMs)) {
       state.SkipWithError("the definition was not shown");
       break;

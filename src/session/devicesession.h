@@ -1,12 +1,14 @@
 // The device session without a window: the link it writes through, the framer that cuts the
 // received bytes into lines, the command queue, the echo filter of a typed command, the steps it
 // awaits with their deadlines and which of them a line answers, the command out, the road's flags
-// and counters, the download's packet assembly and what its quiet time means, which step a keyword
+// and counters, the download's packet assembly and what its quiet time means, which definition
+// download runs and which of its sub-files is asked for next, the reply watchdog's deadline on the
+// session's clock (OnTick), which step a keyword
 // answer or a file download acknowledgement answers, a typed command's answer (by its values, or by
 // the order the commands of its word went out, or the lines of a typed list read), the numbered
 // zone write under way, and the restart count, with the session's state
-// held as one value. The main window's names of these fields are references bound once to this
-// value.
+// held as one value. The main window's names of the fields not moved behind a query yet are
+// references bound once to this value.
 #pragma once
 
 #include <cstdint>
@@ -196,9 +198,11 @@ struct SessionFlags {
   // The Diagnosis page is the page shown: its poll's answers (and the device's own diagnosis
   // lines) are its, and no other page's.
   BOOL bDiagnosisShown = FALSE;
-  // Reply waits: the watchdog's expiries since its last reset, a wait that ran out, a geofence read
-  // that ran out.
+  // Reply waits: the watchdog's expiries since its last reset, its next expiry on the session's
+  // clock and its period (0: not armed), a wait that ran out, a geofence read that ran out.
   int nWatchdogTicks = 0;
+  uint64_t nWatchdogDueMs = 0;
+  uint64_t nWatchdogPeriodMs = 0;
   bool bReplyTimeout = false;
   bool bGeofenceReadTimeout = false;
   // The device refused a command of the exchange waited for.
@@ -660,10 +664,60 @@ class DeviceSession {
     if (d.nPacket < d.nPacketCount) ++d.nPacket;
     return d.nPacket;
   }
-  // A sub-file was loaded (advanced: it gave its tab): TRUE when it is to be asked for again, FALSE
-  // when it gave a tab, or gave none once too often in a row (giveUp: the download ends). A good
-  // packet does not end that loop, so it has the resend limit of a bad one.
-  bool SubFileAskedAgain(bool advanced, bool* pGiveUp);
+  // ---- The definition's sub-files: which one is asked for next ----
+  // A definition comes as this many sub-files (or JSON frames) at most.
+  static constexpr int kMaxDefinitionFiles = 30;
+  // A start line announced the sub-files by their sizes, in the device's order: FALSE (nothing
+  // kept) when their count is none or more than a definition has, or a size is none a file of the
+  // download can have. The first is sized for.
+  bool SubFilesAnnounced(int count, const std::vector<int>& sizes);
+  // The header line named the announced sub-files (its words, in order): the report settings file
+  // ("RPT_SET") is not asked for, the others keep their numbers on the device. Returns the
+  // positions kept among those announced; the first kept is the one asked for, from its first packet.
+  std::vector<int> SubFilesNamed(const std::vector<CString>& words);
+  // The sub-files of the download (JSON: its frames), and the one asked for now (JSON: the frames
+  // kept), from 0.
+  int SubFileCount() const { return m_state.download.nFileCount; }
+  int CurrentFile() const { return m_state.download.nCurrentFile; }
+  bool FirstSubFile() const { return CurrentFile() == 0; }
+  bool LastSubFile() const { return CurrentFile() == SubFileCount() - 1; }
+  // Whether a sub-file is left to ask for (every one before the count was loaded).
+  bool SubFilesLeft() const { return CurrentFile() != SubFileCount(); }
+  // Whether the count of sub-files is one the download can take.
+  bool SubFileCountFits() const { return SubFileCount() >= 1 && SubFileCount() <= kMaxDefinitionFiles; }
+  // The device's number of the sub-file asked for now (its position when it was never numbered).
+  int CurrentSubFileNumber() const;
+  // The sub-file now due is asked for from its first packet: FALSE when every sub-file is in.
+  bool AskCurrentSubFile();
+  // A sub-file was loaded and filled `tabs` tab slots: the next sub-file asked for is that many
+  // further on. TRUE when it gave none and is to be asked for again; FALSE when it gave a tab, or
+  // gave none once too often in a row (giveUp: the download ends). A good packet does not end
+  // that loop, so it has the resend limit of a bad one.
+  bool SubFileLoaded(int tabs, bool* pGiveUp);
+  // The JSON definition announced `frames` frames: FALSE when the count is none or more than a
+  // definition has. Otherwise its download runs from the first frame.
+  bool JsonFramesAnnounced(int frames);
+
+  // ---- Which definition download runs ----
+  // The road asks the device for its definition: the load of what comes is awaited; it ended
+  // (loaded, refused, given up, or the road went another way).
+  void DefinitionAsked() { m_state.flags.bDefinitionPending = TRUE; }
+  void DefinitionSettled() { m_state.flags.bDefinitionPending = FALSE; }
+  bool DefinitionAwaited() const { return m_state.flags.bDefinitionPending != FALSE; }
+  // The XML file or its sub-files are being received (their packets are the deliveries); they
+  // are no more (stored, refused, given up, the session ended).
+  void XmlDownloadRuns() { m_state.flags.bXmlDownload = TRUE; }
+  void XmlDownloadEnds() { m_state.flags.bXmlDownload = FALSE; }
+  bool XmlDownloading() const { return m_state.flags.bXmlDownload != FALSE; }
+  // The JSON frames are being received; they are no more.
+  void JsonDownloadEnds() { m_state.flags.bJsonDownload = FALSE; }
+  bool JsonDownloading() const { return m_state.flags.bJsonDownload != FALSE; }
+  // Either: every delivery, however short, is the download's.
+  bool UnitsDownloading() const { return XmlDownloading() || JsonDownloading(); }
+  void DownloadsEnd() {
+    XmlDownloadEnds();
+    JsonDownloadEnds();
+  }
   // The file kept is as long as its start line announced.
   bool FileWhole() const { return m_state.download.nXmlReceived == m_state.download.nXmlSize; }
   // The bytes of the file kept so far.
@@ -784,6 +838,28 @@ class DeviceSession {
   // a row); the wait then ran out, and the watchdog counts from none.
   bool WatchdogExpired();
   int WatchdogExpiries() const { return m_state.flags.nWatchdogTicks; }
+  // The watchdog expires every periodMs from nowMs on, on the session's clock (an arming before is
+  // replaced; the count of expiries stays); it stops (its wait ended, or was given up).
+  void ArmWatchdog(uint64_t nowMs, uint64_t periodMs) {
+    m_state.flags.nWatchdogPeriodMs = periodMs > 0 ? periodMs : 1;
+    m_state.flags.nWatchdogDueMs = nowMs + m_state.flags.nWatchdogPeriodMs;
+  }
+  void StopWatchdog() {
+    m_state.flags.nWatchdogDueMs = 0;
+    m_state.flags.nWatchdogPeriodMs = 0;
+  }
+  bool WatchdogArmed() const { return m_state.flags.nWatchdogDueMs != 0; }
+  // The time of the session's next deadline: a step's or the watchdog's (0: none).
+  uint64_t NextDueMs() const;
+  // What the session's clock reaching a time calls for.
+  struct TickEvents {
+    // The reply watchdog gave its wait up (its kWatchdogGiveUp-th expiry in a row): the exchange
+    // waited for is over, and the watchdog stopped.
+    bool watchdogGaveUp = false;
+  };
+  // The session's clock reached nowMs: the watchdog expires once when its time came (its next
+  // expiry a period on; a clock that stood still meanwhile counts one expiry, as a timer would).
+  TickEvents OnTick(uint64_t nowMs);
   // Whether the wait ran out; whether the device refused what the exchange asked.
   bool ReplyTimedOut() const { return m_state.flags.bReplyTimeout; }
   bool ReplyRefused() const { return m_state.flags.bReplyError; }

@@ -1,6 +1,8 @@
-// The reply wait of the device session: the watchdog's count, how the wait ended, and what a refusal
-// of the device ends.
+// The reply wait of the device session: the watchdog's deadline and count on the session's clock,
+// how the wait ended, and what a refusal of the device ends.
 #include "session/devicesession.h"
+
+#include <algorithm>
 
 namespace brelvano {
 
@@ -10,6 +12,25 @@ bool DeviceSession::WatchdogExpired() {
   flags.nWatchdogTicks = 0;
   flags.bReplyTimeout = true;
   return true;
+}
+
+uint64_t DeviceSession::NextDueMs() const {
+  const uint64_t step = m_state.steps.NextDueMs();
+  const uint64_t watchdog = m_state.flags.nWatchdogDueMs;
+  if (step == 0) return watchdog;
+  if (watchdog == 0) return step;
+  return std::min(step, watchdog);
+}
+
+DeviceSession::TickEvents DeviceSession::OnTick(uint64_t nowMs) {
+  TickEvents events;
+  SessionFlags& flags = m_state.flags;
+  if (flags.nWatchdogDueMs == 0 || nowMs < flags.nWatchdogDueMs) return events;
+  flags.nWatchdogDueMs = nowMs + flags.nWatchdogPeriodMs;
+  if (!WatchdogExpired()) return events;
+  StopWatchdog();
+  events.watchdogGaveUp = true;
+  return events;
 }
 
 void DeviceSession::NumberedRefusal(bool otherExchange) {

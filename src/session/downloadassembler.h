@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/cstring.h"
 
@@ -48,6 +49,9 @@ struct DownloadAssembly {
   int nXmlReceived = 0;
   int nFileCount = 0;
   int nCurrentFile = 0;
+  // The sub-files announced and not left out: each one's number on the device and its size.
+  std::vector<int> subFileNumbers;
+  std::vector<int> subFileSizes;
   int nPacket = 0;
   int nPacketCount = 0;
   unsigned char xmlBuffer[kMaxXmlFileBytes] = {};

@@ -52,10 +52,68 @@ void DeviceSession::SubFileStarts(int size) {
   DownloadFileStarts();
 }
 
-bool DeviceSession::SubFileAskedAgain(bool advanced, bool* pGiveUp) {
-  int& repeats = m_state.download.nSubFileRepeats;
+bool DeviceSession::SubFilesAnnounced(int count, const std::vector<int>& sizes) {
+  DownloadAssembly& d = m_state.download;
+  d.nFileCount = count;
+  bool fits = count >= 1 && count <= kMaxDefinitionFiles && sizes.size() == static_cast<size_t>(count);
+  for (size_t i = 0; i < sizes.size() && fits; ++i) fits = sizes[i] >= 0 && sizes[i] <= DownloadAssembly::kMaxXmlFileBytes;
+  d.subFileNumbers.clear();
+  d.subFileSizes.clear();
+  if (!fits) return false;
+  d.subFileSizes = sizes;
+  for (int i = 0; i < count; ++i) d.subFileNumbers.push_back(i);
+  SubFileStarts(sizes.front());
+  return true;
+}
+
+std::vector<int> DeviceSession::SubFilesNamed(const std::vector<CString>& words) {
+  DownloadAssembly& d = m_state.download;
+  std::vector<int> kept;
+  std::vector<int> numbers;
+  std::vector<int> sizes;
+  for (size_t i = 0; i < d.subFileNumbers.size(); ++i) {
+    if (i < words.size() && words[i] == L"RPT_SET") continue;
+    kept.push_back(static_cast<int>(i));
+    numbers.push_back(d.subFileNumbers[i]);
+    sizes.push_back(d.subFileSizes[i]);
+  }
+  d.subFileNumbers = numbers;
+  d.subFileSizes = sizes;
+  d.nFileCount = static_cast<int>(kept.size());
+  d.nCurrentFile = 0;
+  SubFileStarts(sizes.empty() ? 0 : sizes.front());
+  return kept;
+}
+
+int DeviceSession::CurrentSubFileNumber() const {
+  const DownloadAssembly& d = m_state.download;
+  const int current = d.nCurrentFile;
+  if (current >= 0 && static_cast<size_t>(current) < d.subFileNumbers.size()) return d.subFileNumbers[current];
+  return current;
+}
+
+bool DeviceSession::AskCurrentSubFile() {
+  const DownloadAssembly& d = m_state.download;
+  const int current = d.nCurrentFile;
+  SubFileStarts(current >= 0 && static_cast<size_t>(current) < d.subFileSizes.size() ? d.subFileSizes[current] : 0);
+  return current != d.nFileCount;
+}
+
+bool DeviceSession::JsonFramesAnnounced(int frames) {
+  m_state.download.nFileCount = frames;
+  if (frames < 1 || frames > kMaxDefinitionFiles) return false;
+  m_state.flags.bJsonDownload = TRUE;
+  JsonDownloadStarts(frames);
+  return true;
+}
+
+bool DeviceSession::SubFileLoaded(int tabs, bool* pGiveUp) {
+  DownloadAssembly& d = m_state.download;
+  int& repeats = d.nSubFileRepeats;
   *pGiveUp = false;
-  if (advanced) {
+  if (tabs > 0) {
+    // The tab slots and the sub-files go in step.
+    d.nCurrentFile += tabs;
     repeats = 0;
     return false;
   }

@@ -66,7 +66,7 @@ class AnswerTargetsTest : public sessiontest::DeadlinesFixture {
     Identify("VR600", "150");
     server.ServeXmlFile(kDefinition);
     Connect();
-    ASSERT_TRUE(Drive([&] { return Loaded(4) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); },
+    ASSERT_TRUE(Drive([&] { return Loaded(4) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); },
                       10, kMessageWaitMs))
         << LogText();
   }
@@ -306,7 +306,7 @@ TEST_F(AnswerTargetsTest, ARestartEndsThePasswordPromptOfTheOldSession) {
       },
       146);
   Connect();
-  ASSERT_TRUE(Drive([&] { return second && ReadyCommands() >= 2 && Loaded(4) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; },
+  ASSERT_TRUE(Drive([&] { return second && ReadyCommands() >= 2 && Loaded(4) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy; },
                     10, kMessageWaitMs))
       << LogText();
   EXPECT_TRUE(endedFirst) << "the restart ended the old session's prompt";

@@ -35,7 +35,7 @@ class ClearCommandsTest : public testsupport::DeviceWindowFixture {
     if (HasFatalFailure()) return;
     Connect();
     ASSERT_TRUE(platform::PumpUntil(
-        [&] { return dlg->m_nTabCount > 0 && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+        [&] { return dlg->m_nTabCount > 0 && !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); },
         kTimeoutMs));
   }
   void ConnectNumberedSet() {

@@ -33,7 +33,7 @@ TEST_F(CutWritesTest, AWriteOrSaveCutByTheSessionsEndIsLogged) {
   auto commandSet = [&] { ServeSetPages(false); };
   auto walkOver = [&] { return WalkOver(); };
   auto setLoaded = [&] {
-    return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return Loaded(3) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   };
   // SEND of the first page, with a value changed.
   auto send = [&](const wchar_t* value) {

@@ -85,7 +85,7 @@ class DeliveryBoxTest : public sessiontest::DeadlinesFixture {
     }
     Connect();
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 10, kMessageWaitMs))
+    EXPECT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy; }, 10, kMessageWaitMs))
         << LogText();
   }
   // The box opened inside a delivery, each way in turn; closing the window comes last.

@@ -114,7 +114,7 @@ class DownloadRestartTest : public sessiontest::TrackerFixture {
   // After one restart the new session downloads the whole definition again, as the device sent it,
   // and no box says anything; the round ends with a disconnect.
   void ExpectReloadedOnce(Road road, int ready) {
-    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bJsonDownload && !m_dlg->m_bXmlDownload; }, 10)) << LogText();
+    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_session.JsonDownloading() && !m_dlg->m_session.XmlDownloading(); }, 10)) << LogText();
     if (road == Road::Json) {
       EXPECT_EQ(Stored(L"JsonParam.json"), JsonWithEscapes()) << "the whole definition, as the device sent it";
     } else if (road == Road::SingleFile) {
@@ -261,7 +261,7 @@ TEST_F(DownloadRestartTest, ARestartLineCutBetweenPacketsIsTakenWhenItIsWhole) {
     ASSERT_TRUE(PumpUntil([&] { return ProgramCaughtUp(); }));
     platform::PumpPendingEvents();
     const unsigned session = m_dlg->m_nSessionGeneration;
-    ASSERT_TRUE(m_dlg->m_bXmlDownload || m_dlg->m_bJsonDownload) << "the first piece is no restart";
+    ASSERT_TRUE(m_dlg->m_session.XmlDownloading() || m_dlg->m_session.JsonDownloading()) << "the first piece is no restart";
     const uint64_t at = Now();
     sim.Continue();
     EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nSessionGeneration != session && m_dlg->m_session.WaitingReady(); }))
@@ -299,7 +299,7 @@ TEST_F(DownloadRestartTest, TheWordsInsideADefinitionAreItsText) {
     server.SetSplitAt(head + words);
     const int ready = tracker.ReadyCount();
     ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
-    ASSERT_TRUE(Drive([&] { return Loaded(1) && !m_dlg->m_bJsonDownload && !m_dlg->m_bXmlDownload; }, 10)) << LogText();
+    ASSERT_TRUE(Drive([&] { return Loaded(1) && !m_dlg->m_session.JsonDownloading() && !m_dlg->m_session.XmlDownloading(); }, 10)) << LogText();
     Run(2 * CBrelvanoDlg::kDownloadQuietMs);
     EXPECT_EQ(tracker.ReadyCount(), ready + 1);
     EXPECT_EQ(m_dlg->m_tabInfo[0].strTitle, CString(L"System Start"));

@@ -71,7 +71,7 @@ TEST_F(DownloadTest, SingleFileInSeveralPackets) {
   EXPECT_EQ(Stored(L"BrelvanoParam.xml"), xml) << "the received bytes are stored as they came";
   EXPECT_EQ(m_dlg->m_tabInfo[0].strTitle, CString(L"General"));
   EXPECT_EQ(m_dlg->m_tabInfo[2].strTitle, CString(L"Events"));
-  EXPECT_FALSE(m_dlg->m_bXmlDownload);
+  EXPECT_FALSE(m_dlg->m_session.XmlDownloading());
   EXPECT_TRUE(m_dlg->m_bPortOpen);
   EXPECT_TRUE(MessageTexts().empty());
 }
@@ -97,7 +97,7 @@ TEST_F(DownloadTest, SubFilesJoinedWithoutTheReportSettings) {
   };
   server.ServeXmlSubFiles(files);
   ConnectAs("VR600", "5");
-  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && m_dlg->m_session.DefinitionIsStored(); }));
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_session.XmlDownloading() && m_dlg->m_session.DefinitionIsStored(); }));
   // Each file is asked for by its number on the device.
   std::vector<std::string> expectedRequests;
   for (size_t f = 1; f < files.size(); ++f) {
@@ -157,7 +157,7 @@ TEST_F(DownloadTest, SubFileWithoutATabEndsTheDownloadAfterTheResendLimit) {
     message.Format(L"Definition download error: sub-file %d gives no tab.", static_cast<int>(c.bad));
     EXPECT_EQ(MessageTexts(), std::vector<CString>{message});
     EXPECT_EQ(RequestsLike(request).size() - before, 1u + m_dlg->kMaxXmlResends) << "asked for, then resent to the limit";
-    EXPECT_FALSE(m_dlg->m_bXmlDownload);
+    EXPECT_FALSE(m_dlg->m_session.XmlDownloading());
   }
 }
 
@@ -204,7 +204,7 @@ TEST_F(DownloadTest, JsonDefinitionInThreeFramesAfterItsCsv) {
       "{\"Events\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"EVT\"}]}]}]}";
   server.ServeJson("1,ID,Identifier\n2,NAME,Name", json, 3);
   ConnectAs("VR600", "2.1", 1);
-  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bJsonDownload; }));
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_session.JsonDownloading(); }));
   EXPECT_EQ(RequestsLike("AT^$ReqJsonPk"),
             (std::vector<std::string>{"AT^$ReqJsonPk;No;1", "AT^$ReqJsonPk;No;2", "AT^$ReqJsonPk;No;3"}));
   EXPECT_EQ(Stored(L"JsonParam.json"), json) << "UTF-8 without a byte-order mark";
@@ -228,7 +228,7 @@ TEST_F(DownloadTest, AJsonDefinitionInLinesLoadsAndIsStoredWithoutItsLineBreaks)
     if (c != '\r' && c != '\n') bare.push_back(c);
   server.ServeJson("1,ID,Identifier", lines, 2);
   ConnectAs("VR600", "2.1", 1);
-  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bJsonDownload; })) << LogText();
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_session.JsonDownloading(); })) << LogText();
   EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front().ToUtf8();
   EXPECT_EQ(Stored(L"JsonParam.json"), bare);
   EXPECT_EQ(m_dlg->m_tabInfo[1].strTitle, CString(L"Report"));
@@ -274,7 +274,7 @@ TEST_F(DownloadTest, JsonFramesHoweverNumberedOrRepeatedMakeTheSameDefinition) {
     server.ServeJson("1,ID,Identifier", json, 3);
     sim.SetAnswerEditor(c.edit);
     ConnectAs("VR600", "2.1", 1);
-    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bJsonDownload; })) << LogText();
+    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_session.JsonDownloading(); })) << LogText();
     Run(6000);  // past the download's quiet time: nothing is owed
     const std::vector<std::string> requests = RequestsLike("AT^$ReqJsonPk");
     EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<long>(std::min(before, requests.size())), requests.end()),
@@ -315,7 +315,7 @@ TEST_F(DownloadTest, ResendLimit) {
     } else {
       ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; })) << "the session ends";
       EXPECT_EQ(MessageTexts(), std::vector<CString>{m_dlg->m_language.LoadString(1003)});
-      EXPECT_FALSE(m_dlg->m_bXmlDownload);
+      EXPECT_FALSE(m_dlg->m_session.XmlDownloading());
       EXPECT_FALSE(platform::FileExists(m_dlg->m_strModuleDir + L"BrelvanoParam.xml"));
     }
     EXPECT_EQ(RequestsLike("AT^$ReqXmlResend").size() - before, 15u);
@@ -344,11 +344,11 @@ TEST_F(DownloadTest, EachPacketIsAskedForAsSoonAsTheOneBeforeIsHandled) {
   int base = 0;  // packets sent before the row
   const Row rows[] = {
       {"one file", [&] { server.ServeXmlFile(xml); }, "150", 0,
-       [&] { return !m_dlg->m_bXmlDownload && m_dlg->m_session.DefinitionIsStored(); }},
+       [&] { return !m_dlg->m_session.XmlDownloading() && m_dlg->m_session.DefinitionIsStored(); }},
       {"sub-files", [&] { server.ServeXmlSubFiles(files); }, "5", 0,
-       [&] { return !m_dlg->m_bXmlDownload && m_dlg->m_session.DefinitionIsStored(); }},
+       [&] { return !m_dlg->m_session.XmlDownloading() && m_dlg->m_session.DefinitionIsStored(); }},
       {"JSON frames", [&] { server.ServeJson("1,ID,Identifier", json, 3); }, "2.1", 1,
-       [&] { return !m_dlg->m_bJsonDownload && m_dlg->m_session.DefinitionIsStored(); }},
+       [&] { return !m_dlg->m_session.JsonDownloading() && m_dlg->m_session.DefinitionIsStored(); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -459,8 +459,8 @@ TEST_F(DownloadTest, MalformedDownloadsEndTheSessionWithAMessage) {
     }
     ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; })) << "the session ends";
     EXPECT_EQ(MessageTexts(), std::vector<CString>{c.message()});
-    EXPECT_FALSE(m_dlg->m_bXmlDownload);
-    EXPECT_FALSE(m_dlg->m_bJsonDownload);
+    EXPECT_FALSE(m_dlg->m_session.XmlDownloading());
+    EXPECT_FALSE(m_dlg->m_session.JsonDownloading());
     EXPECT_FALSE(platform::FileExists(m_dlg->m_strModuleDir + L"BrelvanoParam.xml"));
     EXPECT_FALSE(platform::FileExists(m_dlg->m_strModuleDir + L"JsonParam.json"));
     EXPECT_EQ(m_dlg->m_pSettingDlg, nullptr);
@@ -500,7 +500,7 @@ TEST_F(DownloadTest, ASessionEndedMidDownloadLeavesNothingToTheNextConnect) {
     server.SetSilentAfter(-1);
     platform::ModalService::Instance().ClearRecords();
     ConnectAs("VR600", c.json ? "2.1" : "150", c.json ? 1 : 0);
-    ASSERT_TRUE(Drive([&] { return Loaded(c.json ? 1 : 3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload; }))
+    ASSERT_TRUE(Drive([&] { return Loaded(c.json ? 1 : 3) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_session.JsonDownloading(); }))
         << LogText();
     if (!c.json) {
       EXPECT_EQ(Stored(L"BrelvanoParam.xml"), xml) << "the file is the new session's alone";
@@ -530,13 +530,13 @@ TEST_F(DownloadTest, TheZoneTabReadAfterAJsonDownloadIsTheNewDefinitionsOwn) {
              "{\"Interval\":[{\"ID\":\"21\",\"type\":\"edit\",\"max\":\"8\"}]}]}]}";
   server.ServeJson("1,ID,Identifier", withZones, 1);
   ConnectAs("VR600", "2.1", 1);
-  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bJsonDownload; })) << LogText();
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_session.JsonDownloading(); })) << LogText();
   Click(IDC_BTN_DISCONNECT);
   ASSERT_TRUE(Drive([&] { return !m_dlg->m_bPortOpen; }));
 
   server.ServeJson("1,ID,Identifier", withoutZones, 1);
   ConnectAs("VR600", "2.1", 1);
-  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bJsonDownload; })) << LogText();
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_session.JsonDownloading(); })) << LogText();
   Elapse(500);
   // The commands sent show in the log as they leave (the session's start cleared the log).
   const std::string log = LogText();
@@ -688,7 +688,7 @@ TEST_F(DownloadTest, TheWindowRepaintsAfterEveryDownloadRoad) {
     SCOPED_TRACE(c.what);
     c.serve();
     ConnectAs("VR600", c.version);
-    ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bXmlDownload && m_dlg->m_pSettingDlg->m_pParamList != nullptr; }));
+    ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_session.XmlDownloading() && m_dlg->m_pSettingDlg->m_pParamList != nullptr; }));
     Run(2000);
     EXPECT_TRUE(m_dlg->m_session.DefinitionIsStored()) << "the download has ended: tab changes are not deferred";
     QWidget* window = m_dlg->GetWidget();
@@ -778,7 +778,7 @@ TEST_F(DownloadTest, AMissedPacketIsAskedForAgainNeverReplacedByTheOneBefore) {
     };
     const size_t resends = resendsSent();
     ConnectAs("VR600", "150");
-    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload; }, 10)) << LogText();
+    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_session.XmlDownloading(); }, 10)) << LogText();
     EXPECT_EQ(Stored(L"BrelvanoParam.xml"), xml);
     EXPECT_TRUE(MessageTexts().empty()) << (MessageTexts().empty() ? "" : MessageTexts()[0].ToUtf8());
     EXPECT_TRUE(m_dlg->m_bPortOpen);
@@ -812,7 +812,7 @@ TEST_F(DownloadTest, ASubFilesLostPacketRequestIsAskedForAgain) {
   });
   server.ServeXmlSubFiles(files);
   ConnectAs("VR600", "5");
-  ASSERT_TRUE(Drive([&] { return !m_dlg->m_bXmlDownload && m_dlg->m_session.DefinitionIsStored(); }, 10)) << LogText();
+  ASSERT_TRUE(Drive([&] { return !m_dlg->m_session.XmlDownloading() && m_dlg->m_session.DefinitionIsStored(); }, 10)) << LogText();
   EXPECT_TRUE(Loaded(1)) << LogText();
   EXPECT_TRUE(m_dlg->m_tabInfo[0].strTitle == CString::FromUtf8(title))
       << "the title as the device holds it";

@@ -114,7 +114,7 @@ TEST_F(DownloadWaitTest, ASilentDeviceShowsWhichPacketWhichTryAndHowToStop) {
       EXPECT_NEAR(static_cast<double>(ended), static_cast<double>((tries + 1) * quiet), 10.0);
       EXPECT_EQ(MessageTexts(), std::vector<CString>{m_dlg->m_language.LoadString(1003)});
     }
-    EXPECT_FALSE(m_dlg->m_bXmlDownload);
+    EXPECT_FALSE(m_dlg->m_session.XmlDownloading());
     EXPECT_FALSE(platform::FileExists(m_dlg->m_strModuleDir + L"BrelvanoParam.xml"));
   }
   server.SetSilentAfter(-1);

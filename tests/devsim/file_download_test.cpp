@@ -71,7 +71,7 @@ class FileDownloadTest : public testsupport::DeviceWindowFixture {
   void ShowDownloadPage() {
     ASSERT_TRUE(platform::PumpUntil([&] { return Path(1) != nullptr; }, kTimeoutMs)) << "the first tab is shown";
     ASSERT_TRUE(
-        platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+        platform::PumpUntil([&] { return !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
     // An XML definition stores this page under its own number: it is shown here as the download
     // page a definition of that kind gives.
     dlg->m_tabInfo[0].nType = TAB_TYPE_FILE_DOWNLOAD;

@@ -190,7 +190,7 @@ class GeofenceUserTest : public GeofenceUserBase {
     id.version = "150";
     tracker.SetIdentity(id);
     Connect();
-    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs))
+    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_session.DefinitionAwaited(); }, kTimeoutMs))
         << "the definition with its geofence tab is loaded";
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
     OpenGeofenceTab();
@@ -493,7 +493,7 @@ TEST_F(GeofenceUserTest, ASecondSessionWithANewDefinitionListsTheGeofencesAndGiv
     server.ServeXmlFile(c.first);
     Connect();
     ASSERT_TRUE(platform::PumpUntil(
-        [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+        [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); },
         kTimeoutMs));
     Click(dlg, IDC_BTN_DISCONNECT);
     ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bPortOpen && !dlg->m_bBusy; }, kTimeoutMs));

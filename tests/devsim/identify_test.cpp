@@ -249,7 +249,7 @@ TEST_F(IdentifyTest, VariantDeviceGetsItsLocalDefinitionTabs) {
       << "the definition's tabs are in the tab strip";
   EXPECT_EQ(dlg->m_tabInfo[0].strTitle, CString(L"General"));
   EXPECT_EQ(dlg->m_tabInfo[1].strTitle, CString(L"Report"));
-  EXPECT_FALSE(dlg->m_bDefinitionPending);
+  EXPECT_FALSE(dlg->m_session.DefinitionAwaited());
   EXPECT_TRUE(DeviceGot("AT^$PVRADP")) << "the status chain ran to its end";
   // The first page is shown, and the log holds the exchange: the commands sent, the version query
   // and the status chain among them (the device's "$PVR;" replies are taken by the parser unlogged).

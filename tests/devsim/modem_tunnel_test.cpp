@@ -22,8 +22,8 @@ using testsupport::SessionEnd;
 class ModemTunnelTest : public sessiontest::DeadlinesFixture {
  protected:
   bool Ready() const {
-    return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_nTabCount > 0 && !m_dlg->m_bXmlDownload &&
-           !m_dlg->m_bDefinitionPending && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_nTabCount > 0 && !m_dlg->m_session.XmlDownloading() &&
+           !m_dlg->m_session.DefinitionAwaited() && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   }
   static bool Wrapped(const std::string& line) { return line.rfind("AT+VR=\"", 0) == 0; }
   // The lines received since the last ClearReceived that hold the text, wrapped or not.

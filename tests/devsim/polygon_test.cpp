@@ -64,7 +64,7 @@ class PolygonUserTest : public testsupport::DeviceWindowFixture {
     id.version = "150";
     tracker.SetIdentity(id);
     ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_session.DefinitionAwaited(); }, kTimeoutMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   }
   CSettingDialog* Page() const { return dlg->m_pSettingDlg; }
@@ -337,10 +337,10 @@ class PolygonWizardTest : public PolygonUserTest {
     tracker.SetIdentity(id);
     dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
     ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_session.DefinitionAwaited(); }, kTimeoutMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
     ASSERT_TRUE(platform::PumpUntil(
-        [&] { return !dlg->m_bXmlDownload && dlg->m_tabPages.IsWindowEnabled() && OpenTabOfType(dlg, TAB_TYPE_POLYGON); },
+        [&] { return !dlg->m_session.XmlDownloading() && dlg->m_tabPages.IsWindowEnabled() && OpenTabOfType(dlg, TAB_TYPE_POLYGON); },
         kTimeoutMs))
         << "both pages are loaded";
     ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
@@ -861,7 +861,7 @@ TEST_F(PolygonUserTest, DeleteOfSeveralZonesStopsWhenTheSessionEndsInsideIt) {
     EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the session ended inside DELETE";
     if (c.how == SessionEnd::SystemStart) {
       // The device starts again: the session comes back with a new page.
-      ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+      ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_session.DefinitionAwaited(); }, kTimeoutMs));
     }
   }
 }
@@ -938,7 +938,7 @@ TEST_F(PolygonUserTest, EditWaitingForAWriteStopsWhenTheSessionEndsInsideIt) {
     ClickButton(Page(), IDC_SETTING_POLYGON_EDIT);
     EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the session ended inside EDIT";
     if (how == SessionEnd::SystemStart) {
-      ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+      ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_session.DefinitionAwaited(); }, kTimeoutMs));
       EXPECT_FALSE(dlg->m_polygonWrite.IsActive()) << "the write ended with the session";
     }
   }
@@ -1035,7 +1035,7 @@ TEST_F(PolygonUserTest, AZoneWriteEndsWithItsSession) {
     }
     // The next session: its definition download ended without a message (an unexpected message box
     // fails the test), the page is a new one, and the zones are listed.
-    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_session.DefinitionAwaited(); }, kTimeoutMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
     EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the page went with the session";
     EXPECT_FALSE(dlg->m_polygonWrite.IsActive()) << "the write ended with the session";

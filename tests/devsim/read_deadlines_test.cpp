@@ -129,7 +129,7 @@ TEST_F(SetReadDeadlinesTest, EveryListReadEndsWithAMessageOrStartsAgain) {
   geofences.Put(sessiontest::HomeGeofence());
   lists.SetAccessPoints({"home;WPA2;secret"});
   lists.SetDriverIds({"00AB12"});
-  auto loaded = [&] { return Loaded(4) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); };
+  auto loaded = [&] { return Loaded(4) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); };
   const std::vector<Read> reads = {
       {"Geofence tab: the geofence list", "$PVRRGEO", "$PVR;GEO;ERROR", [&] { SelectTab(TabTitled(L"Geofence")); },
        L"Can not Open Geofence Setting Dialog",
@@ -162,7 +162,7 @@ TEST_F(SetReadDeadlinesTest, ALateAccessPointListLeavesTheDriverIdentifierReadIt
     return true;
   });
   Connect();
-  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 10, kMessageWaitMs)) << LogText();
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy; }, 10, kMessageWaitMs)) << LogText();
   SaveFromProfilePage();
   ASSERT_TRUE(Drive([&] { return Saved() || LogHas(L"no profile was saved"); }, 10, kMessageWaitMs)) << LogText();
   EXPECT_TRUE(Saved()) << LogText();

@@ -59,8 +59,8 @@ class RecordPagesTest : public testsupport::DeviceWindowFixture {
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_TRUE(platform::PumpUntil(
         [&] {
-          return dlg->m_pSettingDlg != nullptr && dlg->m_nTabCount > 0 && !dlg->m_bDefinitionPending &&
-                 !dlg->m_bXmlDownload && !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled();
+          return dlg->m_pSettingDlg != nullptr && dlg->m_nTabCount > 0 && !dlg->m_session.DefinitionAwaited() &&
+                 !dlg->m_session.XmlDownloading() && !dlg->m_bBusy && dlg->m_tabPages.IsWindowEnabled();
         },
         kTimeoutMs))
         << "the session is past its steps";

@@ -23,7 +23,7 @@ class RestartCountTest : public testsupport::DeviceWindowFixture {
     return n;
   }
   bool Loaded() const {
-    return dlg->m_bPortOpen && dlg->m_nTabCount > 0 && !dlg->m_bDefinitionPending && !dlg->m_bBusy &&
+    return dlg->m_bPortOpen && dlg->m_nTabCount > 0 && !dlg->m_session.DefinitionAwaited() && !dlg->m_bBusy &&
            dlg->m_tabPages.IsWindowEnabled();
   }
 

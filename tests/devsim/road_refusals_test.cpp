@@ -55,7 +55,7 @@ TEST_F(RoadRefusalsTest, ARefusedStepIsSaidAtOnceAndASilentOneAtItsDeadline) {
       {"the assignment header table", json, "$PVRGetCsv", "$PVR;CSV;ERR", L"$PVRGetCsv"},
       {"the JSON definition", json, "$PVRGetJson", "$PVR;GetJson;ERR", L"$PVRGetJson"},
   };
-  auto loaded = [&] { return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload && !m_dlg->m_bBusy; };
+  auto loaded = [&] { return Loaded(3) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_session.JsonDownloading() && !m_dlg->m_bBusy; };
   for (const RoadStep& step : steps) {
     for (const devsim::Fault fault : {devsim::Fault::Error, devsim::Fault::Silent}) {
       const bool refused = fault == devsim::Fault::Error;

@@ -105,7 +105,7 @@ TEST_F(RoadTableTest, EveryStepOfEveryRoadTakesOnlyItsOwnAnswer) {
   platform::ModalService& modal = platform::ModalService::Instance();
   auto loaded = [&](const Step& step) {
     if (step.open) return m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy;
-    return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload && !m_dlg->m_bBusy;
+    return Loaded(3) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_session.JsonDownloading() && !m_dlg->m_bBusy;
   };
   auto titles = [&] {
     std::vector<CString> out;
@@ -257,13 +257,13 @@ TEST_F(NumberedRoadTableTest, EveryStepOfTheNumberedRoadAndTheListReadsTakeOnlyT
   };
   auto walkOver = [&] { return WalkOver(); };
   auto jsonLoaded = [&] {
-    return Loaded(4) && !m_dlg->m_bJsonDownload && !m_dlg->m_bBusy && m_dlg->m_nGroupReadTimer == 0 &&
+    return Loaded(4) && !m_dlg->m_session.JsonDownloading() && !m_dlg->m_bBusy && m_dlg->m_nGroupReadTimer == 0 &&
            m_dlg->m_tabPages.IsWindowEnabled() && m_dlg->m_pPolygonTable != nullptr &&
            m_dlg->m_pPolygonTable[0].nPointCount == 2;
   };
   const std::string zones = "REQ;" + esn + ";53;";
   auto setLoaded = [&] {
-    return Loaded(4) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return Loaded(4) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   };
   auto geofenceTab = [&] { SelectTab(TabTitled(L"Geofence")); };
   auto geofenceRead = [&] {

@@ -111,7 +111,7 @@ TEST_F(SecretsTest, APasswordSentAndAPassphraseReadNeverShow) {
   ASSERT_NO_FATAL_FAILURE(UseLocalDefinition(tracker, kDefinition));
   Connect();
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 1 && Param(0, 2)->pValueWnd != nullptr; }, kTimeoutMs));
-  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
 
   // The user types the PIN and sends the page.
   Param(0, 2)->pValueWnd->SetWindowText(L"pin4711");
@@ -148,7 +148,7 @@ TEST_F(SecretsTest, APasswordInAWriteTheSessionsEndCutsNeverShows) {
     }
     Connect();
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_nTabCount > 1 && Param(0, 2)->pValueWnd != nullptr; }, kTimeoutMs));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
     dlg->m_listLog.ResetContent();
     Param(0, 2)->pValueWnd->SetWindowText(L"pin4711");
     // This round's line, not the one the round before left in the device's record.

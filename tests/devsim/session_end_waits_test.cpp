@@ -58,8 +58,8 @@ constexpr const char kGeofenceDefinition[] =
 class GeofenceWriteEndTest : public sessiontest::DeadlinesFixture {
  protected:
   bool Ready() const {
-    return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_nTabCount > 0 && !m_dlg->m_bXmlDownload &&
-           !m_dlg->m_bDefinitionPending && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_nTabCount > 0 && !m_dlg->m_session.XmlDownloading() &&
+           !m_dlg->m_session.DefinitionAwaited() && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   }
   // The device is there (again), its port listed, connected, and its definition loaded.
   void ConnectAgain() {

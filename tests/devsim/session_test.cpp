@@ -245,7 +245,7 @@ TEST_F(SessionTest, SystemStartRestartsTheHandshakeOnlyBetweenSessionSteps) {
       {"waiting for the ready reply",
        [&](bool on) { on ? m_dlg->m_session.ReadyAwaited() : m_dlg->m_session.ReadyAnswered(); }, false},
       // The device has forgotten the request the road waits for: the session starts again.
-      {"a definition road runs", [&](bool on) { m_dlg->m_bDefinitionPending = on; }, true},
+      {"a definition road runs", [&](bool on) { on ? m_dlg->m_session.DefinitionAsked() : m_dlg->m_session.DefinitionSettled(); }, true},
       {"the version is asked directly", [&](bool on) { m_dlg->m_bDirectVersion = on; }, false},
   };
   for (const Case& c : cases) {

@@ -152,7 +152,7 @@ TEST_F(SessionTimersTest, ARetriedFirstSubFileKeepsTheAnnouncedSubFiles) {
   empty += std::string(general.size() - empty.size() - 11, ' ') + "</brelvano>";
   server.SetFirstCopy(1, empty);
   ConnectAs("VR600", "5");
-  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && m_dlg->m_session.DefinitionIsStored(); }, 10));
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_session.XmlDownloading() && m_dlg->m_session.DefinitionIsStored(); }, 10));
   ASSERT_EQ(RequestsLike("AT^$ReqXmlPk"),
             (std::vector<std::string>{"AT^$ReqXmlPk;1;0", "AT^$ReqXmlPk;1;0", "AT^$ReqXmlPk;2;0", "AT^$ReqXmlPk;3;0"}))
       << "every sub-file by its number on the device";

@@ -78,7 +78,7 @@ TEST_F(SettingPageSendTest, ChangedValuesReachTheDeviceAsOneFramedCommand) {
   ASSERT_TRUE(platform::PumpUntil([&] { return Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs))
       << "the settings page shows the first tab";
   ASSERT_TRUE(
-      platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+      platform::PumpUntil([&] { return !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   auto* mode = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
   ASSERT_NE(mode, nullptr);
   EXPECT_EQ(mode->GetLBText(mode->GetCurSel()), CString(L"Off"));
@@ -163,7 +163,7 @@ TEST_F(SettingPageSendTest, ChoicesAndCommandsGoOutAsTheDefinitionNamesThemInPor
   Connect();
   ASSERT_TRUE(platform::PumpUntil([&] { return Shown(1) != nullptr && Shown(1)->pValueWnd != nullptr; }, kTimeoutMs));
   ASSERT_TRUE(
-      platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+      platform::PumpUntil([&] { return !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   ASSERT_TRUE(dlg->m_bTranslateNames);
   auto* mode = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
   ASSERT_NE(mode, nullptr);

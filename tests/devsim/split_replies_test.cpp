@@ -233,7 +233,7 @@ class SplitRepliesTest : public sessiontest::TrackerFixture {
   // The user's file download from the first page (a download page of two file paths) once the
   // definition is loaded: the paths typed in, SEND pressed; the download runs inside the press.
   void DownloadFiles(const std::vector<std::string>& names) {
-    ASSERT_TRUE(Drive([&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_bXmlDownload; }));
+    ASSERT_TRUE(Drive([&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_session.XmlDownloading(); }));
     // An XML definition stores the download page under its own number: it is shown here as the
     // download page a definition of that kind gives.
     m_dlg->m_tabInfo[0].nType = TAB_TYPE_FILE_DOWNLOAD;
@@ -272,7 +272,7 @@ std::string SmallDefinition() {
 TEST_F(SplitRepliesTest, SingleFileRoad) {
   server.ServeXmlFile(SmallDefinition(), 64);
   const Writes writes = Record([&] { ConnectAs("VR600", "150"); },
-                               [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_bXmlDownload; });
+                               [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_session.XmlDownloading(); });
   ExpectCutsAlike(writes, kCuts);
 }
 
@@ -281,7 +281,7 @@ TEST_F(SplitRepliesTest, SubFileRoad) {
   server.ServeXmlSubFiles({{"GEN", sub + "General\" hdr=\"GEN\">\r\n</grp>\r\n</brelvano>\r\n"},
                            {"EVT", sub + "Events\" hdr=\"EVT\">\r\n</grp>\r\n</brelvano>\r\n"}});
   const Writes writes = Record([&] { ConnectAs("VR600", "5"); },
-                               [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_bXmlDownload; });
+                               [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_session.XmlDownloading(); });
   ExpectCutsAlike(writes, kCuts);
 }
 
@@ -292,13 +292,13 @@ TEST_F(SplitRepliesTest, JsonRoad) {
       "{\"Report\":[{\"info\":[{\"id\":\"1\",\"hdr\":\"RPT\"}]}]}]}";
   server.ServeJson("1,ID,Identifier\n2,NAME,Name", json, 3);
   const Writes writes = Record([&] { ConnectAs("VR600", "2.1", 1); },
-                               [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_bJsonDownload; });
+                               [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_session.JsonDownloading(); });
   ExpectCutsAlike(writes, kCuts);
 }
 
 TEST_F(SplitRepliesTest, UnsolicitedRestartAfterTheDownload) {
   server.ServeXmlFile(SmallDefinition(), 64);
-  auto loaded = [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_bXmlDownload; };
+  auto loaded = [&] { return Loaded(2) && m_dlg->m_session.DefinitionIsStored() && !m_dlg->m_session.XmlDownloading(); };
   const Writes writes = Record(
       [&] {
         ConnectAs("VR600", "150");

@@ -47,7 +47,7 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
   const std::string zoneListReply = "$TPLC;Res;GetPolygonGroupInfo;1;0;0;0;0;0;0;0;0;0;0;0;0;";
   auto singleFile = [&] { ServeTwoPages(false); };
   auto subFiles = [&] { ServeTwoPages(true); };
-  auto loaded = [&] { return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload && !m_dlg->m_bBusy; };
+  auto loaded = [&] { return Loaded(3) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_session.JsonDownloading() && !m_dlg->m_bBusy; };
   // The local definition of a VR835 (firmware 32, voice), reached through the status chain.
   auto statusChain = [&] {
     devsim::TrackerIdentity id;
@@ -82,7 +82,7 @@ TEST_F(StepDeadlinesTest, EveryStepEndsWithAMessageOrStartsAgain) {
        "$ReqJsonPk;No;2", "ERROR", loaded, 0, L"Connection Timeout."},
       {"zone list", [&] { Identify("VR600", "5"); server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))}, {"PLG", Definition(kZoneTab)}}); },
        "$TPLC;GetPolygonGroupInfo", "$TPLC;Res;GetPolygonGroupInfo;1;ERROR",
-       [&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 0, nullptr, true, true},
+       [&] { return Loaded(2) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy; }, 0, nullptr, true, true},
       {"Open with a definition file: version", [&] { Identify("VR600", "150"); }, "$PVRVer", "ERROR",
        [&] { return m_dlg->m_nTabCount > 0 && !m_dlg->m_bBusy; }, 0, nullptr, false, false, true},
   };
@@ -215,7 +215,7 @@ TEST_F(TransferDeadlinesTest, EveryTransferEndsWithAMessageOrStartsAgain) {
   tracker.SetIdentity(id);
   server.ServeXmlFile(definition);
   const CString profile = m_dlg->m_strModuleDir + L"chosen.xml";
-  auto loaded = [&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); };
+  auto loaded = [&] { return Loaded(2) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled(); };
   // A profile saved from a device of the same kind: it names the connected device. Each holds its
   // own report interval, so that the device shows which one it took.
   int interval = 60;
@@ -306,7 +306,7 @@ TEST_F(StepDeadlinesTest, ALateZoneListAnswerAfterItsDeadlineMovesNothing) {
   zones.replace(zones.find("max=\"1\""), 7, "max=\"2\"");
   server.ServeXmlSubFiles({{"GEN", Definition(Tab("General", "GEN"))}, {"PLG", Definition(zones)}});
   Connect();
-  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 10)) << LogText();
+  ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy; }, 10)) << LogText();
   faults.Set("$TPLC;GetPolygonGroupInfo", devsim::Fault::Silent);
   const int polygon = TabTitled(L"Polygon");
   ASSERT_GE(polygon, 0);

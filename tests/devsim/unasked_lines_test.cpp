@@ -57,7 +57,7 @@ class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
   void ConnectThroughRestart() {
     m_dlg->m_listLog.ResetContent();
     Connect();
-    ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bJsonDownload &&
+    ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && Loaded(2) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_session.JsonDownloading() &&
                                    !m_dlg->m_bBusy; }, 10, kMessageWaitMs))
         << LogText();
   }
@@ -89,7 +89,7 @@ class UnaskedLinesTest : public sessiontest::DeadlinesFixture {
   void ConnectLoaded() {
     server.ServeXmlFile(kDefinition);
     ConnectAs("VR600", "150");
-    ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && Shown(1) != nullptr; }, 10))
+    ASSERT_TRUE(Drive([&] { return Loaded(2) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy && Shown(1) != nullptr; }, 10))
         << LogText();
   }
   PARAM_INFO* Shown(int i) const {
@@ -459,7 +459,7 @@ TEST_F(UnaskedLinesTest, ARestartWhileThePasswordPromptIsOpenSendsItsPasswordNow
       146);
   ExpectPassword();  // the restarted device's own prompt
   Connect();
-  ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && Loaded(2) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy; }, 10,
+  ASSERT_TRUE(Drive([&] { return ReadyCommands() >= 2 && Loaded(2) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy; }, 10,
                     kMessageWaitMs))
       << LogText();
   Run(2 * CBrelvanoDlg::kStepDeadlineMs);
@@ -712,7 +712,7 @@ TEST_F(UnaskedLinesTest, APageAnswerAfterAGeofenceLineSetsThePagesChoices) {
       "</brelvano>\r\n";
   server.ServeXmlFile(definition);
   ConnectAs("VR600", "150");
-  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bXmlDownload && !m_dlg->m_bBusy && Shown(1) != nullptr; }, 10))
+  ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_session.XmlDownloading() && !m_dlg->m_bBusy && Shown(1) != nullptr; }, 10))
       << LogText();
   ASSERT_EQ(m_dlg->m_geoGroup.strHdr, CString(L"CGF"));
   HoldAnswers();
@@ -809,7 +809,7 @@ TEST_F(UnaskedLinesTest, AnAnswerOfTheSessionBeforeARestartChangesNoValue) {
   ASSERT_TRUE(Drive([&] { return Received("$TGEN;0;old.net;30"); }, 10));
   const unsigned generation = m_dlg->m_nModelGeneration;
   ASSERT_TRUE(sim.Send("System Start\r\n"));
-  ASSERT_TRUE(Drive([&] { return m_dlg->m_nModelGeneration != generation && Loaded(2) && !m_dlg->m_bXmlDownload &&
+  ASSERT_TRUE(Drive([&] { return m_dlg->m_nModelGeneration != generation && Loaded(2) && !m_dlg->m_session.XmlDownloading() &&
                                  !m_dlg->m_bBusy && Shown(1) != nullptr; }, 10, kMessageWaitMs))
       << LogText();
   ASSERT_TRUE(sim.Send("$TGEN;Res;0;old.net;30\r\n"));

@@ -33,7 +33,7 @@ class UnitIdTest : public sessiontest::DeadlinesFixture {
     Identify("VR600", "150");
     server.ServeXmlFile(kDefinition);
     Connect();
-    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_bDefinitionPending && m_dlg->m_tabPages.IsWindowEnabled(); },
+    ASSERT_TRUE(Drive([&] { return Loaded(3) && !m_dlg->m_session.DefinitionAwaited() && m_dlg->m_tabPages.IsWindowEnabled(); },
                       10, kMessageWaitMs))
         << LogText();
     EXPECT_EQ(m_dlg->m_defHeader.strI, CString(L"111111"));

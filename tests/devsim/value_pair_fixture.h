@@ -143,7 +143,7 @@ class ValuePairFixture : public testsupport::MainWindowFixture {
           if (Shown(i)->pValueWnd != nullptr) return true;
         return false;
       }, kTimeoutMs));
-      ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+      ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
     }
   }
   std::string FileText() {

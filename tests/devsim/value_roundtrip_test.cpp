@@ -533,7 +533,7 @@ class DollarSetRoundTripTest : public valuepair::ValuePairFixture {
     ClickButton(dlg, IDC_BTN_OPEN);
     ASSERT_TRUE(g_bFileMode);
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPortOpen && dlg->m_nTabCount > 0; }, kTimeoutMs));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   }
   // The Network page's parameter i in the model.
   CString NetValue(int i) { return Param(TabOf(L"NET"), i)->strValue; }
@@ -735,7 +735,7 @@ TEST_F(DollarSetRoundTripTest, AFileSessionsAccessPointGroupIsItsOwn) {
     ClickButton(dlg, IDC_BTN_OPEN);
     ASSERT_TRUE(g_bFileMode);
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPortOpen && dlg->m_nTabCount > 0 && TabOf(L"APS") >= 0; }, kTimeoutMs));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
     const std::string apGroup = ToUtf16LeBytes(L"<grp hdr=\"APS\" num=");
     ASSERT_EQ(SaveXml(), 1);
     EXPECT_EQ(FileText().find(apGroup), std::string::npos) << "nothing of the device's list";

@@ -124,8 +124,8 @@ class WriteDeadlinesTest : public sessiontest::DeadlinesFixture {
     server.ServeXmlFile(definition);
   }
   bool Ready() const {
-    return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_nTabCount > 0 && !m_dlg->m_bXmlDownload &&
-           !m_dlg->m_bDefinitionPending && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
+    return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_nTabCount > 0 && !m_dlg->m_session.XmlDownloading() &&
+           !m_dlg->m_session.DefinitionAwaited() && !m_dlg->m_bBusy && m_dlg->m_tabPages.IsWindowEnabled();
   }
   void ConnectAndWait() {
     Connect();

@@ -111,7 +111,7 @@ class XmlProfileTest : public valuepair::ValuePairFixture {
     platform::ModalService::Instance().ExpectFileDialog(definition);
     ClickButton(dlg, IDC_BTN_OPEN);
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_bPortOpen && Shown(2) != nullptr && Shown(2)->pValueWnd != nullptr; }, kTimeoutMs));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
     ASSERT_TRUE(g_bFileMode);
     ASSERT_NE(dlg->m_pGeofenceDlg, nullptr);
   }

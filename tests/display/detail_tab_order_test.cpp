@@ -117,7 +117,7 @@ class DetailTabOrder : public testsupport::DeviceWindowFixture, public ::testing
     id.version = "150";
     tracker.SetIdentity(id);
     Connect();
-    ASSERT_TRUE(Pump([&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }));
+    ASSERT_TRUE(Pump([&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }));
     ASSERT_TRUE(OpenTabOfType(dlg, c.tabType));
     CWnd* add = nullptr;
     ASSERT_TRUE(Pump([&] {

@@ -49,7 +49,7 @@ class FocusOnScreen : public displaytest::ShownWindowFixture {
         << "the definition's pages are there";
   }
   bool Settled() const {
-    return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled() &&
+    return dlg->m_pSettingDlg != nullptr && !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled() &&
            !dlg->m_bBusy;
   }
   static QWidget* Focus() { return QApplication::focusWidget(); }

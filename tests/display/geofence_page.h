@@ -35,7 +35,7 @@ inline void ServeGeofenceDefinition(devsim::DefinitionServer& server, devsim::Tr
 // True once the definition has made the geofence page and the window takes the user's choice of tab.
 inline bool GeofencePageReady(CBrelvanoDlg* dlg, DWORD timeoutMs) {
   return platform::PumpUntil(
-      [&] { return dlg->m_pGeofenceDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+      [&] { return dlg->m_pGeofenceDlg != nullptr && !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); },
       timeoutMs);
 }
 

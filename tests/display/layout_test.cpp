@@ -331,7 +331,7 @@ TEST_F(DollarSetLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
   tracker.SetIdentity(id);
   Connect();
   ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); },
       kTimeoutMs));
   ASSERT_GE(dlg->m_tabPages.GetItemCount(), 9);
   const std::vector<std::string> faults = FaultsOnEveryTab();
@@ -357,7 +357,7 @@ TEST_F(JsonLayout, NoControlIsCoveredOrOutOfReachOnAnyPage) {
   tracker.SetIdentity(id);
   Connect();
   ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bJsonDownload && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_session.JsonDownloading() && !dlg->m_session.DefinitionAwaited(); }, kTimeoutMs));
   ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   ASSERT_GE(dlg->m_tabPages.GetItemCount(), 9);
   const std::vector<std::string> faults = FaultsOnEveryTab();

@@ -112,7 +112,7 @@ class SaveProfileKeys : public testsupport::DeviceWindowFixture {
 TEST_F(SaveProfileKeys, ATypedNameConfirmedWithReturnIsWrittenAndEscWritesNothing) {
   Connect();
   ASSERT_TRUE(platform::PumpUntil(
-      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); },
+      [&] { return dlg->m_pSettingDlg != nullptr && !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); },
       kWaitMs));
   CSettingDialog* page = dlg->m_pSettingDlg;
   CWnd* save = page->GetDlgItem(IDC_SETTING_SAVE_PROFILE);

@@ -65,7 +65,7 @@ TEST_F(ScreenAfterDownload, TheTabsAndTheFirstPageAreOnTheScreenOnEveryRoad) {
     tracker.SetIdentity(id);
     Connect();
     ASSERT_TRUE(Drive([&] {
-      return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_tabPages.GetItemCount() >= 2 && !m_dlg->m_bXmlDownload &&
+      return m_dlg->m_pSettingDlg != nullptr && m_dlg->m_tabPages.GetItemCount() >= 2 && !m_dlg->m_session.XmlDownloading() &&
              m_dlg->m_pSettingDlg->m_pParamList != nullptr;
     }));
     Run(2000);

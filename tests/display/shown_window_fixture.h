@@ -68,7 +68,7 @@ class ShownWindowFixture : public testsupport::DeviceWindowFixture {
   // The definition's pages stand ready: the settings page made, no definition awaited, the tab strip
   // given back.
   bool PagesReady() const {
-    return dlg->m_pSettingDlg != nullptr && !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled();
+    return dlg->m_pSettingDlg != nullptr && !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled();
   }
   // Connects to the tracker serving that definition; false when its pages are not ready within the
   // time.

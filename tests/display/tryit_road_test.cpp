@@ -139,7 +139,7 @@ void TryItRoad::Road() {
 
   // The sample definition loads: five tabs of the device, then Diagnosis and Profile.
   ASSERT_TRUE(Pump([&] {
-    return dlg->m_pSettingDlg != nullptr && dlg->m_tabPages.GetItemCount() == 7 && !dlg->m_bDefinitionPending &&
+    return dlg->m_pSettingDlg != nullptr && dlg->m_tabPages.GetItemCount() == 7 && !dlg->m_session.DefinitionAwaited() &&
            dlg->m_tabPages.IsWindowEnabled() && !dlg->m_bBusy;
   })) << "Connect loads the sample definition";
   EXPECT_TRUE(Pump([&] { return ShowsValue(L"Unit Name", L"Sample car"); })) << "the first page with its values";

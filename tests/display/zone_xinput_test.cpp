@@ -63,7 +63,7 @@ class ZoneByXInput : public testsupport::DeviceWindowFixture {
   void ConnectAndOpenPolygonTab() {
     displaytest::ServeDefinition(server, tracker, kDefinition);
     ASSERT_TRUE(ConnectToPort(dlg, CString::FromUtf8(sim.PortName())));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_session.DefinitionAwaited(); }, kTimeoutMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
     ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
   }

@@ -196,19 +196,67 @@ TEST(DownloadRecordTest, SubFilesAreWalkedPacketByPacketAndAskedForAgainUpToTheL
   EXPECT_EQ(packets, "1233");
 
   bool giveUp = true;
-  EXPECT_FALSE(session.SubFileAskedAgain(true, &giveUp));
+  EXPECT_FALSE(session.SubFileLoaded(1, &giveUp));
   EXPECT_FALSE(giveUp);
   for (int i = 0; i < DeviceSession::kMaxXmlResends; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_TRUE(session.SubFileAskedAgain(false, &giveUp));
+    EXPECT_TRUE(session.SubFileLoaded(0, &giveUp));
     EXPECT_FALSE(giveUp);
   }
-  EXPECT_FALSE(session.SubFileAskedAgain(false, &giveUp));
+  EXPECT_FALSE(session.SubFileLoaded(0, &giveUp));
   EXPECT_TRUE(giveUp);
   // The count started again with the give-up, and starts again with a tab.
-  EXPECT_TRUE(session.SubFileAskedAgain(false, &giveUp));
-  EXPECT_FALSE(session.SubFileAskedAgain(true, &giveUp));
+  EXPECT_TRUE(session.SubFileLoaded(0, &giveUp));
+  EXPECT_FALSE(session.SubFileLoaded(1, &giveUp));
   EXPECT_EQ(session.Download().nSubFileRepeats, 0);
+}
+
+// The session keeps what the start and header lines announced and decides which sub-file is asked
+// for next, by its number on the device: a count or size the download cannot take is refused, the
+// report settings file is left out, and each sub-file that gave a tab moves the walk on.
+TEST(DownloadRecordTest, SubFilesAnnouncedNamedAndWalked) {
+  struct Refused {
+    const char* what;
+    int count;
+    std::vector<int> sizes;
+  };
+  const Refused refused[] = {
+      {"no sub-file", 0, {}},
+      {"a negative count", -3, {}},
+      {"more than a definition has", DeviceSession::kMaxDefinitionFiles + 1,
+       std::vector<int>(DeviceSession::kMaxDefinitionFiles + 1, 100)},
+      {"a negative size", 2, {100, -1}},
+      {"a size past the receive buffer", 2, {100, DownloadAssembly::kMaxXmlFileBytes + 1}},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    DeviceSession session;
+    EXPECT_FALSE(session.SubFilesAnnounced(r.count, r.sizes));
+    EXPECT_TRUE(session.Download().subFileNumbers.empty()) << "nothing of it is kept";
+  }
+
+  DeviceSession session;
+  ASSERT_TRUE(session.SubFilesAnnounced(3, {600, 100, 1025}));
+  EXPECT_EQ(session.AnnouncedFileSize(), 600);
+  const std::vector<int> kept = session.SubFilesNamed({L"GEN", L"RPT_SET", L"GEO"});
+  EXPECT_EQ(kept, (std::vector<int>{0, 2}));
+  EXPECT_EQ(session.SubFileCount(), 2);
+  EXPECT_TRUE(session.FirstSubFile());
+  EXPECT_EQ(session.CurrentSubFileNumber(), 0);
+  bool giveUp = true;
+  EXPECT_TRUE(session.SubFileLoaded(0, &giveUp)) << "no tab: asked for again";
+  EXPECT_TRUE(session.AskCurrentSubFile());
+  EXPECT_EQ(session.CurrentSubFileNumber(), 0);
+  EXPECT_FALSE(session.SubFileLoaded(1, &giveUp));
+  EXPECT_FALSE(giveUp);
+  EXPECT_TRUE(session.LastSubFile());
+  ASSERT_TRUE(session.AskCurrentSubFile());
+  EXPECT_EQ(session.CurrentSubFileNumber(), 2) << "the file after the left-out one keeps its number";
+  EXPECT_EQ(session.AnnouncedFileSize(), 1025);
+  EXPECT_EQ(session.Download().nPacketCount, 3);
+  EXPECT_FALSE(session.SubFileLoaded(1, &giveUp));
+  EXPECT_FALSE(session.SubFilesLeft());
+  EXPECT_FALSE(session.AskCurrentSubFile()) << "every sub-file is in";
 }
 
 TEST(DownloadRecordTest, JsonDeliveriesAreMatchedToTheFrameAsked) {

@@ -129,4 +129,54 @@ TEST(ReplyWaitTest, AnAnswerOfAnotherCodeIsNoneOfAChangesLine) {
   }
 }
 
+// The watchdog is a deadline on the session's clock: it expires once a period after it was armed
+// (or expired), however long the clock stood still; the answer of a line started again its count;
+// the session's end or the wait's end stops it.
+TEST(ReplyWaitTest, TheWatchdogExpiresOnTheSessionsClock) {
+  constexpr uint64_t kPeriod = 500;
+  struct Case {
+    const char* what;
+    // Applied after the seventh expiry, before the eighth period runs out.
+    void (*between)(DeviceSession&);
+    uint64_t gaveUpAfterMs;  // from the arming; 0: never within the run
+  };
+  const Case cases[] = {
+      {"a silent device: the eighth expiry gives up", [](DeviceSession&) {}, 8 * kPeriod},
+      {"a late answer inside the window counts from none again", [](DeviceSession& s) { s.RearmWatchdog(); },
+       15 * kPeriod},
+      {"the session ended inside the wait", [](DeviceSession& s) { s.Reset(); }, 0},
+      {"the wait ended", [](DeviceSession& s) { s.StopWatchdog(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceSession session;
+    const uint64_t start = 10000;
+    session.AwaitReply();
+    session.ArmWatchdog(start, kPeriod);
+    EXPECT_EQ(session.NextDueMs(), start + kPeriod);
+    uint64_t gaveUp = 0;
+    for (uint64_t t = start + 100; t <= start + 20 * kPeriod; t += 100) {
+      if (t == start + 7 * kPeriod + 100) c.between(session);
+      if (session.OnTick(t).watchdogGaveUp) {
+        EXPECT_EQ(gaveUp, 0u) << "it gives up once";
+        gaveUp = t - start;
+      }
+    }
+    EXPECT_EQ(gaveUp, c.gaveUpAfterMs);
+    EXPECT_EQ(session.ReplyTimedOut(), c.gaveUpAfterMs != 0);
+    EXPECT_FALSE(session.WatchdogArmed()) << "a wait given up or ended is watched no more";
+    EXPECT_EQ(session.NextDueMs(), 0u);
+  }
+
+  // A clock that stood still for long counts one expiry, as a timer would; a tick before the
+  // deadline counts none.
+  DeviceSession session;
+  session.ArmWatchdog(0, kPeriod);
+  EXPECT_FALSE(session.OnTick(kPeriod - 1).watchdogGaveUp);
+  EXPECT_EQ(session.WatchdogExpiries(), 0);
+  EXPECT_FALSE(session.OnTick(100 * kPeriod).watchdogGaveUp);
+  EXPECT_EQ(session.WatchdogExpiries(), 1);
+  EXPECT_EQ(session.NextDueMs(), 101 * kPeriod);
+}
+
 }  // namespace replywait_test

@@ -229,7 +229,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void RequestNextSubFile();
   // After a sub-file is taken: TRUE when it gave no tab (the same file would be asked for again)
   // for the kMaxXmlResends + 1st time in a row, and the download has been ended with a message.
-  BOOL SubFileGaveNoTabTooOften(int nFileBefore);
+  BOOL SubFileGaveNoTabTooOften(bool giveUp, int nFile);
   void ReadRootAttributes(const class XmlIterator& it);
   void ReadTabHeader(const class XmlIterator& it);
   void ReadPolygonLimits(const class XmlIterator& it);
@@ -248,8 +248,11 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void ReadRowOption(const class XmlIterator& it, BOOL bColumn);
   // First polygon number (the polygon tab's "min").
   int m_nPolygonFirst = 0;
-  // The load in progress writes numbered sub-files (tab slots by m_nCurrentFile).
+  // The load in progress writes numbered sub-files (tab slots by m_nHeaderSlot).
   BOOL m_bSubFileMode = FALSE;
+  // The tab slot the header pass fills next where it does not count by m_nTabCount (a sub-file of
+  // the download, a JSON definition): the loader's own counter, not the download's.
+  int m_nHeaderSlot = 0;
   // Tabs whose parameters the parameter pass may load (the tabs the header pass accepted).
   int m_nDefinitionTabLimit = 0;
   // The parameter pass is inside a polygon tab.
@@ -423,8 +426,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL StartGeofenceRead();
   BOOL StartBleRead();
   BOOL StartGroupRead();
-  // The reply watchdog's expiry.
-  void OnReplyWatchdog();
+  // The reply watchdog gave its wait up: the exchange waited for ends.
+  void OnReplyWatchdogGaveUp();
+  // The reply watchdog, a deadline on the session's clock, expires every ms from now on (the
+  // session counts the expiries and gives the wait up); it stops.
+  void StartReplyWatchdog(UINT ms);
+  void StopReplyWatchdog();
   // Tab activation (brelvanodlg_tabs.cpp).
   void OnTabSelChange(NMHDR* pNMHDR, LRESULT* pResult);
   LRESULT OnTabActivated(WPARAM wParam, LPARAM lParam);
@@ -464,15 +471,12 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL m_bPolygonActivating = FALSE;
   // Session flags.
   BOOL m_bUserDisconnect = FALSE;
-  BOOL& m_bDefinitionPending = m_session.State().flags.bDefinitionPending;
   BOOL m_bDirectVersion = FALSE;
   BOOL m_bOpenedFromFile = FALSE;
   BOOL m_bAtPrefix = FALSE;
   double m_dFirmwareVersion = 0.0;
   BOOL m_bNewFirmware = FALSE;
   BOOL m_bUpProtocol = FALSE;
-  BOOL& m_bXmlDownload = m_session.State().flags.bXmlDownload;
-  BOOL& m_bJsonDownload = m_session.State().flags.bJsonDownload;
   BOOL m_bProfileWriting = FALSE;
   // Incremented by every ResetSession and StartSession: waits and deferred steps stop when it changed.
   unsigned m_nSessionGeneration = 0;
@@ -557,10 +561,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   BOOL m_bBuyerVariantDefinition = FALSE;
   CString m_strDefinitionPath;
   CString m_strAssignCsvPath;
-  // What the download start lines announced and the sub-file walk advances (the session holds the
-  // rest of the download's record).
-  int& m_nFileCount = m_session.State().download.nFileCount;
-  int& m_nCurrentFile = m_session.State().download.nCurrentFile;
 
 
   // ---- Members, grouped by the subsystem that owns them ----
@@ -788,8 +788,6 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // A bad XML packet: asks the device for it again (with strRequest, or the resend command when
   // empty), or gives up after kMaxXmlResends in a row.
   void RequestXmlResend(const CString& strRequest = CString());
-  // The device's number of the sub-file being received.
-  int CurrentSubFileNumber() const;
   // TIMER_TAB_DEFER during a download: re-arms up to kMaxXmlRetries times, then disconnects.
   void OnXmlRetryTimer();
   // Gives the download up: "Connection Timeout." and the session ends.
@@ -838,7 +836,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void EndAwaitedStep(DeviceStep step, const CString& strRequest);
   // Whatever steps are awaited end without their message.
   void EndAwaitedStep();
-  // Arms the deadline timer for the earliest step awaited (or stops it when none is).
+  // Arms the deadline timer for the session's earliest deadline, a step's or the reply watchdog's
+  // (or stops it when there is none).
   void ArmStepDeadline();
   // Takes the record write's lock while such a step is awaited, and gives it back when it is not.
   void SyncAwaitedStepLock();

@@ -143,7 +143,7 @@ int CBrelvanoDlg::SentRequestTab(const brelvano::SentRequest& sent) const {
 void CBrelvanoDlg::ArmStepDeadline() {
   SyncAwaitedStepLock();
   if (GetSafeHwnd() == nullptr) return;
-  const uint64_t next = m_awaitedSteps.NextDueMs();
+  const uint64_t next = m_session.NextDueMs();
   if (next == 0) {
     KillTimer(TIMER_STEP_DEADLINE);
     return;
@@ -162,8 +162,18 @@ void CBrelvanoDlg::EndAwaitedStep(DeviceStep step, const CString& strRequest) {
 
 void CBrelvanoDlg::EndAwaitedStep() {
   m_awaitedSteps.Clear();
-  SyncAwaitedStepLock();
-  if (GetSafeHwnd() != nullptr) KillTimer(TIMER_STEP_DEADLINE);
+  // The reply watchdog's deadline stays.
+  ArmStepDeadline();
+}
+
+void CBrelvanoDlg::StartReplyWatchdog(UINT ms) {
+  m_session.ArmWatchdog(GetTickCount64(), ms);
+  ArmStepDeadline();
+}
+
+void CBrelvanoDlg::StopReplyWatchdog() {
+  m_session.StopWatchdog();
+  ArmStepDeadline();
 }
 
 void CBrelvanoDlg::SyncAwaitedStepLock() {
@@ -178,7 +188,8 @@ void CBrelvanoDlg::SyncAwaitedStepLock() {
 
 void CBrelvanoDlg::OnStepDeadline() {
   const unsigned generation = m_nSessionGeneration;
-  for (const brelvano::AwaitedStep& due : m_awaitedSteps.TakeDue(GetTickCount64())) {
+  const uint64_t now = GetTickCount64();
+  for (const brelvano::AwaitedStep& due : m_awaitedSteps.TakeDue(now)) {
     // A step's end may end the session, and with it every other step owed to it.
     if (generation != m_nSessionGeneration || !m_bPortOpen) break;
     const StepDeadline* row = FindStep(due.step);
@@ -187,6 +198,8 @@ void CBrelvanoDlg::OnStepDeadline() {
     EndUnansweredStep(due, L"Error: the device did not answer " + due.request + L" in time", FALSE);
   }
   if (!m_bPortOpen) m_awaitedSteps.Clear();
+  // The reply watchdog's expiry, on the same clock (a step's end that ended the session stopped it).
+  if (m_session.OnTick(now).watchdogGaveUp) OnReplyWatchdogGaveUp();
   ArmStepDeadline();
 }
 
@@ -271,8 +284,7 @@ LRESULT CBrelvanoDlg::OnEndUnsentStep(WPARAM, LPARAM) {
 void CBrelvanoDlg::GiveUpDefinitionRoad(const CString& strReason) {
   EndAwaitedStep();
   m_bUserDisconnect = TRUE;
-  m_bXmlDownload = FALSE;
-  m_bJsonDownload = FALSE;
+  m_session.DownloadsEnd();
   UnlockWindowUpdate();
   if (m_bPortOpen) EndSession();
   m_session.SessionStartEnds();

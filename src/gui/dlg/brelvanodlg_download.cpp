@@ -23,8 +23,6 @@ constexpr const wchar_t* kResendProgressEnglish =
     L"The device has not sent packet %1 of %2 for %3 s: asking again (try %4 of %5); press %6 to stop.";
 // Re-arm period of the tab-change retry while a download runs.
 constexpr UINT kXmlRetryMs = 2000;
-// Sub-files a download may announce.
-constexpr int kMaxSubFiles = 30;
 
 // Expiries of TIMER_TAB_DEFER during XML downloads since the last give-up.
 int g_nXmlRetries = 0;
@@ -59,13 +57,13 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
     SetTimer(TIMER_DOWNLOAD_QUIET, kDownloadQuietMs);
     EndAwaitedStep(DeviceStep::SubFile);
   }
-  if (m_bXmlDownload) {
+  if (m_session.XmlDownloading()) {
     // What the start lines announced must fit the receive buffer; otherwise the device's firmware
     // does not match this program.
     const BOOL single = IsSingleFileDownload();
     const int size = m_session.AnnouncedFileSize();
-    if (size < 0 || size > kMaxXmlFileBytes || (!single && (m_nFileCount < 1 || m_nFileCount > kMaxSubFiles))) {
-      TRACE(L"XML download: announced size %d, %d sub-files: refused\n", size, m_nFileCount);
+    if (size < 0 || size > kMaxXmlFileBytes || (!single && !m_session.SubFileCountFits())) {
+      TRACE(L"XML download: announced size %d, %d sub-files: refused\n", size, m_session.SubFileCount());
       EndDefinitionDownload(L"Warning : Please check the firmware version.");
       return;
     }
@@ -74,11 +72,11 @@ void CBrelvanoDlg::ReceiveDownloadData(const BYTE* pData, int nCount) {
     } else {
       // Sub-files are named by their number on the device (a left-out file keeps the numbers of
       // the others); an entry the start line did not number goes by its position.
-      ReceiveXmlPacket(pData, n, CurrentSubFileNumber(), m_session.PacketAsked());
+      ReceiveXmlPacket(pData, n, m_session.CurrentSubFileNumber(), m_session.PacketAsked());
     }
     return;
   }
-  if (m_bJsonDownload) ReceiveJsonPacket(pData, n, m_session.PacketAsked());
+  if (m_session.JsonDownloading()) ReceiveJsonPacket(pData, n, m_session.PacketAsked());
 }
 
 // ---- XML packets ----
@@ -128,13 +126,6 @@ void CBrelvanoDlg::ReceiveXmlPacket(const BYTE* pBytes, unsigned nCount, int nFi
   QueueCommand(request);
 }
 
-int CBrelvanoDlg::CurrentSubFileNumber() const {
-  if (m_nCurrentFile >= 0 && m_nCurrentFile < kMaxTabs && m_tabInfo[m_nCurrentFile].nIndex >= 0 &&
-      m_tabInfo[m_nCurrentFile].nIndex < kMaxTabs)
-    return m_tabInfo[m_nCurrentFile].nIndex;
-  return m_nCurrentFile;
-}
-
 void CBrelvanoDlg::RequestXmlResend(const CString& strRequest) {
   if (!m_session.XmlResend()) {
     AbortDefinitionDownload();
@@ -159,7 +150,7 @@ void CBrelvanoDlg::OnXmlRetryTimer() {
   SetCursor(nullptr);
   ResetBusy();
   m_bUserDisconnect = TRUE;
-  m_bXmlDownload = FALSE;
+  m_session.XmlDownloadEnds();
   m_session.SessionStartEnds();
   AfxMessageBox(L"XML Loading Error", MB_OK);
 }
@@ -170,7 +161,7 @@ void CBrelvanoDlg::EndDefinitionDownload(const CString& strMessage) {
   UnlockWindowUpdate();
   ResetBusy();
   m_bUserDisconnect = TRUE;
-  m_bXmlDownload = FALSE;
+  m_session.XmlDownloadEnds();
   m_session.DropDownloadUnit();
   if (m_bPortOpen) EndSession();
   m_session.SessionStartEnds();
@@ -200,16 +191,16 @@ void CBrelvanoDlg::OnDownloadQuiet() {
         // Sub-file packets are asked for by number: the resend would repeat the packet before,
         // which fits the sub-file as well as the missing one.
         CString request;
-        request.Format(L"AT^$ReqXmlPk;%d;%d\r", CurrentSubFileNumber(), m_session.PacketAsked());
+        request.Format(L"AT^$ReqXmlPk;%d;%d\r", m_session.CurrentSubFileNumber(), m_session.PacketAsked());
         RequestXmlResend(request);
-        if (m_bXmlDownload) m_session.NumberedResendSent();
+        if (m_session.XmlDownloading()) m_session.NumberedResendSent();
       } else {
         RequestXmlResend();
-        if (verdict.awaitedPacketMissing && m_bXmlDownload) m_session.QuietResendSent();
+        if (verdict.awaitedPacketMissing && m_session.XmlDownloading()) m_session.QuietResendSent();
       }
       // The resend went out (the last try gives the download up instead): the user sees what the
       // wait is for and how to end it.
-      if (m_bXmlDownload && m_bPortOpen) LogResendProgress(m_session.XmlResendProgress(IsSingleFileDownload() != FALSE));
+      if (m_session.XmlDownloading() && m_bPortOpen) LogResendProgress(m_session.XmlResendProgress(IsSingleFileDownload() != FALSE));
       return;
     }
     case brelvano::QuietAction::GiveUp:
@@ -263,7 +254,7 @@ void CBrelvanoDlg::ReceiveJsonPacket(const BYTE* pBytes, unsigned nCount, int nU
       EndDefinitionDownload(L"Json Packet Error: the definition is larger than the program takes.");
       return;
     case brelvano::JsonDeliveryAction::AskNext: {
-      SetProgressPos(m_nCurrentFile);
+      SetProgressPos(m_session.CurrentFile());
       CString request;
       request.Format(L"AT^$ReqJsonPk;No;%d\r", m_session.PacketAsked() + 1);
       QueueCommand(request);

@@ -52,7 +52,7 @@ void CBrelvanoDlg::OnVersionReply(const CString& strLine) {
   DEVICE_INFO& info = m_deviceInfo;
   // A definition road starts: the pages and the tabs of an earlier definition go.
   auto clearForDefinition = [this, &info] {
-    m_bDefinitionPending = TRUE;
+    m_session.DefinitionAsked();
     CreateChildPages(FALSE);
     LayoutPages(TRUE, FALSE, FALSE);
     ResetDefinitionTabs();
@@ -128,7 +128,7 @@ void CBrelvanoDlg::OnVersionReply(const CString& strLine) {
       ResetBusy();
     } else {
       // V3.
-      m_bDefinitionPending = TRUE;
+      m_session.DefinitionAsked();
       m_bBuyerVariantDefinition = FALSE;
       m_bTranslateNames = TRUE;
       ResetDefinitionTabs();
@@ -256,7 +256,7 @@ LRESULT CBrelvanoDlg::OnAskDevicePassword(WPARAM generation, LPARAM json) {
     FillDeviceInfoList(&m_deviceInfo);
     EndSession();
   }
-  if (!json) m_bDefinitionPending = FALSE;
+  if (!json) m_session.DefinitionSettled();
   return 0;
 }
 

@@ -121,7 +121,7 @@ void CBrelvanoDlg::LoadJsonDefinition(const CString& strPath) {
     if (!m_bUpProtocol) EndOfAutomaticReads();
     UnlockWindowUpdate();
     KillTimer(TIMER_SESSION_WATCHDOG);
-    m_bDefinitionPending = FALSE;
+    m_session.DefinitionSettled();
     m_session.SessionStartEnds();
   } catch (...) {
     TRACE0(L"ERROR\n");
@@ -138,7 +138,7 @@ void CBrelvanoDlg::ParseJsonHeader(JsonIterator it, int nDepth) {
         TRACE(L"JSON definition: the top-level member \"%s\" is refused\n", it.GetName());
         continue;
       }
-      m_nCurrentFile = 0;
+      m_nHeaderSlot = 0;
       m_nTabCount = 0;
       if (it.HasChildren()) ParseJsonHeader(it.ChildBegin(), 1);
     }
@@ -233,7 +233,7 @@ void CBrelvanoDlg::ReadJsonTabHeader(const JsonIterator& tabIt, const JsonIterat
   tab.strHdr = tab.nType == TAB_TYPE_POLYGON ? CString(L"PLG") : info.GetAttribute(L"hdr");
   if (tab.nType == TAB_TYPE_GEOFENCE) m_geoGroup.strHdr = tab.strHdr;
   if (tab.nType == TAB_TYPE_BLE) m_bleGroup.strHdr = tab.strHdr;
-  ++m_nCurrentFile;
+  ++m_nHeaderSlot;
   ++m_nTabCount;
 }
 

@@ -276,12 +276,12 @@ void CBrelvanoDlg::BeginReadAllTabs() {
 void CBrelvanoDlg::StartReadAllTabs() {
   m_bWalkRequestOut = FALSE;
   SetTimer(TIMER_READ_NEXT_TAB, kReadNextTabMs);
-  SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
+  StartReplyWatchdog(kReplyWatchdogMs);
 }
 
 void CBrelvanoDlg::OnReadNextTab() {
   KillTimer(TIMER_READ_NEXT_TAB);
-  KillTimer(TIMER_REPLY_WATCHDOG);
+  StopReplyWatchdog();
   m_session.ReadAllStarts();
   // The two tabs the loaders append (Diagnosis and Profile) are never read.
   if (m_nReadAllTab >= m_nTabCount - 2) {
@@ -296,7 +296,7 @@ void CBrelvanoDlg::OnReadNextTab() {
   if (m_bWalkRequestOut) {
     // The request waits for its answer under the watchdog, which moves on when none comes.
     m_session.RearmWatchdog();
-    SetTimer(TIMER_REPLY_WATCHDOG, kReplyWatchdogMs);
+    StartReplyWatchdog(kReplyWatchdogMs);
   }
   if (HasWindow(m_pSettingDlg)) {
     SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -310,7 +310,7 @@ void CBrelvanoDlg::OnReadNextTab() {
 
 void CBrelvanoDlg::EndReadAllTabs() {
   KillTimer(TIMER_READ_NEXT_TAB);
-  KillTimer(TIMER_REPLY_WATCHDOG);
+  StopReplyWatchdog();
   m_bWalkRequestOut = FALSE;
   m_bWalkActive = FALSE;
   m_session.ReadAllEnds();

@@ -271,13 +271,13 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     const BOOL bTabValid = nAckTab >= 0 && nAckTab < kMaxTabs;
     const int c = bTabValid ? m_tabInfo[nAckTab].nTabId : -1;
     if (m_session.TextProfileApplying()) {
-      KillTimer(TIMER_REPLY_WATCHDOG);
+      StopReplyWatchdog();
       if (m_hReadDoneEvent != nullptr) SetEvent(m_hReadDoneEvent);
       if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
     } else if (m_bMoreLines && c != 50 && c != 53) {
       --m_nLinesLeft;
       SetTimer(TIMER_WRITE_NEXT_TAB, kWriteNextMs);
-      SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
+      StartReplyWatchdog(kNumberedRepliesReplyWatchdogMs);
     } else if (c == 53) {
       // No zone write is under way (its answers are matched by their own code): nothing to take.
     } else if (c == 50) {
@@ -298,7 +298,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     } else {
       if (bTabValid && m_tabInfo[nAckTab].bAssign == 1 && m_hCommandAckEvent != nullptr) {
         SetEvent(m_hCommandAckEvent);
-        KillTimer(TIMER_REPLY_WATCHDOG);
+        StopReplyWatchdog();
       }
       CopyListBufferToTab();
       if (!m_bMoreLines) {
@@ -418,9 +418,9 @@ BOOL CBrelvanoDlg::ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnsw
       return TRUE;
     case brelvano::ZoneAnswerKind::NextPoints:
       // The next line of the points after a pause; the write stays under way meanwhile.
-      KillTimer(TIMER_REPLY_WATCHDOG);
+      StopReplyWatchdog();
       SetTimer(TIMER_WRITE_POINTS, kWriteNextMs);
-      SetTimer(TIMER_REPLY_WATCHDOG, kNumberedRepliesReplyWatchdogMs);
+      StartReplyWatchdog(kNumberedRepliesReplyWatchdogMs);
       return TRUE;
     case brelvano::ZoneAnswerKind::PointsDone:
       if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
@@ -438,7 +438,7 @@ void CBrelvanoDlg::GiveBackAfterZoneLine() {
   // A page's write sent meanwhile holds the strip, SEND and the reply watchdog: they stay its own
   // until its last line is answered.
   if (TabWriteUnderWay()) return;
-  KillTimer(TIMER_REPLY_WATCHDOG);
+  StopReplyWatchdog();
   EnableTabControl(TRUE);
   EnableSettingSendButton(TRUE);
 }

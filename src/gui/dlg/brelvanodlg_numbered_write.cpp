@@ -154,7 +154,7 @@ void CBrelvanoDlg::SendTabWriteLine() {
   m_session.RearmWatchdog();
   EnableTabControl(FALSE);
   EnableSettingSendButton(FALSE);
-  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
+  StartReplyWatchdog(kNumberedWriteReplyWatchdogMs);
   m_bWriteLineOut = TRUE;
   QueueCommand(line, TRUE);
 }
@@ -519,7 +519,7 @@ CString CBrelvanoDlg::WriteRmapTab(CPtrList* pList, TAB_INFO* pTab) {
   const CString line = L"AT^PRG;" + m_defHeader.strI + L";" + m1 + L";" + m2 + L"#" + hex;
   EnableTabControl(FALSE);
   m_session.RearmWatchdog();
-  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
+  StartReplyWatchdog(kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
   if (m_hCommandAckEvent != nullptr) {
     ResetEvent(m_hCommandAckEvent);
@@ -818,7 +818,7 @@ LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {
   SyncZoneWriteLock();
   // The record's answer is awaited until its deadline, like every line of the write.
   m_session.RearmWatchdog();
-  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
+  StartReplyWatchdog(kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
   return 0;
 }
@@ -862,7 +862,7 @@ void CBrelvanoDlg::SendZonePoints() {
   const CString line = m_session.Zone().NextPoints();
   if (line.IsEmpty()) return;
   m_session.RearmWatchdog();
-  SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
+  StartReplyWatchdog(kNumberedWriteReplyWatchdogMs);
   QueueCommand(line, TRUE);
 }
 

@@ -231,5 +231,5 @@ void CBrelvanoDlg::ParsePolygonWriteReply(CString line) {
 
 void CBrelvanoDlg::ArmReplyWatchdog() {
   m_session.RearmWatchdog();
-  SetTimer(TIMER_REPLY_WATCHDOG, kPolygonWatchdogMs);
+  StartReplyWatchdog(kPolygonWatchdogMs);
 }

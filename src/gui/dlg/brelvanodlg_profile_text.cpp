@@ -133,9 +133,9 @@ namespace {
 BOOL WaitProfileRead(CBrelvanoDlg* d) {
   d->m_session.AwaitReply();
   d->m_session.ForgetRefusal();
-  d->SetTimer(TIMER_REPLY_WATCHDOG, kTextFileReplyWatchdogMs);
+  d->StartReplyWatchdog(kTextFileReplyWatchdogMs);
   const BOOL bAnswered = d->WaitForReply(d->m_hReadDoneEvent);
-  if (d->GetSafeHwnd() != nullptr) d->KillTimer(TIMER_REPLY_WATCHDOG);
+  if (d->GetSafeHwnd() != nullptr) d->StopReplyWatchdog();
   return bAnswered && d->m_session.ReplyTaken();
 }
 }  // namespace
@@ -923,7 +923,7 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
     const CString lineOut = ProfileLineToSend(this, line);
     m_session.TextProfileLineOut(lineOut);
     QueueCommand(lineOut, TRUE);
-    SetTimer(TIMER_REPLY_WATCHDOG, kTextFileReplyWatchdogMs);
+    StartReplyWatchdog(kTextFileReplyWatchdogMs);
     ResetEvent(m_hReadDoneEvent);
     const BOOL bWaited = WaitForReply(m_hReadDoneEvent);
     if (generation != m_nSessionGeneration || GetSafeHwnd() == nullptr) {
@@ -941,7 +941,7 @@ LRESULT CBrelvanoDlg::OnChangeTextProfile(WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    KillTimer(TIMER_REPLY_WATCHDOG);
+    StopReplyWatchdog();
     if (!bWaited || !m_session.ReplyTaken()) {
       bFailed = true;
       break;

@@ -153,21 +153,21 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
       const BYTE* bytes = static_cast<const BYTE*>(status->pData);
       // During a definition download every delivery, however short, goes to the packet receivers
       // (brelvanodlg_download.cpp), which assemble packets across deliveries.
-      if (m_bXmlDownload || m_bJsonDownload) {
+      if (m_session.UnitsDownloading()) {
         // A restart between packets (its line outside a packet, whole with the start of it that
         // earlier deliveries left) starts the session again.
         if (m_session.RestartOutsideDownloadUnit(
                 std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)))) {
           const unsigned generation = m_nSessionGeneration;
           HandleSystemStart(L"System Start");
-          if (generation != m_nSessionGeneration || !(m_bXmlDownload || m_bJsonDownload)) return 0;
+          if (generation != m_nSessionGeneration || !m_session.UnitsDownloading()) return 0;
         }
         const unsigned session = m_nSessionGeneration;
         ReceiveDownloadData(bytes, n);
         const int rest = static_cast<int>(std::min<unsigned>(m_session.DownloadDeliveryRest(), static_cast<unsigned>(n)));
         // A restart behind the packet or frame that ended in this delivery: the request that packet
         // called for is not sent to the restarted device. The start of a line there waits for its end.
-        if ((m_bXmlDownload || m_bJsonDownload) && rest > 0 && session == m_nSessionGeneration &&
+        if (m_session.UnitsDownloading() && rest > 0 && session == m_nSessionGeneration &&
             m_session.RestartAfterDownloadUnit(
                 std::string_view(reinterpret_cast<const char*>(bytes + (n - rest)), static_cast<size_t>(rest)))) {
           HandleSystemStart(L"System Start");
@@ -177,7 +177,7 @@ LRESULT CBrelvanoDlg::OnSerialNotify(WPARAM, LPARAM lParam) {
         if (GetSafeHwnd() != nullptr && m_bPortOpen) SendQueuedCommandNow();
         // A download that ended with a packet of this delivery leaves what came after the packet
         // (past its ETX) to the line reader: the device's next lines are not lost with it.
-        if (m_bXmlDownload || m_bJsonDownload || rest == 0 || session != m_nSessionGeneration ||
+        if (m_session.UnitsDownloading() || rest == 0 || session != m_nSessionGeneration ||
             GetSafeHwnd() == nullptr || !m_bPortOpen)
           return 0;
         bytes += n - rest;

@@ -25,8 +25,6 @@ constexpr int kRepliesLanguagePortuguese = 22;
 constexpr UINT kAdpPollMs = 1000;
 // The status chain's time for each section's answer: a device that stops answering ends the
 // session with the time-out message instead of leaving the window busy.
-// Sub-files a definition download may announce.
-constexpr unsigned kMaxDefinitionFiles = 30;
 // Bytes of one definition packet.
 
 CString RepliesField(const CString& line, int n) { return GUI_Base::GetField(line, n, L';'); }
@@ -265,26 +263,23 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
         RefuseDefinitionStart(*this);
         return;
       }
-      m_bXmlDownload = TRUE;
+      m_session.XmlDownloadRuns();
       m_session.DownloadFileStarts();
       QueueCommand(at + L"$ReqXmlPk\r");
       return;
     }
-    m_nFileCount = _wtoi(RepliesField(strLine, 3));
-    bool refused = m_nFileCount < 1 || static_cast<unsigned>(m_nFileCount) > kMaxDefinitionFiles;
-    for (int i = 0; i < m_nFileCount && !refused; ++i) {
-      const int size = _wtoi(RepliesField(strLine, i + 4));
-      refused = size < 0 || size > kMaxXmlFileBytes;
-    }
-    if (refused) {
+    const int count = _wtoi(RepliesField(strLine, 3));
+    std::vector<int> sizes;
+    for (int i = 0; i < std::min(count, brelvano::DeviceSession::kMaxDefinitionFiles); ++i)
+      sizes.push_back(_wtoi(RepliesField(strLine, i + 4)));
+    if (!m_session.SubFilesAnnounced(count, sizes)) {
       RefuseDefinitionStart(*this);
       return;
     }
-    m_dProgressStep = m_nFileCount > 0 ? 100.0 / m_nFileCount : 0.0;
-    m_session.SubFileStarts(_wtoi(RepliesField(strLine, 4)));
-    for (int i = 0; i < m_nFileCount; ++i) {
+    m_dProgressStep = 100.0 / count;
+    for (int i = 0; i < count; ++i) {
       m_tabInfo[i].nIndex = i;
-      m_tabInfo[i].nSize = _wtoi(RepliesField(strLine, i + 4));
+      m_tabInfo[i].nSize = sizes[i];
     }
     QueueCommand(L"AT^$PVRReqHdr\r");
     AwaitDeviceStep(DeviceStep::SubFileHeader);
@@ -294,21 +289,19 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
     m_session.DefinitionDownloadStarts();
     m_dFirmwareVersion = _wtof(m_deviceInfo.strVersion);
     if (m_deviceInfo.strVersion.Find(L'.') >= 0 || m_deviceInfo.bJsonParam) m_bNewFirmware = TRUE;
-    m_nFileCount = _wtoi(RepliesField(strLine, 4));
-    if (m_nFileCount < 1 || static_cast<unsigned>(m_nFileCount) > kMaxDefinitionFiles) {
+    const int frames = _wtoi(RepliesField(strLine, 4));
+    if (!m_session.JsonFramesAnnounced(frames)) {
       RefuseDefinitionStart(*this);
       return;
     }
-    for (int i = 0; i < m_nFileCount; ++i) m_tabInfo[i].nIndex = i;
+    for (int i = 0; i < frames; ++i) m_tabInfo[i].nIndex = i;
     EndAwaitedStep(DeviceStep::JsonDefinition);
-    m_bJsonDownload = TRUE;
     // A device that stays silent before its first frame ends the download too.
     SetTimer(TIMER_DOWNLOAD_QUIET, kDownloadQuietMs);
-    m_session.JsonDownloadStarts(m_nFileCount);
     CString request;
     request.Format(L"AT^$ReqJsonPk;No;%d\r", 1);
     QueueCommand(request);
-    SetProgressRange(0, m_nFileCount);
+    SetProgressRange(0, frames);
     SetProgressPos(0);
     ShowProgress(TRUE);
     return;
@@ -316,30 +309,26 @@ void CBrelvanoDlg::ParseLegacyReply(const CString& strLine) {
   if (answers == DeviceStep::SubFileHeader) {
     EndAwaitedStep(DeviceStep::SubFileHeader);
     // Fields 3 on name the announced sub-files in order; the report settings file is not taken.
-    int kept = 0;
-    const int announced = m_nFileCount < 0 ? 0 : (m_nFileCount > kMaxTabs ? kMaxTabs : m_nFileCount);
-    for (int i = 0; i < announced; ++i) {
-      const CString word = RepliesField(strLine, i + 3);
-      if (word == L"RPT_SET") continue;
-      if (kept != i) m_tabInfo[kept] = m_tabInfo[i];
+    const int announced = std::min(m_session.SubFileCount(), kMaxTabs);
+    std::vector<CString> words;
+    for (int i = 0; i < announced; ++i) words.push_back(RepliesField(strLine, i + 3));
+    const std::vector<int> kept = m_session.SubFilesNamed(words);
+    for (size_t k = 0; k < kept.size(); ++k) {
+      if (static_cast<int>(k) != kept[k]) m_tabInfo[k] = m_tabInfo[kept[k]];
       // The device's word for the page is shown until its definition gives the tab a title; it is
       // never the tab's own title.
-      m_tabInfo[kept].strTitle = word;
-      m_tabInfo[kept].strOwnTitle.Empty();
-      ++kept;
+      m_tabInfo[k].strTitle = words[static_cast<size_t>(kept[k])];
+      m_tabInfo[k].strOwnTitle.Empty();
     }
-    if (kept != announced) {
-      for (int i = kept; i < announced; ++i) m_tabInfo[i].Reset();
-      m_nFileCount = kept;
-      m_dProgressStep = m_nFileCount > 0 ? 100.0 / m_nFileCount : 0.0;
+    if (static_cast<int>(kept.size()) != announced) {
+      for (int i = static_cast<int>(kept.size()); i < announced; ++i) m_tabInfo[i].Reset();
+      m_dProgressStep = kept.empty() ? 0.0 : 100.0 / static_cast<double>(kept.size());
     }
-    m_nCurrentFile = 0;
     CString request;
     // The first kept file, by its number on the device, with its own size.
-    m_session.SubFileStarts(kept > 0 ? m_tabInfo[0].nSize : 0);
-    request.Format(L"AT^$ReqXmlPk;%d;%d\r", kept > 0 ? m_tabInfo[0].nIndex : 0, m_session.PacketAsked());
+    request.Format(L"AT^$ReqXmlPk;%d;%d\r", m_session.CurrentSubFileNumber(), m_session.PacketAsked());
     QueueCommand(request);
-    m_bXmlDownload = TRUE;
+    m_session.XmlDownloadRuns();
     m_session.DownloadFileStarts();
     return;
   }

@@ -113,7 +113,7 @@ void CBrelvanoDlg::LoadReportDefinition() {
     }
   }
   KillTimer(TIMER_SESSION_WATCHDOG);
-  m_bDefinitionPending = FALSE;
+  m_session.DefinitionSettled();
   m_session.SessionStartEnds();
 }
 

@@ -71,7 +71,7 @@ void CBrelvanoDlg::OnBnClickedDisconnect() {
   UnlockWindowUpdate();
   ResetBusy();
   m_bUserDisconnect = TRUE;
-  m_bXmlDownload = FALSE;
+  m_session.XmlDownloadEnds();
   EndSession();
   m_session.SessionStartEnds();
 }
@@ -88,8 +88,7 @@ void CBrelvanoDlg::OnBnClickedOpenDefinition() {
     UnlockWindowUpdate();
     ResetBusy();
     m_bUserDisconnect = TRUE;
-    m_bXmlDownload = FALSE;
-    m_bJsonDownload = FALSE;
+    m_session.DownloadsEnd();
     EndSession();
     m_session.SessionStartEnds();
     KillTimer(TIMER_READY_RETRY);
@@ -225,7 +224,7 @@ void CBrelvanoDlg::EndSession() {
   m_bOpenMode = FALSE;
   m_bTranslateNames = FALSE;
   m_bBuyerVariantDefinition = FALSE;
-  m_bJsonDownload = FALSE;
+  m_session.JsonDownloadEnds();
   ResetDownloadState();
   // The writes whose acknowledgement the end cuts off (a record line, a page's SEND, the lines of
   // a tab write still to go) are named after the log's clear. Their secrets are blanked now: the

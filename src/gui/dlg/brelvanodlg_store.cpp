@@ -121,13 +121,13 @@ BOOL CBrelvanoDlg::MergeBuyerAdditions(CString& strText) {
 }
 
 void CBrelvanoDlg::SaveXmlDefinition() {
-  m_bXmlDownload = FALSE;
+  m_session.XmlDownloadEnds();
   KillTimer(TIMER_DOWNLOAD_QUIET);
   if (!m_session.FileWhole()) {
     TRACE(L"XML Length mis-matching\n");
     UnlockWindowUpdate();
     ResetBusy();
-    m_bDefinitionPending = FALSE;
+    m_session.DefinitionSettled();
     KillTimer(TIMER_SESSION_WATCHDOG);
     if (m_bPortOpen) EndSession();
     AfxMessageBox(L"Length Mismatching!", MB_OK);
@@ -141,7 +141,7 @@ void CBrelvanoDlg::SaveXmlDefinition() {
     TRACE(L"SaveXmlDefinition: %s cannot be written\n", stored);
     UnlockWindowUpdate();
     ResetBusy();
-    m_bDefinitionPending = FALSE;
+    m_session.DefinitionSettled();
     if (m_bPortOpen) EndSession();
     AfxMessageBox(L"The downloaded definition cannot be stored: " + stored, MB_OK);
     return;
@@ -149,7 +149,7 @@ void CBrelvanoDlg::SaveXmlDefinition() {
   BOOL bJoined = FALSE;
   if (single) {
     if (m_pSettingDlg != nullptr) {
-      m_nProgressPos = static_cast<int>(m_nCurrentFile * m_dProgressStep);
+      m_nProgressPos = static_cast<int>(m_session.CurrentFile() * m_dProgressStep);
       if (m_pSettingDlg->m_progress.GetSafeHwnd() != nullptr) m_pSettingDlg->m_progress.SetPos(m_nProgressPos);
     }
     if (m_bBuyerVariantDefinition && m_bTranslateNames && m_deviceInfo.strModel.Find(L"VR835") >= 0) {
@@ -180,13 +180,13 @@ void CBrelvanoDlg::SaveXmlDefinition() {
 
   // One sub-file of a multi-file download: its part of the joined definition.
   const CString text = DefinitionText(bytes);
-  const BOOL bFirst = m_nCurrentFile == 0;
-  const BOOL bLast = m_nCurrentFile == m_nFileCount - 1;
+  const BOOL bFirst = m_session.FirstSubFile();
+  const BOOL bLast = m_session.LastSubFile();
   if (bFirst) m_strMergedXml.Empty();
-  const int nFileBefore = m_nCurrentFile;
+  const int nFileBefore = m_session.CurrentFile();
   const int nMergedBefore = m_strMergedXml.GetLength();
   CString part = SubFilePart(text, bFirst);
-  if (!bFirst && part.IsEmpty()) TRACE(L"SaveXmlDefinition: sub-file %d has no group\n", m_nCurrentFile);
+  if (!bFirst && part.IsEmpty()) TRACE(L"SaveXmlDefinition: sub-file %d has no group\n", nFileBefore);
   // A group left open by its sub-file is closed.
   if (part.Find(L"<grp") >= 0 && part.Find(L"</grp>") < 0) part += L"\r</grp>";
   if (bLast) {
@@ -198,7 +198,7 @@ void CBrelvanoDlg::SaveXmlDefinition() {
   }
   m_strMergedXml += part;
   if (m_pSettingDlg != nullptr) {
-    m_nProgressPos = static_cast<int>(m_nCurrentFile * m_dProgressStep);
+    m_nProgressPos = static_cast<int>(m_session.CurrentFile() * m_dProgressStep);
     if (m_pSettingDlg->m_progress.GetSafeHwnd() != nullptr) m_pSettingDlg->m_progress.SetPos(m_nProgressPos);
   }
 
@@ -208,13 +208,13 @@ void CBrelvanoDlg::SaveXmlDefinition() {
   LoadXmlDefinition(stored, TRUE);
   // A load that ended the session ends the download here.
   if (generation != m_nSessionGeneration) return;
-  if (m_nCurrentFile == nFileBefore) {
+  if (m_session.CurrentFile() == nFileBefore) {
     // The sub-file gave no tab: it is asked for again (or the download has ended), and its part
     // does not go into the joined definition.
     m_strMergedXml = m_strMergedXml.Left(nMergedBefore);
     return;
   }
-  if (m_bAtPrefix && m_nCurrentFile == m_nFileCount) {
+  if (m_bAtPrefix && !m_session.SubFilesLeft()) {
     Sleep(kLastSubFilePauseMs);
     if (generation != m_nSessionGeneration) return;
     m_session.DefinitionDownloadStored();
@@ -232,11 +232,11 @@ void CBrelvanoDlg::SaveXmlDefinition() {
     // The completed definition is loaded on the answer to the status request.
     RequestStatusSection(9);
   }
-  m_bXmlDownload = FALSE;
+  m_session.XmlDownloadEnds();
 }
 
 void CBrelvanoDlg::SaveJsonDefinition() {
-  m_bJsonDownload = FALSE;
+  m_session.JsonDownloadEnds();
   KillTimer(TIMER_DOWNLOAD_QUIET);
   try {
     const CString stored = StoredJsonPath();

@@ -263,7 +263,7 @@ LRESULT CBrelvanoDlg::OnTabActivated(WPARAM wParam, LPARAM lParam) {
           m_bPolygonActivating = TRUE;
           SetTimer(TIMER_TAB_ACTIVATE, kPolygonActivateMs);
           m_session.AwaitReply();
-          SetTimer(TIMER_REPLY_WATCHDOG, kTabsPolygonWatchdogMs);
+          StartReplyWatchdog(kTabsPolygonWatchdogMs);
           SendReadRequest(m_nCurTab);
           ResetEvent(m_hPolygonReadEvent);
           const BOOL done = WaitForReply(m_hPolygonReadEvent);

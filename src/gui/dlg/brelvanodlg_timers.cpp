@@ -25,7 +25,7 @@ constexpr UINT_PTR kSessionTimers[] = {
     TIMER_SESSION_WATCHDOG, TIMER_DIAG_POLL,   TIMER_READY_RETRY,    TIMER_OPEN_TIMEOUT,
     TIMER_ADP_POLL,         TIMER_TAB_DEFER,   TIMER_TAB_ACTIVATE,   TIMER_GROUP_READ,
     TIMER_BLE_GROUP_READ,   TIMER_PROFILE_LINE, TIMER_GEOFENCE_READ, TIMER_AP_READ,
-    TIMER_READ_NEXT_TAB,    TIMER_WRITE_NEXT_TAB, TIMER_WRITE_POINTS, TIMER_REPLY_WATCHDOG,
+    TIMER_READ_NEXT_TAB,    TIMER_WRITE_NEXT_TAB, TIMER_WRITE_POINTS,
     CBrelvanoDlg::TIMER_RECEIVE_REST, CBrelvanoDlg::TIMER_DOWNLOAD_QUIET, CBrelvanoDlg::TIMER_POLYGON_WRITE,
     CBrelvanoDlg::TIMER_STEP_DEADLINE};
 
@@ -33,6 +33,7 @@ constexpr UINT_PTR kSessionTimers[] = {
 
 void CBrelvanoDlg::KillSessionTimers() {
   m_awaitedSteps.Clear();
+  m_session.StopWatchdog();
   m_awaitedStepLock.Release();
   if (GetSafeHwnd() == nullptr) return;
   for (UINT_PTR id : kSessionTimers) KillTimer(id);
@@ -159,16 +160,13 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
       break;
     case TIMER_WRITE_NEXT_TAB:
       KillTimer(TIMER_WRITE_NEXT_TAB);
-      KillTimer(TIMER_REPLY_WATCHDOG);
+      StopReplyWatchdog();
       OnWriteNextTab();
       break;
     case TIMER_WRITE_POINTS:
       KillTimer(TIMER_WRITE_POINTS);
-      KillTimer(TIMER_REPLY_WATCHDOG);
+      StopReplyWatchdog();
       OnWriteNextPoints();
-      break;
-    case TIMER_REPLY_WATCHDOG:
-      OnReplyWatchdog();
       break;
     case TIMER_RECEIVE_REST:
       FlushReceiveRest();
@@ -188,9 +186,7 @@ void CBrelvanoDlg::OnTimer(UINT_PTR nIDEvent) {
   }
 }
 
-void CBrelvanoDlg::OnReplyWatchdog() {
-  if (!m_session.WatchdogExpired()) return;
-  KillTimer(TIMER_REPLY_WATCHDOG);
+void CBrelvanoDlg::OnReplyWatchdogGaveUp() {
   // The exchange that was waited for is over: its read or write chain ends (a later read or SEND
   // starts from its beginning), and a walk goes on with its next tab.
   const BOOL bWalkRequest = m_bWalkRequestOut && m_bWalkActive;

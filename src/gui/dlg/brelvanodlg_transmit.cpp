@@ -133,7 +133,7 @@ void CBrelvanoDlg::SendCommandListAndWait(CStringList* pList, int bAddCR) {
   for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
     const CString line = pList->GetNext(pos);
     QueueCommand(line, bAddCR);
-    SetTimer(TIMER_REPLY_WATCHDOG, kListWatchdogMs);
+    StartReplyWatchdog(kListWatchdogMs);
     ResetEvent(m_hCommandAckEvent);
     // The line goes out and its answer is parsed inside the wait; the watchdog ends a silent one.
     if (!WaitForReply(m_hCommandAckEvent) || generation != m_nSessionGeneration) break;

@@ -157,29 +157,34 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
       LogRefusedDefinition(this, strPath, strWhy);
     }
     KillTimer(TIMER_SESSION_WATCHDOG);
-    m_bDefinitionPending = FALSE;
+    m_session.DefinitionSettled();
     m_session.SessionStartEnds();
     return;
   }
 
   // One numbered tab sub-file of the download.
   m_bSubFileMode = TRUE;
-  if (m_nFileCount < 1 || m_nFileCount > kMaxDefinitionTabs) {
-    TRACE(L"Definition: %d announced sub-files (1..%d allowed); the download is dropped\n", m_nFileCount,
-          kMaxDefinitionTabs);
-    m_bXmlDownload = FALSE;
+  const int nFiles = m_session.SubFileCount();
+  if (!m_session.SubFileCountFits()) {
+    TRACE(L"Definition: %d announced sub-files (1..%d allowed); the download is dropped\n", nFiles,
+          brelvano::DeviceSession::kMaxDefinitionFiles);
+    m_session.XmlDownloadEnds();
     KillTimer(TIMER_SESSION_WATCHDOG);
-    m_bDefinitionPending = FALSE;
+    m_session.DefinitionSettled();
     m_session.SessionStartEnds();
     return;
   }
-  const int nFileBefore = m_nCurrentFile;
-  if (m_nCurrentFile == 0) {
+  // The header pass fills the slot of the sub-file asked for; the slots it filled are the tabs the
+  // sub-file gave.
+  const int nFileBefore = m_session.CurrentFile();
+  m_nHeaderSlot = nFileBefore;
+  bool giveUp = false;
+  if (nFileBefore == 0) {
     // The sub-files the device announced (their numbers on the device, sizes and header words) are
     // of this download, not of the definition replaced: a retry of the first one keeps them.
-    std::vector<TAB_INFO> announced(m_tabInfo, m_tabInfo + m_nFileCount);
+    std::vector<TAB_INFO> announced(m_tabInfo, m_tabInfo + nFiles);
     ReplaceLoadedDefinition();
-    for (int i = 0; i < m_nFileCount; ++i) {
+    for (int i = 0; i < nFiles; ++i) {
       m_tabInfo[i].nIndex = announced[i].nIndex;
       m_tabInfo[i].nSize = announced[i].nSize;
       m_tabInfo[i].strTitle = announced[i].strTitle;
@@ -187,27 +192,29 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
     }
     if (ReadDefinitionFile(tree, strPath, strWhy) == DefinitionRead::kWhole) {
       ParseXmlHeader(tree.begin(), 0);
+      m_session.SubFileLoaded(m_nHeaderSlot - nFileBefore, &giveUp);
       const CString& s = m_defHeader.strS;
       if (!(s == L"VR325" || s.Find(L"VR4") >= 0)) {
-        AppendFixedTab(m_nFileCount + m_nTabCount, TAB_TYPE_DIAGNOSIS, brelvano::kTextDiagnosisTab, L"DIA");
+        AppendFixedTab(nFiles + m_nTabCount, TAB_TYPE_DIAGNOSIS, brelvano::kTextDiagnosisTab, L"DIA");
         ++m_nTabCount;
       }
-      AppendFixedTab(m_nFileCount + m_nTabCount, TAB_TYPE_PROFILE, brelvano::kTextProfileTab, L"PRF");
-      m_nTabCount = m_nFileCount + 2;
+      AppendFixedTab(nFiles + m_nTabCount, TAB_TYPE_PROFILE, brelvano::kTextProfileTab, L"PRF");
+      m_nTabCount = nFiles + 2;
       m_pParamLists = new CPtrList[m_nTabCount];
-      RunParamPass(tree, m_nFileCount);
+      RunParamPass(tree, nFiles);
       m_session.SetCommandTab(0);
       DisablePortCombo();
       if (!CreateChildPages(TRUE)) return;
     } else {
       LogRefusedDefinition(this, strPath, strWhy);
+      m_session.SubFileLoaded(0, &giveUp);
     }
     KillTimer(TIMER_SESSION_WATCHDOG);
-    m_bDefinitionPending = FALSE;
+    m_session.DefinitionSettled();
     m_session.SessionStartEnds();
-    if (SubFileGaveNoTabTooOften(nFileBefore)) return;
+    if (SubFileGaveNoTabTooOften(giveUp, nFileBefore)) return;
     RequestNextSubFile();
-    m_bXmlDownload = TRUE;
+    m_session.XmlDownloadRuns();
     return;
   }
 
@@ -218,30 +225,30 @@ void CBrelvanoDlg::LoadXmlDefinition(const CString& strPath, BOOL bSubFile) {
   } else {
     LogRefusedDefinition(this, strPath, strWhy);
   }
+  m_session.SubFileLoaded(m_nHeaderSlot - nFileBefore, &giveUp);
   if (bLoaded && m_nTabCount != 0 && m_pParamLists != nullptr) {
-    RunParamPass(tree, m_nFileCount);
-    m_session.SetCommandTab(m_nCurrentFile);
-    if (m_nCurrentFile == m_nFileCount) CreateSubFileZonePage();
+    RunParamPass(tree, nFiles);
+    m_session.SetCommandTab(m_session.CurrentFile());
+    if (!m_session.SubFilesLeft()) CreateSubFileZonePage();
   }
-  if (SubFileGaveNoTabTooOften(nFileBefore)) return;
+  if (SubFileGaveNoTabTooOften(giveUp, nFileBefore)) return;
   RequestNextSubFile();
 }
 
-BOOL CBrelvanoDlg::SubFileGaveNoTabTooOften(int nFileBefore) {
+BOOL CBrelvanoDlg::SubFileGaveNoTabTooOften(bool giveUp, int nFile) {
   // A sub-file that does not load, or has no tab, is asked for again, a limited number of times.
-  bool giveUp = false;
-  if (m_session.SubFileAskedAgain(m_nCurrentFile != nFileBefore, &giveUp))
-    TRACE(L"Definition: sub-file %d gave no tab; asked for again (%d)\n", nFileBefore, m_session.Download().nSubFileRepeats);
+  if (!giveUp && m_session.CurrentFile() == nFile)
+    TRACE(L"Definition: sub-file %d gave no tab; asked for again (%d)\n", nFile, m_session.Download().nSubFileRepeats);
   if (!giveUp) return FALSE;
   CString message;
-  message.Format(L"Definition download error: sub-file %d gives no tab.", nFileBefore);
+  message.Format(L"Definition download error: sub-file %d gives no tab.", nFile);
   EndDefinitionDownload(message);
   return TRUE;
 }
 
 void CBrelvanoDlg::CreateSubFileZonePage() {
   // The first zone tab of the definition gets its page.
-  for (int i = 0; i <= m_nFileCount + 1 && i < kMaxTabs; ++i) {
+  for (int i = 0; i <= m_session.SubFileCount() + 1 && i < kMaxTabs; ++i) {
     const int nType = m_tabInfo[i].nType;
     if (nType == TAB_TYPE_GEOFENCE) {
       if (m_pGeofenceDlg != nullptr) m_pGeofenceDlg->ResetPage();
@@ -268,27 +275,20 @@ void CBrelvanoDlg::CreateSubFileZonePage() {
 }
 
 void CBrelvanoDlg::RequestNextSubFile() {
-  m_session.SubFileStarts(m_nCurrentFile >= 0 && m_nCurrentFile < kMaxTabs ? m_tabInfo[m_nCurrentFile].nSize : 0);
-  const BOOL bMore = m_nCurrentFile != m_nFileCount;
-  if (bMore) {
+  if (m_session.AskCurrentSubFile()) {
     CString strRequest;
-    // The device numbers its files itself (a left-out file keeps the numbers of the others); an
-    // entry the start line did not number is asked for by its position.
-    int nDeviceFile = m_nCurrentFile;
-    if (m_nCurrentFile >= 0 && m_nCurrentFile < kMaxTabs && m_tabInfo[m_nCurrentFile].nIndex >= 0 &&
-        m_tabInfo[m_nCurrentFile].nIndex < kMaxTabs)
-      nDeviceFile = m_tabInfo[m_nCurrentFile].nIndex;
-    strRequest.Format(L"AT^$ReqXmlPk;%d;%d", nDeviceFile, m_session.PacketAsked());
+    // The device numbers its files itself (a left-out file keeps the numbers of the others).
+    strRequest.Format(L"AT^$ReqXmlPk;%d;%d", m_session.CurrentSubFileNumber(), m_session.PacketAsked());
     QueueCommand(strRequest + L"\r");
-    m_bXmlDownload = TRUE;
+    m_session.XmlDownloadRuns();
     AwaitDeviceStep(DeviceStep::SubFile, strRequest);
   } else {
     // Every tab sub-file is in: nothing more is asked of the device.
-    m_bXmlDownload = FALSE;
+    m_session.XmlDownloadEnds();
     m_session.SetCommandTab(0);
   }
   if (m_pSettingDlg != nullptr) {
-    m_nProgressPos = static_cast<int>(m_nCurrentFile * m_dProgressStep);
+    m_nProgressPos = static_cast<int>(m_session.CurrentFile() * m_dProgressStep);
     if (m_pSettingDlg->m_progress.GetSafeHwnd() != nullptr) m_pSettingDlg->m_progress.SetPos(m_nProgressPos);
   }
 }
@@ -308,7 +308,7 @@ void CBrelvanoDlg::OpenXmlDefinition(const CString& strPath) {
     // The road goes on as after a load; the definition stays as it was.
     LogRefusedDefinition(this, strPath, strWhy);
     KillTimer(TIMER_SESSION_WATCHDOG);
-    m_bDefinitionPending = FALSE;
+    m_session.DefinitionSettled();
     m_session.SessionStartEnds();
     return;
   }
@@ -332,7 +332,7 @@ void CBrelvanoDlg::OpenXmlDefinition(const CString& strPath) {
     EnableTabControl(FALSE);
   }
   KillTimer(TIMER_SESSION_WATCHDOG);
-  m_bDefinitionPending = FALSE;
+  m_session.DefinitionSettled();
   m_session.SessionStartEnds();
 }
 
@@ -381,8 +381,8 @@ void CBrelvanoDlg::ReadRootAttributes(const XmlIterator& it) {
 }
 
 void CBrelvanoDlg::ReadTabHeader(const XmlIterator& it) {
-  int& nCounter = m_bSubFileMode ? m_nCurrentFile : m_nTabCount;
-  const int nSlotLimit = m_bSubFileMode ? m_nFileCount : kMaxDefinitionTabs;
+  int& nCounter = m_bSubFileMode ? m_nHeaderSlot : m_nTabCount;
+  const int nSlotLimit = m_bSubFileMode ? m_session.SubFileCount() : kMaxDefinitionTabs;
   const int nSlot = nCounter;
   if (nSlot < 0 || nSlot >= nSlotLimit || nSlot >= kMaxDefinitionTabs) {
     TRACE(L"Definition: tab \"%s\" refused; a definition holds at most %d tabs\n",

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dlg->m_bPortOpen = TRUE;
   dlg->m_deviceInfo.strVersion = L"32";
   dlg->ParseLegacyReply(start);
-  for (size_t at = 0; at < received.size() && (dlg->m_bXmlDownload || dlg->m_bJsonDownload); at += piece) {
+  for (size_t at = 0; at < received.size() && (dlg->m_session.XmlDownloading() || dlg->m_session.JsonDownloading()); at += piece) {
     const std::string delivery = received.substr(at, piece);
     dlg->ReceiveDownloadData(reinterpret_cast<const BYTE*>(delivery.data()), static_cast<int>(delivery.size()));
     FUZZ_CHECK(dlg->m_session.Download().nXmlReceived >= 0 && dlg->m_session.Download().nXmlReceived <= CBrelvanoDlg::kMaxXmlFileBytes);
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(units.nHeaderFill >= 0 && units.nHeaderFill <= 3);
     FUZZ_CHECK(units.jsonReceive.size() <= CBrelvanoDlg::kMaxJsonFrameBytes + delivery.size());
     FUZZ_CHECK(units.jsonData.size() <= CBrelvanoDlg::kMaxJsonBytes);
-    FUZZ_CHECK(dlg->m_nCurrentFile >= 0 && dlg->m_nCurrentFile <= kMaxTabs);
+    FUZZ_CHECK(dlg->m_session.CurrentFile() >= 0 && dlg->m_session.CurrentFile() <= kMaxTabs);
   }
   fuzzsupport::CheckDefinitionModel(dlg);
   fuzzsupport::SettleMainWindow();

@@ -1,5 +1,6 @@
 // The XML definition loader on the numbered sub-files of a download. The input's first byte gives
-// the announced sub-file count; the rest holds the sub-files, each ending at a line "----".
+// the announced sub-file count; the rest holds the sub-files, each ending at a line "----", loaded
+// in turn while the download asks for more.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,10 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   CBrelvanoDlg* dlg = fuzzsupport::FreshMainWindow();
-  dlg->m_nFileCount = announced;
-  for (size_t i = 0; i < files.size(); ++i) {
-    dlg->m_bXmlDownload = TRUE;
-    dlg->m_nCurrentFile = static_cast<int>(i);
+  // The device announces the sub-files (a count the download does not take is refused there) and
+  // names them; each file loaded is the one the download asks for next.
+  dlg->m_bAtPrefix = TRUE;
+  dlg->m_deviceInfo.strVersion = L"400";
+  dlg->RequestDefinitionXml();
+  CString start;
+  start.Format(L"$PVR;StartXML;%d", announced);
+  CString header = L"$PVR;Hdr";
+  for (int i = 0; i < announced; ++i) {
+    start += L";1000";
+    header += L";T";
+  }
+  dlg->ParseLegacyReply(start);
+  dlg->ParseLegacyReply(header);
+  for (size_t i = 0; i < files.size() && dlg->m_session.XmlDownloading(); ++i) {
     const CString path = fuzzsupport::WriteScratchFile("subfile.xml", files[i]);
     dlg->LoadXmlDefinition(path, TRUE);
     fuzzsupport::CheckDefinitionModel(dlg);

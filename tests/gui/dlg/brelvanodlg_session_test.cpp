@@ -138,7 +138,7 @@ TEST_F(SessionCoreTest, ReplyWatchdogGivesUpAtItsEighthExpiry) {
   for (HANDLE e : kept) ResetEvent(e);
   dlg->m_tabPages.EnableWindow(FALSE);
   dlg->m_session.AwaitReply();
-  dlg->SetTimer(TIMER_REPLY_WATCHDOG, 500);
+  dlg->StartReplyWatchdog(500);
   for (int i = 1; i <= 7; ++i) {
     Elapse(500);
     EXPECT_EQ(dlg->m_session.WatchdogExpiries(), i);
@@ -298,24 +298,24 @@ TEST_F(SessionCoreTest, DeliveriesGoToTheLinesOnlyOutsideDownloadsAndProfileTran
   auto deliver = [&](const std::string& bytes) { Deliver(dlg, bytes); };
   struct Case {
     const char* what;
-    BOOL* flag;
+    std::function<void(bool)> set;  // what runs (true) while the deliveries come, and no more (false)
     bool logged;
   };
   const Case cases[] = {
-      {"XML download", &dlg->m_bXmlDownload, false},
-      {"JSON download", &dlg->m_bJsonDownload, false},
-      {"profile transfer", &dlg->m_bProfileWriting, false},
+      {"XML download", [&](bool on) { on ? dlg->m_session.XmlDownloadRuns() : dlg->m_session.XmlDownloadEnds(); }, false},
+      {"JSON download", [&](bool on) { on ? void(dlg->m_session.JsonFramesAnnounced(2)) : dlg->m_session.JsonDownloadEnds(); }, false},
+      {"profile transfer", [&](bool on) { dlg->m_bProfileWriting = on; }, false},
       {"none", nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dlg->m_listLog.ResetContent();
-    if (c.flag != nullptr) *c.flag = TRUE;
+    if (c.set) c.set(true);
     deliver("err\r");
     deliver("error line\r\n");
     // A zero byte costs only itself: the line behind it is taken.
     deliver(std::string("error two\r\0error three\r", 24));
-    if (c.flag != nullptr) *c.flag = FALSE;
+    if (c.set) c.set(false);
     EXPECT_EQ(dlg->m_listLog.GetCount(), c.logged ? 4 : 0);
     EXPECT_TRUE(dlg->ReceiveRest().IsEmpty());
   }

@@ -21,8 +21,25 @@ class DownloadReceiversTest : public testsupport::MainWindowFixture {
   CBrelvanoDlg* StartXml(int nSize) {
     CBrelvanoDlg* dlg = Open();
     dlg->m_bAtPrefix = FALSE;
-    dlg->m_bXmlDownload = TRUE;
-    dlg->m_session.SingleFileAnnounced(nSize);
+    AnnounceXml(dlg, nSize);
+    return dlg;
+  }
+  // The device answers the definition's request with the start line of a single file.
+  static void AnnounceXml(CBrelvanoDlg* dlg, int nSize) {
+    dlg->RequestDefinitionXml();
+    CString start;
+    start.Format(L"$PVR;StartXML;%d", nSize);
+    dlg->ParseLegacyReply(start);
+    ASSERT_TRUE(dlg->m_session.XmlDownloading());
+  }
+  // A JSON download of two frames, as its start line leaves it (the port open with no port object
+  // behind it: only the good path is run).
+  CBrelvanoDlg* StartJson() {
+    CBrelvanoDlg* dlg = Open();
+    dlg->m_bPortOpen = TRUE;
+    dlg->AwaitDeviceStep(brelvano::DeviceStep::JsonDefinition);
+    dlg->ParseLegacyReply(L"$PVR;StartJSON;4096;2");
+    EXPECT_TRUE(dlg->m_session.JsonDownloading());
     return dlg;
   }
   static void Feed(CBrelvanoDlg* dlg, const Bytes& bytes) {
@@ -63,7 +80,7 @@ TEST_F(DownloadReceiversTest, XmlPacketsAcrossDeliveries) {
     EXPECT_EQ(Received(dlg), c.kept);
     EXPECT_EQ(dlg->m_strPendingCommand == CString(L"$ReqXmlPk\r"), c.asked);
     EXPECT_EQ(dlg->m_session.Download().units.bLastPacket, c.lastPacket);
-    EXPECT_TRUE(dlg->m_bXmlDownload);
+    EXPECT_TRUE(dlg->m_session.XmlDownloading());
     m_dlg.reset();
   }
 }
@@ -94,7 +111,7 @@ TEST_F(DownloadReceiversTest, LastPacketStoresTheFile) {
   dlg->m_strModuleDir = platform::GetCurrentFolder() + L"/";
   // The checksum byte is 0x03 itself: the packet closes at it, not before.
   Feed(dlg, {0x02, 0x00, 0x02, 0x81, 0x41, 0x42, 0x03, 0x03});
-  EXPECT_FALSE(dlg->m_bXmlDownload);
+  EXPECT_FALSE(dlg->m_session.XmlDownloading());
   std::string stored;
   ASSERT_TRUE(platform::ReadWholeFile(dlg->m_strModuleDir + L"BrelvanoParam.xml", stored));
   EXPECT_EQ(stored, "AB");
@@ -120,10 +137,7 @@ TEST_F(DownloadReceiversTest, JsonFramesAndTheirChecksums) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CBrelvanoDlg* dlg = Open();
-    dlg->m_bPortOpen = TRUE;  // no port object behind it: only the good path is run here
-    dlg->m_bJsonDownload = TRUE;
-    dlg->m_session.JsonDownloadStarts(2);
+    CBrelvanoDlg* dlg = StartJson();
     for (const std::string& d : c.deliveries)
       dlg->ReceiveDownloadData(reinterpret_cast<const BYTE*>(d.data()), static_cast<int>(d.size()));
     EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqJsonPk;No;2\r")) << "the next frame is asked for";
@@ -152,10 +166,7 @@ TEST_F(DownloadReceiversTest, EveryPacketFormAtEveryCut) {
     auto run = [&](const std::vector<std::string>& deliveries) {
       CBrelvanoDlg* dlg = nullptr;
       if (f.json) {
-        dlg = Open();
-        dlg->m_bPortOpen = TRUE;
-        dlg->m_bJsonDownload = TRUE;
-        dlg->m_session.JsonDownloadStarts(2);
+        dlg = StartJson();
       } else {
         dlg = StartXml(100);
       }
@@ -197,12 +208,12 @@ TEST_F(DownloadReceiversTest, TabChangeRetriesGiveUpAfterTheLimit) {
     ++calls;
   }
   ASSERT_EQ(modal.PendingAnswers(), 0u) << "the retries gave up";
-  EXPECT_FALSE(dlg->m_bXmlDownload);
+  EXPECT_FALSE(dlg->m_session.XmlDownloading());
   EXPECT_TRUE(dlg->m_bUserDisconnect);
   EXPECT_EQ(Records(platform::ModalKind::MessageBox).back().text, CString(L"XML Loading Error"));
 
   // From a fresh count: the limit's retries are re-armed, the next one gives up.
-  dlg->m_bXmlDownload = TRUE;
+  AnnounceXml(dlg, 2048);
   modal.ExpectMessageBox(IDOK);
   for (int i = 0; i < CBrelvanoDlg::kMaxXmlRetries; ++i) dlg->OnXmlRetryTimer();
   EXPECT_EQ(modal.PendingAnswers(), 1u) << "still retrying";

@@ -163,7 +163,7 @@ TEST_F(JsonDefinitionTest, HeaderAndTabsFieldByField) {
 
   // The load's end: pages made, download state 2, nothing pending.
   EXPECT_TRUE(dlg->m_session.DefinitionIsStored());
-  EXPECT_FALSE(dlg->m_bDefinitionPending);
+  EXPECT_FALSE(dlg->m_session.DefinitionAwaited());
   EXPECT_NE(dlg->m_pMenuDlg, nullptr);
   EXPECT_NE(dlg->m_pSettingDlg, nullptr);
   EXPECT_EQ(dlg->m_nCurTab, 0);

@@ -129,7 +129,6 @@ TEST_F(LegacyReplyTest, KeywordAnswersCountOnlyWhileTheirStepAwaitsThem) {
     SCOPED_TRACE(CString(c.line).ToUtf8());
     dlg->EndAwaitedStep();
     dlg->AwaitDeviceStep(c.awaited, c.request);
-    dlg->m_bXmlDownload = dlg->m_bJsonDownload = FALSE;
     dlg->m_session.ResetDefinitionStage();
     dlg->m_deviceInfo.strModel = L"VR835";
     dlg->m_bAtPrefix = FALSE;
@@ -139,7 +138,7 @@ TEST_F(LegacyReplyTest, KeywordAnswersCountOnlyWhileTheirStepAwaitsThem) {
     dlg->ParseLegacyReply(c.line);
     EXPECT_TRUE(dlg->m_strPendingCommand.IsEmpty()) << dlg->m_strPendingCommand.ToUtf8();
     EXPECT_TRUE(Records(platform::ModalKind::MessageBox).empty());
-    EXPECT_FALSE(dlg->m_bXmlDownload || dlg->m_bJsonDownload);
+    EXPECT_FALSE(dlg->m_session.XmlDownloading() || dlg->m_session.JsonDownloading());
     EXPECT_EQ(dlg->m_session.Stage(), brelvano::DefinitionStage::None);
     EXPECT_EQ(dlg->m_deviceInfo.strModel, CString(L"VR835")) << "the identity stays";
     if (c.awaited != Step::None) {
@@ -384,7 +383,7 @@ TEST_F(LegacyReplyTest, DownloadStartLines) {
   ASSERT_TRUE(dlg->m_session.ReadyResendDue());
   ASSERT_TRUE(dlg->m_session.ReadyResendDue());
   Answer(L"$PVR;StartXML;2048");
-  EXPECT_TRUE(dlg->m_bXmlDownload);
+  EXPECT_TRUE(dlg->m_session.XmlDownloading());
   EXPECT_EQ(dlg->m_session.AnnouncedFileSize(), 2048);
   EXPECT_TRUE(dlg->m_session.DefinitionDownloading());
   EXPECT_EQ(dlg->m_session.ReadyResends(), 0);
@@ -395,33 +394,34 @@ TEST_F(LegacyReplyTest, DownloadStartLines) {
   Answer(L"$PVR;StartXML;512");
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqXmlPk\r"));
 
-  // Multi-file: the sizes of the sub-files, then the header line drops the report settings file.
-  dlg->m_bXmlDownload = FALSE;
+  // Multi-file, in a session of its own: the sizes of the sub-files, then the header line drops the
+  // report settings file.
+  dlg->m_session.Reset();
   dlg->m_deviceInfo.strVersion = L"32";
   Answer(L"$PVR;StartXML;3;100;600;300");
-  EXPECT_EQ(dlg->m_nFileCount, 3);
+  EXPECT_EQ(dlg->m_session.SubFileCount(), 3);
   EXPECT_EQ(dlg->m_session.AnnouncedFileSize(), 100);
   EXPECT_EQ(dlg->m_session.Download().nPacketCount, 1);
   EXPECT_EQ(dlg->m_tabInfo[1].nSize, 600);
   EXPECT_EQ(dlg->m_tabInfo[2].nIndex, 2);
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$PVRReqHdr\r"));
   Answer(L"$PVR;Hdr;GEN;RPT_SET;GEO");
-  EXPECT_EQ(dlg->m_nFileCount, 2);
+  EXPECT_EQ(dlg->m_session.SubFileCount(), 2);
   EXPECT_DOUBLE_EQ(dlg->m_dProgressStep, 50.0);
   EXPECT_EQ(dlg->m_tabInfo[0].strTitle, CString(L"GEN"));
   EXPECT_EQ(dlg->m_tabInfo[1].strTitle, CString(L"GEO"));
   EXPECT_EQ(dlg->m_tabInfo[1].nIndex, 2) << "the file keeps its number on the device";
   EXPECT_EQ(dlg->m_tabInfo[1].nSize, 300);
-  EXPECT_TRUE(dlg->m_bXmlDownload);
+  EXPECT_TRUE(dlg->m_session.XmlDownloading());
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqXmlPk;0;0\r"));
 
   // JSON.
   dlg->m_deviceInfo.strVersion = L"1.5";
   dlg->m_bNewFirmware = FALSE;
   Answer(L"$PVR;StartJSON;4096;4");
-  EXPECT_TRUE(dlg->m_bJsonDownload);
+  EXPECT_TRUE(dlg->m_session.JsonDownloading());
   EXPECT_TRUE(dlg->m_bNewFirmware);
-  EXPECT_EQ(dlg->m_nFileCount, 4);
+  EXPECT_EQ(dlg->m_session.SubFileCount(), 4);
   EXPECT_EQ(dlg->m_strPendingCommand, CString(L"AT^$ReqJsonPk;No;1\r"));
 }
 
@@ -560,14 +560,13 @@ TEST_F(LegacyReplyTest, VersionReplyRoads) {
     dlg->m_bTranslateNames = FALSE;
     // Each road is a session of its own.
     dlg->m_session.Reset();
-    dlg->m_bDefinitionPending = FALSE;
     ClearSent();
     dlg->OnVersionReply(VersionLine(c.identity, c.flags, c.json));
     EXPECT_TRUE(Sent(c.sent)) << "pending: " << dlg->m_strPendingCommand.ToUtf8();
     if (c.base != nullptr && CString(c.base) != root) { EXPECT_EQ(dlg->m_strDefinitionBase, CString(c.base)); }
     EXPECT_EQ(dlg->m_bBuyerVariantDefinition, c.buyerVariant);
     EXPECT_EQ(dlg->m_bTranslateNames, c.translate);
-    EXPECT_EQ(dlg->m_bDefinitionPending, c.pending);
+    EXPECT_EQ(dlg->m_session.DefinitionAwaited(), c.pending);
     if (c.upProtocol && !c.json) { EXPECT_TRUE(dlg->m_session.IdentityAwaited()); }
   }
 }
@@ -620,7 +619,7 @@ TEST_F(LegacyReplyTest, LoginPromptOnTheXmlRoads) {
   platform::PumpPendingEvents();  // the prompt opens once the reply has been handled
   EXPECT_TRUE(Sent(L"$PVRUPD;****\r"));
   EXPECT_FALSE(LogHas(L"Pass"));
-  EXPECT_FALSE(dlg->m_bDefinitionPending);
+  EXPECT_FALSE(dlg->m_session.DefinitionAwaited());
   EXPECT_EQ(dlg->m_deviceInfo.strModel, CString(L"VR600"));
 
   // Cancel: the identity is reset and nothing is sent.

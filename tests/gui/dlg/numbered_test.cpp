@@ -9,6 +9,7 @@
 
 #include "gui/dlg/brelvanodlg.h"
 #include "gui/dlg/valuecodec.h"
+#include "platform/clock.h"
 #include "mainwindow_fixture.h"
 #include "model_fill.h"
 
@@ -661,9 +662,21 @@ TEST_F(Numbered, ListGapGroupAndRecordLines) {
 
 class NumberedEarlyEnd : public Numbered {
  protected:
-  // The reply watchdog's expiries until it gives up.
+  // The session's deadlines run on a clock the test moves.
+  void SetUp() override {
+    platform::SetClock(&clock_);
+    Numbered::SetUp();
+  }
+  void TearDown() override {
+    Numbered::TearDown();
+    platform::SetClock(nullptr);
+  }
+  // The reply watchdog's expiries until it gives up: eight of its half seconds without an answer.
   void WatchdogGivesUp() {
-    for (int i = 0; i < 8; ++i) dlg_->SendMessage(WM_TIMER, TIMER_REPLY_WATCHDOG, 0);
+    for (int i = 0; i < 8; ++i) {
+      clock_.Advance(500);
+      platform::PumpPendingEvents();
+    }
   }
   // A walk of the tabs from nTab on, its first request out.
   void WalkFrom(int nTab) {
@@ -677,6 +690,8 @@ class NumberedEarlyEnd : public Numbered {
     for (int i = from; i <= to; ++i) line += ";" + Range(i, i) + "#" + value;
     return CString(line.c_str());
   }
+
+  platform::ManualClock clock_{5000};
 };
 
 TEST_F(NumberedEarlyEnd, AnAssignmentTabAfterAReadEndedEarlyTakesItsBitsFromTheStartOfItsMap) {
@@ -758,6 +773,61 @@ TEST_F(NumberedEarlyEnd, AGroupReadThatTimesOutStartsAgainAtItsFirstRecord) {
     start();
     EXPECT_EQ(S(dlg_->m_strPendingCommand), c.first) << "the next read starts at the first record";
     dlg_->SendMessage(WM_TIMER, c.timer, 0);
+  }
+}
+
+// The walk's read waits under the reply watchdog on the session's clock: a silent device has it
+// given up at the eighth half second, with its line in the log; an answer inside that time moves
+// the walk on and the next read waits afresh; a session ended inside the wait gives nothing up.
+TEST_F(NumberedEarlyEnd, TheWalksReadWaitsOnTheSessionsClock) {
+  auto logged = [&](const wchar_t* text) {
+    int n = 0;
+    for (int i = 0; i < dlg_->m_listLog.GetCount(); ++i) n += dlg_->m_listLog.GetText(i).Find(text) >= 0 ? 1 : 0;
+    return n;
+  };
+  auto halfSeconds = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock_.Advance(500);
+      platform::PumpPendingEvents();
+    }
+  };
+  auto walk = [&] {
+    Tabs({{5, 1}, {7, 1}});
+    Param(0, CTRL_EDIT, 1);
+    Param(1, CTRL_EDIT, 1);
+    dlg_->SendMessage(WM_COMMAND, ID_LOG_CLEAR, 0);
+    WalkFrom(0);
+    ASSERT_TRUE(dlg_->m_session.WatchdogArmed());
+  };
+  {
+    SCOPED_TRACE("a silent device");
+    walk();
+    halfSeconds(7);
+    EXPECT_EQ(logged(L"No answer"), 0) << "seven expiries wait on";
+    halfSeconds(1);
+    EXPECT_EQ(logged(L"No answer to the read of tab 1"), 1);
+    EXPECT_EQ(dlg_->m_nReadAllTab, 1) << "the walk goes on with the next tab";
+  }
+  {
+    SCOPED_TRACE("a late answer inside the wait");
+    walk();
+    halfSeconds(7);
+    dlg_->ParseNumberedReply(L"RRE;123;05;01#late\r");
+    EXPECT_EQ(S(At(0, 0)->strValue), "late");
+    halfSeconds(1);
+    EXPECT_EQ(logged(L"No answer"), 0) << "the answer's wait is over; the next read's counts from none";
+    halfSeconds(20);
+    EXPECT_EQ(logged(L"No answer to the read of tab 1"), 0);
+    EXPECT_EQ(logged(L"No answer to the read of tab 2"), 1) << "the next read's own silence";
+  }
+  {
+    SCOPED_TRACE("the session ended inside the wait");
+    walk();
+    halfSeconds(3);
+    dlg_->EndSession();
+    EXPECT_FALSE(dlg_->m_session.WatchdogArmed());
+    halfSeconds(20);
+    EXPECT_EQ(logged(L"No answer"), 0);
   }
 }
 

@@ -168,13 +168,13 @@ TEST_F(ReportDefinitionTest, CasesWithoutAReportFileRead) {
     clicked.nOptions = 0;
     REPORT_MAP_REQUEST& request = *new REPORT_MAP_REQUEST();  // the main window takes it
     request.pParam = &clicked;
-    dlg->m_bDefinitionPending = TRUE;
+    dlg->m_session.DefinitionAsked();
     Click(dlg, request);
     if (c.bUpProtocol && c.bJson) {
       // The JSON definition carries the report items itself: no file is read.
       EXPECT_EQ(request.nReportTab, 0);
     } else if (c.bUpProtocol) {
-      EXPECT_EQ(dlg->m_bDefinitionPending, FALSE);
+      EXPECT_FALSE(dlg->m_session.DefinitionAwaited());
     }
     EXPECT_EQ(dlg->m_nReportTabCount, 0);
     if (!c.bUpProtocol) {

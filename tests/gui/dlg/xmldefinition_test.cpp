@@ -83,6 +83,17 @@ using testsupport::TabParams;
 
 class XmlDefinitionTest : public testsupport::DefinitionLoadFixture {
  protected:
+  // A device of firmware 400 answers the definition's request with the start line of its
+  // sub-files and then with their header words: the download asks for the first sub-file.
+  static void AnnounceSubFiles(CBrelvanoDlg* dlg, const wchar_t* start, const wchar_t* header) {
+    dlg->m_bAtPrefix = TRUE;
+    dlg->m_deviceInfo.strVersion = L"400";
+    dlg->RequestDefinitionXml();
+    dlg->ParseLegacyReply(start);
+    ASSERT_EQ(dlg->m_strPendingCommand, L"AT^$PVRReqHdr\r");
+    dlg->ParseLegacyReply(header);
+    ASSERT_EQ(dlg->m_strPendingCommand, L"AT^$ReqXmlPk;0;0\r");
+  }
 
   CBrelvanoDlg* OpenWith(const std::string& bytes, const char* name = "def.xml") {
     CBrelvanoDlg* dlg = Open();
@@ -539,7 +550,7 @@ TEST_F(XmlDefinitionTest, ABrokenFileChangesNothingAndTheLogSaysWhy) {
       CBrelvanoDlg* dlg = OpenWith(good);
       ASSERT_EQ(dlg->m_nTabCount, 4);
       m_folder.Write("broken_Param.xml", c.bytes);
-      dlg->m_bDefinitionPending = TRUE;
+      dlg->m_session.DefinitionAsked();
       if (open)
         dlg->OpenXmlDefinition(m_folder.CPath("broken_Param.xml"));
       else
@@ -561,7 +572,7 @@ TEST_F(XmlDefinitionTest, ABrokenFileChangesNothingAndTheLogSaysWhy) {
       bool hangul = false;
       for (int i = 0; i < log.GetLength(); ++i) hangul = hangul || (log[i] >= 0xAC00 && log[i] <= 0xD7A3);
       EXPECT_FALSE(hangul) << log.ToUtf8();
-      EXPECT_EQ(dlg->m_bDefinitionPending, FALSE);
+      EXPECT_FALSE(dlg->m_session.DefinitionAwaited());
       m_dlg.reset();
     }
   }
@@ -601,11 +612,11 @@ TEST_F(XmlDefinitionTest, TranslatedNamesTitlesOptionsAndValues) {
 
 TEST_F(XmlDefinitionTest, UnreadableFileAddsNoTab) {
   CBrelvanoDlg* dlg = Open();
-  dlg->m_bDefinitionPending = TRUE;
+  dlg->m_session.DefinitionAsked();
   dlg->LoadXmlDefinition(m_folder.CPath("missing.xml"));
   EXPECT_EQ(dlg->m_nTabCount, 0);
   EXPECT_EQ(dlg->m_pParamLists, nullptr);
-  EXPECT_EQ(dlg->m_bDefinitionPending, FALSE);
+  EXPECT_FALSE(dlg->m_session.DefinitionAwaited());
 }
 
 TEST_F(XmlDefinitionTest, SecondLoadReplacesTheFirst) {
@@ -692,17 +703,13 @@ TEST_F(XmlDefinitionTest, ADefinitionLoadedOverAnotherKeepsNoneOfItsRecordLimits
 
 TEST_F(XmlDefinitionTest, NumberedSubFilesOfTheDownload) {
   CBrelvanoDlg* dlg = Open();
-  dlg->m_bAtPrefix = TRUE;
-  dlg->m_dFirmwareVersion = 400.0;
+  AnnounceSubFiles(dlg, L"$PVR;StartXML;2;100;1025", L"$PVR;Hdr;GEN;XYZ");
   EXPECT_FALSE(dlg->IsSingleFileDefinition());
-  dlg->m_nFileCount = 2;
-  dlg->m_nCurrentFile = 0;
-  dlg->m_tabInfo[1].nSize = 1025;
   m_folder.Write("sub0.xml", "<brelvano S=\"VR600\"><grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"A\" type=\"edit\"/></grp></brelvano>");
   m_folder.Write("sub1.xml", "<brelvano S=\"VR600\"><grp id=\"19\" title=\"Poly\" hdr=\"XYZ\"><subgrp id=\"0\"><item id=\"1\" fid=\"R\" type=\"edit\"/></subgrp></grp></brelvano>");
 
   dlg->LoadXmlDefinition(m_folder.CPath("sub0.xml"), TRUE);
-  EXPECT_EQ(dlg->m_nCurrentFile, 1);
+  EXPECT_EQ(dlg->m_session.CurrentFile(), 1);
   ASSERT_EQ(dlg->m_nTabCount, 4);
   EXPECT_EQ(dlg->m_tabInfo[0].strTitle, L"General");
   EXPECT_EQ(dlg->m_tabInfo[2].strHdr, L"DIA");
@@ -711,14 +718,14 @@ TEST_F(XmlDefinitionTest, NumberedSubFilesOfTheDownload) {
   EXPECT_EQ(dlg->m_strPendingCommand, L"AT^$ReqXmlPk;1;0\r");
   EXPECT_EQ(dlg->m_session.AnnouncedFileSize(), 1025);
   EXPECT_EQ(dlg->m_session.Download().nPacketCount, 3);
-  EXPECT_EQ(dlg->m_bXmlDownload, TRUE);
+  EXPECT_TRUE(dlg->m_session.XmlDownloading());
 
   dlg->LoadXmlDefinition(m_folder.CPath("sub1.xml"), TRUE);
-  EXPECT_EQ(dlg->m_nCurrentFile, 2);
+  EXPECT_EQ(dlg->m_session.CurrentFile(), 2);
   EXPECT_EQ(dlg->m_tabInfo[1].strHdr, L"PLG");  // sub-file mode: the polygon tab's header
   ASSERT_EQ(TabParams(dlg, 1).size(), 1u);
   EXPECT_EQ(TabParams(dlg, 1)[0]->subGroups[0].strName, L"R");
-  EXPECT_EQ(dlg->m_bXmlDownload, FALSE);
+  EXPECT_FALSE(dlg->m_session.XmlDownloading());
   EXPECT_EQ(dlg->m_session.CommandTab(), 0);
 
   // A sub-file beyond the announced count is refused.
@@ -730,19 +737,15 @@ TEST_F(XmlDefinitionTest, NumberedSubFilesOfTheDownload) {
 
 TEST_F(XmlDefinitionTest, ACutSubFileAddsNothingAndIsAskedForAgain) {
   CBrelvanoDlg* dlg = Open();
-  dlg->m_bAtPrefix = TRUE;
-  dlg->m_dFirmwareVersion = 400.0;
-  dlg->m_nFileCount = 2;
-  dlg->m_nCurrentFile = 0;
-  dlg->m_tabInfo[1].nSize = 600;
+  AnnounceSubFiles(dlg, L"$PVR;StartXML;2;100;600", L"$PVR;Hdr;GEN;SEC");
   m_folder.Write("sub0.xml", "<brelvano S=\"VR600\"><grp id=\"1\" title=\"General\" hdr=\"GEN\"><item fid=\"A\" type=\"edit\"/></grp></brelvano>");
   m_folder.Write("sub1.xml", "<brelvano S=\"VR600\"><grp id=\"1\" title=\"Second\" hdr=\"SEC\"><item fid=\"B\" type=\"edit\"/>");
   dlg->LoadXmlDefinition(m_folder.CPath("sub0.xml"), TRUE);
-  ASSERT_EQ(dlg->m_nCurrentFile, 1);
+  ASSERT_EQ(dlg->m_session.CurrentFile(), 1);
   dlg->m_strPendingCommand.Empty();
   dlg->LoadXmlDefinition(m_folder.CPath("sub1.xml"), TRUE);
-  EXPECT_EQ(dlg->m_nCurrentFile, 1) << "the cut sub-file gives no tab";
-  EXPECT_EQ(dlg->m_tabInfo[1].strTitle, L"");
+  EXPECT_EQ(dlg->m_session.CurrentFile(), 1) << "the cut sub-file gives no tab";
+  EXPECT_EQ(TabOwnTitle(dlg->m_tabInfo[1]), L"") << "the device's word stays until the sub-file gives the tab";
   EXPECT_TRUE(TabParams(dlg, 1).empty());
   EXPECT_EQ(dlg->m_strPendingCommand, L"AT^$ReqXmlPk;1;0\r") << "it is asked for again";
   EXPECT_NE(LogText(dlg).Find(L"sub1.xml"), -1);
