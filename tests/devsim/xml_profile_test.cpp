@@ -960,7 +960,7 @@ TEST_F(XmlProfileTest, AFileSessionSavesNoEmptyChoice) {
   modal.ExpectFileDialog(definition);
   ClickButton(dlg, IDC_BTN_OPEN);
   ASSERT_TRUE(platform::PumpUntil([&] { return Shown(0) != nullptr && Shown(0)->pValueWnd != nullptr; }, kTimeoutMs));
-  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_bDefinitionPending && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_session.DefinitionAwaited() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
   ASSERT_TRUE(g_bFileMode);
   auto* mode = dynamic_cast<CComboBox*>(Shown(0)->pValueWnd);
   ASSERT_NE(mode, nullptr);

@@ -102,7 +102,7 @@ TEST_P(ReportMapKeysOnScreen, TheKeyboardReachesTheMapAndItsButtonAndAScreenRead
   tracker.SetUpProtocol(true);
   server.ServeJson("1,ID,Identifier", kJsonDefinition, 2);
   Connect();
-  ASSERT_TRUE(Pump([&] { return PagesReady() && !dlg->m_bBusy && !dlg->m_bJsonDownload && dlg->m_nGroupReadTimer == 0; }))
+  ASSERT_TRUE(Pump([&] { return PagesReady() && !dlg->m_bBusy && !dlg->m_session.JsonDownloading() && dlg->m_nGroupReadTimer == 0; }))
       << "the definition has come as JSON: " << LogText();
   ASSERT_TRUE(ClickTabOfType(1, kTimeoutMs));
   ASSERT_TRUE(Pump([&] { return !dlg->m_bBusy; }));
