@@ -319,7 +319,10 @@ TEST_F(XmlProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNoth
       ChangeXml();
       const CString name = language == 22 ? row.portuguese : row.english;
       const CString told = OneBox();
-      if (row.beyond)
+      if (row.beyond && language == 22)
+        EXPECT_EQ(told, L"O grupo \"" + CString(row.group) + L"\" do perfil contém mais valores do que a página \"" + name +
+                            L"\" tem: nada foi enviado.");
+      else if (row.beyond)
         EXPECT_EQ(told, L"The profile's group \"" + CString(row.group) + L"\" holds more values than the page \"" + name +
                             L"\" has: nothing was sent.");
       else

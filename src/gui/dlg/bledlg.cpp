@@ -4,6 +4,7 @@
 #include "gui/dlg/bledetaildlg.h"
 #include "gui/dlg/blerecordcodec.h"
 #include "gui/dlg/controlwords.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/pagemessages.h"
 #include "gui/dlg/windowwatch.h"
@@ -221,7 +222,7 @@ CString CBleDialog::EncodeRecord(BLE_INFO* pRecord) {
     // nothing goes out; without one (file mode) the table is the user's.
     if (!g_bFileMode) {
       m_bEncodeRefused = TRUE;
-      MessageBox(L"This device's command set has no line for a BLE record: nothing was sent.");
+      MessageBox(brelvano::MessageWordText(brelvano::kMsgBleNoLine) + L": " + brelvano::MessageWordText(brelvano::kMsgNothingSent));
     }
     return CString();
   }
@@ -246,9 +247,7 @@ CString CBleDialog::EncodeRecord(BLE_INFO* pRecord) {
       }
     }
     if (!name.IsEmpty()) {
-      CString slot;
-      slot.Format(L"%d", pRecord->nSlot);
-      error = L"The value of \"" + name + L"\" in BLE record " + slot + L" cannot be written: " + error;
+      error = brelvano::MessageWordWith(brelvano::kMsgBleValueNotWritten, {name, brelvano::NumberPart(pRecord->nSlot), error});
     }
     MessageBox(error);
     return CString();

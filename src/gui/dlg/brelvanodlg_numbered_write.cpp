@@ -111,11 +111,14 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
     }
     if (p->nCtrlType == CTRL_ALERT_ID && LiveWnd(p->pExtraWnd) != nullptr) {
       const CString id = p->pExtraWnd->GetWindowText();
-      if (!IsNumber(id)) return L"The alert id of \"" + nameOf(p) + L"\" is not a number: " + outcome;
+      if (!IsNumber(id))
+        return brelvano::MessageWordWith(brelvano::kMsgAlertIdNotNumber, nameOf(p)) + L": " +
+               brelvano::LocalizedMessageText(outcome);
       // The line carries the alert number in two hexadecimal digits.
       long long n = 0;
       if (!brelvano::ScaleDecimalText(id, 0, n) || n < 0 || n > 255)
-        return L"The alert id of \"" + nameOf(p) + L"\" is not from 0 to 255: " + outcome;
+        return brelvano::MessageWordWith(brelvano::kMsgAlertIdNotByte, nameOf(p)) + L": " +
+               brelvano::LocalizedMessageText(outcome);
     }
   }
   return CString();
@@ -284,14 +287,18 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
       entry.nKind = 5;  // nothing of a command is applied to the model
       const int sel = ComboSelection(p);
       if (sel < 0) {
-        AddLogLine(L"No command is selected: nothing was sent.", TRUE);
+        AddLogLine(brelvano::MessageWordText(brelvano::kMsgNoCommandSelected) + L": " +
+                       brelvano::MessageWordText(brelvano::kMsgNothingSent),
+                   TRUE);
         return 0;
       }
       line += L";";
       // The option the entry stands for decides, whatever language its text is shown in.
       const int option = CSettingDialog::SelectedOption(p);
       if (option < 0 || p->pOptions[option].strCmdId.IsEmpty()) {
-        AddLogLine(L"The selected entry has no command: nothing was sent.", TRUE);
+        AddLogLine(brelvano::MessageWordText(brelvano::kMsgEntryHasNoCommand) + L": " +
+                       brelvano::MessageWordText(brelvano::kMsgNothingSent),
+                   TRUE);
         return 0;
       }
       const CString id = p->pOptions[option].strCmdId;
@@ -304,12 +311,15 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
           return 0;
         }
         if (BreaksLine(argument)) {
-          AfxMessageBox(L"The command option holds ';' or a line break: nothing was sent.", MB_OK);
+          AfxMessageBox(brelvano::MessageWordText(brelvano::kMsgCommandOptionBreaks) + L": " +
+                            brelvano::MessageWordText(brelvano::kMsgNothingSent),
+                        MB_OK);
           return 0;
         }
         CString lost;
         if (!brelvano::DeviceCanCarry(argument, &lost)) {
-          AfxMessageBox(brelvano::UncarriedTextMessage(L"command option", lost, L"nothing was sent."), MB_OK);
+          AfxMessageBox(brelvano::UncarriedTextMessage(brelvano::MessageWordText(brelvano::kMsgCommandOption), lost,
+                                                       L"nothing was sent."), MB_OK);
           return 0;
         }
         line += L";" + argument;
@@ -748,9 +758,10 @@ LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM wParam, LPARAM lParam) {
   int code = 0;
   int index = 0;
   if (!GeofenceCodeIndex(number, &code, &index)) {
-    CString line;
-    line.Format(L"Geofence %d has no place in the device (1 to 1055): nothing was sent.", number);
-    AddLogLine(line, TRUE);
+    AddLogLine(brelvano::MessageWordWith(brelvano::kMsgGeofenceNoPlace,
+                                         {brelvano::NumberPart(number), brelvano::NumberPart(1055)}) +
+                   L": " + brelvano::MessageWordText(brelvano::kMsgNothingSent),
+               TRUE);
     return 0;
   }
   m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(code) + L";" + NumberedWriteNumber2(index) + L"#" + values + L"\r";

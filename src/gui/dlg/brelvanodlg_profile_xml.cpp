@@ -13,6 +13,7 @@
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/commandfields.h"
 #include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/polygonrecords.h"
 #include "gui/dlg/profileload.h"
 #include "gui/dlg/profilexmltext.h"
@@ -613,8 +614,8 @@ CString RefusedProfileEntry(const CBrelvanoDlg* d, const CString& hdr, const CSt
       if (f > fields || f <= 2) break;
       for (int t = 0; t < d->m_nTabCount && t < kMaxTabs; ++t)
         if (d->m_tabInfo[t].strHdr == hdr)
-          return L"The profile's group \"" + hdr + L"\" holds more values than the page \"" +
-                 d->Translate(d->m_tabInfo[t].strTitle) + L"\" has: " + outcome;
+          return brelvano::MessageWordWith(brelvano::kMsgGroupHoldsMore, hdr, d->Translate(d->m_tabInfo[t].strTitle)) +
+                 L": " + brelvano::LocalizedMessageText(outcome);
       break;
     }
     // An entry cut before a field of its page would reach the device without it.
@@ -716,7 +717,7 @@ BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
     const CString hdr = GUI_Base::GetField(line, 1, d->FramingSeparator());
     if (std::find(refused.begin(), refused.end(), hdr) != refused.end()) continue;
     refused.push_back(hdr);
-    d->AddLogLine(L"Error: the profile's group \"" + hdr + L"\" is not in the device's definition; its values were not sent.", CBrelvanoDlg::LogSeverity::Failure);
+    d->AddLogLine(brelvano::MessageWordWith(brelvano::kMsgGroupNotDefined, hdr), CBrelvanoDlg::LogSeverity::Failure);
   }
   d->m_profileLines = kept;
   const CString uncarried = XmlProfileUncarried(d, d->m_profileLines);
@@ -758,8 +759,8 @@ CString CBrelvanoDlg::RefusedProfileElement(const CString& strLine, CString& val
   // with its own command) would reach the device as a field it does not have.
   for (int t = 0; t < m_nTabCount && t < kMaxTabs; ++t)
     if (m_tabInfo[t].strHdr == hdr && ProfileElementParam(this, hdr, 0) != nullptr)
-      return L"The profile's group \"" + hdr + L"\" holds more values than the page \"" + Translate(m_tabInfo[t].strTitle) +
-             L"\" has: nothing was sent.";
+      return brelvano::MessageWordWith(brelvano::kMsgGroupHoldsMore, hdr, Translate(m_tabInfo[t].strTitle)) + L": " +
+             brelvano::MessageWordText(brelvano::kMsgNothingSent);
   return CString();
 }
 

@@ -38,6 +38,34 @@ constexpr Word kWords[] = {
     {kMsgComport, L"Comport : "},
     {kMsgNoProfileSaved, L"no profile was saved."},
     {kMsgNotADeviceNumber, L"is not a number as the device writes one (a decimal point, no blanks)"},
+    {kMsgChooseValueFor, L"Choose a value for %1."},
+    {kMsgHexTooLong, L"%1: the hexadecimal text %2 is longer than its %3 digits."},
+    {kMsgBleNoPlace, L"BLE record %1 has no place in the device: choose a slot from 1 to %2."},
+    {kMsgNoCommandSelected, L"No command is selected"},
+    {kMsgEntryHasNoCommand, L"The selected entry has no command"},
+    {kMsgCommandOptionBreaks, L"The command option holds ';' or a line break"},
+    {kMsgCommandOption, L"command option"},
+    {kMsgGeofenceNoPlace, L"Geofence %1 has no place in the device (1 to %2)"},
+    {kMsgGroupHoldsMore, L"The profile's group \"%1\" holds more values than the page \"%2\" has"},
+    {kMsgGroupNotDefined,
+     L"Error: the profile's group \"%1\" is not in the device's definition; its values were not sent."},
+    {kMsgPositionNotNumbers, L"The position of %1 is not a pair of numbers (%2, %3)"},
+    {kMsgPositionBeyondPoles, L"The position of %1 lies at latitude %2, beyond the poles (-90 to 90)"},
+    {kMsgZonePoint, L"point %1 of the zone"},
+    {kMsgGeofenceCentre, L"the geofence's centre"},
+    {kMsgBleValueNotWritten, L"The value of \"%1\" in BLE record %2 cannot be written: %3"},
+    {kMsgBleNoLine, L"This device's command set has no line for a BLE record"},
+    {kMsgChoiceTooBig, L"The choice value %1 does not fit its field (0 to 255)."},
+    {kMsgFieldCannotBeWritten, L"The value %1 has a field of %2 digits, which cannot be written."},
+    {kMsgValueNotANumber, L"The value %1 is not a number."},
+    {kMsgValueReason, L"The value %1 %2."},
+    {kMsgValueNotInField, L"The value %1 does not fit its field of %2 digits (%3 to %4)."},
+    {kMsgValueNotInWidth, L"The value %1 does not fit its field of %2 digits."},
+    {kMsgHexNotInWidth, L"The hexadecimal text %1 does not fit its field of %2 digits."},
+    {kMsgValueNoField, L"The value %1 has no field to be written in."},
+    {kMsgMoreValuesThanFields, L"The record has more values than fields."},
+    {kMsgAlertIdNotNumber, L"The alert id of \"%1\" is not a number"},
+    {kMsgAlertIdNotByte, L"The alert id of \"%1\" is not from 0 to 255"},
 };
 
 std::mutex& WordsLock() {
@@ -92,12 +120,14 @@ bool MatchWord(const CString& english, const CString& text, CString parts[2]) {
   return at <= end;
 }
 
-// The word with %1 and %2 put in, in one pass (a part that holds "%2" itself stays as given).
-CString Fill(const CString& word, const CString& one, const CString& two) {
+// The word with the parts put in at %1 to %9, in one pass (a part that holds "%2" itself stays as
+// given; a mark of no part stays as it is).
+CString Fill(const CString& word, std::initializer_list<CString> parts) {
   CString out;
   for (int i = 0; i < word.GetLength(); ++i) {
-    if (word[i] == L'%' && i + 1 < word.GetLength() && (word[i + 1] == L'1' || word[i + 1] == L'2')) {
-      out += word[i + 1] == L'1' ? one : two;
+    const int n = word[i] == L'%' && i + 1 < word.GetLength() ? word[i + 1] - L'1' : -1;
+    if (n >= 0 && n < static_cast<int>(parts.size())) {
+      out += parts.begin()[n];
       ++i;
     } else {
       out += word[i];
@@ -127,7 +157,17 @@ CString MessageWordText(MessageWord word) {
 }
 
 CString MessageWordWith(MessageWord word, const CString& one, const CString& two) {
-  return Fill(MessageWordText(word), one, two);
+  return Fill(MessageWordText(word), {one, two});
+}
+
+CString MessageWordWith(MessageWord word, std::initializer_list<CString> parts) {
+  return Fill(MessageWordText(word), parts);
+}
+
+CString NumberPart(long long number) {
+  CString text;
+  text.Format(L"%lld", number);
+  return text;
 }
 
 CString LocalizedMessageText(const CString& text) {
@@ -136,7 +176,7 @@ CString LocalizedMessageText(const CString& text) {
     if (!MatchWord(CString(w.english), text, parts)) continue;
     // The frame's second part is the reason, in words of its own.
     if (w.id == kMsgValueOf) parts[1] = LocalizedMessageText(parts[1]);
-    return Fill(MessageWordText(w.id), parts[0], parts[1]);
+    return Fill(MessageWordText(w.id), {parts[0], parts[1]});
   }
   return text;
 }

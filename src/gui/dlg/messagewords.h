@@ -4,6 +4,8 @@
 // English; LocalizedMessageText gives a composed phrase in the language the window shows.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/cstring.h"
 #include "platform/wintypes.h"
 
@@ -35,6 +37,33 @@ enum MessageWord : UINT {
   kMsgComport = 1938,          // the label of the port list
   kMsgNoProfileSaved = 1939,   // an outcome
   kMsgNotADeviceNumber = 1940,  // a reason of the profiles
+  kMsgChooseValueFor = 1941,    // the BLE record dialog's
+  kMsgHexTooLong = 1942,
+  kMsgBleNoPlace = 1943,
+  kMsgNoCommandSelected = 1944,  // a command page's
+  kMsgEntryHasNoCommand = 1945,
+  kMsgCommandOptionBreaks = 1946,
+  kMsgCommandOption = 1947,
+  kMsgGeofenceNoPlace = 1948,    // a geofence line's
+  kMsgGroupHoldsMore = 1949,     // a profile's groups
+  kMsgGroupNotDefined = 1950,
+  kMsgPositionNotNumbers = 1951,  // the positions the maps hand over
+  kMsgPositionBeyondPoles = 1952,
+  kMsgZonePoint = 1953,
+  kMsgGeofenceCentre = 1954,
+  kMsgBleValueNotWritten = 1955,  // a BLE record's fields
+  kMsgBleNoLine = 1956,
+  kMsgChoiceTooBig = 1957,
+  kMsgFieldCannotBeWritten = 1958,
+  kMsgValueNotANumber = 1959,
+  kMsgValueReason = 1960,
+  kMsgValueNotInField = 1961,
+  kMsgValueNotInWidth = 1962,
+  kMsgHexNotInWidth = 1963,
+  kMsgValueNoField = 1964,
+  kMsgMoreValuesThanFields = 1965,
+  kMsgAlertIdNotNumber = 1966,    // a page's alert ids
+  kMsgAlertIdNotByte = 1967,
 };
 
 // Takes the words of language's library (English for those it lacks); every message composed
@@ -46,6 +75,10 @@ CString MessageWordText(MessageWord word);
 
 // The word with one at %1 and two at %2.
 CString MessageWordWith(MessageWord word, const CString& one, const CString& two = CString());
+// The word with the parts at %1, %2, ... in their order (a part stands as given).
+CString MessageWordWith(MessageWord word, std::initializer_list<CString> parts);
+// A whole number as a part of a word.
+CString NumberPart(long long number);
 
 // text in the language taken last, when it is one of the words in English, with the parts standing
 // for %1 and %2 carried over as they are; else text unchanged.
