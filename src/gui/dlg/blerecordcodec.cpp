@@ -112,18 +112,16 @@ bool ScaleDecimalText(const CString& text, int decimals, long long& value) {
   return true;
 }
 
-CString RefuseDecimalText(const CString& text, int decimals) {
+Words RefuseDecimalText(const CString& text, int decimals) {
   DecimalText d;
   long long value = 0;
-  if (!SplitDecimal(text, d) || !ScaleDecimalText(text, decimals, value)) return L"is not a number";
+  if (!SplitDecimal(text, d) || !ScaleDecimalText(text, decimals, value)) return Words(kMsgNotANumber);
   for (int k = std::max(decimals, 0); k < d.fraction.GetLength(); ++k) {
     if (d.fraction[k] == L'0') continue;
-    if (decimals <= 0) return L"is not a whole number";
-    CString why;
-    why.Format(L"has more than %d decimals", decimals);
-    return why;
+    if (decimals <= 0) return Words(kMsgNotAWholeNumber);
+    return Words(kMsgMoreDecimals, {NumberPart(decimals)});
   }
-  return CString();
+  return Words();
 }
 
 CString FormatDecimalCut(const CString& text, int decimals) {
@@ -170,9 +168,9 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& f, CString& out, C
         return false;
       }
       // A fraction the field would cut is refused: the device gets the value whole or not at all.
-      const CString cut = RefuseDecimalText(token, f.nDecimals);
+      const Words cut = RefuseDecimalText(token, f.nDecimals);
       if (!cut.IsEmpty()) {
-        error = MessageWordWith(kMsgValueReason, token, LocalizedMessageText(cut));
+        error = MessageWordWith(kMsgValueReason, token, cut.Text());
         return false;
       }
       if (f.nType == CTRL_EDIT_NUMBER && f.nDecimals == 0) {

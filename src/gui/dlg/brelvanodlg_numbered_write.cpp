@@ -82,11 +82,11 @@ bool BreaksLine(const CString& value) {
   return value.Find(L';') >= 0 || value.Find(L'\r') >= 0 || value.Find(L'\n') >= 0;
 }
 
-// The message that refuses the typed values of a page (outcome ends it: "nothing was sent."), or an
+// The message that refuses the typed values of a page (outcome ends it), or an
 // empty text when every value may go into a device line: no value may split the line, carry a
 // character the device's character set lacks, or hold an alert id that is not a number.
 template <typename NameOf>
-CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf, const wchar_t* outcome) {
+CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf, brelvano::Outcome outcome) {
   for (const PARAM_INFO* p : params) {
     if (p == nullptr) continue;
     CString value;
@@ -112,13 +112,11 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
     if (p->nCtrlType == CTRL_ALERT_ID && LiveWnd(p->pExtraWnd) != nullptr) {
       const CString id = p->pExtraWnd->GetWindowText();
       if (!IsNumber(id))
-        return brelvano::MessageWordWith(brelvano::kMsgAlertIdNotNumber, nameOf(p)) + L": " +
-               brelvano::LocalizedMessageText(outcome);
+        return brelvano::MessageWordWith(brelvano::kMsgAlertIdNotNumber, nameOf(p)) + outcome.Ending();
       // The line carries the alert number in two hexadecimal digits.
       long long n = 0;
       if (!brelvano::ScaleDecimalText(id, 0, n) || n < 0 || n > 255)
-        return brelvano::MessageWordWith(brelvano::kMsgAlertIdNotByte, nameOf(p)) + L": " +
-               brelvano::LocalizedMessageText(outcome);
+        return brelvano::MessageWordWith(brelvano::kMsgAlertIdNotByte, nameOf(p)) + outcome.Ending();
     }
   }
   return CString();
@@ -239,7 +237,7 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
   if (!m_bMoreLines) {
     // Every value is checked before the first line goes out.
     const CString refused =
-        RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, L"nothing was sent.");
+        RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, brelvano::kNothingSent);
     if (!refused.IsEmpty()) {
       AfxMessageBox(refused, MB_OK);
       return 0;
@@ -319,7 +317,7 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
         CString lost;
         if (!brelvano::DeviceCanCarry(argument, &lost)) {
           AfxMessageBox(brelvano::UncarriedTextMessage(brelvano::MessageWordText(brelvano::kMsgCommandOption), lost,
-                                                       L"nothing was sent."), MB_OK);
+                                                       brelvano::kNothingSent), MB_OK);
           return 0;
         }
         line += L";" + argument;
@@ -440,7 +438,7 @@ LRESULT CBrelvanoDlg::OnWriteGroup(WPARAM wParam, LPARAM lParam) {
   // The checks of a write to the device: a value saved here goes into a device line later (a text
   // profile), so nothing is stored that a SEND would refuse.
   const CString refused =
-      RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, L"nothing was saved.");
+      RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, brelvano::kNothingSaved);
   if (!refused.IsEmpty()) {
     AddLogLine(refused, TRUE);
     return 0;
@@ -560,7 +558,8 @@ void CBrelvanoDlg::WriteListEntries(CPtrList* pList, TAB_INFO* pTab) {
       // A '#' is the entry's own (a USSD code "*100#"): the reader takes the item's value from its
       // first '#' on. A ';' or a line break would cut the line.
       if (BreaksLine(text)) {
-        AfxMessageBox(L"The value of \"" + Translate(p->strName) + L"\" holds ';' or a line break: nothing was sent.", MB_OK);
+        AfxMessageBox(brelvano::RefusalMessage(Translate(p->strName), brelvano::Words(brelvano::kMsgHoldsOrLineBreak, {L"';'"})),
+                      MB_OK);
         delete pLines;
         return;
       }
@@ -568,7 +567,7 @@ void CBrelvanoDlg::WriteListEntries(CPtrList* pList, TAB_INFO* pTab) {
       // list write would wait for an answer that never comes.
       CString lost;
       if (!brelvano::DeviceCanCarry(text, &lost)) {
-        AfxMessageBox(brelvano::UncarriedTextMessage(Translate(p->strName), lost, L"nothing was sent."), MB_OK);
+        AfxMessageBox(brelvano::UncarriedTextMessage(Translate(p->strName), lost, brelvano::kNothingSent), MB_OK);
         delete pLines;
         return;
       }

@@ -1,10 +1,12 @@
-// The words of the messages that refuse a value (their frame, the reasons, what came of it) and of
-// the window's own labels, in the interface language: texts of the language library, English
-// where no library is loaded or the library lacks one. The checks compose their messages in
-// English; LocalizedMessageText gives a composed phrase in the language the window shows.
+// The words of the messages the program composes (a refusal's frame, its reasons, what came of
+// it, the messages of the pages and dialogs) and of the window's own labels, in the interface
+// language: texts of the language library, English where no library is loaded or the library
+// lacks one. A message is composed from a word and its parts, never from English text.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/cstring.h"
 #include "platform/wintypes.h"
@@ -13,9 +15,10 @@ class CMultiLanguage;
 
 namespace brelvano {
 
-// The text numbers of the words in the language libraries. A text may hold %1 and %2: the parts
+// The text numbers of the words in the language libraries. A text may hold %1, %2, ...: the parts
 // that stand in the message as given (a caption, a value, a number).
 enum MessageWord : UINT {
+  kMsgNone = 0,                // no word: says nothing
   kMsgValueOf = 1920,          // "The value of "%1" %2": a refusal's frame (%2: the reason)
   kMsgNothingSent = 1921,      // outcomes
   kMsgNothingSaved = 1922,
@@ -80,8 +83,34 @@ CString MessageWordWith(MessageWord word, std::initializer_list<CString> parts);
 // A whole number as a part of a word.
 CString NumberPart(long long number);
 
-// text in the language taken last, when it is one of the words in English, with the parts standing
-// for %1 and %2 carried over as they are; else text unchanged.
-CString LocalizedMessageText(const CString& text);
+// A word with its parts, said when its text is asked for: a check's reason, composed where the
+// check finds it and put into its message's frame. An empty one (no word) says nothing.
+class Words {
+ public:
+  Words() = default;
+  explicit Words(MessageWord word, std::initializer_list<CString> parts = {}) : m_word(word), m_parts(parts) {}
+  bool IsEmpty() const { return m_word == kMsgNone; }
+  MessageWord Word() const { return m_word; }
+  // The word in the language taken last, its parts put in.
+  CString Text() const;
+
+ private:
+  MessageWord m_word = kMsgNone;
+  std::vector<CString> m_parts;
+};
+
+// What came of a refused value, said at the end of its message: an outcome word, or none
+// (nullptr), which leaves it to the caller to end the message.
+class Outcome {
+ public:
+  constexpr Outcome(MessageWord word) : m_word(word) {}
+  constexpr Outcome(std::nullptr_t) {}
+  bool IsEmpty() const { return m_word == kMsgNone; }
+  // ": " and the outcome in the language taken last; empty for none.
+  CString Ending() const;
+
+ private:
+  MessageWord m_word = kMsgNone;
+};
 
 }  // namespace brelvano
