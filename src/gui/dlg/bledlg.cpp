@@ -307,7 +307,7 @@ void CBleDialog::OnBnClickedAdd() {
   }
   if (free < 0 || MakeDetailDialog() == nullptr || m_pDetailDlg->GetSafeHwnd() == nullptr) {
     const WindowWatch self(this);
-    MessageBox(L"All space is in use");
+    MessageBox(brelvano::MessageWordText(brelvano::kMsgAllSpaceInUse));
     if (self.Alive()) EnableWindow(TRUE);
     return;
   }
@@ -323,7 +323,7 @@ void CBleDialog::OnBnClickedEdit() {
   const int item = m_list.GetSelectionMark();
   if (item < 0 || item >= m_list.GetItemCount()) {
     const WindowWatch self(this);
-    MessageBox(L"There is no selected item.");
+    MessageBox(brelvano::MessageWordText(brelvano::kMsgNoSelectedItem));
     if (self.Alive()) EnableWindow(TRUE);
     return;
   }
@@ -341,7 +341,7 @@ void CBleDialog::OnBnClickedEdit() {
 void CBleDialog::OnBnClickedDelete() {
   POSITION pos = m_list.GetFirstSelectedItemPosition();
   if (pos == nullptr) {
-    MessageBox(L"No iTems were Selected!\n");
+    MessageBox(brelvano::MessageWordText(brelvano::kMsgNoItemsSelected));
     return;
   }
   const int item = m_list.GetNextSelectedItem(pos);

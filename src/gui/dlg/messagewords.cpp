@@ -64,6 +64,9 @@ constexpr Word kWords[] = {
     {kMsgMoreValuesThanFields, L"The record has more values than fields."},
     {kMsgAlertIdNotNumber, L"The alert id of \"%1\" is not a number"},
     {kMsgAlertIdNotByte, L"The alert id of \"%1\" is not from 0 to 255"},
+    {kMsgAllSpaceInUse, L"All space is in use"},
+    {kMsgNoItemsSelected, L"No iTems were Selected!\n"},
+    {kMsgNoSelectedItem, L"There is no selected item."},
 };
 
 std::mutex& WordsLock() {

@@ -67,6 +67,9 @@ enum MessageWord : UINT {
   kMsgMoreValuesThanFields = 1965,
   kMsgAlertIdNotNumber = 1966,    // a page's alert ids
   kMsgAlertIdNotByte = 1967,
+  kMsgAllSpaceInUse = 1968,       // a record page's buttons
+  kMsgNoItemsSelected = 1969,
+  kMsgNoSelectedItem = 1970,
 };
 
 // Takes the words of language's library (English for those it lacks); every message composed

@@ -264,23 +264,31 @@ TEST_F(BlePageTest, ThePointChoiceOffersTheDefinitionsSlotsInEitherCommandSet) {
 }
 
 TEST_F(BlePageTest, FullTableAndMissingSelectionAreTold) {
-  ASSERT_NE(page, nullptr);
-  for (int slot = 1; slot <= 3; ++slot) page->StoreRecord(Record(slot, L";1;1;0000"));
-  page->RefreshList();
-  platform::ModalService::Instance().ClearRecords();
-  platform::ModalService::Instance().ExpectMessageBox(IDOK);
-  Click(page, IDC_BLE_ADD);
-  EXPECT_TRUE(page->IsWindowEnabled());
-  platform::ModalService::Instance().ExpectMessageBox(IDOK);
-  Click(page, IDC_BLE_DELETE);
-  platform::ModalService::Instance().ExpectMessageBox(IDOK);
-  Click(page, IDC_BLE_EDIT);
-  const auto boxes = Records(platform::ModalKind::MessageBox);
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0].text, CString(L"All space is in use"));
-  EXPECT_EQ(boxes[1].text, CString(L"No iTems were Selected!\n"));
-  EXPECT_EQ(boxes[2].text, CString(L"There is no selected item."));
-  EXPECT_TRUE(page->IsWindowEnabled());
+  // English, then Portuguese: the page's boxes speak the window's language.
+  const wchar_t* const told[2][3] = {
+      {L"All space is in use", L"No iTems were Selected!\n", L"There is no selected item."},
+      {L"Todo o espaço está em uso", L"Nenhum item foi selecionado!\n", L"Não há item selecionado."}};
+  for (int l = 0; l < 2; ++l) {
+    SCOPED_TRACE(l == 0 ? "English" : "Portuguese");
+    if (l > 0) Start(brelvano::kLanguagePortuguese);
+    ASSERT_NE(page, nullptr);
+    for (int slot = 1; slot <= 3; ++slot) page->StoreRecord(Record(slot, L";1;1;0000"));
+    page->RefreshList();
+    platform::ModalService::Instance().ClearRecords();
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Click(page, IDC_BLE_ADD);
+    EXPECT_TRUE(page->IsWindowEnabled());
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Click(page, IDC_BLE_DELETE);
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Click(page, IDC_BLE_EDIT);
+    const auto boxes = Records(platform::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, CString(told[l][0]));
+    EXPECT_EQ(boxes[1].text, CString(told[l][1]));
+    EXPECT_EQ(boxes[2].text, CString(told[l][2]));
+    EXPECT_TRUE(page->IsWindowEnabled());
+  }
 }
 
 // Each refusal of OK is said in the window's language, whole, with the parameter's name as the

@@ -164,6 +164,10 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1965, u"The record has more values than fields."),
     PLATFORM_RESOURCE_STRING(1966, u"The alert id of \"%1\" is not a number"),
     PLATFORM_RESOURCE_STRING(1967, u"The alert id of \"%1\" is not from 0 to 255"),
+    // A record page's buttons.
+    PLATFORM_RESOURCE_STRING(1968, u"All space is in use"),
+    PLATFORM_RESOURCE_STRING(1969, u"No iTems were Selected!\n"),
+    PLATFORM_RESOURCE_STRING(1970, u"There is no selected item."),
 
     // Parameter help texts ("name:description"), after the marker text.
     PLATFORM_RESOURCE_STRING(2000, u"START"),

@@ -160,6 +160,10 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1965, u"O registro tem mais valores do que campos."),
     PLATFORM_RESOURCE_STRING(1966, u"O id de alerta de \"%1\" não é um número"),
     PLATFORM_RESOURCE_STRING(1967, u"O id de alerta de \"%1\" não está entre 0 e 255"),
+    // A record page's buttons.
+    PLATFORM_RESOURCE_STRING(1968, u"Todo o espaço está em uso"),
+    PLATFORM_RESOURCE_STRING(1969, u"Nenhum item foi selecionado!\n"),
+    PLATFORM_RESOURCE_STRING(1970, u"Não há item selecionado."),
 
     // Parameter help texts ("name:description"), after the marker text; in English here too.
     PLATFORM_RESOURCE_STRING(2000, u"START"),
