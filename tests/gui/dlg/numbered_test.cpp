@@ -24,10 +24,7 @@ class Numbered : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    dlg_ = Open();
-    ASSERT_NE(dlg_, nullptr);
-    dlg_->m_bUpProtocol = TRUE;
-    dlg_->m_defHeader.strI = L"123";
+    ASSERT_NO_FATAL_FAILURE(OpenIn(9));
     savedGeofences_ = g_nGeofenceCount;
     savedBle_ = g_nBleCount;
   }
@@ -35,6 +32,25 @@ class Numbered : public testsupport::MainWindowFixture {
     SetGeofenceCount(savedGeofences_);
     SetBleCount(savedBle_);
     MainWindowFixture::TearDown();
+  }
+  // The window in language, speaking the numbered set to unit 123.
+  void OpenIn(DWORD language) {
+    dlg_ = Open(language);
+    ASSERT_NE(dlg_, nullptr);
+    dlg_->m_bUpProtocol = TRUE;
+    dlg_->m_defHeader.strI = L"123";
+  }
+  // An alert parameter's controls as the page makes them: its box checked and its number's edit,
+  // which is given back (both children of the window).
+  CEdit* AlertControls(PARAM_INFO* alert) {
+    auto* check = new CButton();
+    EXPECT_TRUE(check->Create(L"A", WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 20, 20), dlg_, 4002));
+    check->SetCheck(BST_CHECKED);
+    auto* number = new CEdit();
+    EXPECT_TRUE(number->Create(WS_CHILD, CRect(0, 0, 20, 20), dlg_, 4003));
+    alert->pValueWnd = check;
+    alert->pExtraWnd = number;
+    return number;
   }
   // Tabs of the given codes and page types, then the two appended tabs.
   void Tabs(const std::vector<std::pair<int, int>>& codeAndType) {
@@ -416,13 +432,7 @@ TEST_F(Numbered, FileModeSaveStoresChoicesAndAlertNumbersAsThePageReadsThem) {
 TEST_F(Numbered, AlertNumbersAndGapGroupValuesOutsideTheirFieldsAreRefused) {
   Tabs({{5, 1}, {45, TAB_TYPE_GAP_GROUP}});
   PARAM_INFO* alert = Param(0, CTRL_ALERT_ID, 2, L"00");
-  auto* check = new CButton();
-  ASSERT_TRUE(check->Create(L"A", WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 20, 20), dlg_, 4002));
-  check->SetCheck(BST_CHECKED);
-  auto* number = new CEdit();
-  ASSERT_TRUE(number->Create(WS_CHILD, CRect(0, 0, 20, 20), dlg_, 4003));
-  alert->pValueWnd = check;
-  alert->pExtraWnd = number;
+  CEdit* number = AlertControls(alert);
   platform::ModalService& s = platform::ModalService::Instance();
   struct AlertCase {
     const wchar_t* typed;
@@ -501,7 +511,7 @@ TEST_F(Numbered, AlertNumbersAndGapGroupValuesOutsideTheirFieldsAreRefused) {
     ASSERT_EQ(s.Records().size(), 1u);
     EXPECT_NE(S(s.Records()[0].text).find(std::string("\"") + c.named + "\""), std::string::npos) << S(s.Records()[0].text);
   }
-  for (CWnd* w : std::initializer_list<CWnd*>{check, number}) {
+  for (CWnd* w : std::initializer_list<CWnd*>{alert->pValueWnd, number}) {
     w->DestroyWindow();
     delete w;
   }
@@ -581,10 +591,7 @@ TEST_F(Numbered, RefusedCommandsAndGeofenceLinesAreSaidInTheWindowsLanguage) {
   const DWORD languages[] = {9, 22};
   for (int l = 0; l < 2; ++l) {
     SCOPED_TRACE(l == 0 ? "English" : "Portuguese");
-    dlg_ = Open(languages[l]);
-    ASSERT_NE(dlg_, nullptr);
-    dlg_->m_bUpProtocol = TRUE;
-    dlg_->m_defHeader.strI = L"123";
+    ASSERT_NO_FATAL_FAILURE(OpenIn(languages[l]));
     dlg_->ShowWindow(SW_SHOW);
     Tabs({{7, TAB_TYPE_COMMAND}});
     TolerateMissingAssignCsv();  // the Document folder of these tests holds no CSV
@@ -660,19 +667,11 @@ TEST_F(Numbered, RefusedAlertIdsAreSaidInTheWindowsLanguage) {
   const DWORD languages[] = {9, 22};
   for (int l = 0; l < 2; ++l) {
     SCOPED_TRACE(l == 0 ? "English" : "Portuguese");
-    dlg_ = Open(languages[l]);
-    ASSERT_NE(dlg_, nullptr);
-    dlg_->m_bUpProtocol = TRUE;
-    dlg_->m_defHeader.strI = L"123";
+    ASSERT_NO_FATAL_FAILURE(OpenIn(languages[l]));
     Tabs({{5, 1}});
     PARAM_INFO* alert = Param(0, CTRL_ALERT_ID, 2, L"00");
-    auto* check = new CButton();
-    ASSERT_TRUE(check->Create(L"A", WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 20, 20), dlg_, 4002));
-    check->SetCheck(BST_CHECKED);
-    auto* number = new CEdit();
-    ASSERT_TRUE(number->Create(WS_CHILD, CRect(0, 0, 20, 20), dlg_, 4003));
-    alert->pValueWnd = check;
-    alert->pExtraWnd = number;
+    CEdit* number = AlertControls(alert);
+    CWnd* check = alert->pValueWnd;
     platform::ModalService& modal = platform::ModalService::Instance();
     for (const Row& r : rows) {
       SCOPED_TRACE(CString(r.typed).ToUtf8());
