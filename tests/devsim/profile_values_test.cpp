@@ -36,10 +36,10 @@ constexpr Language kLanguages[] = {{9, L"Interval", L"Report", L"Mode"}, {22, L"
 constexpr const char kDictionary[] = "Interval=Intervalo\nReport=Mapa\nMode=Modo\nSecurity=Seguranca\nGeneral=Geral\n";
 
 // A refusal as the user is told it, in the window's language: the parameter's caption first, the
-// outcome (given in English) last.
-::testing::AssertionResult IsRefusal(const CString& text, const CString& caption, const CString& outcome) {
+// outcome last.
+::testing::AssertionResult IsRefusal(const CString& text, const CString& caption, brelvano::MessageWord outcome) {
   const CString head = brelvano::MessageWordWith(brelvano::kMsgValueOf, caption, CString());
-  const CString end = brelvano::LocalizedMessageText(outcome);
+  const CString end = brelvano::MessageWordText(outcome);
   if (text.Find(head) == 0 && text.Right(end.GetLength()) == end) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "told \"" << text.ToUtf8() << "\"";
 }
@@ -62,7 +62,7 @@ class ProfileValuesFixture : public valuepair::ValuePairFixture {
     platform::ModalService::Instance().ExpectMessageBox(IDOK);
     EXPECT_EQ(save(), 0);
     const CString told = OneBox();
-    EXPECT_TRUE(IsRefusal(told, caption, L"no profile was saved."));
+    EXPECT_TRUE(IsRefusal(told, caption, brelvano::kMsgNoProfileSaved));
     EXPECT_TRUE(LogHas(told)) << "the log says it too";
     EXPECT_EQ(FileText(), "older") << "the older profile is left as it was";
   }
@@ -136,7 +136,7 @@ TEST_F(TextProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNot
       platform::ModalService::Instance().ClearRecords();
       platform::ModalService::Instance().ExpectMessageBox(IDOK);
       Change();
-      EXPECT_TRUE(IsRefusal(OneBox(), language.*row.caption, L"nothing was sent."));
+      EXPECT_TRUE(IsRefusal(OneBox(), language.*row.caption, brelvano::kMsgNothingSent));
       EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
       EXPECT_EQ(second.numbered->Value(5, 4), "apn.net");
       EXPECT_EQ(Param(0, 3)->strValue, CString(L"apn.net")) << "the page takes nothing of the profile";
@@ -191,7 +191,7 @@ TEST_F(TextProfileValuesTest, ASaveWritesEveryValueTheDeviceHoldsAsItCame) {
     if (row.refused != nullptr) platform::ModalService::Instance().ExpectMessageBox(IDOK);
     Change();
     if (row.refused != nullptr) {
-      EXPECT_TRUE(IsRefusal(OneBox(), row.refused, L"nothing was sent."));
+      EXPECT_TRUE(IsRefusal(OneBox(), row.refused, brelvano::kMsgNothingSent));
       EXPECT_TRUE(first.sim.ReceivedLines().empty()) << "the device receives nothing";
     } else {
       EXPECT_TRUE(platform::ModalService::Instance().Records().empty());
@@ -319,11 +319,14 @@ TEST_F(XmlProfileValuesTest, AChangeMeetingAValueItsParameterCannotTakeSendsNoth
       ChangeXml();
       const CString name = language == 22 ? row.portuguese : row.english;
       const CString told = OneBox();
-      if (row.beyond)
+      if (row.beyond && language == 22)
+        EXPECT_EQ(told, L"O grupo \"" + CString(row.group) + L"\" do perfil contém mais valores do que a página \"" + name +
+                            L"\" tem: nada foi enviado.");
+      else if (row.beyond)
         EXPECT_EQ(told, L"The profile's group \"" + CString(row.group) + L"\" holds more values than the page \"" + name +
                             L"\" has: nothing was sent.");
       else
-        EXPECT_TRUE(IsRefusal(told, name, L"nothing was sent."));
+        EXPECT_TRUE(IsRefusal(told, name, brelvano::kMsgNothingSent));
       EXPECT_TRUE(dlg->m_profileLines.empty());
       EXPECT_EQ(second.config->Commands().size(), before) << "nothing is sent";
       EXPECT_TRUE(second.sim.ReceivedLines().empty()) << "the device receives nothing";
@@ -405,7 +408,7 @@ TEST_F(XmlProfileValuesTest, ASaveWritesEveryValueTheDeviceHoldsAsItCame) {
     if (row.refused != nullptr) platform::ModalService::Instance().ExpectMessageBox(IDOK);
     ChangeXml();
     if (row.refused != nullptr) {
-      EXPECT_TRUE(IsRefusal(OneBox(), row.refused, L"nothing was sent."));
+      EXPECT_TRUE(IsRefusal(OneBox(), row.refused, brelvano::kMsgNothingSent));
       EXPECT_EQ(first.config->Commands().size(), before) << "nothing is sent";
       EXPECT_EQ(first.config->Body("GEN"), body);
     } else {

@@ -125,9 +125,11 @@ struct Language {
   // what its line cannot carry.
   const wchar_t* valueOf;
   const wchar_t* holds;
+  const wchar_t* inBleRecordOne;  // after the name of a field of BLE record 1 its line cannot carry
 };
-constexpr Language kLanguages[] = {{"English", 9, L"Apn", L"The value of \"", L"\" holds"},
-                                   {"Portuguese", 22, L"Ponto de acesso", L"O valor de \"", L"\" contém"}};
+constexpr Language kLanguages[] = {{"English", 9, L"Apn", L"The value of \"", L"\" holds", L"\" in BLE record 1 cannot be written: "},
+                                   {"Portuguese", 22, L"Ponto de acesso", L"O valor de \"", L"\" contém",
+                                    L"\" no registro BLE 1 não pode ser escrito: "}};
 
 class ValueRoundTripTest : public valuepair::ValuePairFixture {
  protected:
@@ -225,7 +227,7 @@ TEST_F(ValueRoundTripTest, EveryKindOfValueLandsInItsOwnElementThroughEveryReade
       EXPECT_EQ(Save(), 0);
       ASSERT_EQ(modal.Records().size(), 1u) << FileText();
       EXPECT_EQ(modal.Records()[0].text.Find(lang.valueOf + CString(L"DRV 18/02") + lang.holds), 0) << modal.Records()[0].text.ToUtf8();
-      EXPECT_GT(modal.Records()[0].text.Find(brelvano::LocalizedMessageText(L"no profile was saved.")), 0) << modal.Records()[0].text.ToUtf8();
+      EXPECT_GT(modal.Records()[0].text.Find(brelvano::MessageWordText(brelvano::kMsgNoProfileSaved)), 0) << modal.Records()[0].text.ToUtf8();
       EXPECT_FALSE(platform::FileExists(path));
       path = saved;
       first.numbered->SetValue(18, 2, "NoData");
@@ -402,7 +404,7 @@ TEST_F(ValueRoundTripTest, BleFieldsOfEveryWidthAndListEntriesPastTheHundredthCo
       ClickButton(detail, IDC_BLE_DETAIL_OK);
       ASSERT_EQ(modal.Records().size(), 1u);
       const CString name = dlg->Translate(Param(bleTab, u.position)->strName);
-      EXPECT_EQ(modal.Records()[0].text.Find(L"The value of \"" + name + L"\" in BLE record 1 cannot be written"), 0)
+      EXPECT_EQ(modal.Records()[0].text.Find(lang.valueOf + name + lang.inBleRecordOne), 0)
           << modal.Records()[0].text.ToUtf8();
       ClickButton(detail, IDC_BLE_DETAIL_CANCEL);
       EXPECT_EQ(page->m_pRecords[0].bActive, 0) << "nothing is stored";

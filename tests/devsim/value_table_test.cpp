@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "gui/dlg/guibase.h"
-#include "gui/dlg/messagewords.h"
 #include "value_pair_fixture.h"
 
 namespace value_table_test {
@@ -106,47 +105,49 @@ struct Row {
   Kind kind;
   const wchar_t* typed;
   const char* held;
-  const wchar_t* why;
+  const wchar_t* why[2];  // the reason told, in English and in Portuguese
   const char* heldDollar = nullptr;
 };
 const Row kRows[] = {
-    {"number with a decimal comma", kNumber, L"12,5", "12.5", nullptr},
-    {"number whole", kNumber, L"45", "45", nullptr},
-    {"number with a 0x prefix", kNumber, L"0x1F", nullptr, L"is not a number"},
-    {"number in the wrong base", kNumber, L"12G4", nullptr, L"is not a number"},
-    {"text whole", kText, L"Ana  Costa", "Ana  Costa", nullptr},
-    {"text with the delimiter", kText, L"a;b", nullptr, L"holds ';' or a line break"},
-    {"text with a line break", kText, L"a\r\nb", nullptr, L"holds ';' or a line break"},
+    {"number with a decimal comma", kNumber, L"12,5", "12.5", {}},
+    {"number whole", kNumber, L"45", "45", {}},
+    {"number with a 0x prefix", kNumber, L"0x1F", nullptr, {L"is not a number", L"não é um número"}},
+    {"number in the wrong base", kNumber, L"12G4", nullptr, {L"is not a number", L"não é um número"}},
+    {"text whole", kText, L"Ana  Costa", "Ana  Costa", {}},
+    {"text with the delimiter", kText, L"a;b", nullptr, {L"holds ';' or a line break", L"contém ';' ou uma quebra de linha"}},
+    {"text with a line break", kText, L"a\r\nb", nullptr, {L"holds ';' or a line break", L"contém ';' ou uma quebra de linha"}},
     {"text the device cannot carry", kText, L"S\u00E3o", nullptr,
-     L"holds \"\u00E3\", which the device's character set cannot carry"},
-    {"password whole", kPassword, L"7777", "7777", nullptr},
-    {"password with the delimiter", kPassword, L"pw;1", nullptr, L"holds ';' or a line break"},
+     {L"holds \"\u00E3\", which the device's character set cannot carry",
+      L"contém \"\u00E3\", que o conjunto de caracteres do dispositivo não comporta"}},
+    {"password whole", kPassword, L"7777", "7777", {}},
+    {"password with the delimiter", kPassword, L"pw;1", nullptr, {L"holds ';' or a line break", L"contém ';' ou uma quebra de linha"}},
     {"password the device cannot carry", kPassword, L"senh\u00E3", nullptr,
-     L"holds a character that the device's character set cannot carry"},
+     {L"holds a character that the device's character set cannot carry",
+      L"contém um caractere que o conjunto de caracteres do dispositivo não comporta"}},
     // The device's value is none of the list's options: no entry is shown, and the value goes back
     // as the device gave it, however often the page is sent.
-    {"list entry with no choice", kListEntry, L"", "7", nullptr, "Auto"},
-    {"list entry with no choice, sent again", kListEntry, L"", "7", nullptr, "Auto"},
-    {"list entry chosen", kListEntry, L"1", "01", nullptr, "1"},
+    {"list entry with no choice", kListEntry, L"", "7", {}, "Auto"},
+    {"list entry with no choice, sent again", kListEntry, L"", "7", {}, "Auto"},
+    {"list entry chosen", kListEntry, L"1", "01", {}, "1"},
     // A report bit map is the hexadecimal number of its own width (four digits), in either case.
-    {"bit map of its width", kBitMap, L"001f", "001f", nullptr},
-    {"bit map with a 0x prefix", kBitMap, L"0x1F", nullptr, L"is not a hexadecimal number"},
-    {"bit map in the wrong base", kBitMap, L"12G4", nullptr, L"is not a hexadecimal number"},
-    {"bit map too wide", kBitMap, L"001F2", nullptr, L"is not 4 hexadecimal digits"},
-    {"bit map empty", kBitMap, L"", nullptr, L"is empty"},
-    {"bit map too narrow", kBitMap, L"1F", nullptr, L"is not 4 hexadecimal digits"},
+    {"bit map of its width", kBitMap, L"001f", "001f", {}},
+    {"bit map with a 0x prefix", kBitMap, L"0x1F", nullptr, {L"is not a hexadecimal number", L"não é um número hexadecimal"}},
+    {"bit map in the wrong base", kBitMap, L"12G4", nullptr, {L"is not a hexadecimal number", L"não é um número hexadecimal"}},
+    {"bit map too wide", kBitMap, L"001F2", nullptr, {L"is not 4 hexadecimal digits", L"não tem 4 dígitos hexadecimais"}},
+    {"bit map empty", kBitMap, L"", nullptr, {L"is empty", L"está vazio"}},
+    {"bit map too narrow", kBitMap, L"1F", nullptr, {L"is not 4 hexadecimal digits", L"não tem 4 dígitos hexadecimais"}},
     // A position in degrees, written in millionths; an empty one leaves its triple's record as it was.
-    {"latitude whole", kLatitude, L"37.5", "37.5", nullptr},
-    {"latitude empty", kLatitude, L"", "", nullptr},
-    {"latitude past 90", kLatitude, L"90.5", nullptr, L"is not a latitude from -90 to 90"},
-    {"latitude with a 0x prefix", kLatitude, L"0x1F", nullptr, L"is not a number"},
-    {"latitude of seven decimals", kLatitude, L"1.1234567", nullptr, L"has more than 6 decimals"},
-    {"longitude whole", kLongitude, L"-127.25", "-127.25", nullptr},
-    {"longitude past 180", kLongitude, L"180.000001", nullptr, L"is not a longitude from -180 to 180"},
-    {"longitude in the wrong base", kLongitude, L"12G4", nullptr, L"is not a number"},
-    {"gap whole", kGap, L"30", "30", nullptr},
-    {"gap with a fraction", kGap, L"2.5", nullptr, L"is not a whole number"},
-    {"gap with a 0x prefix", kGap, L"0x1F", nullptr, L"is not a number"},
+    {"latitude whole", kLatitude, L"37.5", "37.5", {}},
+    {"latitude empty", kLatitude, L"", "", {}},
+    {"latitude past 90", kLatitude, L"90.5", nullptr, {L"is not a latitude from -90 to 90", L"não é uma latitude de -90 a 90"}},
+    {"latitude with a 0x prefix", kLatitude, L"0x1F", nullptr, {L"is not a number", L"não é um número"}},
+    {"latitude of seven decimals", kLatitude, L"1.1234567", nullptr, {L"has more than 6 decimals", L"tem mais de 6 casas decimais"}},
+    {"longitude whole", kLongitude, L"-127.25", "-127.25", {}},
+    {"longitude past 180", kLongitude, L"180.000001", nullptr, {L"is not a longitude from -180 to 180", L"não é uma longitude de -180 a 180"}},
+    {"longitude in the wrong base", kLongitude, L"12G4", nullptr, {L"is not a number", L"não é um número"}},
+    {"gap whole", kGap, L"30", "30", {}},
+    {"gap with a fraction", kGap, L"2.5", nullptr, {L"is not a whole number", L"não é um número inteiro"}},
+    {"gap with a 0x prefix", kGap, L"0x1F", nullptr, {L"is not a number", L"não é um número"}},
 };
 
 // SEND (SAVE in a file session) of the page the window shows, as the user presses it.
@@ -169,7 +170,7 @@ struct Writer {
   int positions[kKinds];
   std::function<void(ValueTableTest&, bool taken)> press;
   std::function<std::string(ValueTableTest&, Kind)> held;
-  const wchar_t* outcome;
+  const wchar_t* outcome[2];  // in English and in Portuguese
   bool toldInLog;  // the refusal is a log line, not a message box
 };
 const std::vector<Writer>& Writers();
@@ -270,10 +271,10 @@ const std::vector<Writer>& Writers() {
            EXPECT_FALSE(t.NumberedWritten()) << "nothing is sent";
          }
        },
-       numberedHeld, L"nothing was sent.", false},
+       numberedHeld, {L"nothing was sent.", L"nada foi enviado."}, false},
       {"numbered file-mode SAVE", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartFileSession(); },
        L"GEN", {0, 1, 2, -1, 4, -1, -1, -1}, [](ValueTableTest& t, bool) { t.PressSend(); },
-       [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, L"nothing was saved.", true},
+       [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, {L"nothing was saved.", L"nada foi salvo."}, true},
       // The Gap/Group page of a JSON definition opened from a file: SAVE of its group's triple.
       {"Gap/Group page file-mode SAVE", valuepair::CommandSet::Numbered, [](ValueTableTest& t) { t.StartGapFileSession(); },
        L"GAP", {-1, -1, -1, -1, -1, 1, 2, 3},
@@ -283,7 +284,7 @@ const std::vector<Writer>& Writers() {
          if (group->GetCurSel() < 0) group->SetCurSel(0);
          t.PressSend();
        },
-       [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, L"nothing was saved.", true},
+       [](ValueTableTest& t, Kind kind) { return t.ShownValue(kind); }, {L"nothing was saved.", L"nada foi salvo."}, true},
       {"$-set page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"GEN",
        {2, 0, 1, 4, -1, -1, -1, -1},
        [](ValueTableTest& t, bool taken) {
@@ -297,7 +298,7 @@ const std::vector<Writer>& Writers() {
          }
        },
        dollarHeld,
-       L"nothing was sent.", false},
+       {L"nothing was sent.", L"nada foi enviado."}, false},
       {"XML profile Change", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"GEN",
        {2, 0, 1, -1, -1, -1, -1, -1},
        [](ValueTableTest& t, bool taken) {
@@ -318,7 +319,7 @@ const std::vector<Writer>& Writers() {
          }
        },
        dollarHeld,
-       L"nothing was sent.", false},
+       {L"nothing was sent.", L"nada foi enviado."}, false},
       // The access-point page's SEND of the entry shown (the device's first).
       {"access-point page SEND", valuepair::CommandSet::Dollar, [](ValueTableTest& t) { t.StartDollar(); }, L"APS",
        {-1, 1, 3, 2, -1, -1, -1, -1},
@@ -339,7 +340,7 @@ const std::vector<Writer>& Writers() {
          return entries.empty() ? std::string()
                                 : GUI_Base::GetField(CString::FromUtf8(entries[0]), field[kind], L';').ToUtf8();
        },
-       L"nothing was sent.", false},
+       {L"nothing was sent.", L"nada foi enviado."}, false},
       // The text profile writers and the profile saves are to come as rows of their own here.
   };
   return writers;
@@ -396,9 +397,9 @@ TEST_P(ValueTableTest, EveryTypedValueReachesTheDeviceWholeOrIsRefusedByName) {
     } else {
       EXPECT_EQ(w.held(*this, r.kind), heldBefore) << "the value the device held";
       // Told in the window's language.
-      const CString told =
-          brelvano::LocalizedMessageText(L"The value of \"" + CString(lang.names[r.kind]) + L"\" " + r.why) + L": " +
-          brelvano::LocalizedMessageText(w.outcome);
+      const size_t l = GetParam().language;
+      const CString told = CString(l == 0 ? L"The value of \"" : L"O valor de \"") + lang.names[r.kind] + L"\" " +
+                           r.why[l] + L": " + w.outcome[l];
       if (w.toldInLog) {
         EXPECT_TRUE(LogHas(told)) << told.ToUtf8() << "\nthe log: " << LogText();
       } else {

@@ -6,6 +6,7 @@
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/blerecordcodec.h"
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/valuecodec.h"
 #include "gui/dlg/windowwatch.h"
@@ -285,7 +286,7 @@ BOOL CBleDetailDlg::ReadControls() {
       const BleDetailRole role = BleDetailRoleOf(*p);
       if (role != BleDetailRole::Value) {
         if (sel < 0) {
-          MessageBox(L"Choose a value for " + name + L".");
+          MessageBox(brelvano::MessageWordWith(brelvano::kMsgChooseValueFor, name));
           return FALSE;
         }
         if (role == BleDetailRole::Active) {
@@ -297,16 +298,14 @@ BOOL CBleDetailDlg::ReadControls() {
         // above them is offered but could not be written): the user picks another.
         const int usable = std::min(g_nBleCount, kBleSlots);
         if (brelvano::PageParentUsesUpProtocol(pMain) && rec.nSlot > usable) {
-          CString message;
-          message.Format(L"BLE record %d has no place in the device: choose a slot from 1 to %d.", rec.nSlot, usable);
-          MessageBox(message);
+          MessageBox(brelvano::MessageWordWith(brelvano::kMsgBleNoPlace, {brelvano::NumberPart(rec.nSlot), brelvano::NumberPart(usable)}));
           return FALSE;
         }
         continue;
       }
       const int optionValue = SelectedOptionValue(pCombo, *p);
       if (optionValue < 0) {
-        MessageBox(L"Choose a value for " + name + L".");
+        MessageBox(brelvano::MessageWordWith(brelvano::kMsgChooseValueFor, name));
         return FALSE;
       }
       value.Format(L"%d", optionValue);
@@ -317,9 +316,7 @@ BOOL CBleDetailDlg::ReadControls() {
         // The width the record's writer and reader give the field (also without a size).
         const int width = brelvano::HexFieldWidth(p->nSize);
         if (value.GetLength() > width) {
-          CString message;
-          message.Format(L"%s: the hexadecimal text %s is longer than its %d digits.", name, value, width);
-          MessageBox(message);
+          MessageBox(brelvano::MessageWordWith(brelvano::kMsgHexTooLong, {name, value, brelvano::NumberPart(width)}));
           return FALSE;
         }
         while (value.GetLength() < width) value += L'0';

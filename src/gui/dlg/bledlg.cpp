@@ -4,6 +4,7 @@
 #include "gui/dlg/bledetaildlg.h"
 #include "gui/dlg/blerecordcodec.h"
 #include "gui/dlg/controlwords.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/pagemessages.h"
 #include "gui/dlg/windowwatch.h"
@@ -221,7 +222,7 @@ CString CBleDialog::EncodeRecord(BLE_INFO* pRecord) {
     // nothing goes out; without one (file mode) the table is the user's.
     if (!g_bFileMode) {
       m_bEncodeRefused = TRUE;
-      MessageBox(L"This device's command set has no line for a BLE record: nothing was sent.");
+      MessageBox(brelvano::MessageWordText(brelvano::kMsgBleNoLine) + L": " + brelvano::MessageWordText(brelvano::kMsgNothingSent));
     }
     return CString();
   }
@@ -246,9 +247,7 @@ CString CBleDialog::EncodeRecord(BLE_INFO* pRecord) {
       }
     }
     if (!name.IsEmpty()) {
-      CString slot;
-      slot.Format(L"%d", pRecord->nSlot);
-      error = L"The value of \"" + name + L"\" in BLE record " + slot + L" cannot be written: " + error;
+      error = brelvano::MessageWordWith(brelvano::kMsgBleValueNotWritten, {name, brelvano::NumberPart(pRecord->nSlot), error});
     }
     MessageBox(error);
     return CString();
@@ -308,7 +307,7 @@ void CBleDialog::OnBnClickedAdd() {
   }
   if (free < 0 || MakeDetailDialog() == nullptr || m_pDetailDlg->GetSafeHwnd() == nullptr) {
     const WindowWatch self(this);
-    MessageBox(L"All space is in use");
+    MessageBox(brelvano::MessageWordText(brelvano::kMsgAllSpaceInUse));
     if (self.Alive()) EnableWindow(TRUE);
     return;
   }
@@ -324,7 +323,7 @@ void CBleDialog::OnBnClickedEdit() {
   const int item = m_list.GetSelectionMark();
   if (item < 0 || item >= m_list.GetItemCount()) {
     const WindowWatch self(this);
-    MessageBox(L"There is no selected item.");
+    MessageBox(brelvano::MessageWordText(brelvano::kMsgNoSelectedItem));
     if (self.Alive()) EnableWindow(TRUE);
     return;
   }
@@ -342,7 +341,7 @@ void CBleDialog::OnBnClickedEdit() {
 void CBleDialog::OnBnClickedDelete() {
   POSITION pos = m_list.GetFirstSelectedItemPosition();
   if (pos == nullptr) {
-    MessageBox(L"No iTems were Selected!\n");
+    MessageBox(brelvano::MessageWordText(brelvano::kMsgNoItemsSelected));
     return;
   }
   const int item = m_list.GetNextSelectedItem(pos);

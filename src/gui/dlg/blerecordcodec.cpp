@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/numberedvalues.h"
 #include "gui/dlg/pagehelpers.h"
 #include "gui/dlg/valuecodec.h"
@@ -111,18 +112,16 @@ bool ScaleDecimalText(const CString& text, int decimals, long long& value) {
   return true;
 }
 
-CString RefuseDecimalText(const CString& text, int decimals) {
+Words RefuseDecimalText(const CString& text, int decimals) {
   DecimalText d;
   long long value = 0;
-  if (!SplitDecimal(text, d) || !ScaleDecimalText(text, decimals, value)) return L"is not a number";
+  if (!SplitDecimal(text, d) || !ScaleDecimalText(text, decimals, value)) return Words(kMsgNotANumber);
   for (int k = std::max(decimals, 0); k < d.fraction.GetLength(); ++k) {
     if (d.fraction[k] == L'0') continue;
-    if (decimals <= 0) return L"is not a whole number";
-    CString why;
-    why.Format(L"has more than %d decimals", decimals);
-    return why;
+    if (decimals <= 0) return Words(kMsgNotAWholeNumber);
+    return Words(kMsgMoreDecimals, {NumberPart(decimals)});
   }
-  return CString();
+  return Words();
 }
 
 CString FormatDecimalCut(const CString& text, int decimals) {
@@ -151,7 +150,7 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& f, CString& out, C
     case CTRL_COMBO: {
       long long v = 0;
       if (!ScaleDecimalText(token, 0, v) || token.Find(L'.') >= 0 || v < 0 || v > 0xFF) {
-        error.Format(L"The choice value %s does not fit its field (0 to 255).", token);
+        error = MessageWordWith(kMsgChoiceTooBig, token);
         return false;
       }
       out = IntToPaddedText(static_cast<int>(v), 2);
@@ -160,25 +159,25 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& f, CString& out, C
     case CTRL_EDIT:
     case CTRL_EDIT_NUMBER: {
       if (width < 1 || width > kMaxFieldDigits) {
-        error.Format(L"The value %s has a field of %d digits, which cannot be written.", token, width);
+        error = MessageWordWith(kMsgFieldCannotBeWritten, token, NumberPart(width));
         return false;
       }
       long long v = 0;
       if (!ScaleDecimalText(token, f.nDecimals, v)) {
-        error.Format(L"The value %s is not a number.", token);
+        error = MessageWordWith(kMsgValueNotANumber, token);
         return false;
       }
       // A fraction the field would cut is refused: the device gets the value whole or not at all.
-      const CString cut = RefuseDecimalText(token, f.nDecimals);
+      const Words cut = RefuseDecimalText(token, f.nDecimals);
       if (!cut.IsEmpty()) {
-        error = L"The value " + token + L" " + cut + L".";
+        error = MessageWordWith(kMsgValueReason, token, cut.Text());
         return false;
       }
       if (f.nType == CTRL_EDIT_NUMBER && f.nDecimals == 0) {
         long long low = 0, high = 0;
         WholeFieldRange(width, low, high);
         if (v < low || v > high) {
-          error.Format(L"The value %s does not fit its field of %d digits (%lld to %lld).", token, width, low, high);
+          error = MessageWordWith(kMsgValueNotInField, {token, NumberPart(width), NumberPart(low), NumberPart(high)});
           return false;
         }
         out = FieldHex(static_cast<unsigned long long>(v), width);
@@ -188,7 +187,7 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& f, CString& out, C
       const unsigned long long sign = 1ULL << (4 * width - 1);
       const unsigned long long magnitude = static_cast<unsigned long long>(v < 0 ? -v : v);
       if (magnitude >= sign) {
-        error.Format(L"The value %s does not fit its field of %d digits.", token, width);
+        error = MessageWordWith(kMsgValueNotInWidth, token, NumberPart(width));
         return false;
       }
       CString decimal = token;
@@ -198,7 +197,7 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& f, CString& out, C
     }
     case CTRL_EDIT_HEX: {
       if (!IsHexText(token) || token.GetLength() > width) {
-        error.Format(L"The hexadecimal text %s does not fit its field of %d digits.", token, width);
+        error = MessageWordWith(kMsgHexNotInWidth, token, NumberPart(width));
         return false;
       }
       out = token;
@@ -206,7 +205,7 @@ bool EncodeBleValue(const CString& token, const FIELD_FORMAT& f, CString& out, C
       return true;
     }
     default:
-      error.Format(L"The value %s has no field to be written in.", token);
+      error = MessageWordWith(kMsgValueNoField, token);
       return false;
   }
 }
@@ -271,7 +270,7 @@ bool EncodeBleRecordLine(const BLE_INFO& record, CString& out, CString& error, i
   // Every value in its own field, an empty one too: the values after it keep their places.
   for (const CString& token : SplitJoinedValues(record.strValues, L';')) {
     if (k >= kFieldFormats) {
-      error = L"The record has more values than fields.";
+      error = MessageWordText(kMsgMoreValuesThanFields);
       return false;
     }
     CString field;

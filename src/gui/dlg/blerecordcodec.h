@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gui/dlg/definitionmodel.h"
+#include "gui/dlg/messagewords.h"
 #include "platform/cstring.h"
 
 namespace brelvano {
@@ -13,10 +14,10 @@ namespace brelvano {
 // decimal separator ('.' or ',') with more digits; an empty text is 0. FALSE for any other text
 // or a magnitude beyond 10^18.
 bool ScaleDecimalText(const CString& text, int decimals, long long& value);
-// Why a typed decimal cannot be written whole with the given decimals (empty when it can): it is
-// not a number, or it carries a fraction its field would cut ("is not a whole number" for a field
+// Why a typed decimal cannot be written whole with the given decimals (no word when it can): it is
+// not a number, or it carries a fraction its field would cut (kMsgNotAWholeNumber for a field
 // without decimals). Trailing zeros beyond the decimals cut nothing.
-CString RefuseDecimalText(const CString& text, int decimals);
+Words RefuseDecimalText(const CString& text, int decimals);
 // A value as the list and the detail dialog show it: a whole number as its integer, otherwise cut
 // to the given decimals ("3.1415" with 2 gives "3.14"). A text that is not a number is kept.
 CString FormatDecimalCut(const CString& text, int decimals);

@@ -86,11 +86,11 @@ bool BreaksLine(const CString& value) {
   return value.Find(L';') >= 0 || value.Find(L'\r') >= 0 || value.Find(L'\n') >= 0;
 }
 
-// The message that refuses the typed values of a page (outcome ends it: "nothing was sent."), or an
+// The message that refuses the typed values of a page (outcome ends it), or an
 // empty text when every value may go into a device line: no value may split the line, carry a
 // character the device's character set lacks, or hold an alert id that is not a number.
 template <typename NameOf>
-CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf, const wchar_t* outcome) {
+CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf, brelvano::Outcome outcome) {
   for (const PARAM_INFO* p : params) {
     if (p == nullptr) continue;
     CString value;
@@ -115,11 +115,12 @@ CString RefusedTypedValue(const std::vector<PARAM_INFO*>& params, NameOf nameOf,
     }
     if (p->nCtrlType == CTRL_ALERT_ID && LiveWnd(p->pExtraWnd) != nullptr) {
       const CString id = p->pExtraWnd->GetWindowText();
-      if (!IsNumber(id)) return L"The alert id of \"" + nameOf(p) + L"\" is not a number: " + outcome;
+      if (!IsNumber(id))
+        return brelvano::MessageWordWith(brelvano::kMsgAlertIdNotNumber, nameOf(p)) + outcome.Ending();
       // The line carries the alert number in two hexadecimal digits.
       long long n = 0;
       if (!brelvano::ScaleDecimalText(id, 0, n) || n < 0 || n > 255)
-        return L"The alert id of \"" + nameOf(p) + L"\" is not from 0 to 255: " + outcome;
+        return brelvano::MessageWordWith(brelvano::kMsgAlertIdNotByte, nameOf(p)) + outcome.Ending();
     }
   }
   return CString();
@@ -243,7 +244,7 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
   if (!m_bMoreLines) {
     // Every value is checked before the first line goes out.
     const CString refused =
-        RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, L"nothing was sent.");
+        RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, brelvano::kNothingSent);
     if (!refused.IsEmpty()) {
       AfxMessageBox(refused, MB_OK);
       return 0;
@@ -298,7 +299,9 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
       }
       line += L";";
       if (p->pOptions[option].strCmdId.IsEmpty()) {
-        AddLogLine(L"The selected entry has no command: nothing was sent.", TRUE);
+        AddLogLine(brelvano::MessageWordText(brelvano::kMsgEntryHasNoCommand) + L": " +
+                       brelvano::MessageWordText(brelvano::kMsgNothingSent),
+                   TRUE);
         return 0;
       }
       const CString id = p->pOptions[option].strCmdId;
@@ -311,12 +314,15 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
           return 0;
         }
         if (BreaksLine(argument)) {
-          AfxMessageBox(L"The command option holds ';' or a line break: nothing was sent.", MB_OK);
+          AfxMessageBox(brelvano::MessageWordText(brelvano::kMsgCommandOptionBreaks) + L": " +
+                            brelvano::MessageWordText(brelvano::kMsgNothingSent),
+                        MB_OK);
           return 0;
         }
         CString lost;
         if (!brelvano::DeviceCanCarry(argument, &lost)) {
-          AfxMessageBox(brelvano::UncarriedTextMessage(L"command option", lost, L"nothing was sent."), MB_OK);
+          AfxMessageBox(brelvano::UncarriedTextMessage(brelvano::MessageWordText(brelvano::kMsgCommandOption), lost,
+                                                       brelvano::kNothingSent), MB_OK);
           return 0;
         }
         line += L";" + argument;
@@ -438,7 +444,7 @@ LRESULT CBrelvanoDlg::OnWriteGroup(WPARAM wParam, LPARAM lParam) {
   // The checks of a write to the device: a value saved here goes into a device line later (a text
   // profile), so nothing is stored that a SEND would refuse.
   const CString refused =
-      RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, L"nothing was saved.");
+      RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, brelvano::kNothingSaved);
   if (!refused.IsEmpty()) {
     AddLogLine(refused, TRUE);
     return 0;
@@ -558,7 +564,8 @@ void CBrelvanoDlg::WriteListEntries(CPtrList* pList, TAB_INFO* pTab) {
       // A '#' is the entry's own (a USSD code "*100#"): the reader takes the item's value from its
       // first '#' on. A ';' or a line break would cut the line.
       if (BreaksLine(text)) {
-        AfxMessageBox(L"The value of \"" + Translate(p->strName) + L"\" holds ';' or a line break: nothing was sent.", MB_OK);
+        AfxMessageBox(brelvano::RefusalMessage(Translate(p->strName), brelvano::Words(brelvano::kMsgHoldsOrLineBreak, {L"';'"})),
+                      MB_OK);
         delete pLines;
         return;
       }
@@ -566,7 +573,7 @@ void CBrelvanoDlg::WriteListEntries(CPtrList* pList, TAB_INFO* pTab) {
       // list write would wait for an answer that never comes.
       CString lost;
       if (!brelvano::DeviceCanCarry(text, &lost)) {
-        AfxMessageBox(brelvano::UncarriedTextMessage(Translate(p->strName), lost, L"nothing was sent."), MB_OK);
+        AfxMessageBox(brelvano::UncarriedTextMessage(Translate(p->strName), lost, brelvano::kNothingSent), MB_OK);
         delete pLines;
         return;
       }
@@ -756,9 +763,10 @@ LRESULT CBrelvanoDlg::OnSendGeofenceRecord(WPARAM wParam, LPARAM lParam) {
   int code = 0;
   int index = 0;
   if (!GeofenceCodeIndex(number, &code, &index)) {
-    CString line;
-    line.Format(L"Geofence %d has no place in the device (1 to 1055): nothing was sent.", number);
-    AddLogLine(line, TRUE);
+    AddLogLine(brelvano::MessageWordWith(brelvano::kMsgGeofenceNoPlace,
+                                         {brelvano::NumberPart(number), brelvano::NumberPart(1055)}) +
+                   L": " + brelvano::MessageWordText(brelvano::kMsgNothingSent),
+               TRUE);
     return 0;
   }
   m_strLastCommand = L"AT^PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(code) + L";" + NumberedWriteNumber2(index) + L"#" + values + L"\r";

@@ -141,8 +141,8 @@ BOOL WaitProfileRead(CBrelvanoDlg* d) {
 }  // namespace
 
 namespace {
-CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome);
-CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome,
+CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines, brelvano::Outcome outcome);
+CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, brelvano::Outcome outcome,
                             bool deviceHeld = true);
 }  // namespace
 
@@ -203,13 +203,13 @@ LRESULT CBrelvanoDlg::OnSaveTextProfile(WPARAM wParam, LPARAM lParam) {
     CString bare = text;
     bare.Remove(L'\n');
     SplitString(lines, bare, L'\r');
-    m_strProfileRefusal = ProfileUncarried(this, lines, L"no profile was saved.");
+    m_strProfileRefusal = ProfileUncarried(this, lines, brelvano::kMsgNoProfileSaved);
     // Every other value the device gave is written as it came, whatever its parameter's kind would
     // take: the file says what the device holds, and a Change checks what it sends. A definition
     // opened from a file holds what the user typed: a value its parameter cannot take whole would
     // be refused by the change.
     if (m_strProfileRefusal.IsEmpty() && m_bOpenedFromFile)
-      m_strProfileRefusal = ProfileValueRefused(this, lines, L"no profile was saved.", false);
+      m_strProfileRefusal = ProfileValueRefused(this, lines, brelvano::kMsgNoProfileSaved, false);
   }
   if (!m_strProfileRefusal.IsEmpty()) {
     // A profile that cannot say what the device holds is not written at all.
@@ -628,7 +628,7 @@ CString ProfileNotWhole(const CBrelvanoDlg* d, const std::string& bytes, const s
 
 // The message for a profile line holding a text the device's character set cannot carry, naming
 // the parameter (empty when every line can be sent).
-CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome) {
+CString ProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& lines, brelvano::Outcome outcome) {
   for (size_t n = 2; n < lines.size(); ++n) {
     if (brelvano::DeviceCanCarry(lines[n])) continue;
     const CString hdr = HeaderWord(lines[n]);
@@ -679,7 +679,7 @@ bool IsRecordPage(const CBrelvanoDlg* d, const CString& hdr) {
 // not its four hexadecimal digits), naming the parameter; empty when every value can be written.
 // The change asks it of the lines it would send, a save of a definition opened from a file of the
 // lines it would write (a device's values are saved as they came).
-CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome,
+CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, brelvano::Outcome outcome,
                             bool deviceHeld) {
   const bool json = d->m_deviceInfo.bJsonParam != 0;
   for (size_t n = 2; n < lines.size(); ++n) {
@@ -700,7 +700,7 @@ CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& l
       if (p->nCtrlType == CTRL_EDIT_NUMBER && brelvano::TypedDecimal(item.value) != item.value) {
         // The line goes to the device as the file holds it: a decimal comma or a blank would
         // reach it as written, where a page's SEND writes the number with a point.
-        return brelvano::RefusalMessage(name, L"is not a number as the device writes one (a decimal point, no blanks)", outcome);
+        return brelvano::RefusalMessage(name, brelvano::Words(brelvano::kMsgNotADeviceNumber), outcome);
       }
       const int option = p->nCtrlType != CTRL_COMBO ? -1
                          : json ? brelvano::ComboChoiceFromDevice(*p, item.value, brelvano::ComboForm::kLabel)
@@ -716,7 +716,7 @@ CString ProfileValueRefused(const CBrelvanoDlg* d, const std::vector<CString>& l
 // triple's three values, eight signed hexadecimal digits each (millionths of a degree, then the
 // gap), each checked as the page's SEND checks it, naming the page's parameter (the page by its
 // title for an item that is not three such numbers).
-CString ProfileGapItemsRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, const wchar_t* outcome) {
+CString ProfileGapItemsRefused(const CBrelvanoDlg* d, const std::vector<CString>& lines, brelvano::Outcome outcome) {
   for (size_t n = 2; n < lines.size(); ++n) {
     const CString hdr = HeaderWord(lines[n]);
     int t = 0;
@@ -835,9 +835,9 @@ BOOL LoadTextProfile(CBrelvanoDlg* d, const CString& path) {
     AfxMessageBox(d->m_language.LoadString(kTextInvalidProfile), MB_OK);
     return FALSE;
   }
-  CString uncarried = ProfileUncarried(d, lines, L"nothing was sent.");
-  if (uncarried.IsEmpty()) uncarried = ProfileValueRefused(d, lines, L"nothing was sent.");
-  if (uncarried.IsEmpty()) uncarried = ProfileGapItemsRefused(d, lines, L"nothing was sent.");
+  CString uncarried = ProfileUncarried(d, lines, brelvano::kNothingSent);
+  if (uncarried.IsEmpty()) uncarried = ProfileValueRefused(d, lines, brelvano::kNothingSent);
+  if (uncarried.IsEmpty()) uncarried = ProfileGapItemsRefused(d, lines, brelvano::kNothingSent);
   if (!uncarried.IsEmpty()) {
     AfxMessageBox(uncarried, MB_OK);
     return FALSE;

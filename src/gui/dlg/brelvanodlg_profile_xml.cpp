@@ -13,6 +13,7 @@
 #include "gui/dlg/brelvanodlg_helpers.h"
 #include "gui/dlg/commandfields.h"
 #include "gui/dlg/geofencedlg.h"
+#include "gui/dlg/messagewords.h"
 #include "gui/dlg/polygonrecords.h"
 #include "gui/dlg/profileload.h"
 #include "gui/dlg/profilexmltext.h"
@@ -213,7 +214,7 @@ static int ReadXmlProfileDriverIds(CBrelvanoDlg* d) {
 // ---- Save: the elements ----
 
 namespace {
-constexpr const wchar_t kNoProfileSaved[] = L"no profile was saved.";
+constexpr brelvano::MessageWord kNoProfileSaved = brelvano::kMsgNoProfileSaved;
 // The definition's field delimiter (';' when it names none).
 wchar_t XmlDelimiter(const CBrelvanoDlg* d) { return d->m_defHeader.strD.IsEmpty() ? L';' : d->m_defHeader.strD[0]; }
 // The checks of a value by its parameter's kind, which the change asks of what it sends and the
@@ -221,9 +222,9 @@ wchar_t XmlDelimiter(const CBrelvanoDlg* d) { return d->m_defHeader.strD.IsEmpty
 // parameter at position of a list page's entries. deviceHeld: as RefuseParamValue's (false for a
 // file session's save).
 CString RefusedProfileField(const CBrelvanoDlg* d, const PARAM_INFO& p, wchar_t delimiter, CString& value,
-                            const wchar_t* outcome = brelvano::kNothingSent, bool deviceHeld = true);
+                            brelvano::Outcome outcome = brelvano::kNothingSent, bool deviceHeld = true);
 CString RefusedProfileEntry(const CBrelvanoDlg* d, const CString& hdr, const CString& entry, wchar_t delimiter,
-                            const wchar_t* outcome = brelvano::kNothingSent);
+                            brelvano::Outcome outcome = brelvano::kNothingSent);
 const PARAM_INFO* ProfileEntryParam(const CBrelvanoDlg* d, const CString& hdr, int position);
 // Why a value of the parameter named name cannot be saved as the device holds it: a character the device's
 // character set does not carry stands for a byte the read could not take, and would reach the device
@@ -593,7 +594,7 @@ int ProfileChoiceOption(const CBrelvanoDlg* d, const PARAM_INFO& p, const CStrin
 // the field the page's SEND sends for its option (a letter form given as its number goes out as
 // the letter).
 CString RefusedProfileField(const CBrelvanoDlg* d, const PARAM_INFO& p, wchar_t delimiter, CString& value,
-                            const wchar_t* outcome, bool deviceHeld) {
+                            brelvano::Outcome outcome, bool deviceHeld) {
   if (p.nCtrlType == CTRL_EDIT_NUMBER) value = brelvano::TypedDecimal(value);
   const int option = p.nCtrlType == CTRL_COMBO ? ProfileChoiceOption(d, p, value) : -1;
   const CString why = brelvano::RefuseParamValue(p, value, delimiter, option, d->Translate(p.strName), outcome, deviceHeld);
@@ -607,7 +608,7 @@ CString RefusedProfileField(const CBrelvanoDlg* d, const PARAM_INFO& p, wchar_t 
 // fields would reach the device as one it does not have (a page of one parameter holds the entry
 // whole); empty when every field can.
 CString RefusedProfileEntry(const CBrelvanoDlg* d, const CString& hdr, const CString& entry, wchar_t delimiter,
-                            const wchar_t* outcome) {
+                            brelvano::Outcome outcome) {
   const int fields = GUI_Base::CountFields(entry, delimiter);
   for (int f = 1;; ++f) {
     const PARAM_INFO* p = ProfileEntryParam(d, hdr, f - 1);
@@ -615,14 +616,14 @@ CString RefusedProfileEntry(const CBrelvanoDlg* d, const CString& hdr, const CSt
       if (f > fields || f <= 2) break;
       for (int t = 0; t < d->m_nTabCount && t < kMaxTabs; ++t)
         if (d->m_tabInfo[t].strHdr == hdr)
-          return L"The profile's group \"" + hdr + L"\" holds more values than the page \"" +
-                 d->Translate(d->m_tabInfo[t].strTitle) + L"\" has: " + outcome;
+          return brelvano::MessageWordWith(brelvano::kMsgGroupHoldsMore, hdr, d->Translate(d->m_tabInfo[t].strTitle)) +
+                 outcome.Ending();
       break;
     }
     // An entry cut before a field of its page would reach the device without it.
     if (f > fields) {
       if (!brelvano::CarriesCommandField(p->nCtrlType)) continue;
-      return brelvano::RefusalMessage(d->Translate(p->strName), L"is missing", outcome);
+      return brelvano::RefusalMessage(d->Translate(p->strName), brelvano::Words(brelvano::kMsgIsMissing), outcome);
     }
     CString value = GUI_Base::GetField(entry, f, delimiter);
     // A character the device cannot carry is refused with the entry's letters hidden, as the
@@ -665,17 +666,17 @@ CString XmlProfileUncarried(const CBrelvanoDlg* d, const std::vector<CString>& l
       const PARAM_INFO* p = ProfileElementParam(d, hdr, f - 2);
       if (p == nullptr) break;
       return brelvano::UncarriedTextMessage(d->Translate(p->strName), p->nCtrlType == CTRL_PASSWD ? CString() : lost,
-                                            L"nothing was sent.");
+                                            brelvano::kNothingSent);
     }
     for (int f = 2; hdr == L"APS" && f <= fields; ++f) {
       // An access-point entry: the field's own parameter, by its position in the page.
       if (brelvano::DeviceCanCarry(GUI_Base::GetField(line, f, delimiter))) continue;
       const PARAM_INFO* p = ProfileEntryParam(d, hdr, f - 2);
       if (p != nullptr && !p->strName.IsEmpty())
-        return brelvano::UncarriedTextMessage(d->Translate(p->strName), CString(), L"nothing was sent.");
+        return brelvano::UncarriedTextMessage(d->Translate(p->strName), CString(), brelvano::kNothingSent);
       break;
     }
-    return brelvano::UncarriedTextMessage(ProfileGroupName(d, hdr), CString(), L"nothing was sent.");
+    return brelvano::UncarriedTextMessage(ProfileGroupName(d, hdr), CString(), brelvano::kNothingSent);
   }
   return CString();
 }
@@ -718,7 +719,7 @@ BOOL LoadXmlProfileLines(CBrelvanoDlg* d, const CString& path) {
     const CString hdr = GUI_Base::GetField(line, 1, d->FramingSeparator());
     if (std::find(refused.begin(), refused.end(), hdr) != refused.end()) continue;
     refused.push_back(hdr);
-    d->AddLogLine(L"Error: the profile's group \"" + hdr + L"\" is not in the device's definition; its values were not sent.", CBrelvanoDlg::LogSeverity::Failure);
+    d->AddLogLine(brelvano::MessageWordWith(brelvano::kMsgGroupNotDefined, hdr), CBrelvanoDlg::LogSeverity::Failure);
   }
   d->m_profileLines = kept;
   const CString uncarried = XmlProfileUncarried(d, d->m_profileLines);
@@ -760,8 +761,8 @@ CString CBrelvanoDlg::RefusedProfileElement(const CString& strLine, CString& val
   // with its own command) would reach the device as a field it does not have.
   for (int t = 0; t < m_nTabCount && t < kMaxTabs; ++t)
     if (m_tabInfo[t].strHdr == hdr && ProfileElementParam(this, hdr, 0) != nullptr)
-      return L"The profile's group \"" + hdr + L"\" holds more values than the page \"" + Translate(m_tabInfo[t].strTitle) +
-             L"\" has: nothing was sent.";
+      return brelvano::MessageWordWith(brelvano::kMsgGroupHoldsMore, hdr, Translate(m_tabInfo[t].strTitle)) + L": " +
+             brelvano::MessageWordText(brelvano::kMsgNothingSent);
   return CString();
 }
 

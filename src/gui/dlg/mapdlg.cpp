@@ -124,7 +124,7 @@ void CMapDialog::OnSend() {
   }
   // The centre on the earth, however far the map was dragged.
   CString refused;
-  if (!brelvano::NormaliseMapPosition(lat, lon, L"the geofence's centre", refused)) {
+  if (!brelvano::NormaliseGeofenceCentre(lat, lon, refused)) {
     AfxMessageBox(refused, MB_OK);
     return;
   }

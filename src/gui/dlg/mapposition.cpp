@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "gui/dlg/messagewords.h"
+
 namespace brelvano {
 
 namespace mapposition {
@@ -35,11 +37,11 @@ bool NormaliseMapPosition(CString& lat, CString& lng, const CString& what, CStri
   double la = 0.0;
   double lo = 0.0;
   if (!mapposition::ParseDegrees(lat, la) || !mapposition::ParseDegrees(lng, lo)) {
-    error = L"The position of " + what + L" is not a pair of numbers (" + lat + L", " + lng + L"): nothing was sent.";
+    error = MessageWordWith(kMsgPositionNotNumbers, {what, lat, lng}) + L": " + MessageWordText(kMsgNothingSent);
     return false;
   }
   if (la < -90.0 || la > 90.0) {
-    error = L"The position of " + what + L" lies at latitude " + lat + L", beyond the poles (-90 to 90): nothing was sent.";
+    error = MessageWordWith(kMsgPositionBeyondPoles, {what, lat}) + L": " + MessageWordText(kMsgNothingSent);
     return false;
   }
   if (lo < -180.0 || lo > 180.0) {
@@ -51,6 +53,10 @@ bool NormaliseMapPosition(CString& lat, CString& lng, const CString& what, CStri
     lng = mapposition::SixDecimals(wrapped);
   }
   return true;
+}
+
+bool NormaliseGeofenceCentre(CString& lat, CString& lng, CString& error) {
+  return NormaliseMapPosition(lat, lng, MessageWordText(kMsgGeofenceCentre), error);
 }
 
 bool NormaliseMapPointText(CString& text, CString& error) {
@@ -81,8 +87,7 @@ bool NormaliseMapPointText(CString& text, CString& error) {
     const int second = first < 0 ? -1 : line.Find(L'@', first + 1);
     CString lng = first < 0 ? line : line.Left(first);
     CString lat = first < 0 ? CString() : (second < 0 ? line.Mid(first + 1) : line.Mid(first + 1, second - first - 1));
-    CString what;
-    what.Format(L"point %d of the zone", point);
+    const CString what = MessageWordWith(kMsgZonePoint, NumberPart(point));
     if (!NormaliseMapPosition(lat, lng, what, error)) return false;
     out += lng + L"@" + lat + L"@" + (second < 0 ? CString() : line.Mid(second + 1)) + cr;
   }

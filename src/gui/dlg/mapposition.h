@@ -13,6 +13,8 @@ namespace brelvano {
 // position, e.g. "point 3 of the zone") for a latitude beyond the poles or a text that is not a
 // decimal number; nothing is changed then.
 bool NormaliseMapPosition(CString& lat, CString& lng, const CString& what, CString& error);
+// The same for the centre of a geofence placed on the map.
+bool NormaliseGeofenceCentre(CString& lat, CString& lng, CString& error);
 // The same for every "longitude@latitude@" line of a zone's point text (lines joined by line
 // feeds; an empty line is kept as it is).
 bool NormaliseMapPointText(CString& text, CString& error);

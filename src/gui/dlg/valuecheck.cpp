@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "gui/dlg/blerecordcodec.h"
-#include "gui/dlg/messagewords.h"
 #include "gui/dlg/valuecodec.h"
 
 namespace brelvano {
@@ -28,7 +27,7 @@ CString ScaledText(long long v, int decimals) {
 }
 
 CString TextRefusal(const CString& text, wchar_t delimiter, const CString& extra, const CString& field, bool secret,
-                    const wchar_t* outcome) {
+                    Outcome outcome) {
   CString lost;
   if (!DeviceCanCarry(text, &lost)) return UncarriedTextMessage(field, secret ? CString() : lost, outcome);
   bool bad = text.Find(L'\r') >= 0 || text.Find(L'\n') >= 0 || (delimiter != 0 && text.Find(delimiter) >= 0);
@@ -42,80 +41,79 @@ CString TextRefusal(const CString& text, wchar_t delimiter, const CString& extra
     c.Format(L"'%c'", extra[i]);
     forbidden += (forbidden.IsEmpty() ? CString() : CString(L", ")) + c;
   }
-  return RefusalMessage(field, L"holds " + forbidden + (forbidden.IsEmpty() ? L"a line break" : L" or a line break"), outcome);
+  return RefusalMessage(field, forbidden.IsEmpty() ? Words(kMsgHoldsLineBreak) : Words(kMsgHoldsOrLineBreak, {forbidden}),
+                        outcome);
 }
 
 }  // namespace
 
-CString RefusalMessage(const CString& field, const CString& why, const wchar_t* outcome) {
-  const CString named = MessageWordWith(kMsgValueOf, field, LocalizedMessageText(why));
-  return outcome != nullptr ? named + L": " + LocalizedMessageText(outcome) : named;
+CString RefusalMessage(const CString& field, const Words& why, Outcome outcome) {
+  return MessageWordWith(kMsgValueOf, field, why.Text()) + outcome.Ending();
 }
 
 CString RefuseNumber(const CString& text, int decimals, long long low, long long high, const CString& field,
-                     const wchar_t* outcome) {
+                     Outcome outcome) {
   const CString typed = TypedDecimal(text);
-  CString why = typed.IsEmpty() ? CString(L"is empty") : RefuseDecimalText(typed, decimals < 0 ? 0 : decimals);
-  if (decimals < 0 && why == L"is not a whole number") why.Empty();
+  Words why = typed.IsEmpty() ? Words(kMsgIsEmpty) : RefuseDecimalText(typed, decimals < 0 ? 0 : decimals);
+  if (decimals < 0 && why.Word() == kMsgNotAWholeNumber) why = Words();
   if (decimals < 0) decimals = 0;
   long long v = 0;
-  if (why.IsEmpty() && !ScaleDecimalText(typed, decimals, v)) why = L"is not a number";
+  if (why.IsEmpty() && !ScaleDecimalText(typed, decimals, v)) why = Words(kMsgNotANumber);
   if (why.IsEmpty() && (v < low || v > high))
-    why = L"is not from " + ScaledText(low, decimals) + L" to " + ScaledText(high, decimals);
+    why = Words(kMsgNotFromTo, {ScaledText(low, decimals), ScaledText(high, decimals)});
   return why.IsEmpty() ? CString() : RefusalMessage(field, why, outcome);
 }
 
-CString RefuseTypedNumber(const CString& text, const CString& field, const wchar_t* outcome) {
+CString RefuseTypedNumber(const CString& text, const CString& field, Outcome outcome) {
   return text.IsEmpty() ? CString() : RefuseNumber(text, -1, LLONG_MIN, LLONG_MAX, field, outcome);
 }
 
-CString RefuseHex(const CString& text, int width, const CString& field, const wchar_t* outcome) {
-  const CString why = RefuseHexNumber(text, width);
+CString RefuseHex(const CString& text, int width, const CString& field, Outcome outcome) {
+  const Words why = RefuseHexNumber(text, width);
   return why.IsEmpty() ? CString() : RefusalMessage(field, why, outcome);
 }
 
 CString RefuseBitMap(const CString& text, int nMax, const CString& stored, const CString& field,
-                     const wchar_t* outcome) {
+                     Outcome outcome) {
   return RefuseHex(text, nMax > 0 ? nMax / 2 * 2 : stored.GetLength(), field, outcome);
 }
 
 CString RefuseText(const CString& text, wchar_t delimiter, const CString& extra, const CString& field,
-                   const wchar_t* outcome) {
+                   Outcome outcome) {
   return TextRefusal(text, delimiter, extra, field, false, outcome);
 }
 
 CString RefusePassword(const CString& text, wchar_t delimiter, const CString& extra, const CString& field,
-                       const wchar_t* outcome) {
+                       Outcome outcome) {
   return TextRefusal(text, delimiter, extra, field, true, outcome);
 }
 
-CString RefusePosition(const CString& text, Axis axis, const CString& field, const wchar_t* outcome) {
+CString RefusePosition(const CString& text, Axis axis, const CString& field, Outcome outcome) {
   const bool latitude = axis == Axis::kLatitude;
   const long long limit = latitude ? 90000000LL : 180000000LL;
   const CString typed = TypedDecimal(text);
-  CString why = typed.IsEmpty() ? CString(L"is empty") : RefuseDecimalText(typed, 6);
+  Words why = typed.IsEmpty() ? Words(kMsgIsEmpty) : RefuseDecimalText(typed, 6);
   long long v = 0;
-  if (why.IsEmpty() && !ScaleDecimalText(typed, 6, v)) why = L"is not a number";
-  if (why.IsEmpty() && (v < -limit || v > limit))
-    why = latitude ? L"is not a latitude from -90 to 90" : L"is not a longitude from -180 to 180";
+  if (why.IsEmpty() && !ScaleDecimalText(typed, 6, v)) why = Words(kMsgNotANumber);
+  if (why.IsEmpty() && (v < -limit || v > limit)) why = Words(latitude ? kMsgNotLatitude : kMsgNotLongitude);
   return why.IsEmpty() ? CString() : RefusalMessage(field, why, outcome);
 }
 
 CString RefuseGapGroupValue(const CString& text, const CString& ownName, const CString& field,
-                            const wchar_t* outcome) {
+                            Outcome outcome) {
   if (ownName.Find(L"Gap") >= 0) return RefuseNumber(text, 0, -0x7FFFFFFFLL, 0x7FFFFFFFLL, field, outcome);
   if (ownName.Find(L"Lat") >= 0) return RefusePosition(text, Axis::kLatitude, field, outcome);
   if (ownName.Find(L"Lng") >= 0 || ownName.Find(L"Lon") >= 0) return RefusePosition(text, Axis::kLongitude, field, outcome);
   return RefuseNumber(text, 6, -0x7FFFFFFFLL, 0x7FFFFFFFLL, field, outcome);
 }
 
-CString RefuseListEntry(int option, int count, const CString& field, const wchar_t* outcome) {
+CString RefuseListEntry(int option, int count, const CString& field, Outcome outcome) {
   if (option >= 0 && option < count) return CString();
-  return RefusalMessage(field, L"has no choice of its list", outcome);
+  return RefusalMessage(field, Words(kMsgNoChoice), outcome);
 }
 
 CString RefuseParamValue(const PARAM_INFO& p, const CString& value, wchar_t delimiter, int option, const CString& field,
-                         const wchar_t* outcome, bool deviceHeld) {
+                         Outcome outcome, bool deviceHeld) {
   const bool held = value == p.strValue && (deviceHeld || !value.IsEmpty());
   switch (p.nCtrlType) {
     case CTRL_PASSWD:

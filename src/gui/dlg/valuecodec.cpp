@@ -115,16 +115,12 @@ CString ShownDecimal(const CString& text) {
   return t;
 }
 
-CString RefuseHexNumber(const CString& text, int width) {
-  if (text.IsEmpty()) return L"is empty";
+Words RefuseHexNumber(const CString& text, int width) {
+  if (text.IsEmpty()) return Words(kMsgIsEmpty);
   for (int i = 0; i < text.GetLength(); ++i)
-    if (!IsHexDigitChar(text[i])) return L"is not a hexadecimal number";
-  if (width > 0 && text.GetLength() != width) {
-    CString why;
-    why.Format(L"is not %d hexadecimal digits", width);
-    return why;
-  }
-  return CString();
+    if (!IsHexDigitChar(text[i])) return Words(kMsgNotHexNumber);
+  if (width > 0 && text.GetLength() != width) return Words(kMsgNotHexDigits, {NumberPart(width)});
+  return Words();
 }
 
 bool EncodeHexField(const CString& text, int width, CString& out, CString& error) {
@@ -152,10 +148,10 @@ bool DeviceCanCarry(const CString& text, CString* pLost) {
   return lost.IsEmpty();
 }
 
-CString UncarriedTextMessage(const CString& name, const CString& lost, const wchar_t* outcome) {
+CString UncarriedTextMessage(const CString& name, const CString& lost, Outcome outcome) {
   const CString named =
       lost.IsEmpty() ? MessageWordWith(kMsgUncarriedAny, name) : MessageWordWith(kMsgUncarried, name, lost);
-  return named + L": " + LocalizedMessageText(outcome);
+  return named + outcome.Ending();
 }
 
 bool CheckTextField(const CString& text, wchar_t delimiter, const CString& extra, const CString& name,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gui/dlg/definitionmodel.h"
+#include "gui/dlg/messagewords.h"
 #include "platform/cstring.h"
 
 namespace brelvano {
@@ -54,10 +55,10 @@ CString ShownDecimal(const CString& text);
 // A hexadecimal text in its field of width digits: padded with '0' at its end. FALSE with a message
 // when it holds another character or is wider than the field.
 bool EncodeHexField(const CString& text, int width, CString& out, CString& error);
-// Why a typed hexadecimal number cannot go into its field of width digits as it stands (empty
+// Why a typed hexadecimal number cannot go into its field of width digits as it stands (no word
 // when it can): it is empty, holds a character that is not a hexadecimal digit (a "0x" prefix
 // too) or has another count of digits than the field (width 0: any count).
-CString RefuseHexNumber(const CString& text, int width);
+Words RefuseHexNumber(const CString& text, int width);
 // The width a hexadecimal field of a definition parameter takes on the line (2 without a size).
 int HexFieldWidth(int nSize);
 
@@ -67,7 +68,7 @@ int HexFieldWidth(int nSize);
 bool DeviceCanCarry(const CString& text, CString* pLost = nullptr);
 // The message for a text of the parameter name holding a character the device cannot carry (lost
 // empty: the character is not shown, as for a password).
-CString UncarriedTextMessage(const CString& name, const CString& lost, const wchar_t* outcome);
+CString UncarriedTextMessage(const CString& name, const CString& lost, Outcome outcome);
 // A typed text that travels inside a device line: FALSE with a message naming the parameter when
 // it holds the line's delimiter, a character of extra (e.g. "#") or a line break, which would
 // split the line and shift every later field, or a character the device's character set cannot

@@ -6,6 +6,7 @@
 #include "gui/dlg/bledetaildlg.h"
 #include "gui/dlg/bledlg.h"
 #include "gui/dlg/blerecordcodec.h"
+#include "gui/dlg/dictionary.h"
 #include "mainwindow_fixture.h"
 #include "model_fill.h"
 
@@ -16,7 +17,11 @@ class BlePageTest : public testsupport::MainWindowFixture {
   void SetUp() override {
     MainWindowFixture::SetUp();
     TolerateMissingAssignCsv();  // the Document folder of these tests holds no CSV
-    dlg = Open();
+    Start(9);
+  }
+  // The window in language, with its BLE page of the tab FillBleTab makes.
+  void Start(DWORD language) {
+    dlg = Open(language);
     dlg->ShowWindow(SW_SHOW);
     dlg->m_bAtPrefix = FALSE;
     dlg->m_bUpProtocol = TRUE;
@@ -259,23 +264,92 @@ TEST_F(BlePageTest, ThePointChoiceOffersTheDefinitionsSlotsInEitherCommandSet) {
 }
 
 TEST_F(BlePageTest, FullTableAndMissingSelectionAreTold) {
-  ASSERT_NE(page, nullptr);
-  for (int slot = 1; slot <= 3; ++slot) page->StoreRecord(Record(slot, L";1;1;0000"));
-  page->RefreshList();
-  platform::ModalService::Instance().ClearRecords();
-  platform::ModalService::Instance().ExpectMessageBox(IDOK);
-  Click(page, IDC_BLE_ADD);
-  EXPECT_TRUE(page->IsWindowEnabled());
-  platform::ModalService::Instance().ExpectMessageBox(IDOK);
-  Click(page, IDC_BLE_DELETE);
-  platform::ModalService::Instance().ExpectMessageBox(IDOK);
-  Click(page, IDC_BLE_EDIT);
-  const auto boxes = Records(platform::ModalKind::MessageBox);
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0].text, CString(L"All space is in use"));
-  EXPECT_EQ(boxes[1].text, CString(L"No iTems were Selected!\n"));
-  EXPECT_EQ(boxes[2].text, CString(L"There is no selected item."));
-  EXPECT_TRUE(page->IsWindowEnabled());
+  // English, then Portuguese: the page's boxes speak the window's language.
+  const wchar_t* const told[2][3] = {
+      {L"All space is in use", L"No iTems were Selected!\n", L"There is no selected item."},
+      {L"Todo o espaço está em uso", L"Nenhum item foi selecionado!\n", L"Não há item selecionado."}};
+  for (int l = 0; l < 2; ++l) {
+    SCOPED_TRACE(l == 0 ? "English" : "Portuguese");
+    if (l > 0) Start(brelvano::kLanguagePortuguese);
+    ASSERT_NE(page, nullptr);
+    for (int slot = 1; slot <= 3; ++slot) page->StoreRecord(Record(slot, L";1;1;0000"));
+    page->RefreshList();
+    platform::ModalService::Instance().ClearRecords();
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Click(page, IDC_BLE_ADD);
+    EXPECT_TRUE(page->IsWindowEnabled());
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Click(page, IDC_BLE_DELETE);
+    platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    Click(page, IDC_BLE_EDIT);
+    const auto boxes = Records(platform::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, CString(told[l][0]));
+    EXPECT_EQ(boxes[1].text, CString(told[l][1]));
+    EXPECT_EQ(boxes[2].text, CString(told[l][2]));
+    EXPECT_TRUE(page->IsWindowEnabled());
+  }
+}
+
+// Each refusal of OK is said in the window's language, whole, with the parameter's name as the
+// page shows it; the dialog stays and nothing waits to be sent.
+TEST_F(BlePageTest, OkRefusalsAreSaidInTheWindowsLanguage) {
+  struct Row {
+    const char* name;
+    int slot;          // the slot chosen (from 0)
+    int active;        // the active flag's entry, -1 for none
+    int kind;          // the choice's entry, -1 for none
+    const wchar_t* level;
+    const wchar_t* mac;
+    const wchar_t* told[2];  // English, Portuguese
+  };
+  const Row rows[] = {
+      {"no active flag chosen", 1, -1, 0, L"1", L"1A", {L"Choose a value for Active.", L"Escolha um valor para Active."}},
+      {"no value chosen", 1, 1, -1, L"1", L"1A", {L"Choose a value for Kind.", L"Escolha um valor para Kind."}},
+      {"a hexadecimal text longer than its field", 1, 1, 0, L"1", L"12345",
+       {L"MAC: the hexadecimal text 12345 is longer than its 4 digits.",
+        L"MAC: o texto hexadecimal 12345 é mais longo que os seus 4 dígitos."}},
+      {"a slot above the usable ones", 6, 1, 0, L"1", L"1A",
+       {L"BLE record 7 has no place in the device: choose a slot from 1 to 3.",
+        L"O registro BLE 7 não tem lugar no dispositivo: escolha uma posição de 1 a 3."}},
+      {"a number beyond its field", 1, 1, 0, L"400", L"1A",
+       {L"The value of \"Level\" in BLE record 2 cannot be written: The value 400 does not fit its field of 4 digits.",
+        L"O valor de \"Level\" no registro BLE 2 não pode ser escrito: O valor 400 não cabe no seu campo de 4 dígitos."}},
+      {"a number with more decimals than its field", 1, 1, 0, L"1.234", L"1A",
+       {L"The value of \"Level\" in BLE record 2 cannot be written: The value 1.234 has more than 2 decimals.",
+        L"O valor de \"Level\" no registro BLE 2 não pode ser escrito: O valor 1.234 tem mais de 2 casas decimais."}},
+      {"a number with a 0x prefix", 1, 1, 0, L"0x1F", L"1A",
+       {L"The value of \"Level\" in BLE record 2 cannot be written: The value 0x1F is not a number.",
+        L"O valor de \"Level\" no registro BLE 2 não pode ser escrito: O valor 0x1F não é um número."}},
+  };
+  const DWORD languages[] = {9, brelvano::kLanguagePortuguese};
+  for (int l = 0; l < 2; ++l) {
+    SCOPED_TRACE(l == 0 ? "English" : "Portuguese");
+    if (l > 0) Start(languages[l]);
+    ASSERT_NE(page, nullptr);
+    page->m_groupInfo.nMax = 8;  // the definition offers slots above the usable ones
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      Click(page, IDC_BLE_ADD);
+      CBleDetailDlg* detail = page->DetailDialog();
+      ASSERT_NE(detail, nullptr);
+      static_cast<CComboBox*>(Param(0)->pValueWnd)->SetCurSel(r.slot);
+      static_cast<CComboBox*>(Param(1)->pValueWnd)->SetCurSel(r.active);
+      static_cast<CComboBox*>(Param(2)->pValueWnd)->SetCurSel(r.kind);
+      Param(3)->pValueWnd->SetWindowText(r.level);
+      Param(4)->pValueWnd->SetWindowText(r.mac);
+      platform::ModalService& modal = platform::ModalService::Instance();
+      modal.ClearRecords();
+      modal.ExpectMessageBox(IDOK);
+      Click(detail, IDC_BLE_DETAIL_OK);
+      const auto boxes = modal.Records();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, CString(r.told[l]));
+      EXPECT_TRUE(detail->IsWindowVisible());
+      EXPECT_FALSE(page->HasPendingRecord());
+      Click(detail, IDC_BLE_DETAIL_CANCEL);
+    }
+  }
 }
 
 // The definition model is freed (a new definition replaces it) while the detail dialog is open or

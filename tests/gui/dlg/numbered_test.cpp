@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/dlg/brelvanodlg.h"
+#include "gui/dlg/settingdlg.h"
 #include "gui/dlg/valuecodec.h"
 #include "platform/clock.h"
 #include "mainwindow_fixture.h"
@@ -24,10 +25,7 @@ class Numbered : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    dlg_ = Open();
-    ASSERT_NE(dlg_, nullptr);
-    dlg_->m_bUpProtocol = TRUE;
-    dlg_->m_defHeader.strI = L"123";
+    ASSERT_NO_FATAL_FAILURE(OpenIn(9));
     savedGeofences_ = g_nGeofenceCount;
     savedBle_ = g_nBleCount;
   }
@@ -35,6 +33,25 @@ class Numbered : public testsupport::MainWindowFixture {
     SetGeofenceCount(savedGeofences_);
     SetBleCount(savedBle_);
     MainWindowFixture::TearDown();
+  }
+  // The window in language, speaking the numbered set to unit 123.
+  void OpenIn(DWORD language) {
+    dlg_ = Open(language);
+    ASSERT_NE(dlg_, nullptr);
+    dlg_->m_bUpProtocol = TRUE;
+    dlg_->m_defHeader.strI = L"123";
+  }
+  // An alert parameter's controls as the page makes them: its box checked and its number's edit,
+  // which is given back (both children of the window).
+  CEdit* AlertControls(PARAM_INFO* alert) {
+    auto* check = new CButton();
+    EXPECT_TRUE(check->Create(L"A", WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 20, 20), dlg_, 4002));
+    check->SetCheck(BST_CHECKED);
+    auto* number = new CEdit();
+    EXPECT_TRUE(number->Create(WS_CHILD, CRect(0, 0, 20, 20), dlg_, 4003));
+    alert->pValueWnd = check;
+    alert->pExtraWnd = number;
+    return number;
   }
   // Tabs of the given codes and page types, then the two appended tabs.
   void Tabs(const std::vector<std::pair<int, int>>& codeAndType) {
@@ -416,13 +433,7 @@ TEST_F(Numbered, FileModeSaveStoresChoicesAndAlertNumbersAsThePageReadsThem) {
 TEST_F(Numbered, AlertNumbersAndGapGroupValuesOutsideTheirFieldsAreRefused) {
   Tabs({{5, 1}, {45, TAB_TYPE_GAP_GROUP}});
   PARAM_INFO* alert = Param(0, CTRL_ALERT_ID, 2, L"00");
-  auto* check = new CButton();
-  ASSERT_TRUE(check->Create(L"A", WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 20, 20), dlg_, 4002));
-  check->SetCheck(BST_CHECKED);
-  auto* number = new CEdit();
-  ASSERT_TRUE(number->Create(WS_CHILD, CRect(0, 0, 20, 20), dlg_, 4003));
-  alert->pValueWnd = check;
-  alert->pExtraWnd = number;
+  CEdit* number = AlertControls(alert);
   platform::ModalService& s = platform::ModalService::Instance();
   struct AlertCase {
     const wchar_t* typed;
@@ -501,7 +512,7 @@ TEST_F(Numbered, AlertNumbersAndGapGroupValuesOutsideTheirFieldsAreRefused) {
     ASSERT_EQ(s.Records().size(), 1u);
     EXPECT_NE(S(s.Records()[0].text).find(std::string("\"") + c.named + "\""), std::string::npos) << S(s.Records()[0].text);
   }
-  for (CWnd* w : std::initializer_list<CWnd*>{check, number}) {
+  for (CWnd* w : std::initializer_list<CWnd*>{alert->pValueWnd, number}) {
     w->DestroyWindow();
     delete w;
   }
@@ -547,6 +558,142 @@ TEST_F(Numbered, CommandPageSendsTheChosenOptionsCommandInAnyLanguage) {
   combo->DestroyWindow();
   delete combo;
   command->pValueWnd = nullptr;
+}
+
+// What a command page or a geofence line that cannot go out tells the user is said in the window's
+// language, whole; nothing is sent.
+TEST_F(Numbered, RefusedCommandsAndGeofenceLinesAreSaidInTheWindowsLanguage) {
+  struct Row {
+    const char* name;
+    int chosen;            // the command entry chosen, -1 for none
+    const wchar_t* cmdId;  // the chosen entry's command
+    const wchar_t* option;   // typed as the command's option (nullptr: the page shows none)
+    const wchar_t* geofence;  // a geofence line instead of a command (nullptr: a command)
+    bool box;                 // said in a message box, not in the log
+    const wchar_t* told[2];   // English, Portuguese
+  };
+  const Row rows[] = {
+      {"no command chosen", -1, L"12", nullptr, nullptr, false,
+       {L"No command is selected: nothing was sent.", L"Nenhum comando está selecionado: nada foi enviado."}},
+      {"an entry without a command", 0, L"", nullptr, nullptr, false,
+       {L"The selected entry has no command: nothing was sent.",
+        L"A entrada selecionada não tem comando: nada foi enviado."}},
+      {"an option holding the delimiter", 0, L"12", L"a;b", nullptr, true,
+       {L"The command option holds ';' or a line break: nothing was sent.",
+        L"A opção do comando contém ';' ou uma quebra de linha: nada foi enviado."}},
+      {"an option the device cannot carry", 0, L"12", L"S\u00E3o", nullptr, true,
+       {L"The value of \"command option\" holds \"\u00E3\", which the device's character set cannot carry: nothing was sent.",
+        L"O valor de \"opção do comando\" contém \"\u00E3\", que o conjunto de caracteres do dispositivo não comporta: "
+        L"nada foi enviado."}},
+      {"a geofence past the device's", 0, L"", nullptr, L"1056#ABC", false,
+       {L"Geofence 1056 has no place in the device (1 to 1055): nothing was sent.",
+        L"A cerca eletrônica 1056 não tem lugar no dispositivo (1 a 1055): nada foi enviado."}},
+  };
+  const DWORD languages[] = {9, 22};
+  for (int l = 0; l < 2; ++l) {
+    SCOPED_TRACE(l == 0 ? "English" : "Portuguese");
+    ASSERT_NO_FATAL_FAILURE(OpenIn(languages[l]));
+    dlg_->ShowWindow(SW_SHOW);
+    Tabs({{7, TAB_TYPE_COMMAND}});
+    TolerateMissingAssignCsv();  // the Document folder of these tests holds no CSV
+    ASSERT_TRUE(dlg_->CreateChildPages(TRUE));
+    ASSERT_NE(dlg_->m_pSettingDlg, nullptr);
+    PARAM_INFO* command = Param(0, CTRL_COMBO, 1);
+    command->nOptions = 1;
+    command->pOptions = new PARAM_OPTION[1];
+    command->pOptions[0].strText = L"Reset";
+    auto* combo = new CComboBox();
+    ASSERT_TRUE(combo->Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 80, 80), dlg_, 4001));
+    combo->SetItemData(combo->AddString(L"Reset"), 0);
+    command->pValueWnd = combo;
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      command->pOptions[0].strCmdId = r.cmdId;
+      combo->SetCurSel(r.chosen);
+      CSettingDialog* page = dlg_->m_pSettingDlg;
+      if (r.option != nullptr) {
+        page->ShowWindow(SW_SHOW);
+        page->m_pCmdEdit = new CEdit();
+        ASSERT_TRUE(page->m_pCmdEdit->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), page, 3009));
+        page->m_pCmdEdit->SetWindowText(r.option);
+      }
+      dlg_->m_listLog.ResetContent();
+      dlg_->m_strPendingCommand.Empty();
+      platform::ModalService& modal = platform::ModalService::Instance();
+      modal.ClearRecords();
+      if (r.box) modal.ExpectMessageBox(IDOK);
+      if (r.geofence != nullptr) {
+        const CString text = r.geofence;
+        dlg_->SendMessage(WM_SEND_GEOFENCE_RECORD, 0, reinterpret_cast<LPARAM>(&text));
+      } else {
+        TAB_INFO tab = dlg_->m_tabInfo[0];
+        dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]),
+                          reinterpret_cast<LPARAM>(&tab));
+      }
+      EXPECT_TRUE(dlg_->m_strPendingCommand.IsEmpty()) << "nothing is sent";
+      if (r.box) {
+        const auto boxes = modal.Records();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, CString(r.told[l]));
+      } else {
+        ASSERT_EQ(dlg_->m_listLog.GetCount(), 1);
+        const CString line = dlg_->m_listLog.GetText(0);
+        EXPECT_EQ(line.Mid(line.Find(L"] ") + 2), CString(r.told[l]));
+      }
+      if (r.option != nullptr) {
+        page->m_pCmdEdit->DestroyWindow();
+        delete page->m_pCmdEdit;
+        page->m_pCmdEdit = nullptr;
+      }
+    }
+    command->pValueWnd = nullptr;
+    combo->DestroyWindow();
+    delete combo;
+  }
+}
+
+// A page's alert id that no line carries is refused in the window's language, whole, by the name
+// the page shows; nothing is sent.
+TEST_F(Numbered, RefusedAlertIdsAreSaidInTheWindowsLanguage) {
+  struct Row {
+    const wchar_t* typed;
+    const wchar_t* told[2];  // English, Portuguese
+  };
+  const Row rows[] = {
+      {L"x", {L"The alert id of \"P2\" is not a number: nothing was sent.",
+              L"O id de alerta de \"P2\" não é um número: nada foi enviado."}},
+      {L"256", {L"The alert id of \"P2\" is not from 0 to 255: nothing was sent.",
+                L"O id de alerta de \"P2\" não está entre 0 e 255: nada foi enviado."}},
+  };
+  const DWORD languages[] = {9, 22};
+  for (int l = 0; l < 2; ++l) {
+    SCOPED_TRACE(l == 0 ? "English" : "Portuguese");
+    ASSERT_NO_FATAL_FAILURE(OpenIn(languages[l]));
+    Tabs({{5, 1}});
+    PARAM_INFO* alert = Param(0, CTRL_ALERT_ID, 2, L"00");
+    CEdit* number = AlertControls(alert);
+    CWnd* check = alert->pValueWnd;
+    platform::ModalService& modal = platform::ModalService::Instance();
+    for (const Row& r : rows) {
+      SCOPED_TRACE(CString(r.typed).ToUtf8());
+      number->SetWindowText(r.typed);
+      dlg_->m_strPendingCommand.Empty();
+      modal.ClearRecords();
+      modal.ExpectMessageBox(IDOK);
+      TAB_INFO tab = dlg_->m_tabInfo[0];
+      dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]),
+                        reinterpret_cast<LPARAM>(&tab));
+      EXPECT_TRUE(dlg_->m_strPendingCommand.IsEmpty()) << "nothing is sent";
+      ASSERT_EQ(modal.Records().size(), 1u);
+      EXPECT_EQ(modal.Records()[0].text, CString(r.told[l]));
+    }
+    alert->pValueWnd = nullptr;
+    alert->pExtraWnd = nullptr;
+    check->DestroyWindow();
+    delete check;
+    number->DestroyWindow();
+    delete number;
+  }
 }
 
 // Names and titles shown in Portuguese (a JSON definition's are always passed through the

@@ -197,7 +197,7 @@ TEST(ValueCodec, TypedNumbersAreWholeOrRefused) {
                  {L"-0.000001", 6, ""},  {L"1.1234567", 6, "has more than 6 decimals"},
                  {L"1.1234560", 6, ""},  {L"", 0, ""},           {L"1x", 0, "is not a number"},
                  {L"0x1F", 0, "is not a number"}, {L"-", 0, "is not a number"}};
-  for (const auto& c : numbers) EXPECT_EQ(S(brelvano::RefuseDecimalText(c.text, c.decimals)), c.why) << S(c.text);
+  for (const auto& c : numbers) EXPECT_EQ(S(brelvano::RefuseDecimalText(c.text, c.decimals).Text()), c.why) << S(c.text);
   const struct {
     const wchar_t* text;
     int width;
@@ -206,7 +206,7 @@ TEST(ValueCodec, TypedNumbersAreWholeOrRefused) {
                {L"12G4", 4, "is not a hexadecimal number"}, {L"", 4, "is empty"},
                {L"1F", 4, "is not 4 hexadecimal digits"},   {L"0001F", 4, "is not 4 hexadecimal digits"},
                {L"1F", 0, ""}};
-  for (const auto& c : hexes) EXPECT_EQ(S(brelvano::RefuseHexNumber(c.text, c.width)), c.why) << S(c.text);
+  for (const auto& c : hexes) EXPECT_EQ(S(brelvano::RefuseHexNumber(c.text, c.width).Text()), c.why) << S(c.text);
 }
 
 TEST(ValueCodec, TextsThatWouldSplitALineAreRefusedByName) {
@@ -257,7 +257,7 @@ TEST(ValueCodec, TheDeviceCarriesItsOwnCharacterSetAndNamesTheFirstCharacterItLa
       EXPECT_EQ(lost, CString(c.lost));
     }
   }
-  EXPECT_EQ(brelvano::UncarriedTextMessage(L"City", L"ã", L"nothing was sent."),
+  EXPECT_EQ(brelvano::UncarriedTextMessage(L"City", L"ã", brelvano::kMsgNothingSent),
             CString(L"The value of \"City\" holds \"ã\", which the device's character set cannot carry: nothing was sent."));
 }
 

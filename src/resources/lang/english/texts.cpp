@@ -135,6 +135,41 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1938, u"Comport : "),
     PLATFORM_RESOURCE_STRING(1939, u"no profile was saved."),
     PLATFORM_RESOURCE_STRING(1940, u"is not a number as the device writes one (a decimal point, no blanks)"),
+    // The messages of the BLE record dialog, the command pages, the geofence lines, the profiles'
+    // groups and the positions the maps hand over (%1, %2, %3: the parts given).
+    PLATFORM_RESOURCE_STRING(1941, u"Choose a value for %1."),
+    PLATFORM_RESOURCE_STRING(1942, u"%1: the hexadecimal text %2 is longer than its %3 digits."),
+    PLATFORM_RESOURCE_STRING(1943, u"BLE record %1 has no place in the device: choose a slot from 1 to %2."),
+    PLATFORM_RESOURCE_STRING(1944, u"No command is selected"),
+    PLATFORM_RESOURCE_STRING(1945, u"The selected entry has no command"),
+    PLATFORM_RESOURCE_STRING(1946, u"The command option holds ';' or a line break"),
+    PLATFORM_RESOURCE_STRING(1947, u"command option"),
+    PLATFORM_RESOURCE_STRING(1948, u"Geofence %1 has no place in the device (1 to %2)"),
+    PLATFORM_RESOURCE_STRING(1949, u"The profile's group \"%1\" holds more values than the page \"%2\" has"),
+    PLATFORM_RESOURCE_STRING(1950, u"Error: the profile's group \"%1\" is not in the device's definition;"
+                                   u" its values were not sent."),
+    PLATFORM_RESOURCE_STRING(1951, u"The position of %1 is not a pair of numbers (%2, %3)"),
+    PLATFORM_RESOURCE_STRING(1952, u"The position of %1 lies at latitude %2, beyond the poles (-90 to 90)"),
+    PLATFORM_RESOURCE_STRING(1953, u"point %1 of the zone"),
+    PLATFORM_RESOURCE_STRING(1954, u"the geofence's centre"),
+    // The refusals of a BLE record's fields (%1: the value as given, %2, %3, %4: its field's).
+    PLATFORM_RESOURCE_STRING(1955, u"The value of \"%1\" in BLE record %2 cannot be written: %3"),
+    PLATFORM_RESOURCE_STRING(1956, u"This device's command set has no line for a BLE record"),
+    PLATFORM_RESOURCE_STRING(1957, u"The choice value %1 does not fit its field (0 to 255)."),
+    PLATFORM_RESOURCE_STRING(1958, u"The value %1 has a field of %2 digits, which cannot be written."),
+    PLATFORM_RESOURCE_STRING(1959, u"The value %1 is not a number."),
+    PLATFORM_RESOURCE_STRING(1960, u"The value %1 %2."),
+    PLATFORM_RESOURCE_STRING(1961, u"The value %1 does not fit its field of %2 digits (%3 to %4)."),
+    PLATFORM_RESOURCE_STRING(1962, u"The value %1 does not fit its field of %2 digits."),
+    PLATFORM_RESOURCE_STRING(1963, u"The hexadecimal text %1 does not fit its field of %2 digits."),
+    PLATFORM_RESOURCE_STRING(1964, u"The value %1 has no field to be written in."),
+    PLATFORM_RESOURCE_STRING(1965, u"The record has more values than fields."),
+    PLATFORM_RESOURCE_STRING(1966, u"The alert id of \"%1\" is not a number"),
+    PLATFORM_RESOURCE_STRING(1967, u"The alert id of \"%1\" is not from 0 to 255"),
+    // A record page's buttons.
+    PLATFORM_RESOURCE_STRING(1968, u"All space is in use"),
+    PLATFORM_RESOURCE_STRING(1969, u"No iTems were Selected!\n"),
+    PLATFORM_RESOURCE_STRING(1970, u"There is no selected item."),
 
     // Parameter help texts ("name:description"), after the marker text.
     PLATFORM_RESOURCE_STRING(2000, u"START"),

@@ -131,6 +131,41 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1938, u"Porta COM : "),
     PLATFORM_RESOURCE_STRING(1939, u"nenhum perfil foi salvo."),
     PLATFORM_RESOURCE_STRING(1940, u"não é um número como o dispositivo o escreve (ponto decimal, sem espaços)"),
+    // The messages of the BLE record dialog, the command pages, the geofence lines, the profiles'
+    // groups and the positions the maps hand over (%1, %2, %3: the parts given).
+    PLATFORM_RESOURCE_STRING(1941, u"Escolha um valor para %1."),
+    PLATFORM_RESOURCE_STRING(1942, u"%1: o texto hexadecimal %2 é mais longo que os seus %3 dígitos."),
+    PLATFORM_RESOURCE_STRING(1943, u"O registro BLE %1 não tem lugar no dispositivo: escolha uma posição de 1 a %2."),
+    PLATFORM_RESOURCE_STRING(1944, u"Nenhum comando está selecionado"),
+    PLATFORM_RESOURCE_STRING(1945, u"A entrada selecionada não tem comando"),
+    PLATFORM_RESOURCE_STRING(1946, u"A opção do comando contém ';' ou uma quebra de linha"),
+    PLATFORM_RESOURCE_STRING(1947, u"opção do comando"),
+    PLATFORM_RESOURCE_STRING(1948, u"A cerca eletrônica %1 não tem lugar no dispositivo (1 a %2)"),
+    PLATFORM_RESOURCE_STRING(1949, u"O grupo \"%1\" do perfil contém mais valores do que a página \"%2\" tem"),
+    PLATFORM_RESOURCE_STRING(1950, u"Erro: o grupo \"%1\" do perfil não está na definição do dispositivo;"
+                                   u" os seus valores não foram enviados."),
+    PLATFORM_RESOURCE_STRING(1951, u"A posição %1 não é um par de números (%2, %3)"),
+    PLATFORM_RESOURCE_STRING(1952, u"A posição %1 está na latitude %2, além dos polos (-90 a 90)"),
+    PLATFORM_RESOURCE_STRING(1953, u"do ponto %1 da zona"),
+    PLATFORM_RESOURCE_STRING(1954, u"do centro da cerca eletrônica"),
+    // The refusals of a BLE record's fields (%1: the value as given, %2, %3, %4: its field's).
+    PLATFORM_RESOURCE_STRING(1955, u"O valor de \"%1\" no registro BLE %2 não pode ser escrito: %3"),
+    PLATFORM_RESOURCE_STRING(1956, u"O conjunto de comandos deste dispositivo não tem linha para um registro BLE"),
+    PLATFORM_RESOURCE_STRING(1957, u"O valor de escolha %1 não cabe no seu campo (0 a 255)."),
+    PLATFORM_RESOURCE_STRING(1958, u"O valor %1 tem um campo de %2 dígitos, que não pode ser escrito."),
+    PLATFORM_RESOURCE_STRING(1959, u"O valor %1 não é um número."),
+    PLATFORM_RESOURCE_STRING(1960, u"O valor %1 %2."),
+    PLATFORM_RESOURCE_STRING(1961, u"O valor %1 não cabe no seu campo de %2 dígitos (%3 a %4)."),
+    PLATFORM_RESOURCE_STRING(1962, u"O valor %1 não cabe no seu campo de %2 dígitos."),
+    PLATFORM_RESOURCE_STRING(1963, u"O texto hexadecimal %1 não cabe no seu campo de %2 dígitos."),
+    PLATFORM_RESOURCE_STRING(1964, u"O valor %1 não tem campo onde ser escrito."),
+    PLATFORM_RESOURCE_STRING(1965, u"O registro tem mais valores do que campos."),
+    PLATFORM_RESOURCE_STRING(1966, u"O id de alerta de \"%1\" não é um número"),
+    PLATFORM_RESOURCE_STRING(1967, u"O id de alerta de \"%1\" não está entre 0 e 255"),
+    // A record page's buttons.
+    PLATFORM_RESOURCE_STRING(1968, u"Todo o espaço está em uso"),
+    PLATFORM_RESOURCE_STRING(1969, u"Nenhum item foi selecionado!\n"),
+    PLATFORM_RESOURCE_STRING(1970, u"Não há item selecionado."),
 
     // Parameter help texts ("name:description"), after the marker text; in English here too.
     PLATFORM_RESOURCE_STRING(2000, u"START"),
