@@ -718,12 +718,14 @@ class DeviceSession {
   bool DefinitionIsStored() const { return Stage() == DefinitionStage::Stored; }
   // The session starts: its ready command goes out and its answer is awaited.
   void ReadyAwaited() { m_state.flags.bWaitReady = TRUE; }
-  // Whether the first ready command's answer is awaited (a restart then starts nothing new).
+  // Whether the ready answer is awaited, from the first ready command through its resends (a
+  // restart then starts nothing new: the device's boot comes before the answer the road waits for).
   bool WaitingReady() const { return m_state.flags.bWaitReady != FALSE; }
   // The ready command is sent again this many times, at most.
   static constexpr int kMaxReadyResends = 3;
-  // The ready command's retry time came: TRUE when it is sent again (counted), FALSE when it was
-  // sent again often enough and the retries end. Either way its first answer is awaited no more.
+  // The ready command's retry time came: TRUE when it is sent again (counted; the answer is still
+  // awaited), FALSE when it was sent again often enough: the retries end and no ready answer is
+  // awaited any more.
   bool ReadyResendDue();
   // The ready answer came: the session's start is over, and no status answer or ADP poll of a
   // chain before it is awaited.
