@@ -561,18 +561,19 @@ void CSettingDialog::DeletePolygonZone(int nZone) {
 
 BOOL CSettingDialog::WaitForZoneWrite() {
   CBrelvanoDlg* pMain = MainWindow();
-  if (pMain == nullptr || !pMain->m_polygonWrite.IsActive()) return TRUE;
+  // Either set's zone write: the $-set's packets, or the numbered set's point lines and record.
+  auto writing = [pMain] { return pMain->m_polygonWrite.IsActive() || pMain->m_session.Zone().UnderWay(); };
+  if (pMain == nullptr || !writing()) return TRUE;
   pMain->AddLog(L"A polygon zone is being written: the zone list waits for the write to end.");
   const WindowWatch self(this);
   const unsigned session = pMain->m_nSessionGeneration;
   EnablePolygonButtons(FALSE);
-  // Each packet is acknowledged within the write's time-out, or the write ends.
+  // Each packet or line is acknowledged within the write's time-out, or the write ends.
   const DWORD bound = static_cast<DWORD>(kPointBlocksPerZone + 3) * CBrelvanoDlg::kPolygonAckTimeoutMs;
-  platform::PumpUntil([&] { return !self.Alive() || pMain->m_nSessionGeneration != session || !pMain->m_polygonWrite.IsActive(); },
-                      bound);
+  platform::PumpUntil([&] { return !self.Alive() || pMain->m_nSessionGeneration != session || !writing(); }, bound);
   if (!self.Alive() || pMain->m_nSessionGeneration != session) return FALSE;
   EnablePolygonButtons(TRUE);
-  return !pMain->m_polygonWrite.IsActive();
+  return !writing();
 }
 
 void CSettingDialog::OnAddPolygon() {
@@ -613,8 +614,10 @@ void CSettingDialog::OnEditPolygon() {
     const CString markedZone = marked >= 0 ? m_listPolygon.GetItemText(marked, 0) : CString();
     if (!WaitForZoneWrite()) return;
     m_nPolygonMode = 1;
+    // A list drawn again meanwhile may have moved the zone's row or lost the mark.
     int mark = m_listPolygon.GetSelectionMark();
-    if (mark >= 0 && m_listPolygon.GetItemText(mark, 0) != markedZone) {
+    if (marked >= 0 && (mark < 0 || m_listPolygon.GetItemText(mark, 0) != markedZone)) {
+      mark = -1;
       for (int row = 0; row < m_listPolygon.GetItemCount(); ++row)
         if (m_listPolygon.GetItemText(row, 0) == markedZone) mark = row;
     }
@@ -684,10 +687,18 @@ void CSettingDialog::OnDeletePolygon() {
     if (mark < 0 || m_listPolygon.GetSelectedCount() == 0) return;
     if (_wtoi(m_listPolygon.GetItemText(mark, 0)) == 0) return;
     const WindowWatch self(this);
+    // The zones chosen: a list drawn again meanwhile (the end of a zone write) keeps them chosen.
+    std::vector<CString> chosen;
+    for (int row = m_listPolygon.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_listPolygon.GetNextItem(row, LVNI_SELECTED))
+      chosen.push_back(m_listPolygon.GetItemText(row, 0));
     const int answer = AfxMessageBox(LanguageText(kSettingsPolygonTextDeleteQuestion, L"Geofence Will Be Removed.\nContinue?"), MB_OKCANCEL);
     if (!self.Alive() || answer != IDOK) return;
     // The erase requests would go out between the write's packets, which wait for their answers.
     if (!WaitForZoneWrite()) return;
+    for (int row = 0; row < m_listPolygon.GetItemCount(); ++row) {
+      const bool wanted = std::find(chosen.begin(), chosen.end(), m_listPolygon.GetItemText(row, 0)) != chosen.end();
+      m_listPolygon.SetItemState(row, wanted ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
     CBrelvanoDlg* pMain = MainWindow();
     if (pMain == nullptr) return;
     const unsigned session = pMain->m_nSessionGeneration;
