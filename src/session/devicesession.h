@@ -381,8 +381,14 @@ class DeviceSession {
   void SetLink(DeviceLink* pLink) { m_pLink = pLink; }
   DeviceLink* Link() const { return m_pLink; }
 
-  // A session starts or ends: nothing of the old one carries over.
-  void Reset() { m_state = SessionState{}; }
+  // A session starts or ends: nothing of the old one carries over (a zone write under way ends, and
+  // its report says so).
+  void Reset();
+  // Where the zone write's start and end are told, for this session and every one after it.
+  void OnZoneWrite(ZoneWriteReport report) {
+    m_zoneReport = std::move(report);
+    m_state.zone.SetReport(m_zoneReport);
+  }
   SessionState& State() { return m_state; }
   const SessionState& State() const { return m_state; }
 
@@ -870,6 +876,7 @@ class DeviceSession {
   bool TakeBytesOutsideUnits(std::string_view bytes);
 
   DeviceLink* m_pLink = nullptr;
+  ZoneWriteReport m_zoneReport;
   SessionState m_state;
   // Kept across the restarts of one connection, unlike the state.
   int m_nRestarts = 0;

@@ -1043,8 +1043,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   std::vector<CString> ZonePointLines(const POLYGON_INFO& zone, const CString& strPoints) const;
   // The zone write's next point line goes out, under the reply watchdog.
   void SendZonePoints();
-  // The zone write holds the tab strip while it is under way, and gives it back at its end.
-  void SyncZoneWriteLock();
+  // The session reports the zone write's start and end: the write holds the tab strip in between.
+  void ApplyZoneWriteUnderWay(bool underWay);
   // lParam: const CString* of the page's record text (valid during the call). 1 when the line went
   // out (each line, the same one sent again too, has its record wait for its own answer), 0 when
   // it was refused (the log says why).

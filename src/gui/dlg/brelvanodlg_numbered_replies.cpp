@@ -424,7 +424,6 @@ BOOL CBrelvanoDlg::ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnsw
       if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
       break;
     case brelvano::ZoneAnswerKind::RecordDone:
-      SyncZoneWriteLock();
       if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
       break;
   }
@@ -492,7 +491,6 @@ void CBrelvanoDlg::EndZoneLine(const wchar_t* why) {
   if (m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::None) return;
   const brelvano::ZoneFailure failure = m_session.Zone().Fail(why);
   KillTimer(TIMER_WRITE_POINTS);
-  SyncZoneWriteLock();
   if (failure.points) {
     // The zone's wait for its points ends: it says the zone was not written and sends no record.
     if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);

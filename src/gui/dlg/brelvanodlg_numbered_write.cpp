@@ -207,8 +207,8 @@ void CBrelvanoDlg::OnWriteNextPoints() {
   if (m_session.Zone().MoreLines()) SendZonePoints();
 }
 
-void CBrelvanoDlg::SyncZoneWriteLock() {
-  if (!m_session.Zone().UnderWay()) m_zoneWriteLock.Release();
+void CBrelvanoDlg::ApplyZoneWriteUnderWay(bool underWay) {
+  if (!underWay) m_zoneWriteLock.Release();
   else if (!m_zoneWriteLock.IsHeld()) m_zoneWriteLock = TakeTabLock(L"zone write");
 }
 
@@ -802,12 +802,10 @@ LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {
     line.Format(L"Zone %d has no place in the device (1 to 30): nothing was sent.", pZone->nIndex);
     AddLogLine(line, TRUE);
     m_session.Zone().Abandon();
-    SyncZoneWriteLock();
     return 0;
   }
   const CString line = L"AT^PRG;" + m_defHeader.strI + L";53;" + NumberedWriteNumber2(pZone->nIndex - 1) + L"#" + EncodeZoneValue(*pZone);
   m_session.Zone().RecordOut(line, pZone->nIndex);
-  SyncZoneWriteLock();
   // The record's answer is awaited until its deadline, like every line of the write.
   m_session.RearmWatchdog();
   SetTimer(TIMER_REPLY_WATCHDOG, kNumberedWriteReplyWatchdogMs);
@@ -827,7 +825,6 @@ LRESULT CBrelvanoDlg::OnWritePolygonPoints(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   m_session.Zone().Begin(pZone->nIndex, ZonePointLines(*pZone, *pText));
-  SyncZoneWriteLock();
   SendZonePoints();
   return 0;
 }

@@ -528,10 +528,7 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
           if (pMain->m_pSettingDlg == this && GetSafeHwnd() != nullptr) SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
         }
         // No record follows: the zone's write is over.
-        if (session == pMain->m_nSessionGeneration) {
-          pMain->m_session.Zone().Abandon();
-          pMain->SyncZoneWriteLock();
-        }
+        if (session == pMain->m_nSessionGeneration) pMain->m_session.Zone().Abandon();
         pMain->EnableTabControl(TRUE);
         return;
       }
