@@ -4,7 +4,7 @@
 // and counters, the download's packet assembly and what its quiet time means, which step a keyword
 // answer or a file download acknowledgement answers, a typed command's answer (by its values, or by
 // the order the commands of its word went out, or the lines of a typed list read), the numbered
-// zone write under way, and the restart count, with the session's state
+// zone and page writes under way, the list read's paging, and the restart count, with the session's state
 // held as one value. The main window's names of these fields are references bound once to this
 // value.
 #pragma once
@@ -20,6 +20,7 @@
 #include "session/commandfield.h"
 #include "session/downloadassembler.h"
 #include "session/replymatch.h"
+#include "session/tabwrite.h"
 #include "session/writelineanswer.h"
 #include "session/zonewrite.h"
 
@@ -233,19 +234,9 @@ struct NumberedState {
   uint64_t nGroupReadAnswerMs = 0;
   // The next bit of the assignment map a read reply takes.
   int nRmapBit = 0;
-  // Writes: the lines still to go of a tab or list write and its paging, the write-back buffer
-  // waits for the write's last acknowledgement (for its tab), the lines of the tab write composed at
-  // SEND with the parameter each starts at and how many went out.
-  BOOL bMoreLines = FALSE;
-  int nNextItem = 0;
-  int nLinesLeft = 0;
-  BOOL bListBufferPending = FALSE;
-  int nListBufferTab = -1;
-  std::vector<CString> tabWriteLines;
-  std::vector<int> tabWriteLineStarts;
-  size_t nTabWriteLine = 0;
-  // A line of the tab write under way is out and not answered yet (false between two lines).
-  BOOL bWriteLineOut = FALSE;
+  // The list read: its next entry, and whether lines of it are left after the one out.
+  int nListReadNext = 0;
+  bool bListReadMore = false;
   // A text profile is applied to the device, or saved from it; a zone settings answer is awaited.
   bool bTextProfileApplying = false;
   BOOL bTextProfileSaving = FALSE;
@@ -301,6 +292,8 @@ struct SessionState {
   NumberedState numbered;
   // The zone write under way: its line out, the zone it is for, the record kept before it.
   ZoneWrite zone;
+  // The page write under way: its lines, the line out, the tab it is for.
+  TabWrite tab;
   // The lines that follow the one being handled in its delivery (a write's answer is the last of
   // its code there).
   std::vector<CString> deliveryAhead;
@@ -479,6 +472,19 @@ class DeviceSession {
   // The numbered set's zone write under way (its points, then its record).
   ZoneWrite& Zone() { return m_state.zone; }
   const ZoneWrite& Zone() const { return m_state.zone; }
+  // The numbered set's page write under way (its PRG lines, or a command page's line).
+  TabWrite& Tab() { return m_state.tab; }
+  const TabWrite& Tab() const { return m_state.tab; }
+  // The numbered set's list read: the entry its next line starts at (0 when a read starts), and
+  // whether lines are left after the one out (next: where the next line starts).
+  int ListReadNext() const { return m_state.numbered.bListReadMore ? m_state.numbered.nListReadNext : 0; }
+  void ListReadLineOut(int next, bool more) {
+    m_state.numbered.nListReadNext = next;
+    m_state.numbered.bListReadMore = more;
+  }
+  bool ListReadMore() const { return m_state.numbered.bListReadMore; }
+  // The list read ends (its last line, a refusal, its deadline): a read after it starts afresh.
+  void ListReadEnds() { ListReadLineOut(0, false); }
 
   // Typed commands awaited at once, at most; the oldest gives its place to a newer one.
   static constexpr size_t kMaxTypedOut = 8;
