@@ -324,11 +324,7 @@ TEST_F(PolygonNumberedTest, EditWaitingForAZoneWriteStopsWhenTheSessionEndsInsid
   });
   for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart, SessionEnd::CloseWindow}) {
     SCOPED_TRACE(testsupport::SessionEndName(how));
-    if (!sim.IsRunning()) {
-      ASSERT_TRUE(sim.Start()) << sim.LastError();
-    }
-    ASSERT_TRUE(testsupport::WaitForPortListed(dlg, sim)) << "the port is listed";
-    if (dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
+    ASSERT_NO_FATAL_FAILURE(testsupport::StartRound(dlg, sim));
     device.SetValue(53, 1, "000000");  // the device took the record of the round before, unanswered
     ConnectAndWalk();
     ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
