@@ -262,6 +262,13 @@ CString DeviceSession::TakeQueued() {
   return command;
 }
 
+void DeviceSession::Reset() {
+  const bool zoneWriteEnds = m_state.zone.UnderWay();
+  m_state = SessionState{};
+  m_state.zone.SetReport(m_zoneReport);
+  if (zoneWriteEnds && m_zoneReport) m_zoneReport(false);
+}
+
 bool DeviceSession::Answers(DeviceStep step, const CString& line) const {
   const AwaitedStep* awaited = m_state.steps.Find(step);
   if (awaited == nullptr) return false;

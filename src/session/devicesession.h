@@ -6,8 +6,8 @@
 // session's clock (OnTick), which step a keyword
 // answer or a file download acknowledgement answers, a typed command's answer (by its values, or by
 // the order the commands of its word went out, or the lines of a typed list read), the numbered
-// zone write under way, and the restart count, with the session's state
-// held as one value. The main window's names of the fields not moved behind a query yet are
+// zone and page writes under way, the list read's paging, and the restart count, with the session's
+// state held as one value. The main window's names of the fields not moved behind a query yet are
 // references bound once to this value.
 #pragma once
 
@@ -22,6 +22,7 @@
 #include "session/commandfield.h"
 #include "session/downloadassembler.h"
 #include "session/replymatch.h"
+#include "session/tabwrite.h"
 #include "session/writelineanswer.h"
 #include "session/zonewrite.h"
 
@@ -237,19 +238,9 @@ struct NumberedState {
   uint64_t nGroupReadAnswerMs = 0;
   // The next bit of the assignment map a read reply takes.
   int nRmapBit = 0;
-  // Writes: the lines still to go of a tab or list write and its paging, the write-back buffer
-  // waits for the write's last acknowledgement (for its tab), the lines of the tab write composed at
-  // SEND with the parameter each starts at and how many went out.
-  BOOL bMoreLines = FALSE;
-  int nNextItem = 0;
-  int nLinesLeft = 0;
-  BOOL bListBufferPending = FALSE;
-  int nListBufferTab = -1;
-  std::vector<CString> tabWriteLines;
-  std::vector<int> tabWriteLineStarts;
-  size_t nTabWriteLine = 0;
-  // A line of the tab write under way is out and not answered yet (false between two lines).
-  BOOL bWriteLineOut = FALSE;
+  // The list read: its next entry, and whether lines of it are left after the one out.
+  int nListReadNext = 0;
+  bool bListReadMore = false;
   // A text profile is applied to the device, or saved from it; a zone settings answer is awaited.
   bool bTextProfileApplying = false;
   // The line of the text profile change out (as sent).
@@ -307,6 +298,8 @@ struct SessionState {
   NumberedState numbered;
   // The zone write under way: its line out, the zone it is for, the record kept before it.
   ZoneWrite zone;
+  // The page write under way: its lines, the line out, the tab it is for.
+  TabWrite tab;
   // The lines that follow the one being handled in its delivery (a write's answer is the last of
   // its code there).
   std::vector<CString> deliveryAhead;
@@ -387,8 +380,14 @@ class DeviceSession {
   void SetLink(DeviceLink* pLink) { m_pLink = pLink; }
   DeviceLink* Link() const { return m_pLink; }
 
-  // A session starts or ends: nothing of the old one carries over.
-  void Reset() { m_state = SessionState{}; }
+  // A session starts or ends: nothing of the old one carries over (a zone write under way ends, and
+  // its report says so).
+  void Reset();
+  // Where the zone write's start and end are told, for this session and every one after it.
+  void OnZoneWrite(ZoneWriteReport report) {
+    m_zoneReport = std::move(report);
+    m_state.zone.SetReport(m_zoneReport);
+  }
   SessionState& State() { return m_state; }
   const SessionState& State() const { return m_state; }
 
@@ -479,6 +478,19 @@ class DeviceSession {
   // The numbered set's zone write under way (its points, then its record).
   ZoneWrite& Zone() { return m_state.zone; }
   const ZoneWrite& Zone() const { return m_state.zone; }
+  // The numbered set's page write under way (its PRG lines, or a command page's line).
+  TabWrite& Tab() { return m_state.tab; }
+  const TabWrite& Tab() const { return m_state.tab; }
+  // The numbered set's list read: the entry its next line starts at (0 when a read starts), and
+  // whether lines are left after the one out (next: where the next line starts).
+  int ListReadNext() const { return m_state.numbered.bListReadMore ? m_state.numbered.nListReadNext : 0; }
+  void ListReadLineOut(int next, bool more) {
+    m_state.numbered.nListReadNext = next;
+    m_state.numbered.bListReadMore = more;
+  }
+  bool ListReadMore() const { return m_state.numbered.bListReadMore; }
+  // The list read ends (its last line, a refusal, its deadline): a read after it starts afresh.
+  void ListReadEnds() { ListReadLineOut(0, false); }
 
   // Typed commands awaited at once, at most; the oldest gives its place to a newer one.
   static constexpr size_t kMaxTypedOut = 8;
@@ -774,12 +786,14 @@ class DeviceSession {
   bool DefinitionIsStored() const { return Stage() == DefinitionStage::Stored; }
   // The session starts: its ready command goes out and its answer is awaited.
   void ReadyAwaited() { m_state.flags.bWaitReady = TRUE; }
-  // Whether the first ready command's answer is awaited (a restart then starts nothing new).
+  // Whether the ready answer is awaited, from the first ready command through its resends (a
+  // restart then starts nothing new: the device's boot comes before the answer the road waits for).
   bool WaitingReady() const { return m_state.flags.bWaitReady != FALSE; }
   // The ready command is sent again this many times, at most.
   static constexpr int kMaxReadyResends = 3;
-  // The ready command's retry time came: TRUE when it is sent again (counted), FALSE when it was
-  // sent again often enough and the retries end. Either way its first answer is awaited no more.
+  // The ready command's retry time came: TRUE when it is sent again (counted; the answer is still
+  // awaited), FALSE when it was sent again often enough: the retries end and no ready answer is
+  // awaited any more.
   bool ReadyResendDue();
   // The ready answer came: the session's start is over, and no status answer or ADP poll of a
   // chain before it is awaited.
@@ -953,6 +967,7 @@ class DeviceSession {
   bool TakeBytesOutsideUnits(std::string_view bytes);
 
   DeviceLink* m_pLink = nullptr;
+  ZoneWriteReport m_zoneReport;
   SessionState m_state;
   // Kept across the restarts of one connection, unlike the state.
   int m_nRestarts = 0;

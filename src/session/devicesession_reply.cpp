@@ -44,8 +44,7 @@ DeviceSession::RefusalEnds DeviceSession::TakeSetRefusal(bool pageRead) {
   if (numbered.bTextProfileApplying) Refused();
   RefusalEnds ends;
   ends.read = !numbered.bTextProfileSaving && (pageRead || flags.bProfileReading);
-  const bool pageWrite = numbered.bListBufferPending && !numbered.tabWriteLines.empty();
-  ends.strip = !pageWrite && !WalkRunning();
+  ends.strip = !m_state.tab.UnderWay() && !WalkRunning();
   return ends;
 }
 

@@ -6,8 +6,12 @@ namespace brelvano {
 
 bool DeviceSession::ReadyResendDue() {
   SessionFlags& f = m_state.flags;
-  f.bWaitReady = FALSE;
-  if (f.nReadyRetries >= kMaxReadyResends) return false;
+  if (f.nReadyRetries >= kMaxReadyResends) {
+    // The road gives up: no answer of its ready commands is awaited any more.
+    f.bWaitReady = FALSE;
+    return false;
+  }
+  // A resend asks the same: its answer, or any earlier one's, is still the awaited ready answer.
   ++f.nReadyRetries;
   return true;
 }

@@ -16,7 +16,7 @@ void ZoneWrite::Begin(int zone, std::vector<CString> pointLines) {
   End();
   m_zone = zone;
   m_pointLines = std::move(pointLines);
-  m_underWay = !m_pointLines.empty();
+  SetUnderWay(!m_pointLines.empty());
 }
 
 CString ZoneWrite::NextPoints() {
@@ -29,21 +29,27 @@ CString ZoneWrite::NextPoints() {
 
 void ZoneWrite::RecordOut(const CString& line, int zone) {
   m_step = Step::Record;
-  m_underWay = true;
   m_lineOut = line;
   m_zone = zone;
   m_lineIsOut = true;
   m_pointLines.clear();
   m_nextLine = 0;
+  SetUnderWay(true);
 }
 
 void ZoneWrite::End() {
   m_step = Step::None;
-  m_underWay = false;
   m_lineOut.Empty();
   m_lineIsOut = false;
   m_pointLines.clear();
   m_nextLine = 0;
+  SetUnderWay(false);
+}
+
+void ZoneWrite::SetUnderWay(bool underWay) {
+  if (m_underWay == underWay) return;
+  m_underWay = underWay;
+  if (m_report) m_report(underWay);
 }
 
 CString ZoneWrite::What() const {

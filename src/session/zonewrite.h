@@ -2,11 +2,12 @@
 // and then its record (code 53), one line out at a time. Its lines and how far they went, which
 // line an answer answers (by the code the answer names, never by the page shown), a repeat, a
 // refusal, silence and the session's end, the zone the write is for, whether it is under way (the
-// tab strip and a page's write wait for it), and the record the zone list showed before it, handed
-// back when the write fails.
+// tab strip and a page's write wait for it, told to its owner as the write starts and ends), and the
+// record the zone list showed before it, handed back when the write fails.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -40,9 +41,16 @@ struct ZoneFailure {
   POLYGON_INFO before;
 };
 
+// Told when a zone write comes under way (true) and when it ends (false): the window holds the tab
+// strip in between.
+using ZoneWriteReport = std::function<void(bool underWay)>;
+
 class ZoneWrite {
  public:
   enum class Step { None = 0, Record = 1, Points = 2 };
+
+  // Where the write's start and end are told (none: nowhere).
+  void SetReport(ZoneWriteReport report) { m_report = std::move(report); }
 
   // The zone's record as the list shows it, kept before the zone is written: handed back when its
   // write fails.
@@ -65,6 +73,7 @@ class ZoneWrite {
   void Abandon() { End(); }
 
   // From the first point line to the record's end: the tab strip and a page's write wait for it.
+  // Its start and end are told to the report.
   bool UnderWay() const { return m_underWay; }
   bool Active() const { return m_step != Step::None && !m_lineOut.IsEmpty(); }
   Step CurrentStep() const { return m_step; }
@@ -87,6 +96,8 @@ class ZoneWrite {
 
  private:
   void End();
+  // The write comes under way or ends: told when it changes.
+  void SetUnderWay(bool underWay);
 
   Step m_step = Step::None;
   bool m_underWay = false;
@@ -98,6 +109,7 @@ class ZoneWrite {
   int m_keptZone = 0;
   bool m_hasBefore = false;
   POLYGON_INFO m_before;
+  ZoneWriteReport m_report;
 };
 
 }  // namespace brelvano

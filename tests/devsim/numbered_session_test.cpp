@@ -55,7 +55,7 @@ TEST_F(NumberedSessionTest, TheWalkReadsEveryTabAndSendWritesTheChangedValues) {
   device.ClearRequests();
   dlg->m_nCurTab = 0;
   page->SendPage();
-  ASSERT_TRUE(platform::PumpUntil([&] { return device.Requests().size() >= 2 && !dlg->m_bMoreLines && Param(0, 20)->strValue == L"changed20"; },
+  ASSERT_TRUE(platform::PumpUntil([&] { return device.Requests().size() >= 2 && !dlg->m_session.Tab().MoreLines() && Param(0, 20)->strValue == L"changed20"; },
                                   kTimeoutMs));
   const std::vector<std::string> writes = device.Requests();
   ASSERT_EQ(writes.size(), 2u);
@@ -152,7 +152,7 @@ class TabChoice : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::EnabledChange && !m_armed && !chosen && m_dlg->m_bMoreLines &&
+    if (event->type() == QEvent::EnabledChange && !m_armed && !chosen && m_dlg->m_session.Tab().MoreLines() &&
         m_dlg->m_tabPages.IsWindowEnabled()) {
       m_armed = true;
       if (m_lose != nullptr) m_lose->LoseNext(1);
@@ -204,7 +204,7 @@ TEST_F(NumberedSessionTest, AWriteCutByATabChangeIsFinishedOrSaysWhatWasNotWritt
     const wchar_t* notWritten = L"Line 2 of 2 of the write of tab 1 (General) was not written";
     ASSERT_TRUE(platform::PumpUntil(
         [&] {
-          return choice.chosen && !dlg->m_bMoreLines && device.Requests().size() >= 2 &&
+          return choice.chosen && !dlg->m_session.Tab().MoreLines() && device.Requests().size() >= 2 &&
                  (row.answerSecond ? Param(0, 21)->strValue == L"w21" : LogHas(notWritten));
         },
         kTimeoutMs))
@@ -242,7 +242,7 @@ class ProfileStartBetweenLines : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::EnabledChange && !m_armed && m_dlg->m_bMoreLines && m_dlg->m_tabPages.IsWindowEnabled()) {
+    if (event->type() == QEvent::EnabledChange && !m_armed && m_dlg->m_session.Tab().MoreLines() && m_dlg->m_tabPages.IsWindowEnabled()) {
       m_armed = true;
       QTimer::singleShot(0, this, [this] {
         m_start();
@@ -290,7 +290,7 @@ TEST_F(NumberedSessionTest, AProfileAskedForBetweenTheLinesOfATabWriteIsRefused)
     ProfileStartBetweenLines start(dlg, [&] { (dlg->*row.handler)(0, reinterpret_cast<LPARAM>(kPath)); });
     testsupport::MainWindowFixture::ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
     ASSERT_TRUE(platform::PumpUntil(
-        [&] { return start.started && !dlg->m_bMoreLines && Param(0, 21)->strValue == CString::FromUtf8(typed + "21"); },
+        [&] { return start.started && !dlg->m_session.Tab().MoreLines() && Param(0, 21)->strValue == CString::FromUtf8(typed + "21"); },
         kTimeoutMs))
         << "the write ends with both lines taken";
     EXPECT_TRUE(LogHas(L"The write of tab 1 (General) is still under way")) << "the profile is refused, saying why";
@@ -332,7 +332,7 @@ TEST_F(NumberedSessionTest, AReplyOfAnotherCodeLeavesATabWriteGoing) {
     device.SendBeforeWriteAnswer(5, row.unasked);
     testsupport::MainWindowFixture::ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
     ASSERT_TRUE(platform::PumpUntil(
-        [&] { return (device.Requests().size() >= 2 && !dlg->m_bMoreLines && Param(0, 21)->strValue == CString::FromUtf8(tag + "21")) ||
+        [&] { return (device.Requests().size() >= 2 && !dlg->m_session.Tab().MoreLines() && Param(0, 21)->strValue == CString::FromUtf8(tag + "21")) ||
                      LogCount(L"not written") > 0; },
         kTimeoutMs));
     EXPECT_EQ(LogCount(L"not written"), 0);
@@ -358,7 +358,7 @@ class SendAgain : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::EnabledChange && !m_armed && m_dlg->m_bMoreLines && m_button->isEnabled()) {
+    if (event->type() == QEvent::EnabledChange && !m_armed && m_dlg->m_session.Tab().MoreLines() && m_button->isEnabled()) {
       m_armed = true;
       QTimer::singleShot(0, this, [this] {
         CSettingDialog* page = m_dlg->m_pSettingDlg;
@@ -395,10 +395,10 @@ TEST_F(NumberedSessionTest, ASendWhileATabWriteIsUnderWaySendsNothing) {
   SendAgain again(dlg);
   ClickButton(dlg->m_pSettingDlg, IDC_SETTING_SEND);
   ASSERT_TRUE(platform::PumpUntil(
-      [&] { return again.pressed && !dlg->m_bMoreLines && device.Requests().size() >= 2 && Param(0, 21)->strValue == L"w21"; },
+      [&] { return again.pressed && !dlg->m_session.Tab().MoreLines() && device.Requests().size() >= 2 && Param(0, 21)->strValue == L"w21"; },
       kTimeoutMs));
   // Any line a second write sent has had its answer by the time the write's last line has.
-  ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabWriteLines.empty(); }, kTimeoutMs));
+  ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_session.Tab().Active(); }, kTimeoutMs));
   const std::vector<std::string> writes = device.Requests();
   ASSERT_EQ(writes.size(), 2u) << "one write, of two lines";
   EXPECT_EQ(writes[1], "AT^PRG;123456789012345;05;20#w20;21#w21");

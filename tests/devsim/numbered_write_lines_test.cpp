@@ -680,8 +680,8 @@ TEST_F(NumberedWriteLinesTest, ARefusalBetweenTwoPageLinesAnswersNoneOfThem) {
     // Once the first line's acknowledgement is taken, before the second line goes out.
     bool refused = false;
     std::function<void()> watch = [&] {
-      if (!refused && m_dlg->m_bListBufferPending && m_dlg->m_nTabWriteLine == 1 && !m_dlg->m_bWriteLineOut &&
-          m_dlg->m_bMoreLines) {
+      const brelvano::TabWrite& write = m_dlg->m_session.Tab();
+      if (!refused && write.UnderWay() && write.LinesSent() == 1 && !write.LineIsOut() && write.MoreLines()) {
         refused = true;
         m_dlg->DispatchReceivedLine(CString::FromUtf8(row.refusal));
       }

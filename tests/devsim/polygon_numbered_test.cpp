@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "device_window_fixture.h"
+#include "session_end.h"
 #include "devsim/devsim.h"
 #include "devsim/numbereddevice.h"
 #include "devsim/trackerdevice.h"
@@ -70,6 +75,11 @@ class PolygonNumberedTest : public testsupport::DeviceWindowFixture {
     for (int i = 0; i < list.GetItemCount(); ++i)
       rows.push_back({list.GetItemText(i, 0), list.GetItemText(i, 1), list.GetItemText(i, 2)});
     return rows;
+  }
+  std::vector<CString> Zones() const {
+    std::vector<CString> zones;
+    for (const std::vector<CString>& row : Rows()) zones.push_back(row[0]);
+    return zones;
   }
   std::vector<std::string> Writes() const {
     std::vector<std::string> out;
@@ -218,6 +228,124 @@ TEST_F(PolygonNumberedTest, AZoneRecordIsNotWrittenWhenItsPointsWereNot) {
     EXPECT_EQ(device.Value(53, 1), "") << c.name;
     EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled()) << c.name;
   }
+}
+
+// ADD, EDIT or DELETE pressed while a zone's record is out and its answer has not come: the zone
+// list waits for the write to end, saying so as for the other command set; nothing goes out
+// meanwhile, the late acknowledgement is the record's (the zone is listed as written), and the
+// action goes on after it.
+TEST_F(PolygonNumberedTest, AZoneActionWaitsForTheZoneWriteUnderWay) {
+  device.SetValue(53, 0, "030100");
+  const char* const kRecordAnswer = "RPR;123456789012345;53;OK\r\n";
+  // The device keeps its answer to the zone 2 record back: the test gives it late.
+  std::atomic<bool> holdRecord{false};
+  sim.SetAnswerEditor([&holdRecord](const std::string& line, const std::string& answer) {
+    if (line.find(";53;01#") != std::string::npos && holdRecord.exchange(false)) return std::string();
+    return answer;
+  });
+  ConnectAndWalk();
+  ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+  ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+  const CString waiting = L"A polygon zone is being written: the zone list waits for the write to end.";
+  struct Case {
+    const char* name;
+    int button;
+    const char* after;  // what the action sends after the write ("": nothing)
+  };
+  const Case cases[] = {
+      {"ADD", IDC_SETTING_POLYGON_ADD, ""},
+      {"EDIT of zone 1", IDC_SETTING_POLYGON_EDIT, "AT^REQ;123456789012345;60;"},
+      {"DELETE of zone 1", IDC_SETTING_POLYGON_DELETE, "AT^PRG;123456789012345;53;00#000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dlg->m_listLog.ResetContent();
+    holdRecord = true;
+    POLYGON_INFO zone = dlg->m_pPolygonTable[1];
+    zone.nIndex = 2;
+    Page()->SubmitPolygon(L"127.100000@37.100000@\n127.200000@37.200000@\n127.300000@37.100000@", L"3", zone);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !holdRecord; }, kTimeoutMs)) << "the record went out";
+    ASSERT_TRUE(dlg->m_session.Zone().UnderWay());
+    device.ClearRequests();
+    CListCtrl& list = Page()->m_listPolygon;
+    list.SetItemState(-1, 0, LVIS_SELECTED);
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetSelectionMark(0);
+    if (c.button == IDC_SETTING_POLYGON_DELETE) platform::ModalService::Instance().ExpectMessageBox(IDOK);
+    // Once the page says it waits (or after a while, when it never does), the device answers late.
+    bool said = false;
+    size_t sentWhileWaiting = 0;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::function<void()> answerLate = [&] {
+      if (!LogHas(waiting) && std::chrono::steady_clock::now() < due) {
+        QTimer::singleShot(5, answerLate);
+        return;
+      }
+      said = LogHas(waiting);
+      sentWhileWaiting = device.Requests().size();
+      sim.Send(kRecordAnswer);
+    };
+    testsupport::AtNextPump(answerLate);
+    ClickButton(Page(), c.button);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_session.Zone().UnderWay(); }, kTimeoutMs));
+    EXPECT_TRUE(said) << "the page said it waits for the write";
+    EXPECT_EQ(sentWhileWaiting, 0u) << "nothing went out while the record waited for its answer";
+    EXPECT_FALSE(LogHas(L"nothing was sent")) << "the action was held, not refused";
+    EXPECT_FALSE(LogHas(L"Polygon zone 2 was not written")) << "the late answer is the record's";
+    EXPECT_EQ(device.Value(53, 1).substr(0, 2), "03") << "the device holds the zone's record";
+    if (*c.after != '\0') {
+      ASSERT_TRUE(platform::PumpUntil([&] { return !device.Requests().empty(); }, kTimeoutMs)) << "the action went on";
+      EXPECT_EQ(device.Requests().front().rfind(c.after, 0), 0u) << device.Requests().front();
+    } else {
+      EXPECT_TRUE(device.Requests().empty());
+    }
+    if (c.button == IDC_SETTING_POLYGON_DELETE) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return device.Value(53, 0) == "000000"; }, kTimeoutMs));
+      EXPECT_EQ(Zones(), (std::vector<CString>{L"02"}));
+    } else {
+      ASSERT_TRUE(platform::PumpUntil([&] { return Page()->m_pPolyDetailDlg != nullptr && Page()->m_pPolyDetailDlg->IsWindowVisible(); },
+                                      kTimeoutMs))
+          << "the action opened the zone's settings";
+      EXPECT_EQ(Zones(), (std::vector<CString>{L"01", L"02"})) << "zone 2 is listed as written";
+      Page()->m_pPolyDetailDlg->SendMessage(WM_CLOSE, 0, 0);
+      ASSERT_TRUE(platform::PumpUntil([&] { return Page()->IsWindowEnabled() && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    }
+  }
+  sim.SetAnswerEditor(nullptr);
+}
+
+// The session ends while EDIT waits for a zone record the device does not answer: EDIT stops with
+// the page, the write ends with its session, and the program connects again.
+TEST_F(PolygonNumberedTest, EditWaitingForAZoneWriteStopsWhenTheSessionEndsInsideIt) {
+  using testsupport::SessionEnd;
+  device.SetValue(53, 0, "030100");
+  sim.SetAnswerEditor([](const std::string& line, const std::string& answer) {
+    return line.find(";53;01#") != std::string::npos ? std::string() : answer;
+  });
+  for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart, SessionEnd::CloseWindow}) {
+    SCOPED_TRACE(testsupport::SessionEndName(how));
+    ASSERT_NO_FATAL_FAILURE(testsupport::StartRound(dlg, sim));
+    device.SetValue(53, 1, "000000");  // the device took the record of the round before, unanswered
+    ConnectAndWalk();
+    ASSERT_TRUE(OpenTabOfType(dlg, TAB_TYPE_POLYGON));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Rows().size() == 1 && dlg->m_tabPages.IsWindowEnabled(); }, kTimeoutMs));
+    POLYGON_INFO zone = dlg->m_pPolygonTable[1];
+    zone.nIndex = 2;
+    Page()->SubmitPolygon(L"127.100000@37.100000@\n127.200000@37.200000@\n127.300000@37.100000@", L"3", zone);
+    ASSERT_TRUE(dlg->m_session.Zone().UnderWay()) << "the record waits for its answer";
+    Page()->m_listPolygon.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    Page()->m_listPolygon.SetSelectionMark(0);
+    const HWND page = Page()->GetSafeHwnd();
+    testsupport::AtNextPump([this, how, page] { testsupport::EndSessionUnderPage(how, dlg, sim, page); });
+    ClickButton(Page(), IDC_SETTING_POLYGON_EDIT);
+    EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the session ended inside EDIT";
+    EXPECT_FALSE(dlg->m_session.Zone().UnderWay()) << "the write ended with the session";
+    if (how == SessionEnd::SystemStart) {
+      ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+      EXPECT_FALSE(dlg->m_zoneWriteLock.IsHeld()) << "the old write holds no strip";
+    }
+  }
+  sim.SetAnswerEditor(nullptr);
 }
 
 TEST_F(PolygonNumberedTest, ARestartDuringTheZoneReadEndsItsActivation) {

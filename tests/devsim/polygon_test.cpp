@@ -919,11 +919,7 @@ TEST_F(PolygonUserTest, EditWaitingForAWriteStopsWhenTheSessionEndsInsideIt) {
   using testsupport::SessionEnd;
   for (SessionEnd how : {SessionEnd::Disconnect, SessionEnd::Unplug, SessionEnd::SystemStart, SessionEnd::CloseWindow}) {
     SCOPED_TRACE(testsupport::SessionEndName(how));
-    if (!sim.IsRunning()) {
-      ASSERT_TRUE(sim.Start()) << sim.LastError();
-    }
-    ASSERT_TRUE(testsupport::WaitForPortListed(dlg, sim)) << "the port is listed";
-    if (dlg->m_bPortOpen) ClickButton(dlg, IDC_BTN_DISCONNECT);
+    ASSERT_NO_FATAL_FAILURE(testsupport::StartRound(dlg, sim));
     poly.SetAckPacketShift(0);
     poly.Put(Zone(1, "Zone", {{"126.1", "37.1"}, {"126.2", "37.2"}, {"126.3", "37.1"}}));
     ConnectWith(kDefinition);

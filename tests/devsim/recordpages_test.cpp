@@ -1011,7 +1011,7 @@ TEST_F(RecordPagesTest, TheLastLockGivenBackLeavesTheStripToAWriteUnderWay) {
   Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
   ASSERT_TRUE(platform::PumpUntil([&] { return !numbered.Requests().empty(); }, kTimeoutMs)) << "the write went out";
   ASSERT_EQ(numbered.Requests()[0].rfind("AT^PRG;1234;30;", 0), 0u) << numbered.Requests()[0];
-  ASSERT_FALSE(dlg->m_tabWriteLines.empty()) << "the write waits for its answer";
+  ASSERT_TRUE(dlg->m_session.Tab().Active()) << "the write waits for its answer";
 
   // The map ends (its close box): its lock goes, the write's wish stays.
   dlg->m_pReportDlg->OnClose();
@@ -1047,17 +1047,17 @@ TEST_F(RecordPagesTest, ALineNotAnsweringAWriteUnderWayLeavesTheStripOff) {
     Click(dlg->m_pSettingDlg, IDC_SETTING_SEND);
     ASSERT_TRUE(platform::PumpUntil([&] { return !numbered.Requests().empty(); }, kTimeoutMs)) << "the write went out";
     ASSERT_EQ(numbered.Requests()[0].rfind("AT^PRG;1234;30;", 0), 0u) << numbered.Requests()[0];
-    ASSERT_FALSE(dlg->m_tabWriteLines.empty()) << "the write waits for its answer";
+    ASSERT_TRUE(dlg->m_session.Tab().Active()) << "the write waits for its answer";
     ASSERT_FALSE(dlg->m_tabPages.IsWindowEnabled());
 
     const int seen = LogCount(c.logged);
     ASSERT_TRUE(sim.Send(std::string(c.line) + "\r\n"));
     ASSERT_TRUE(platform::PumpUntil([&] { return LogCount(c.logged) > seen; }, kTimeoutMs)) << "the line was taken";
-    EXPECT_FALSE(dlg->m_tabWriteLines.empty()) << "the write still waits";
+    EXPECT_TRUE(dlg->m_session.Tab().Active()) << "the write still waits";
     EXPECT_FALSE(dlg->m_tabPages.IsWindowEnabled()) << "no tab can be picked under the write";
 
     ASSERT_TRUE(sim.Send("RPR;1234;30;OK\r\n"));
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->m_tabWriteLines.empty(); }, kTimeoutMs)) << "the write ended";
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->m_session.Tab().Active(); }, kTimeoutMs)) << "the write ended";
     EXPECT_TRUE(dlg->m_tabPages.IsWindowEnabled()) << "the write's answer gives the strip back";
   }
 }

@@ -79,6 +79,18 @@ inline bool WaitForPortListed(CBrelvanoDlg* dlg, const devsim::DeviceSimulator& 
       timeoutMs);
 }
 
+// The start of a round of a table of session ends: the device runs (an unplug stopped it), its
+// port is listed, and the session of the round before is closed.
+inline void StartRound(CBrelvanoDlg* dlg, devsim::DeviceSimulator& sim) {
+  if (!sim.IsRunning()) {
+    ASSERT_TRUE(sim.Start()) << sim.LastError();
+  }
+  ASSERT_TRUE(WaitForPortListed(dlg, sim)) << "the port is listed";
+  if (dlg->m_bPortOpen)
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BTN_DISCONNECT, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(dlg->GetDlgItem(IDC_BTN_DISCONNECT)->GetSafeHwnd()));
+}
+
 // Runs fn on the GUI thread the next time messages are handled.
 inline void AtNextPump(std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); }
 

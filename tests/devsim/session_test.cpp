@@ -87,6 +87,33 @@ TEST_F(SessionTest, ReadyRetrySchedule) {
   }
 }
 
+// A device that is silent through the first resend of the ready command and then boots: its
+// "System Start" comes ahead of its ready answer. The road still waits for that answer, so the boot
+// restarts nothing: no further ready command goes out, the ready answer is taken as the road's, and
+// the version query follows once.
+TEST_F(SessionTest, ABootAfterAReadyResendIsNoRestartOfTheRoad) {
+  Connect();
+  const uint64_t start = Now();
+  const unsigned session = m_dlg->m_nSessionGeneration;
+  Elapse(7010);
+  ASSERT_TRUE(PumpUntil([&] { return m_readyCount.load() == 2; })) << "the ready command was sent again";
+  EXPECT_TRUE(m_dlg->m_session.WaitingReady()) << "the resend's answer is still awaited";
+  ASSERT_TRUE(sim.Send("System Start\r\n$PVR;Rdy\r\n"));
+  ASSERT_TRUE(PumpUntil([&] { return !m_dlg->m_session.SessionStarting(); })) << "the ready answer was taken";
+  Elapse(20);
+  ASSERT_TRUE(PumpUntil([&] { return CountLines("$PVRVer;1416") == 1; })) << "the version query went out";
+  Elapse(20);
+  std::vector<std::pair<std::string, uint64_t>> ready;
+  for (const sessiontest::TimedLine& l : Lines()) {
+    if (l.line == "AT^$PVRRdy" || l.line == "$PVRRdy") ready.emplace_back(l.line, l.ms - start);
+  }
+  EXPECT_EQ(ready, (std::vector<std::pair<std::string, uint64_t>>{{"AT^$PVRRdy", 10}, {"AT^$PVRRdy", 7010}}));
+  EXPECT_EQ(m_dlg->m_nSessionGeneration, session) << "the session was not started again";
+  EXPECT_EQ(m_dlg->m_session.Restarts(), 0) << "the boot is no restart of the session";
+  EXPECT_EQ(CountLines("$PVRVer;1416"), 1);
+  Click(IDC_BTN_DISCONNECT);
+}
+
 TEST_F(SessionTest, TypedCommandsEchoIsFilteredUntilTheFirstOtherLine) {
   sim.AddHandler([](const std::string& line, devsim::Responder& out) {
     if (line == "$PVRECHO") return out.Send("$PVRECHO\r\nANSWER ONE\r\n");

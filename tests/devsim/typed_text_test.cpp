@@ -50,7 +50,7 @@ class TypedTextTest : public NumberedSessionTest {
   bool Send() {
     device.ClearRequests();
     ClickButton(page, IDC_SETTING_SEND);
-    return platform::PumpUntil([&] { return !device.Requests().empty() && !dlg->m_bMoreLines && dlg->m_tabPages.IsWindowEnabled(); },
+    return platform::PumpUntil([&] { return !device.Requests().empty() && !dlg->m_session.Tab().MoreLines() && dlg->m_tabPages.IsWindowEnabled(); },
                                kTimeoutMs);
   }
   void Type(const CString& command) { TypeCommand(dlg, command); }

@@ -68,8 +68,10 @@ TEST(ReplyWaitTest, ARefusalEndsWhatItAnswersAndNoWriteOrWalkUnderIt) {
     session.SetTextProfileApplying(c.applying);
     brelvano::SessionState& state = session.State();
     state.numbered.bTextProfileSaving = c.saving;
-    state.numbered.bListBufferPending = c.pageWrite;
-    if (c.pageWrite) state.numbered.tabWriteLines = {L"PRG;1;10;a\r", L"PRG;1;11;b\r"};
+    if (c.pageWrite) {
+      session.Tab().Begin(0, L"General", {L"PRG;1;10;a\r", L"PRG;1;11;b\r"}, {0, 20}, true);
+      session.Tab().NextLine();
+    }
     state.numbered.bWalkActive = c.walk;
     state.flags.bReadAllDone = c.walkDone;
     const DeviceSession::RefusalEnds ends = session.TakeSetRefusal(c.pageRead);

@@ -19,9 +19,14 @@ TEST(SessionRoad, TheReadyCommandIsSentAgainThreeTimes) {
   session.ReadyAwaited();
   EXPECT_TRUE(session.WaitingReady());
   std::vector<bool> sent;
-  for (int tick = 0; tick < 5; ++tick) sent.push_back(session.ReadyResendDue());
+  std::vector<bool> waiting;
+  for (int tick = 0; tick < 5; ++tick) {
+    sent.push_back(session.ReadyResendDue());
+    waiting.push_back(session.WaitingReady());
+  }
   EXPECT_EQ(sent, (std::vector<bool>{true, true, true, false, false}));
-  EXPECT_FALSE(session.WaitingReady()) << "a resent command's answer is no first answer";
+  EXPECT_EQ(waiting, (std::vector<bool>{true, true, true, false, false}))
+      << "a resend's answer is the awaited one; once the road gives up none is awaited";
   EXPECT_EQ(session.ReadyResends(), DeviceSession::kMaxReadyResends);
 
   session.ReadyAnswered();

@@ -76,8 +76,12 @@ TEST(ZoneWriteTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
     for (const auto& way : ways) {
       SCOPED_TRACE(std::string(line.name) + ", " + way.name);
       brelvano::DeviceSession session;
+      // The window holds the tab strip between the write's start and end as the session tells them.
+      std::vector<bool> told;
+      session.OnZoneWrite([&told](bool underWay) { told.push_back(underWay); });
       ZoneWrite& write = session.Zone();
       WriteUpTo(&write, line.line);
+      EXPECT_EQ(told, std::vector<bool>{true}) << "the start is told once, at the first point line";
       if (testing::Test::HasFatalFailure()) return;
       const bool record = line.line == 2;
       CString why;
@@ -107,6 +111,7 @@ TEST(ZoneWriteTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
             EXPECT_TRUE(cut.IsEmpty()) << "the wait for the points names its zone itself";
           }
           session.Reset();
+          EXPECT_EQ(told, (std::vector<bool>{true, false})) << "the session's end ends the write";
           EXPECT_FALSE(session.Zone().Active()) << "the next session starts with no zone write";
           EXPECT_FALSE(session.Zone().UnderWay());
           EXPECT_TRUE(session.Zone().Cut(true).IsEmpty());
@@ -117,6 +122,7 @@ TEST(ZoneWriteTest, EachZoneLineIsAnsweredByItsOwnAnswer) {
       const brelvano::ZoneFailure failure = write.Fail(why.GetString());
       EXPECT_FALSE(write.Active());
       EXPECT_FALSE(write.UnderWay()) << "the failure ends the write";
+      EXPECT_EQ(told, (std::vector<bool>{true, false})) << "the end is told once";
       EXPECT_EQ(failure.zone, 3);
       EXPECT_EQ(failure.points, !record);
       if (record) {
@@ -156,6 +162,8 @@ TEST(ZoneWriteTest, AnAnswerCountsByTheCodeItNames) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ZoneWrite write;
+    std::vector<bool> told;
+    write.SetReport([&told](bool underWay) { told.push_back(underWay); });
     WriteUpTo(&write, row.line);
     if (testing::Test::HasFatalFailure()) return;
     const brelvano::ZoneAnswer answer = write.Take(row.answer, row.refusal, {});
@@ -166,6 +174,9 @@ TEST(ZoneWriteTest, AnAnswerCountsByTheCodeItNames) {
     EXPECT_EQ(own.kind, row.line == 2 ? ZoneAnswerKind::RecordDone
                                       : (row.line == 0 ? ZoneAnswerKind::NextPoints : ZoneAnswerKind::PointsDone));
     EXPECT_EQ(write.UnderWay(), row.line != 2) << "the record's answer ends the write";
+    const std::vector<bool> expected = row.line == 2 ? std::vector<bool>{true, false} : std::vector<bool>{true};
+    EXPECT_EQ(told, expected)
+        << "the write's start and end are told once each";
   }
 }
 

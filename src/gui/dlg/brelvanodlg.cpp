@@ -82,6 +82,7 @@ CBrelvanoDlg::CBrelvanoDlg(CWnd* pParent) : CDialog(IDD_BRELVANO_DIALOG, pParent
   m_hIcon = LoadIcon(AfxGetInstanceHandle(), IDR_MAINFRAME);
   m_deviceInfo.Clear();
   m_session.SetLink(&m_serialLink);
+  m_session.OnZoneWrite([this](bool underWay) { ApplyZoneWriteUnderWay(underWay); });
 
   m_hReadDoneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_hGeofenceReadEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

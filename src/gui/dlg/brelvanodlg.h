@@ -992,10 +992,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   void ParseGeofenceReadReply(CString line);
   void ParseBleReadReply(CString line);
   void ParsePolygonReadReply(CString line);
-  // Applies the write-back buffer to the tab it was filled for (once, on the last acknowledgement).
-  void CopyListBufferToTab();
-  // The write-back buffer's first count positions applied to the tab it was filled for.
-  void ApplyListBuffer(size_t count);
+  // The write-back buffer's first count positions applied to the tab it was filled for (nTab).
+  void ApplyListBuffer(int nTab, size_t count);
   // The reply's text without its item values: where its words are searched.
   static CString ReplyWordsOf(const CString& line);
   // TRUE when the reply (its item values left out) holds a refusal word.
@@ -1042,8 +1040,8 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   std::vector<CString> ZonePointLines(const POLYGON_INFO& zone, const CString& strPoints) const;
   // The zone write's next point line goes out, under the reply watchdog.
   void SendZonePoints();
-  // The zone write holds the tab strip while it is under way, and gives it back at its end.
-  void SyncZoneWriteLock();
+  // The session reports the zone write's start and end: the write holds the tab strip in between.
+  void ApplyZoneWriteUnderWay(bool underWay);
   // lParam: const CString* of the page's record text (valid during the call). 1 when the line went
   // out (each line, the same one sent again too, has its record wait for its own answer), 0 when
   // it was refused (the log says why).
@@ -1068,23 +1066,14 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
     CString strValue;
     CString strValue2;
   };
-  // Sized to the tab being written; applied once to m_nListBufferTab when the write's last line is
-  // acknowledged.
+  // Sized to the tab being written; applied to the write's tab as the session reports the write's
+  // lines acknowledged (all of them, or those before a cut).
   std::vector<LIST_BUFFER_ENTRY> m_listBuffer;
-  int& m_nListBufferTab = m_session.State().numbered.nListBufferTab;
-  BOOL& m_bListBufferPending = m_session.State().numbered.bListBufferPending;
-  BOOL& m_bMoreLines = m_session.State().numbered.bMoreLines;
-  int& m_nNextItem = m_session.State().numbered.nNextItem;
-  int& m_nLinesLeft = m_session.State().numbered.nLinesLeft;
-  BOOL& m_bWriteLineOut = m_session.State().numbered.bWriteLineOut;
-  // The lines of the tab write under way, composed whole when SEND was pressed, and how many of
-  // them went out. The write-next timer sends the next one after each acknowledgement.
-  std::vector<CString>& m_tabWriteLines = m_session.State().numbered.tabWriteLines;
-  // The position, in the tab's parameter list, of each line's first parameter.
-  std::vector<int>& m_tabWriteLineStarts = m_session.State().numbered.tabWriteLineStarts;
-  size_t& m_nTabWriteLine = m_session.State().numbered.nTabWriteLine;
-  // Sends the next line of the tab write.
+  // Sends the next line of the tab write (the session holds the lines composed at SEND; the
+  // write-next timer sends the next one after each acknowledgement).
   void SendTabWriteLine();
+  // The tab write's answer as the session judged it, applied: TRUE when taken.
+  BOOL ApplyTabAnswer(const brelvano::TabAnswer& answer);
   // (brelvanodlg_numbered_replies.cpp) The answers to the lines of the tab and zone writes, matched
   // by the line's code in order: TRUE when the reply was one of them, or a repeat of one (taken).
   BOOL TakeWriteLineAnswer(const CString& line);
@@ -1100,7 +1089,7 @@ class CBrelvanoDlg : public CDialog, public GUI_Base {
   // unless a page's write sent meanwhile holds them.
   void GiveBackAfterZoneLine();
   // A page's write is under way (its lines composed at SEND, not all answered).
-  BOOL TabWriteUnderWay() const { return m_bListBufferPending && !m_tabWriteLines.empty(); }
+  BOOL TabWriteUnderWay() const { return m_session.Tab().UnderWay() ? TRUE : FALSE; }
   // The zone's record as the list showed it before its write, when the write failed: shown again.
   void RestoreZoneBeforeWrite(int zone, const POLYGON_INFO& before);
   // The tab write ends before its last line was taken: the log names the lines not written.

@@ -226,15 +226,12 @@ void CBrelvanoDlg::SendRecordReadRequest() {
 
 void CBrelvanoDlg::SendListReadRequest() {
   const int total = std::min(std::max(m_deviceInfo.nDMax, 0), kMaxListEntries);
-  if (!m_bMoreLines) {
-    m_nLinesLeft = total / kElementsPerLine;
-    m_nNextItem = 0;
-  }
-  const int lineCode = m_nNextItem < 100 ? 18 : (m_nNextItem < 200 ? 38 : 39);
+  // The read goes on from where its last line ended, or starts at the first entry.
+  int next = m_session.ListReadNext();
+  const int lineCode = next < 100 ? 18 : (next < 200 ? 38 : 39);
   const LineCut cut = CutElements(
-      m_nNextItem, total, [](int i) { return i % 100; }, [](int i) { return (i + 1) % kElementsPerLine == 0; },
-      &m_nNextItem);
-  m_bMoreLines = cut.last ? FALSE : TRUE;
+      next, total, [](int i) { return i % 100; }, [](int i) { return (i + 1) % kElementsPerLine == 0; }, &next);
+  m_session.ListReadLineOut(next, !cut.last);
   m_strLastCommand = RequestLine(m_defHeader.strI, lineCode, cut.elements);
   AwaitRead(lineCode, cut.elements);
   QueueCommand(m_strLastCommand, FALSE);

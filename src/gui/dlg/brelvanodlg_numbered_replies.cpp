@@ -114,9 +114,9 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
   const int replyCode = brelvano::ReplyCode(line);
   // Likewise, while a tab write waits for a line's answer, a refusal or "not supported" answer that
   // names another code than the write's is not that answer: the write goes on.
-  const bool bTabWrite = m_nReqCode < 0 && m_bListBufferPending && !m_tabWriteLines.empty() && m_nListBufferTab >= 0 &&
-                         m_nListBufferTab < kMaxTabs;
-  const bool bOtherWrite = bTabWrite && replyCode >= 0 && replyCode != m_tabInfo[m_nListBufferTab].nTabId;
+  const int nWriteTab = m_session.Tab().Tab();
+  const bool bTabWrite = m_nReqCode < 0 && TabWriteUnderWay() && nWriteTab >= 0 && nWriteTab < kMaxTabs;
+  const bool bOtherWrite = bTabWrite && replyCode >= 0 && replyCode != m_tabInfo[nWriteTab].nTabId;
   // So is, while a text profile change's line waits, an answer naming another code than the line's.
   const bool bOtherChange = m_nReqCode < 0 && m_session.AnswersOtherThanTextProfileLine(replyCode);
   const bool bOtherExchange = bOtherWrite || bOtherChange ||
@@ -132,9 +132,11 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     if (bOtherExchange) {
       LogUnaskedReply(line, L"A \"not supported\" answer");
     } else {
-      // The device does not support what was asked: the read in progress ends.
+      // The device does not support what was asked: the read in progress ends, and so does a page
+      // write whose line it answers (the lines not written named).
       EndNumberedRead();
-      m_bMoreLines = FALSE;
+      m_session.ListReadEnds();
+      EndTabWrite(L"the device does not support it");
       if (!m_deviceInfo.bJsonParam) {
         if (bWalkRunning && m_nTabCount > 0) {
           // The walk moves on at once (or ends, when no tab is left).
@@ -155,11 +157,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       // The refusal of another exchange (a late refusal of a write): a tab write under way ends
       // (unless the refusal names another code than the write's), the read out goes on.
       LogUnaskedReply(line, L"A refusal");
-      if (m_bListBufferPending && !bOtherWrite) {
-        EndTabWrite(L"the device refused it");
-        m_bMoreLines = FALSE;
-        m_bListBufferPending = FALSE;
-      }
+      if (TabWriteUnderWay() && !bOtherWrite) EndTabWrite(L"the device refused it");
       if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
     } else {
       // A record write ends only on its own answer (an "RPR" refusal naming no code or the
@@ -169,8 +167,7 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
       if (m_session.MatchRecordLine(line, true, &refused) == brelvano::WriteLineAnswer::Refused)
         EndRefusedRecordWrite(refused);
       EndTabWrite(L"the device refused it");
-      m_bMoreLines = FALSE;
-      m_bListBufferPending = FALSE;
+      m_session.ListReadEnds();
       EndNumberedRead();
       for (HANDLE event : {m_hReadDoneEvent, m_hPolygonReadEvent, m_hCommandAckEvent}) {
         if (event != nullptr) SetEvent(event);
@@ -265,19 +262,14 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
     // lines still to read stay as they are.
     LogUnaskedReply(line, L"An acknowledgement");
   } else if (line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0) {
-    // The acknowledgement of a tab write belongs to the write's tab, whatever tab is shown meanwhile.
-    const int nAckTab =
-        m_bListBufferPending && m_nListBufferTab >= 0 && m_nListBufferTab < kMaxTabs ? m_nListBufferTab : m_nCurTab;
+    // A page write's acknowledgements are its own (TakeWriteLineAnswer): this one is another's.
+    const int nAckTab = m_nCurTab;
     const BOOL bTabValid = nAckTab >= 0 && nAckTab < kMaxTabs;
     const int c = bTabValid ? m_tabInfo[nAckTab].nTabId : -1;
     if (m_session.TextProfileApplying()) {
       StopReplyWatchdog();
       if (m_hReadDoneEvent != nullptr) SetEvent(m_hReadDoneEvent);
       if (m_hCommandAckEvent != nullptr) SetEvent(m_hCommandAckEvent);
-    } else if (m_bMoreLines && c != 50 && c != 53) {
-      --m_nLinesLeft;
-      SetTimer(TIMER_WRITE_NEXT_TAB, kWriteNextMs);
-      StartReplyWatchdog(kNumberedRepliesReplyWatchdogMs);
     } else if (c == 53) {
       // No zone write is under way (its answers are matched by their own code): nothing to take.
     } else if (c == 50) {
@@ -300,16 +292,12 @@ void CBrelvanoDlg::ParseNumberedReply(CString line) {
         SetEvent(m_hCommandAckEvent);
         StopReplyWatchdog();
       }
-      CopyListBufferToTab();
-      if (!m_bMoreLines) {
-        m_tabWriteLines.clear();
-        m_tabWriteLineStarts.clear();
-        m_nTabWriteLine = 0;
-      }
+      // A command page's line is answered: its write is over.
+      if (m_session.Tab().Active() && !TabWriteUnderWay()) m_session.Tab().End();
     }
     // An acknowledgement that comes while the walk reads is none of its reads': the strip stays off.
     if (!bWalkRunning) EnableTabControl(TRUE);
-    if (!m_bMoreLines) EnableSettingSendButton(TRUE);
+    if (!m_session.Tab().MoreLines()) EnableSettingSendButton(TRUE);
   } else if (line.Find(L"ESN_RD") >= 0) {
     const CString esn = GetField(line, 2, L';');
     const brelvano::DeviceSession::IdentityAnswer identity = m_session.TakeIdentity(esn.IsEmpty());
@@ -356,50 +344,40 @@ BOOL CBrelvanoDlg::TakeWriteLineAnswer(const CString& line) {
   const BOOL bRefusal = IsRefusalReply(line);
   if (m_session.Zone().Active())
     return ApplyZoneAnswer(line, m_session.Zone().Take(line, bRefusal != FALSE, m_session.DeliveryAhead()));
-  const bool bTabWrite = m_nReqCode < 0 && m_bListBufferPending && !m_tabWriteLines.empty() && m_nTabWriteLine > 0 &&
-                         m_nTabWriteLine <= m_tabWriteLines.size() && m_nListBufferTab >= 0 && m_nListBufferTab < kMaxTabs;
-  if (!bTabWrite) return FALSE;
-  const bool bAck = line.Find(L"RPR") >= 0 && line.Find(L"OK") >= 0;
-  if (!bRefusal && !bAck) return FALSE;
-  const CString lineOut = m_tabWriteLines[m_nTabWriteLine - 1];
-  const brelvano::WriteLineAnswer answer = brelvano::MatchWriteLineAnswer(
-      line, bRefusal != FALSE, lineOut, m_bWriteLineOut != FALSE, m_session.DeliveryAhead());
-  switch (answer) {
-    case brelvano::WriteLineAnswer::Repeat: {
-      // An acknowledgement that is not the line's changes nothing; the log says whose it is not.
-      CString code = L"naming no code";
-      if (brelvano::ReplyCode(line) >= 0) code.Format(L"of code %02d", brelvano::ReplyCode(line));
-      CString text;
-      text.Format(L"An acknowledgement %s came again while line %d of %d of the write of tab %d (%s) waited for its answer: "
-                  L"it is not that line's answer, not used",
-                  code.GetString(), static_cast<int>(m_nTabWriteLine), static_cast<int>(m_tabWriteLines.size()),
-                  m_nListBufferTab + 1, m_tabInfo[m_nListBufferTab].strTitle.GetString());
-      AddLogLine(text, TRUE);
-      return TRUE;
-    }
-    case brelvano::WriteLineAnswer::Other: {
-      // Between two lines of a tab write (the one before acknowledged, the next not sent yet) a
-      // refusal naming no code or the write's answers none of them: the device answers each line
-      // once. The write goes on.
-      const int answered = brelvano::ReplyCode(line);
-      if (!bRefusal || m_bWriteLineOut || (answered >= 0 && answered != brelvano::WriteLineCode(lineOut))) return FALSE;
-      CString text;
-      text.Format(L"A refusal came between lines %d and %d of the write of tab %d (%s): it answers none of its lines, "
-                  L"not used",
-                  static_cast<int>(m_nTabWriteLine), static_cast<int>(m_nTabWriteLine) + 1, m_nListBufferTab + 1,
-                  m_tabInfo[m_nListBufferTab].strTitle.GetString());
-      AddLogLine(text, TRUE);
-      return TRUE;
-    }
-    case brelvano::WriteLineAnswer::Refused:
+  if (m_nReqCode >= 0) return FALSE;
+  return ApplyTabAnswer(m_session.Tab().Take(line, bRefusal != FALSE, m_session.DeliveryAhead()));
+}
+
+BOOL CBrelvanoDlg::ApplyTabAnswer(const brelvano::TabAnswer& answer) {
+  switch (answer.kind) {
+    case brelvano::TabAnswerKind::None:
+      return FALSE;
+    case brelvano::TabAnswerKind::Refused:
       // A tab write's refusal ends it on the way every refusal takes (the lines not written named).
       return FALSE;
-    case brelvano::WriteLineAnswer::Acknowledged:
-      // The tab write's acknowledgement goes on as before.
-      m_bWriteLineOut = FALSE;
-      return FALSE;
+    case brelvano::TabAnswerKind::Said:
+      AddLogLine(answer.text, TRUE);
+      return TRUE;
+    case brelvano::TabAnswerKind::Next:
+      // The next line after a pause, under the reply watchdog.
+      SetTimer(TIMER_WRITE_NEXT_TAB, kWriteNextMs);
+      StartReplyWatchdog(kNumberedRepliesReplyWatchdogMs);
+      break;
+    case brelvano::TabAnswerKind::Written: {
+      // The values sent go to the tab they were sent from, once.
+      const int nTab = answer.tab;
+      if (nTab >= 0 && nTab < kMaxTabs && m_tabInfo[nTab].bAssign == 1 && m_hCommandAckEvent != nullptr) {
+        SetEvent(m_hCommandAckEvent);
+        StopReplyWatchdog();
+      }
+      ApplyListBuffer(nTab, m_listBuffer.size());
+      EnableSettingSendButton(TRUE);
+      break;
+    }
   }
-  return FALSE;
+  // An acknowledgement that comes while the walk reads is none of its reads': the strip stays off.
+  if (!m_session.WalkRunning()) EnableTabControl(TRUE);
+  return TRUE;
 }
 
 BOOL CBrelvanoDlg::ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnswer& answer) {
@@ -426,7 +404,6 @@ BOOL CBrelvanoDlg::ApplyZoneAnswer(const CString& line, const brelvano::ZoneAnsw
       if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
       break;
     case brelvano::ZoneAnswerKind::RecordDone:
-      SyncZoneWriteLock();
       if (HasWindow(m_pSettingDlg)) m_pSettingDlg->SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
       break;
   }
@@ -455,7 +432,7 @@ BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
       // Another code's acknowledgement (a typed command's) while record lines wait for theirs is
       // none of theirs; with none out, or under a tab or zone write, it goes its own way.
       const bool recordsOut = m_awaitedSteps.IsAwaited(DeviceStep::GeofenceWrite) || m_awaitedSteps.IsAwaited(DeviceStep::BleWrite);
-      if (!recordsOut || code < 0 || m_bListBufferPending || m_session.Zone().CurrentStep() != brelvano::ZoneWrite::Step::None) return FALSE;
+      if (!recordsOut || code < 0 || TabWriteUnderWay() || m_session.Zone().CurrentStep() != brelvano::ZoneWrite::Step::None) return FALSE;
       LogUnaskedReply(line, L"An acknowledgement");
       return TRUE;
     }
@@ -486,7 +463,7 @@ BOOL CBrelvanoDlg::TakeRecordLineAnswer(const CString& line) {
   }
   // An acknowledgement that comes while the walk reads is none of its reads': the strip stays off.
   if (!m_session.WalkRunning()) EnableTabControl(TRUE);
-  if (!m_bMoreLines) EnableSettingSendButton(TRUE);
+  if (!m_session.Tab().MoreLines()) EnableSettingSendButton(TRUE);
   return TRUE;
 }
 
@@ -494,7 +471,6 @@ void CBrelvanoDlg::EndZoneLine(const wchar_t* why) {
   if (m_session.Zone().CurrentStep() == brelvano::ZoneWrite::Step::None) return;
   const brelvano::ZoneFailure failure = m_session.Zone().Fail(why);
   KillTimer(TIMER_WRITE_POINTS);
-  SyncZoneWriteLock();
   if (failure.points) {
     // The zone's wait for its points ends: it says the zone was not written and sends no record.
     if (m_hPolygonReadEvent != nullptr) SetEvent(m_hPolygonReadEvent);
@@ -547,15 +523,7 @@ void CBrelvanoDlg::LogUnaskedReply(const CString& line, const wchar_t* what) {
   AddLogLine(text, TRUE);
 }
 
-void CBrelvanoDlg::CopyListBufferToTab() {
-  // Applied once, to the tab the buffer was filled for, when its write's last line was answered.
-  if (!m_bListBufferPending || m_bMoreLines) return;
-  m_bListBufferPending = FALSE;
-  ApplyListBuffer(m_listBuffer.size());
-}
-
-void CBrelvanoDlg::ApplyListBuffer(size_t count) {
-  const int nTab = m_nListBufferTab;
+void CBrelvanoDlg::ApplyListBuffer(int nTab, size_t count) {
   if (nTab < 0 || nTab >= m_nTabCount || nTab >= kMaxTabs || m_pParamLists == nullptr) return;
   CPtrList& list = m_pParamLists[nTab];
   size_t i = 0;
@@ -698,7 +666,7 @@ void CBrelvanoDlg::ParseListReadReply(CString line) {
   // The profile's list read goes on only with the answer of the code it asked for.
   if (m_bTextProfileSaving && AnswersAwaitedRead(line)) {
     m_nReqCode = -1;
-    if (m_bMoreLines) SendListReadRequest();
+    if (m_session.ListReadMore()) SendListReadRequest();
     else if (m_hReadDoneEvent != nullptr) SetEvent(m_hReadDoneEvent);
   }
 }

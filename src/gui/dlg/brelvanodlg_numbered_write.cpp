@@ -134,29 +134,21 @@ std::vector<PARAM_INFO*> ListParams(CPtrList* pList) {
 }
 }  // namespace
 
-void CBrelvanoDlg::ClearListBuffer() {
-  m_listBuffer.assign(100, LIST_BUFFER_ENTRY());
-  m_bListBufferPending = FALSE;
-}
+void CBrelvanoDlg::ClearListBuffer() { m_listBuffer.assign(100, LIST_BUFFER_ENTRY()); }
 
 void CBrelvanoDlg::OnWriteNextTab() {
   // The lines of a tab write were composed whole when SEND was pressed: the write goes on to its
   // last line whatever page is shown meanwhile.
-  if (!m_bMoreLines || m_nTabWriteLine >= m_tabWriteLines.size()) {
-    m_bMoreLines = FALSE;
-    return;
-  }
-  SendTabWriteLine();
+  if (m_session.Tab().MoreLines()) SendTabWriteLine();
 }
 
 void CBrelvanoDlg::SendTabWriteLine() {
-  const CString line = m_tabWriteLines[m_nTabWriteLine++];
-  m_bMoreLines = m_nTabWriteLine < m_tabWriteLines.size() ? TRUE : FALSE;
+  const CString line = m_session.Tab().NextLine();
+  if (line.IsEmpty()) return;
   m_session.RearmWatchdog();
   EnableTabControl(FALSE);
   EnableSettingSendButton(FALSE);
   StartReplyWatchdog(kNumberedWriteReplyWatchdogMs);
-  m_bWriteLineOut = TRUE;
   QueueCommand(line, TRUE);
 }
 
@@ -166,29 +158,10 @@ void CBrelvanoDlg::EndTabWrite(const CString& why) {
 }
 
 CString CBrelvanoDlg::CutTabWrite(const CString& why) {
-  const size_t total = m_tabWriteLines.size();
-  // The line out was not taken either: it and every later one are not written. Between two lines
-  // the last line sent was acknowledged: the next one is the first not written.
-  const size_t first = m_nTabWriteLine == 0 ? 1 : (m_bWriteLineOut ? m_nTabWriteLine : m_nTabWriteLine + 1);
-  m_bWriteLineOut = FALSE;
-  CString text;
-  if (m_bListBufferPending && total > 0 && first <= total) {
-    // The lines the device took are in it: the model takes their values.
-    if (first - 1 < m_tabWriteLineStarts.size()) ApplyListBuffer(static_cast<size_t>(m_tabWriteLineStarts[first - 1]));
-    const int nTab = m_nListBufferTab;
-    const CString title = nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle : CString();
-    if (first == total) {
-      text.Format(L"Line %d of %d of the write of tab %d (%s) was not written: %s", static_cast<int>(first),
-                  static_cast<int>(total), nTab + 1, title, why);
-    } else {
-      text.Format(L"Lines %d to %d of %d of the write of tab %d (%s) were not written: %s", static_cast<int>(first),
-                  static_cast<int>(total), static_cast<int>(total), nTab + 1, title, why);
-    }
-  }
-  m_tabWriteLines.clear();
-  m_tabWriteLineStarts.clear();
-  m_nTabWriteLine = 0;
-  return text;
+  const brelvano::TabCut cut = m_session.Tab().Cut(why);
+  // The lines the device took are in it: the model takes their values.
+  if (cut.apply) ApplyListBuffer(cut.tab, cut.applyUpTo);
+  return cut.text;
 }
 
 BOOL CBrelvanoDlg::RefuseSendDuringTabWrite() {
@@ -203,10 +176,9 @@ BOOL CBrelvanoDlg::RefuseSendDuringTabWrite() {
     return TRUE;
   }
   if (!TabWriteUnderWay()) return FALSE;
-  const int nTab = m_nListBufferTab;
-  const CString title = nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle : CString();
   CString text;
-  text.Format(L"The write of tab %d (%s) is still under way: nothing was sent.", nTab + 1, title);
+  text.Format(L"The write of tab %d (%s) is still under way: nothing was sent.", m_session.Tab().Tab() + 1,
+              m_session.Tab().Title().GetString());
   AddLogLine(text, TRUE);
   return TRUE;
 }
@@ -215,8 +187,8 @@ void CBrelvanoDlg::OnWriteNextPoints() {
   if (m_session.Zone().MoreLines()) SendZonePoints();
 }
 
-void CBrelvanoDlg::SyncZoneWriteLock() {
-  if (!m_session.Zone().UnderWay()) m_zoneWriteLock.Release();
+void CBrelvanoDlg::ApplyZoneWriteUnderWay(bool underWay) {
+  if (!underWay) m_zoneWriteLock.Release();
   else if (!m_zoneWriteLock.IsHeld()) m_zoneWriteLock = TakeTabLock(L"zone write");
 }
 
@@ -226,9 +198,7 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
   m_session.RearmWatchdog();
   if (pList == nullptr || pTab == nullptr) return 0;
   // A SEND always starts a new write (the write-next timer sends the lines composed here).
-  m_bMoreLines = FALSE;
-  m_tabWriteLines.clear();
-  m_nTabWriteLine = 0;
+  m_session.Tab().End();
   if (IsListPage(pTab->nType)) {
     WriteListEntries(pList, pTab);
     return 0;
@@ -241,14 +211,12 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
   const bool commandPage = pTab->nType == TAB_TYPE_COMMAND;
   const BOOL bJson = m_deviceInfo.bJsonParam;
 
-  if (!m_bMoreLines) {
-    // Every value is checked before the first line goes out.
-    const CString refused =
-        RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, brelvano::kNothingSent);
-    if (!refused.IsEmpty()) {
-      AfxMessageBox(refused, MB_OK);
-      return 0;
-    }
+  // Every value is checked before the first line goes out.
+  const CString refused =
+      RefusedTypedValue(params, [this](const PARAM_INFO* p) { return Translate(p->strName); }, brelvano::kNothingSent);
+  if (!refused.IsEmpty()) {
+    AfxMessageBox(refused, MB_OK);
+    return 0;
   }
 
   int nTab = m_nCurTab;
@@ -264,25 +232,17 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     count = 1;
-    m_nNextItem = 0;
-    m_nLinesLeft = 1;
   } else {
     head = L"PRG;" + m_defHeader.strI + L";" + NumberedWriteNumber2(pTab->nTabId);
   }
-  if (!m_bMoreLines) {
-    m_nLinesLeft = count > 0 ? (count - 1) / kItemsPerLine : 0;
-    m_nNextItem = 0;
-    ClearListBuffer();
-    m_listBuffer.resize(std::max<size_t>(static_cast<size_t>(count), m_listBuffer.size()));
-    m_nListBufferTab = nTab;
-  }
+  ClearListBuffer();
+  m_listBuffer.resize(std::max<size_t>(static_cast<size_t>(count), m_listBuffer.size()));
   // Every line of the write is composed now, from the page as it is when SEND is pressed.
   std::vector<CString> lines;
-  std::vector<int> starts{m_nNextItem};
+  std::vector<int> starts{0};
   CString line = L"AT^" + head;
   bool lineHasItems = false;
-  m_bMoreLines = FALSE;
-  for (int i = m_nNextItem; i < count; ++i) {
+  for (int i = 0; i < count; ++i) {
     PARAM_INFO* p = params[static_cast<size_t>(i)];
     if (p == nullptr) continue;
     LIST_BUFFER_ENTRY& entry = m_listBuffer[static_cast<size_t>(i)];
@@ -427,11 +387,8 @@ LRESULT CBrelvanoDlg::OnWriteCurrentTab(WPARAM wParam, LPARAM lParam) {
   }
   // A last line with no item writes nothing (the first line always goes out).
   if (lines.empty() || lineHasItems) lines.push_back(line);
-  m_tabWriteLines = lines;
-  m_tabWriteLineStarts = starts;
-  m_nTabWriteLine = 0;
-  m_nLinesLeft = static_cast<int>(lines.size()) - 1;
-  m_bListBufferPending = commandPage ? FALSE : TRUE;
+  const CString title = nTab >= 0 && nTab < kMaxTabs ? m_tabInfo[nTab].strTitle : CString();
+  m_session.Tab().Begin(nTab, title, std::move(lines), std::move(starts), !commandPage);
   SendTabWriteLine();
   return 0;
 }
@@ -818,12 +775,10 @@ LRESULT CBrelvanoDlg::OnWritePolygonZone(WPARAM wParam, LPARAM) {
     line.Format(L"Zone %d has no place in the device (1 to 30): nothing was sent.", pZone->nIndex);
     AddLogLine(line, TRUE);
     m_session.Zone().Abandon();
-    SyncZoneWriteLock();
     return 0;
   }
   const CString line = L"AT^PRG;" + m_defHeader.strI + L";53;" + NumberedWriteNumber2(pZone->nIndex - 1) + L"#" + EncodeZoneValue(*pZone);
   m_session.Zone().RecordOut(line, pZone->nIndex);
-  SyncZoneWriteLock();
   // The record's answer is awaited until its deadline, like every line of the write.
   m_session.RearmWatchdog();
   StartReplyWatchdog(kNumberedWriteReplyWatchdogMs);
@@ -843,7 +798,6 @@ LRESULT CBrelvanoDlg::OnWritePolygonPoints(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   m_session.Zone().Begin(pZone->nIndex, ZonePointLines(*pZone, *pText));
-  SyncZoneWriteLock();
   SendZonePoints();
   return 0;
 }

@@ -244,7 +244,7 @@ BOOL CBrelvanoDlg::ReadTextProfilePages() {
     const int n = std::min(std::max(m_deviceInfo.nDMax, 0), kListEntries);
     for (int i = 0; i < n; ++i) m_profileListValues[i].Empty();
     ResetEvent(m_hReadDoneEvent);
-    m_bMoreLines = FALSE;
+    m_session.ListReadEnds();
     SendListReadRequest();
     if (!WaitProfileRead(this)) return FALSE;
   }

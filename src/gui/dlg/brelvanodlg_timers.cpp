@@ -193,8 +193,7 @@ void CBrelvanoDlg::OnReplyWatchdogGaveUp() {
   EndZoneLine(L"the device gave no answer");
   EndNumberedRead();
   EndTabWrite(L"the device gave no answer");
-  m_bMoreLines = FALSE;
-  m_bListBufferPending = FALSE;
+  m_session.ListReadEnds();
   for (HANDLE event : {m_hGeofenceReadEvent, m_hPolygonReadEvent, m_hReadDoneEvent, m_hCommandAckEvent, m_hBleReadEvent}) {
     if (event != nullptr) SetEvent(event);
   }

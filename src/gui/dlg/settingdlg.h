@@ -152,10 +152,10 @@ class CSettingDialog : public CDialog, public GUI_Base {
   CString BuildPolygonSettingsCommand(int* pIndex = nullptr, int* pValue = nullptr);
   // Deletes zone n on the device (numbered-parameter line or "ErasePolygonGroup" request).
   void DeletePolygonZone(int nZone);
-  // A zone write still under way (the $-command set's packets, which come from m_pPointBlocks and go
-  // through the transmitter's queue; the numbered set's point lines and record) is waited for with
-  // the zone buttons disabled; the write's own time-outs bound the wait. FALSE when the page or its session ended meanwhile: the caller then
-  // touches nothing.
+  // A zone write still under way (the $-command set's packets from m_pPointBlocks through the
+  // transmitter's queue, or the numbered set's point lines and record) is waited for with the zone
+  // buttons disabled; the write's own time-out bounds the wait. FALSE when the page or its session
+  // ended meanwhile (the caller then touches nothing), or the write outlived the bound.
   BOOL WaitForZoneWrite();
   // The zone list read of the $-command set, from the first zone.
   void StartPolygonListRead();

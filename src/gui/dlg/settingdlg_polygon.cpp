@@ -531,10 +531,7 @@ void CSettingDialog::SubmitPolygon(CString pointText, CString countText, POLYGON
           if (pMain->m_pSettingDlg == this && GetSafeHwnd() != nullptr) SendMessage(WM_POLYGON_LIST_UPDATE, 0, 0);
         }
         // No record follows: the zone's write is over.
-        if (session == pMain->m_nSessionGeneration) {
-          pMain->m_session.Zone().Abandon();
-          pMain->SyncZoneWriteLock();
-        }
+        if (session == pMain->m_nSessionGeneration) pMain->m_session.Zone().Abandon();
         pMain->EnableTabControl(TRUE);
         return;
       }
@@ -618,8 +615,10 @@ void CSettingDialog::OnEditPolygon() {
     const CString markedZone = marked >= 0 ? m_listPolygon.GetItemText(marked, 0) : CString();
     if (!WaitForZoneWrite()) return;
     m_nPolygonMode = 1;
+    // A list drawn again meanwhile may have moved the zone's row or lost the mark.
     int mark = m_listPolygon.GetSelectionMark();
-    if (mark >= 0 && m_listPolygon.GetItemText(mark, 0) != markedZone) {
+    if (marked >= 0 && (mark < 0 || m_listPolygon.GetItemText(mark, 0) != markedZone)) {
+      mark = -1;
       for (int row = 0; row < m_listPolygon.GetItemCount(); ++row)
         if (m_listPolygon.GetItemText(row, 0) == markedZone) mark = row;
     }
@@ -689,13 +688,14 @@ void CSettingDialog::OnDeletePolygon() {
     if (mark < 0 || m_listPolygon.GetSelectedCount() == 0) return;
     if (_wtoi(m_listPolygon.GetItemText(mark, 0)) == 0) return;
     const WindowWatch self(this);
+    // The zones chosen: a list drawn again meanwhile (the end of a zone write) keeps them chosen.
+    std::vector<CString> chosen;
+    for (int row = m_listPolygon.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_listPolygon.GetNextItem(row, LVNI_SELECTED))
+      chosen.push_back(m_listPolygon.GetItemText(row, 0));
     const int answer = AfxMessageBox(LanguageText(kSettingsPolygonTextDeleteQuestion, L"Geofence Will Be Removed.\nContinue?"), MB_OKCANCEL);
     if (!self.Alive() || answer != IDOK) return;
     // The erase requests would go out between the write's packets or lines, which wait for their
     // answers. The write's end draws the list again: the zones chosen are the ones deleted.
-    std::vector<CString> chosen;
-    for (int row = m_listPolygon.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_listPolygon.GetNextItem(row, LVNI_SELECTED))
-      chosen.push_back(m_listPolygon.GetItemText(row, 0));
     if (!WaitForZoneWrite()) return;
     for (int row = 0; row < m_listPolygon.GetItemCount(); ++row) {
       const bool wanted = std::find(chosen.begin(), chosen.end(), m_listPolygon.GetItemText(row, 0)) != chosen.end();

@@ -41,18 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((flags & 0x08) != 0) dlg->m_session.ReadAllEnds();
   else dlg->m_session.ReadAllStarts();
   dlg->m_bReqMore = (flags & 0x10) != 0;
-  dlg->m_bMoreLines = (flags & 0x20) != 0;
-  dlg->m_nLinesLeft = dlg->m_bMoreLines ? 2 : 0;
+  const bool moreLines = (flags & 0x20) != 0;
+  if (moreLines) dlg->m_session.ListReadLineOut(20, true);
   dlg->m_bTextProfileSaving = (flags & 0x40) != 0;
   dlg->m_session.SetProfileReading((flags & 0x80) != 0);
-  dlg->m_bListBufferPending = (more & 0x01) != 0;
-  dlg->m_nListBufferTab = curTab;
+  if ((more & 0x01) != 0) {
+    // A page write of the tab shown waits for its line's answer.
+    std::vector<CString> lines{L"AT^PRG;123;05;00#a\r"};
+    if (moreLines) lines.emplace_back(L"AT^PRG;123;05;20#b\r");
+    dlg->m_session.Tab().Begin(curTab, L"", std::move(lines), {0, 20}, true);
+    dlg->m_session.Tab().NextLine();
+  }
   if ((more & 0x02) != 0) dlg->m_session.IdentityRequested();
   // A zone write under way: its record out, or one of its point lines.
   if (((more >> 2) & 0x03) == 1) dlg->m_session.Zone().RecordOut(L"AT^PRG;123;53;00#00\r", 1);
   else if (((more >> 2) & 0x03) != 0) {
     std::vector<CString> lines{L"AT^PRG;123;61;00#"};
-    if (dlg->m_bMoreLines) lines.emplace_back(L"AT^PRG;123;61;20#");
+    if (moreLines) lines.emplace_back(L"AT^PRG;123;61;20#");
     dlg->m_session.Zone().Begin(1, std::move(lines));
     dlg->m_session.Zone().NextPoints();
   }

@@ -4,6 +4,7 @@
 // write-back of acknowledged values.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,11 +80,15 @@ class Numbered : public testsupport::MainWindowFixture {
   // Calls a request builder while its read has further lines; the lines it queued.
   template <class Build>
   std::vector<std::string> Lines(Build build, BOOL* pMore) {
+    return Lines(build, [pMore] { return *pMore != FALSE; });
+  }
+  template <typename Build>
+  std::vector<std::string> Lines(Build build, const std::function<bool()>& more) {
     std::vector<std::string> out;
     for (int guard = 0; guard < 200; ++guard) {
       build();
       out.push_back(S(dlg_->m_strPendingCommand));
-      if (!*pMore) break;
+      if (!more()) break;
     }
     return out;
   }
@@ -149,7 +154,8 @@ TEST_F(Numbered, RecordReadsCutByTheirCodeTable) {
 TEST_F(Numbered, ListAndPointReads) {
   Tabs({{18, 22}});
   dlg_->m_deviceInfo.nDMax = 150;
-  const std::vector<std::string> list = Lines([&] { dlg_->SendListReadRequest(); }, &dlg_->m_bMoreLines);
+  const std::vector<std::string> list =
+      Lines([&] { dlg_->SendListReadRequest(); }, std::function<bool()>([&] { return dlg_->m_session.ListReadMore(); }));
   ASSERT_EQ(list.size(), 8u);
   EXPECT_EQ(list[4], Req("18", Range(80, 99)));
   EXPECT_EQ(list[5], Req("38", Range(0, 19)));
@@ -258,14 +264,17 @@ TEST_F(Numbered, WordPrecedence) {
       {"USP wins over the refusal words", L"USP;123;ERROR\r", FALSE},
       {"acknowledgement", L"RPR;123;05;OK\r", FALSE},
   };
+  TAB_INFO tab = dlg_->m_tabInfo[0];
   for (const Case& c : cases) {
     dlg_->m_session.ForgetRefusal();
-    dlg_->m_bMoreLines = TRUE;
+    // A page write waits for its line's answer.
+    dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]), reinterpret_cast<LPARAM>(&tab));
+    ASSERT_TRUE(dlg_->TabWriteUnderWay()) << c.name;
     dlg_->m_session.ReadAllEnds();
     dlg_->ParseNumberedReply(c.line);
     EXPECT_EQ(dlg_->m_session.ReplyRefused(), c.error != FALSE) << c.name;
     if (c.error) {
-      EXPECT_FALSE(dlg_->m_bMoreLines) << c.name;
+      EXPECT_FALSE(dlg_->TabWriteUnderWay()) << c.name << ": the refusal ends the write";
     }
   }
   EXPECT_TRUE(CBrelvanoDlg::IsRefusalReply(L"NO MATCH"));
@@ -316,6 +325,31 @@ TEST_F(Numbered, EsnAndMapReplies) {
   EXPECT_EQ(S(dlg_->m_deviceInfo.strLng), "-46.63");
 }
 
+// The device answers a page write's line with "not supported": the write ends there, the log names
+// the lines not written, and a late acknowledgement after it shows no value the device did not take.
+TEST_F(Numbered, ANotSupportedAnswerEndsThePageWriteNamingTheLinesNotWritten) {
+  Tabs({{5, 1}});
+  for (int i = 0; i < 45; ++i) {
+    CString v;
+    v.Format(L"v%d", i);
+    Param(0, CTRL_EDIT, i, v.GetString());
+  }
+  dlg_->m_nCurTab = 0;
+  dlg_->m_session.ReadAllEnds();
+  TAB_INFO tab = dlg_->m_tabInfo[0];
+  dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]), reinterpret_cast<LPARAM>(&tab));
+  ASSERT_TRUE(dlg_->TabWriteUnderWay());
+  At(0, 0)->strValue = L"held";
+  dlg_->ParseNumberedReply(L"USP;123;05\r");
+  EXPECT_FALSE(dlg_->TabWriteUnderWay());
+  bool named = false;
+  for (int i = 0; i < dlg_->m_listLog.GetCount(); ++i)
+    named = named || dlg_->m_listLog.GetText(i).Find(L"Lines 1 to 3 of 3 of the write of tab 1") >= 0;
+  EXPECT_TRUE(named) << "the log names the lines not written";
+  dlg_->ParseNumberedReply(L"RPR;123;05;OK\r");
+  EXPECT_EQ(S(At(0, 0)->strValue), "held") << "no value the device did not take is shown as its";
+}
+
 TEST_F(Numbered, TabWriteCutsLinesAndAppliesTheValuesOnTheLastAcknowledgement) {
   Tabs({{5, 1}, {6, 1}});
   for (int i = 0; i < 45; ++i) {
@@ -327,21 +361,21 @@ TEST_F(Numbered, TabWriteCutsLinesAndAppliesTheValuesOnTheLastAcknowledgement) {
   dlg_->m_nCurTab = 0;
   TAB_INFO tab = dlg_->m_tabInfo[0];
   dlg_->SendMessage(WM_WRITE_CURRENT_TAB, reinterpret_cast<WPARAM>(&dlg_->m_pParamLists[0]), reinterpret_cast<LPARAM>(&tab));
-  EXPECT_EQ(dlg_->m_nLinesLeft, 2);
-  EXPECT_TRUE(dlg_->m_bMoreLines);
+  EXPECT_EQ(dlg_->m_session.Tab().LinesLeft(), 2u);
+  EXPECT_TRUE(dlg_->m_session.Tab().MoreLines());
   std::string first = "AT^PRG;123;05";
   for (int i = 0; i < 20; ++i) first += ";" + Range(i, i) + "#v" + std::to_string(i);
   EXPECT_EQ(S(dlg_->m_strPendingCommand), first + "\r");
   // The model changes meanwhile: only the last acknowledgement brings the sent values back.
   At(0, 0)->strValue = L"changed";
   dlg_->ParseNumberedReply(L"RPR;123;05;OK\r");
-  EXPECT_EQ(dlg_->m_nLinesLeft, 1);
   EXPECT_EQ(S(At(0, 0)->strValue), "changed");
   dlg_->OnWriteNextTab();  // the write-next timer's expiry
+  EXPECT_EQ(dlg_->m_session.Tab().LinesLeft(), 1u);
   EXPECT_EQ(S(dlg_->m_strPendingCommand).substr(0, 19), "AT^PRG;123;05;20#v2");
   dlg_->ParseNumberedReply(L"RPR;123;05;OK\r");
   dlg_->OnWriteNextTab();  // the write-next timer's expiry
-  EXPECT_FALSE(dlg_->m_bMoreLines);
+  EXPECT_FALSE(dlg_->m_session.Tab().MoreLines());
   dlg_->ParseNumberedReply(L"RPR;123;05;OK\r");
   EXPECT_EQ(S(At(0, 0)->strValue), "v0");
   // A later acknowledgement (of a command, say) applies nothing again.
