@@ -417,11 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, RefusalBoxOnScreen, ::testing::ValuesIn(kLan
 INSTANTIATE_TEST_SUITE_P(Languages, NumberedRefusalOnScreen, ::testing::ValuesIn(kLanguages),
                          [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Languages, BleDetailRefusalOnScreen, ::testing::Values(kLanguages[0]),
-                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
-// The Portuguese words of these two boxes are not in the language libraries yet: this row runs once
-// they are.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Languages, BleDetailRefusalOnScreen, ::testing::Values(kLanguages[1]),
+INSTANTIATE_TEST_SUITE_P(Languages, BleDetailRefusalOnScreen, ::testing::ValuesIn(kLanguages),
                          [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
 
 }  // namespace refusal_boxes_test
