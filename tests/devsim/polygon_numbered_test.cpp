@@ -341,7 +341,7 @@ TEST_F(PolygonNumberedTest, EditWaitingForAZoneWriteStopsWhenTheSessionEndsInsid
     EXPECT_EQ(CWnd::FromHandle(page), nullptr) << "the session ended inside EDIT";
     EXPECT_FALSE(dlg->m_session.Zone().UnderWay()) << "the write ended with the session";
     if (how == SessionEnd::SystemStart) {
-      ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_bDefinitionPending; }, kTimeoutMs));
+      ASSERT_TRUE(platform::PumpUntil([&] { return Page() != nullptr && !dlg->m_session.DefinitionAwaited(); }, kTimeoutMs));
       EXPECT_FALSE(dlg->m_zoneWriteLock.IsHeld()) << "the old write holds no strip";
     }
   }

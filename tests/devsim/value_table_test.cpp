@@ -585,8 +585,9 @@ TEST_P(ValueTableNoChoiceTest, AChoiceOfNoOptionIsRefusedByName) {
   EXPECT_EQ(sent(), before) << "nothing is sent";
   const CString name = CString(r.page) == L"APS" ? CString(lang.names[kListEntry])
                                                  : CString(GetParam().language == 0 ? L"Command" : L"Comando");
-  const CString told = brelvano::LocalizedMessageText(L"The value of \"" + name + L"\" has no choice of its list") + L": " +
-                       brelvano::LocalizedMessageText(L"nothing was sent.");
+  const CString told = GetParam().language == 0
+                           ? L"The value of \"" + name + L"\" has no choice of its list: nothing was sent."
+                           : L"O valor de \"" + name + L"\" não tem uma escolha da sua lista: nada foi enviado.";
   if (r.toldInLog) {
     EXPECT_TRUE(LogHas(told)) << told.ToUtf8();
   } else {
