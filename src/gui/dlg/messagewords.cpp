@@ -39,7 +39,6 @@ constexpr Word kWords[] = {
     {kMsgChooseValueFor, L"Choose a value for %1."},
     {kMsgHexTooLong, L"%1: the hexadecimal text %2 is longer than its %3 digits."},
     {kMsgBleNoPlace, L"BLE record %1 has no place in the device: choose a slot from 1 to %2."},
-    {kMsgNoCommandSelected, L"No command is selected"},
     {kMsgEntryHasNoCommand, L"The selected entry has no command"},
     {kMsgCommandOptionBreaks, L"The command option holds ';' or a line break"},
     {kMsgCommandOption, L"command option"},

@@ -43,7 +43,6 @@ enum MessageWord : UINT {
   kMsgChooseValueFor = 1941,    // the BLE record dialog's
   kMsgHexTooLong = 1942,
   kMsgBleNoPlace = 1943,
-  kMsgNoCommandSelected = 1944,  // a command page's
   kMsgEntryHasNoCommand = 1945,
   kMsgCommandOptionBreaks = 1946,
   kMsgCommandOption = 1947,

@@ -607,8 +607,10 @@ TEST_F(Numbered, RefusedCommandsAndGeofenceLinesAreSaidInTheWindowsLanguage) {
     const wchar_t* told[2];   // English, Portuguese
   };
   const Row rows[] = {
+      // Named by the list's own name, as every writer names a value it refuses.
       {"no command chosen", -1, L"12", nullptr, nullptr, false,
-       {L"No command is selected: nothing was sent.", L"Nenhum comando está selecionado: nada foi enviado."}},
+       {L"The value of \"P1\" has no choice of its list: nothing was sent.",
+        L"O valor de \"P1\" não tem uma escolha da sua lista: nada foi enviado."}},
       {"an entry without a command", 0, L"", nullptr, nullptr, false,
        {L"The selected entry has no command: nothing was sent.",
         L"A entrada selecionada não tem comando: nada foi enviado."}},

@@ -140,7 +140,6 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1941, u"Choose a value for %1."),
     PLATFORM_RESOURCE_STRING(1942, u"%1: the hexadecimal text %2 is longer than its %3 digits."),
     PLATFORM_RESOURCE_STRING(1943, u"BLE record %1 has no place in the device: choose a slot from 1 to %2."),
-    PLATFORM_RESOURCE_STRING(1944, u"No command is selected"),
     PLATFORM_RESOURCE_STRING(1945, u"The selected entry has no command"),
     PLATFORM_RESOURCE_STRING(1946, u"The command option holds ';' or a line break"),
     PLATFORM_RESOURCE_STRING(1947, u"command option"),

@@ -136,7 +136,6 @@ const PlatformResourceString kTexts[] = {
     PLATFORM_RESOURCE_STRING(1941, u"Escolha um valor para %1."),
     PLATFORM_RESOURCE_STRING(1942, u"%1: o texto hexadecimal %2 é mais longo que os seus %3 dígitos."),
     PLATFORM_RESOURCE_STRING(1943, u"O registro BLE %1 não tem lugar no dispositivo: escolha uma posição de 1 a %2."),
-    PLATFORM_RESOURCE_STRING(1944, u"Nenhum comando está selecionado"),
     PLATFORM_RESOURCE_STRING(1945, u"A entrada selecionada não tem comando"),
     PLATFORM_RESOURCE_STRING(1946, u"A opção do comando contém ';' ou uma quebra de linha"),
     PLATFORM_RESOURCE_STRING(1947, u"opção do comando"),
